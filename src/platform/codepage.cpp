@@ -1,0 +1,148 @@
+// Code-page conversion on glibc iconv, with per-code-page pair tables for decoding.
+#include "platform/codepage.h"
+
+#include <QString>
+
+#include <array>
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+#include <mutex>
+
+namespace norva {
+namespace {
+
+const char* IconvName(CodePage cp) {
+    switch (cp) {
+    case CodePage::Big5: return "CP950";
+    case CodePage::GBK: return "CP936";
+    case CodePage::GB2312: return "GB2312";
+    }
+    return "CP950";
+}
+
+struct Iconv {
+    iconv_t cd;
+    Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+};
+
+// Lead bytes 0x80..0xFF by trail bytes 0x40..0xFF.
+using PairTable = std::array<char32_t, 128 * 192>;
+
+std::unique_ptr<PairTable> BuildTable(CodePage cp) {
+    auto table = std::make_unique<PairTable>();
+    table->fill(kReplacementChar);
+    Iconv conv("UTF-32LE", IconvName(cp));
+    if (!conv.ok()) return table;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0x40; trail <= 0xFF; ++trail) {
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            unsigned char out[8];
+            char* ip = in;
+            char* op = reinterpret_cast<char*>(out);
+            size_t il = 2, ol = sizeof out;
+            iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+            size_t r = iconv(conv.cd, &ip, &il, &op, &ol);
+            // Exactly one character from exactly both bytes.
+            if (r != static_cast<size_t>(-1) && il == 0 && ol == sizeof out - 4) {
+                char32_t c = out[0] | (out[1] << 8) | (out[2] << 16) | (char32_t(out[3]) << 24);
+                (*table)[(lead - 0x80) * 192 + (trail - 0x40)] = c;
+            }
+        }
+    }
+    return table;
+}
+
+const PairTable& TableFor(CodePage cp) {
+    static std::once_flag once[3];
+    static std::unique_ptr<PairTable> tables[3];
+    int i = static_cast<int>(cp);
+    std::call_once(once[i], [&] { tables[i] = BuildTable(cp); });
+    return *tables[i];
+}
+
+}  // namespace
+
+CodePage CodePageForCharset(int charset) {
+    return charset == 134 ? CodePage::GBK : CodePage::Big5;
+}
+
+char32_t DecodePair(unsigned char lead, unsigned char trail, CodePage cp) {
+    if (lead < 0x80 || trail < 0x40) return kReplacementChar;
+    return TableFor(cp)[(lead - 0x80) * 192 + (trail - 0x40)];
+}
+
+std::u32string Decode(std::string_view bytes, CodePage cp) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        if (!IsLeadByte(b)) {
+            out.push_back(b);
+            continue;
+        }
+        if (i + 1 < bytes.size() && IsTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
+            out.push_back(DecodePair(b, static_cast<unsigned char>(bytes[i + 1]), cp));
+            ++i;
+        } else {
+            out.push_back(kReplacementChar);  // lone lead byte; what follows is read on its own
+        }
+    }
+    return out;
+}
+
+std::string Encode(std::u32string_view text, CodePage cp) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    Iconv conv(IconvName(cp), "UTF-32LE");
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (!conv.ok()) {
+            out.push_back('?');
+            continue;
+        }
+        unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                               static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
+        char buf[8];
+        char* ip = reinterpret_cast<char*>(in);
+        char* op = buf;
+        size_t il = 4, ol = sizeof buf;
+        iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(conv.cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0)
+            out.push_back('?');
+        else
+            out.append(buf, op - buf);
+    }
+    return out;
+}
+
+QString ToUnicode(std::string_view bytes, CodePage cp) {
+    std::u32string u = Decode(bytes, cp);
+    return QString::fromUcs4(u.data(), static_cast<qsizetype>(u.size()));
+}
+
+std::string FromUnicode(const QString& text, CodePage cp) {
+    return Encode(text.toStdU32String(), cp);
+}
+
+std::size_t PairSafeLength(std::string_view s, std::size_t n) {
+    if (n >= s.size()) return s.size();
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t step = IsLeadByte(static_cast<unsigned char>(s[i])) ? 2 : 1;
+        if (i + step > n) break;
+        i += step;
+    }
+    return i;
+}
+
+}  // namespace norva

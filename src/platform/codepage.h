@@ -1,0 +1,54 @@
+// Code pages: CP950 (Big5), GBK (CP936) and GB2312 to and from Unicode, on glibc iconv.
+//
+// All stored and wire text is bytes. A byte below 0x80 is one character; a byte of
+// 0x80 or more leads a double-byte character together with the byte after it.
+// Decoding is lenient and never stops: a pair that does not map, or a lead byte with
+// no usable trail byte, becomes one U+FFFD (which still stands for two cells on a
+// screen). Encoding replaces a character the code page lacks with '?'.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+
+namespace norva {
+
+enum class CodePage { Big5, GBK, GB2312 };
+
+constexpr char32_t kReplacementChar = 0xFFFD;
+
+// The code page a site's `Charset` selects: 134 (GB2312) reads as GBK, all else as Big5.
+CodePage CodePageForCharset(int charset);
+
+// A byte that starts a double-byte character.
+constexpr bool IsLeadByte(unsigned char b) { return b >= 0x80; }
+// A byte that can follow a lead byte in any of the code pages here.
+constexpr bool IsTrailByte(unsigned char b) { return b >= 0x40 && b != 0x7F && b != 0xFF; }
+
+// The character of one lead/trail pair, or U+FFFD. Served from a table built on first use.
+char32_t DecodePair(unsigned char lead, unsigned char trail, CodePage cp);
+
+std::u32string Decode(std::string_view bytes, CodePage cp);
+std::string Encode(std::u32string_view text, CodePage cp);
+
+QString ToUnicode(std::string_view bytes, CodePage cp);
+std::string FromUnicode(const QString& text, CodePage cp);
+
+// The first n bytes of s, cut without regard to pairs.
+inline std::string CutBytes(std::string_view s, std::size_t n) {
+    return std::string(s.substr(0, n < s.size() ? n : s.size()));
+}
+
+// The longest prefix of s of at most n bytes that does not end inside a pair.
+std::size_t PairSafeLength(std::string_view s, std::size_t n);
+
+inline QString Big5ToUnicode(std::string_view bytes) { return ToUnicode(bytes, CodePage::Big5); }
+inline std::string UnicodeToBig5(const QString& text) { return FromUnicode(text, CodePage::Big5); }
+inline QString GB2312ToUnicode(std::string_view bytes) { return ToUnicode(bytes, CodePage::GB2312); }
+inline std::string UnicodeToGB2312(const QString& text) { return FromUnicode(text, CodePage::GB2312); }
+
+}  // namespace norva

@@ -1,0 +1,125 @@
+// Program folder and file helpers on POSIX and Qt's path services.
+#include "platform/files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef NORVA_DATA_DIR
+#define NORVA_DATA_DIR "/usr/local/share/norva"
+#endif
+
+namespace norva {
+namespace {
+
+std::string WithSlash(std::string s) {
+    if (s.empty() || s.back() != '/') s.push_back('/');
+    return s;
+}
+
+std::string ExecutableFolder() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, static_cast<size_t>(n));
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+    if (const char* home = std::getenv("NORVA_HOME"); home && *home) {
+        QDir().mkpath(QString::fromLocal8Bit(home));
+        return WithSlash(home);
+    }
+    std::string exe = ExecutableFolder();
+    if (access(exe.c_str(), W_OK) == 0) return WithSlash(exe);
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) base = QDir::homePath() + "/.local/share";
+    QString dir = base + "/Norva/";
+    QDir().mkpath(dir);
+    return dir.toStdString();
+}
+
+std::string ResourcePath(std::string_view name) {
+    for (const std::string& dir : {WithSlash(ExecutableFolder()), WithSlash(NORVA_DATA_DIR)}) {
+        std::string p = dir + std::string(name);
+        if (QFileInfo(QString::fromStdString(p)).isFile()) return p;
+    }
+    return {};
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    out.clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode, std::string* error) {
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + std::strerror(errno);
+        return false;
+    };
+    std::string tmpl = path + ".XXXXXX";
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) return fail("cannot create a temporary file");
+    if (fchmod(fd, mode) != 0) {
+        int e = errno;
+        close(fd);
+        unlink(tmpl.c_str());
+        errno = e;
+        return fail("cannot set the file mode");
+    }
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t w = write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            close(fd);
+            unlink(tmpl.c_str());
+            errno = e;
+            return fail("cannot write");
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    if (fsync(fd) != 0 || close(fd) != 0) {
+        int e = errno;
+        unlink(tmpl.c_str());
+        errno = e;
+        return fail("cannot flush");
+    }
+    if (rename(tmpl.c_str(), path.c_str()) != 0) {
+        int e = errno;
+        unlink(tmpl.c_str());
+        errno = e;
+        return fail("cannot replace the file");
+    }
+    return true;
+}
+
+bool MoveAsideBad(const std::string& path) {
+    if (access(path.c_str(), F_OK) != 0) return false;
+    return rename(path.c_str(), (path + ".bad").c_str()) == 0;
+}
+
+}  // namespace norva

@@ -1,0 +1,32 @@
+// Program folder, resource lookup and whole-or-nothing file writing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace norva {
+
+// The folder both programs keep their files in, with a trailing '/': $NORVA_HOME when
+// set; else the executable's folder when it is writable; else ~/.local/share/Norva/.
+// Created when missing.
+std::string ProgramFolder();
+
+// The path of a read-only resource (key-definition file, sound, help page): beside the
+// executable first, then in the installed data folder. Empty when neither has it.
+std::string ResourcePath(std::string_view name);
+
+// Reads a whole file. False when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Writes data to a temporary file in the same folder, flushes it and renames it over
+// path, so the file holds either the old or the new content, never a part. mode is the
+// new file's permission bits (0600 for files that hold passwords). On failure the old
+// file is untouched, the temporary removed, and error (when given) says why.
+bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644,
+                     std::string* error = nullptr);
+
+// Renames a file that could not be read whole to path + ".bad" (replacing an older one),
+// so nothing new is written over it. False when there was nothing to move or it failed.
+bool MoveAsideBad(const std::string& path);
+
+}  // namespace norva

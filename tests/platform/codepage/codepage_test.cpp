@@ -1,0 +1,74 @@
+#include "platform/codepage.h"
+#include "platform/shortstring.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+using namespace norva;
+
+namespace {
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    CodePage cp;
+    std::u32string expect;
+};
+
+class DecodeTable : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTable, Decodes) {
+    const auto& c = GetParam();
+    EXPECT_EQ(Decode(c.bytes, c.cp), c.expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, DecodeTable,
+    ::testing::Values(
+        // "中文" in Big5
+        DecodeCase{"big5_text", "\xA4\xA4\xA4\xE5", CodePage::Big5, U"\u4E2D\u6587"},
+        // "許" has the trail byte 0x5C (backslash)
+        DecodeCase{"big5_backslash_trail", "\xB3\\a", CodePage::Big5, U"\u8A31a"},
+        DecodeCase{"ascii_passes", "ab\r\n", CodePage::Big5, U"ab\r\n"},
+        // a lead byte at the end, and one followed by a control
+        DecodeCase{"lone_lead_at_end", "a\xA4", CodePage::Big5, U"a\uFFFD"},
+        DecodeCase{"lone_lead_before_lf", "\xA4\n", CodePage::Big5, U"\uFFFD\n"},
+        // a pair with no character in CP950 decodes to one replacement and goes on
+        DecodeCase{"unmapped_pair", "\x80\x40x", CodePage::Big5, U"\uFFFDx"},
+        // "中文" in GB2312 and GBK
+        DecodeCase{"gb2312_text", "\xD6\xD0\xCE\xC4", CodePage::GB2312, U"\u4E2D\u6587"},
+        DecodeCase{"gbk_text", "\xD6\xD0\x81\x40", CodePage::GBK, U"\u4E2D\u4E02"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CodePage, EncodeRoundTripsAndReplacesMissing) {
+    EXPECT_EQ(Encode(U"\u4E2D\u6587", CodePage::Big5), "\xA4\xA4\xA4\xE5");
+    EXPECT_EQ(Encode(U"\u4E2D", CodePage::GB2312), "\xD6\xD0");
+    // a character CP950 lacks
+    EXPECT_EQ(Encode(U"a\U0001F600b", CodePage::Big5), "a?b");
+    EXPECT_EQ(UnicodeToBig5(Big5ToUnicode("\xB3\\")), "\xB3\\");
+    EXPECT_EQ(CodePageForCharset(134), CodePage::GBK);
+    EXPECT_EQ(CodePageForCharset(136), CodePage::Big5);
+}
+
+TEST(CodePage, CuttingBytes) {
+    std::string s = "a\xA4\xA4\xA4\xE5";
+    EXPECT_EQ(CutBytes(s, 2), "a\xA4");  // cut in the middle of a pair, as asked
+    EXPECT_EQ(CutBytes(s, 99), s);
+    EXPECT_EQ(PairSafeLength(s, 2), 1u);
+    EXPECT_EQ(PairSafeLength(s, 3), 3u);
+    EXPECT_EQ(PairSafeLength(s, 99), 5u);
+}
+
+TEST(ShortStringField, ClampsLengthAndCutsOnWrite) {
+    ShortString<4> f;
+    f.assign("abcdef");
+    EXPECT_EQ(f.str(), "abcd");
+    EXPECT_EQ(f.Len, 4);
+    f.Len = 200;  // a corrupt length byte from a file
+    EXPECT_EQ(f.size(), 4u);
+    f = "x";
+    EXPECT_EQ(f.str(), "x");
+    EXPECT_EQ(f.Data[1], 0);
+}
+
+}  // namespace
