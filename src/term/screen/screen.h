@@ -1,0 +1,187 @@
+// Terminal core: screen buffer, scroll-back and the byte-level VT100/ANSI parser (sans-I/O, no Qt).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace norva {
+
+// Cell attribute word, one per cell.
+//   bits 0-2 foreground 0-7, bit 3 bright (with 0-2 the palette index 0-15),
+//   bits 4-6 background 0-7, bit 7 blink, bit 9 line-drawing glyph,
+//   bit 12 reverse video, bit 15 underline. Bits 8, 10, 11, 13, 14 are never set.
+namespace attr {
+constexpr std::uint16_t FgMask = 0x0007;
+constexpr std::uint16_t Bright = 0x0008;
+constexpr std::uint16_t BgMask = 0x0070;
+constexpr std::uint16_t Blink = 0x0080;
+constexpr std::uint16_t LineDraw = 0x0200;
+constexpr std::uint16_t Reverse = 0x1000;
+constexpr std::uint16_t Underline = 0x8000;
+constexpr std::uint16_t Normal = 7;       // light grey on black
+constexpr std::uint16_t NormalBold = 15;  // bright white on black (DefaultBold)
+}  // namespace attr
+
+// One screen or scroll-back line: 133 cells (columns 0..132). Column 132 lies
+// beyond the widest screen and is reached only while auto-wrap is off.
+struct TLine {
+    static constexpr int Cells = 133;
+    std::uint8_t Text[Cells];
+    std::uint16_t Attr[Cells];
+
+    TLine() { Clear(attr::Normal); }  // blanks, attribute 7
+    // Every text byte blank (0x20), every attribute word set to a.
+    void Clear(std::uint16_t a);
+};
+static_assert(sizeof(TLine) == 400, "133 text bytes, one pad byte, 133 attribute words");
+
+// The two translation tables. PlainXlat maps every byte to itself.
+extern const std::uint8_t PlainXlat[256];
+extern const std::uint8_t LineDrawXlat[256];
+
+// Changed cells: least/greatest column and row, inclusive. A mark may name the
+// column ColCount or the row RowCount (the painter invalidates up to the next
+// cell edge). Empty is Left 9999 / Right -1, Top 9999 / Bottom -1.
+struct TDirtyRect {
+    int Left = 9999, Top = 9999, Right = -1, Bottom = -1;
+    bool Empty() const { return Right < Left || Bottom < Top; }
+};
+
+// The screen model of one terminal: cells of the visible rows and of a
+// scroll-back, the cursor, the scroll region, and the parser that turns the
+// host's bytes into cell changes. Bytes are stored one per cell as they
+// arrive (a Big5 character takes two cells); it paints nothing.
+//
+// Row numbering: screen rows 0..RowCount()-1 from the top; scroll-back rows
+// -1 (newest) .. -BackRowCount(). Scroll-back lines in use are OldestRow..-1.
+// At most BackRowCount()-1 scroll-back lines are held (none with 0 or 1).
+// Storage is one ring of lines, so a full-screen scroll costs O(1).
+class TScreen {
+public:
+    static constexpr int MaxBackRows = 8192;
+    static constexpr int MaxCol = TLine::Cells - 1;  // 132
+    static constexpr int EscCapacity = 80;
+
+    TScreen();  // 25 x 80, no scroll-back, region 0..24, Attribute 7, AutoWrap on
+
+    // --- cursor, region, attribute -------------------------------------
+    int Row = 0;            // 0..RowCount()-1
+    int Col = 0;            // 0..132; ColCount() is the wrap state
+    int SavedRow = -1;      // -1: none saved (never reset)
+    int SavedCol = 0;
+    int RegionTop = 0;      // scroll region, inclusive
+    int RegionBottom = 24;
+    std::uint16_t Attribute = attr::Normal;  // given to stored glyphs
+    bool Reverse = false;   // SGR 7: ORs bit 12 into Attribute on every glyph
+    bool Underline = false; // SGR 4: ORs bit 15 into Attribute on every glyph
+    int OldestRow = 0;      // 0 or negative: oldest scroll-back row in use
+    std::uint32_t BackColor = 0;  // the control's background colour, kept for it
+
+    // --- parser state (persists across chunks) ---------------------------
+    std::uint8_t EscBuffer[EscCapacity] = {};  // bytes collected after ESC
+    int EscLength = 0;
+    bool InEscape = false;
+    int LiteralCount = 0;   // bytes left in a literal run (CSI 1;n I)
+    int Translated = 0;     // 1 while the byte being stored came through LineDrawXlat
+    const std::uint8_t* Table = PlainXlat;  // PlainXlat or LineDrawXlat
+    bool XlatOn = false;    // line-drawing translation in force
+    bool XlatDefault = false;  // what XlatOn becomes on every ESC ( designation
+
+    // --- flags kept for the control and the panel -------------------------
+    bool Focused = false;
+    bool AutoWrap = true;      // DEC private mode 7; the panel may write it
+    bool CursorHidden = false; // DEC private mode 25 reset
+    bool MouseMode = false;    // DEC private mode 1000
+    bool DefaultBold = false;  // resets give 15 instead of 7
+
+    // --- dirty tracking ---------------------------------------------------
+    bool AllInvalid = false;   // the whole view must be repainted
+    TDirtyRect Dirty;
+
+    // --- hooks (one handler each) -----------------------------------------
+    std::function<void(TScreen&, std::uint8_t&)> OnChar;  // every byte, before parsing; may replace it
+    std::function<void(TScreen&)> OnCursorVisible;        // private mode 25 changed
+    std::function<void(TScreen&)> OnBell;                 // BEL
+    std::function<void()> OnInfoBeep;  // an escape text reached 80 bytes and was abandoned
+
+    // --- sizes ------------------------------------------------------------
+    int RowCount() const { return rowCount_; }
+    int ColCount() const { return colCount_; }
+    int BackRowCount() const { return backRowCount_; }
+    // Resizes keeping the content anchored at the bottom: growing by k pulls the
+    // k newest scroll-back lines (blank where none are held) into the top of
+    // the screen, shrinking turns the top k rows into the newest scroll-back.
+    // The region becomes the whole screen, the cursor keeps its distance from
+    // the bottom and is clamped onto the screen, OldestRow follows by k.
+    void SetRowCount(int n);           // n clamped to 1..MaxRows
+    void SetBackRowCount(int n);       // n clamped to 0..MaxBackRows
+    void SetColCount(int n);           // n clamped to 1..132; lines always hold 133 cells
+    static constexpr int MaxRows = 1000;
+
+    // --- lines ------------------------------------------------------------
+    // Screen rows 0..RowCount()-1 and scroll-back rows -1..-BackRowCount().
+    // A row at or beyond RowCount() means the bottom row; one below
+    // -BackRowCount() means the oldest. The reference stays valid until the
+    // next byte is fed or the screen is resized.
+    TLine& LineAt(int row);
+    const TLine& LineAt(int row) const;
+    void PutLine(int row, const TLine& line);  // copies the cells into that row
+
+    // --- operations ---------------------------------------------------------
+    void FeedChar(std::uint8_t ch);
+    void FeedString(std::string_view s);
+    void MoveCursor(int col, int row);  // clamps to 0..ColCount()-1 / 0..RowCount()-1
+    void ClearAll();                    // every screen row cleared with Attribute, cursor home, AllInvalid
+    void ScrollRegionUp();
+    void ScrollRegionDown();
+    void ResetDirty();                  // Dirty empty, AllInvalid off
+    void MarkDirty(int row, int col);
+    // Forgets any half-read sequence, literal run and line-drawing switch and
+    // resets the attribute, so a new connection starts clean. The terminal
+    // calls it on connect, before its ClearAll.
+    void ResetParser();
+
+private:
+    void ResizeLineArray(int n);
+    TLine& Slot(int index);  // index in the bottom-first layout
+    const TLine& Slot(int index) const;
+    void CopySlot(int to, int from);
+    int IndexOf(int row) const;
+    std::uint16_t ResetValue() const { return DefaultBold ? attr::NormalBold : attr::Normal; }
+
+    void PutGlyph(std::uint8_t ch);
+    void LineFeed();
+    void ReverseIndex();
+    void SaveCursor();
+    void RestoreCursor();
+    void Collect(std::uint8_t ch);
+    void Final(std::uint8_t ch);
+    void Dispatch(std::uint8_t ch);
+    void DispatchCsi(std::uint8_t ch);
+    int ReadEscapeNumber(int& pos) const;
+    void SetGraphicRendition();
+    void PrivateCommand(int p1, int p2, bool hasP2);
+    void PrivateMode(bool set);
+    void EraseToLineEnd();
+    void EraseDisplay(int n);
+    void InsertChars(int n);
+    void DeleteChars(int n);
+    void EraseChars(int n);
+    void InsertLines(int n);
+    void DeleteLines(int n);
+    void SetScrollRegion(int top, int bottom);
+    void MoveRowsDown(int first, int last, int n);  // screen rows, by n
+    void MoveRowsUp(int first, int last, int n);
+
+    std::vector<TLine> store_;  // ring of RowCount + BackRowCount lines
+    int base_ = 0;              // store_ index of layout index 0 (the bottom row)
+    int rowCount_ = 25;
+    int colCount_ = 80;
+    int backRowCount_ = 0;
+    bool oscEsc_ = false;       // an ESC ended an operating-system command
+    bool oscOverlong_ = false;  // the command outgrew the buffer; dropping the rest
+};
+
+}  // namespace norva
