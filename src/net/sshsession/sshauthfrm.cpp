@@ -1,0 +1,98 @@
+// SSH login dialog: the form, its key handling and the credential prompt.
+#include "net/sshsession/sshauthfrm.h"
+
+#include "ui_sshauthfrm.h"
+
+#include "platform/codepage.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStyle>
+
+namespace norva {
+
+TSSHAuthForm::TSSHAuthForm(QWidget* parent) : QDialog(parent), ui_(new Ui::TSSHAuthForm) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    QFont f;
+    f.setFamilies({QStringLiteral("細明體"), QStringLiteral("AR PL UMing TW"),
+                   QStringLiteral("Noto Sans CJK TC")});
+    f.setPixelSize(12);
+    setFont(f);
+    setFixedSize(263, 146);
+    ui_->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(16, 16));
+    connect(ui_->OKBtn, &QPushButton::clicked, this, [this] { done(1); });
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    for (QWidget* w : {static_cast<QWidget*>(ui_->edUser), static_cast<QWidget*>(ui_->edPass),
+                       static_cast<QWidget*>(ui_->OKBtn), static_cast<QWidget*>(ui_->CancelBtn)})
+        w->installEventFilter(this);
+}
+
+TSSHAuthForm::~TSSHAuthForm() = default;
+
+QLabel* TSSHAuthForm::lblsite() const { return ui_->lblsite; }
+QLineEdit* TSSHAuthForm::edUser() const { return ui_->edUser; }
+QLineEdit* TSSHAuthForm::edPass() const { return ui_->edPass; }
+QPushButton* TSSHAuthForm::OKBtn() const { return ui_->OKBtn; }
+QPushButton* TSSHAuthForm::CancelBtn() const { return ui_->CancelBtn; }
+
+void TSSHAuthForm::SetFocusPassword(bool focusPassword) {
+    focusPassword_ = focusPassword;
+    if (isVisible()) (focusPassword_ ? ui_->edPass : ui_->edUser)->setFocus();
+}
+
+void TSSHAuthForm::reject() { done(2); }
+
+void TSSHAuthForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    (focusPassword_ ? ui_->edPass : ui_->edUser)->setFocus();
+}
+
+bool TSSHAuthForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FormKeyPress(key) || FormKeyDown(key)) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TSSHAuthForm::FormKeyPress(QKeyEvent* key) {
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (focusWidget() == ui_->edPass)
+        done(1);
+    else
+        focusNextChild();
+    return true;
+}
+
+bool TSSHAuthForm::FormKeyDown(QKeyEvent* key) {
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    if (key->key() == Qt::Key_Down) {
+        focusNextChild();
+        return true;
+    }
+    if (key->key() == Qt::Key_Up) {
+        focusPreviousChild();
+        return true;
+    }
+    return false;
+}
+
+bool PromptSSHCredentials(const std::string& host, std::string& user, std::string& password,
+                          bool focusPassword) {
+    TSSHAuthForm form(QApplication::activeWindow());
+    form.lblsite()->setText(ToUnicode(host, CodePage::Big5));
+    form.edUser()->setText(ToUnicode(user, CodePage::Big5));
+    form.edPass()->setText(ToUnicode(password, CodePage::Big5));
+    form.SetFocusPassword(focusPassword);
+    const bool ok = form.exec() == 1;
+    if (ok) {
+        user = FromUnicode(form.edUser()->text(), CodePage::Big5);
+        password = FromUnicode(form.edPass()->text(), CodePage::Big5);
+    }
+    form.edPass()->clear();
+    return ok;
+}
+
+}  // namespace norva

@@ -1,0 +1,55 @@
+// SSH login dialog: asks for the user name and password of an SSH connection.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace Ui { class TSSHAuthForm; }
+
+namespace norva {
+
+// The modal "SSH Authentication" dialog. Result 1 is OK, 2 Cancel (also Escape).
+// Enter moves to the next control, and on edPass closes the dialog as OK; Down and Up
+// move to the next and previous control. No button is a default button.
+class TSSHAuthForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSSHAuthForm(QWidget* parent = nullptr);
+    ~TSSHAuthForm() override;
+
+    QLabel* lblsite() const;
+    QLineEdit* edUser() const;
+    QLineEdit* edPass() const;
+    QPushButton* OKBtn() const;
+    QPushButton* CancelBtn() const;
+
+    // Focus edPass when focusPassword, else edUser (applied when shown).
+    void SetFocusPassword(bool focusPassword);
+
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool FormKeyPress(QKeyEvent* key);
+    bool FormKeyDown(QKeyEvent* key);
+
+    std::unique_ptr<Ui::TSSHAuthForm> ui_;
+    bool focusPassword_ = false;
+};
+
+// Shows the dialog for host with user and password filled in (bytes in CP950); on
+// OK stores what was typed back into them and returns true. Nothing is stored on
+// cancel. The typed password is wiped from the dialog before it is freed.
+bool PromptSSHCredentials(const std::string& host, std::string& user, std::string& password,
+                          bool focusPassword);
+
+}  // namespace norva
