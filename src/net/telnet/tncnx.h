@@ -1,0 +1,124 @@
+// Connection layer: one terminal tab's link (telnet client or SSH stream), its data delivery and ZModem hand-off.
+#pragma once
+
+#include "net/sshsock/sshwsock.h"
+#include "net/telnet/telnetparser.h"
+#include "net/telnet/zmodemfilter.h"
+#include "net/zmodem/zmodemengine.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QTimer;
+
+namespace norva {
+
+struct TWindowSize {
+    int32_t Cols = 80;
+    int32_t Rows = 24;
+    bool operator==(const TWindowSize&) const = default;
+};
+
+// The connection of one terminal tab. It owns its socket (plain TCP, optionally through
+// a proxy, or SSH) and, from the first ZModem start on, the transfer engine.
+//
+// Inbound: each socket notification reads up to 2048 bytes; with ZModemEnabled the raw
+// chunk first passes the ZModem filter; then telnet commands are parsed out (not under
+// SSH) and the data is delivered as one OnDataAvailable call per chunk: a NUL-terminated
+// copy valid only during the call. Handlers run synchronously inside the read and may
+// close or reconnect the connection.
+class TTnCnx : public QObject {
+    Q_OBJECT
+public:
+    using TTnSessionConnected = std::function<void(TTnCnx* sender, uint16_t error)>;
+    using TTnSessionClosed = std::function<void(TTnCnx* sender, uint16_t error)>;
+    using TTnDataAvailable = std::function<void(TTnCnx* sender, const char* buffer, int len)>;
+    using TTnDisplay = std::function<void(TTnCnx* sender, const std::string& str)>;
+    using TNotifyEvent = std::function<void(TTnCnx* sender)>;
+
+    explicit TTnCnx(QObject* parent = nullptr);
+    ~TTnCnx() override;
+
+    std::string Port = "23";
+    std::string Host;
+    std::string DownloadPath;     // folder that receives ZModem downloads
+    bool ZModemEnabled = false;   // inbound chunks pass the ZModem filter
+
+    const std::string& Location() const { return parser_.Settings.Location; }
+    void SetLocation(const std::string& v) { parser_.Settings.Location = v; }
+    const std::string& TermType() const { return parser_.Settings.TermType; }
+    // Also the SSH socket's terminal type.
+    void SetTermType(const std::string& value);
+    bool LocalEcho() const { return parser_.Settings.LocalEcho; }
+    void SetLocalEcho(bool v) { parser_.Settings.LocalEcho = v; }
+    bool DoNaws() const { return parser_.Settings.DoNaws; }
+    void SetDoNaws(bool v) { parser_.Settings.DoNaws = v; }
+    TWindowSize WindowSize() const { return {parser_.Settings.Cols, parser_.Settings.Rows}; }
+
+    bool GetIsSSH() const;
+    void SetIsSSH(bool value);
+    void SetSSHCredentials(const std::string& user, const std::string& password);
+
+    // Closes an open link first, then connects to Host:Port. The outcome arrives as
+    // OnSessionConnected. Resets the telnet parser and the ZModem filter.
+    void Connect();
+    void Close();
+    bool IsConnected() const;
+    TSocketState GetSocketState() const;
+
+    // Sends user data: on telnet links a 0xFF byte goes out doubled (IAC IAC) so that it
+    // arrives as data; under SSH the bytes go as they are. Returns len, or the socket's
+    // failure result (-1 when not connected or without a socket).
+    int Send(const void* data, int len);
+    int SendStr(std::string_view s) { return Send(s.data(), static_cast<int>(s.size())); }
+
+    // Stores the size; under SSH tells the SSH socket; on a connected telnet link with
+    // DoNaws sends WILL NAWS and the size. Callers keep cols in 10..132, rows in 5..50.
+    void SetWindowSize(TWindowSize size);
+    void SetWindowSize(int cols, int rows) { SetWindowSize(TWindowSize{cols, rows}); }
+
+    // The host's side sends binary (it said WILL BINARY): CR NUL is then not an escape.
+    bool ServerBinary() const { return parser_.ServerBinary(); }
+
+    TSSHWSocket* Socket() const { return socket_; }
+    TZModemEngine* Engine() const { return filter_.Engine(); }
+    TZModemFilterState FilterState() const { return filter_.State(); }
+
+    // Makes the ZModem engine at the first transfer; tests put a fake one here.
+    std::function<std::unique_ptr<TZModemEngine>(TTnCnx&)> EngineFactory = CreateZModemEngine;
+    // Quiet time after a failed or cancelled download before the link is read as text
+    // again (when the sender's cancel bytes never come).
+    int CancelWaitMs = 3000;
+
+    TTnSessionConnected OnSessionConnected;
+    TTnSessionClosed OnSessionClosed;
+    TTnDataAvailable OnDataAvailable;
+    TTnDisplay OnDisplay;
+    TNotifyEvent OnEndOfRecord, OnSendLoc, OnTermType, OnLocalEcho;
+    TNotifyEvent OnRZBegin, OnRZEnd, OnSZBegin, OnSZEnd;
+
+    static constexpr int ChunkSize = 2048;
+
+private:
+    void SocketSessionConnected(uint16_t error);
+    void SocketSessionClosed(uint16_t error);
+    void SocketDataAvailable();
+    void Display(const std::string& text);
+    void Deliver(const std::string& data);
+    int SendRaw(std::string_view bytes);
+    void Fire(const TNotifyEvent& e) {
+        if (e) e(this);
+    }
+
+    TSSHWSocket* socket_ = nullptr;
+    TTelnetParser parser_;
+    TZModemFilter filter_;
+    QTimer* cancelWait_ = nullptr;
+};
+
+}  // namespace norva

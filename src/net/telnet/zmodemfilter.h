@@ -1,0 +1,66 @@
+// Connection layer: watches raw inbound chunks for a ZModem start and hands the stream to the engine.
+#pragma once
+
+#include "net/zmodem/zmodemengine.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace norva {
+
+enum TZModemFilterState : uint8_t {
+    fsIdle = 0,
+    fsReceiving = 1,
+    fsAfterReceive = 2,
+    fsWaitCancel = 3,
+    fsSending = 4,
+    fsAfterSend = 5,
+};
+
+// Engine states the filter reacts to.
+namespace zstate {
+constexpr int RxDone = 36, RxError = 33, RxCancel = 34;
+constexpr int TxDone = 16, TxAborted = 14;
+}  // namespace zstate
+
+// The filter of one connection. It owns the engine from the first start on.
+class TZModemFilter {
+public:
+    // Makes the engine at the first start; a null engine means no transfer starts.
+    std::function<std::unique_ptr<TZModemEngine>()> CreateEngine;
+    std::function<void()> OnRZBegin, OnRZEnd, OnSZBegin, OnSZEnd;
+    // Entered (true) or left (false) the wait for the sender's cancel bytes; the owner
+    // arms a quiet time-out that calls Stop.
+    std::function<void(bool waiting)> OnCancelWait;
+
+    // Looks at a raw chunk of n bytes. True when the chunk was taken; otherwise the
+    // caller parses chunk[0..n) (the filter may have removed a leading byte or two).
+    bool Filter(char* chunk, int& n, const std::string& downloadPath);
+    // Back to idle without a transfer (time-out, close, new connect): closes the
+    // status dialog when it shows.
+    void Stop();
+
+    TZModemFilterState State() const { return state_; }
+    TZModemEngine* Engine() const { return engine_.get(); }
+
+    // A start header: n > 18, the first CAN at index 2 or later, and text found from
+    // two bytes before it on (the search stops at a 0 byte).
+    static bool StartTest(const char* chunk, int n, std::string_view text);
+    // Five CANs from the first CAN on, before any 0 byte.
+    static bool CancelTest(const char* chunk, int n);
+
+private:
+    bool EnsureEngine();
+    bool Receiving(const char* chunk, int n);
+    void SetState(TZModemFilterState s);
+    static void DropLeading(char* chunk, int& n, int count);
+
+    std::unique_ptr<TZModemEngine> engine_;
+    TZModemFilterState state_ = fsIdle;
+    int closingSeen_ = 0;   // 'O' bytes of the sender's "OO" already removed
+};
+
+}  // namespace norva
