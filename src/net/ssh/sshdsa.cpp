@@ -1,0 +1,88 @@
+// SSH-2 crypto layer: ssh-dss signature verification through EVP (DSA, SHA-1).
+#include "net/ssh/sshdsa.h"
+
+#include <memory>
+
+#include <openssl/core_names.h>
+#include <openssl/dsa.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+
+#include "net/ssh/sshutil.h"
+
+namespace norva {
+
+namespace {
+struct PkeyCtxFree { void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); } };
+struct MdCtxFree { void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); } };
+struct ParamBldFree { void operator()(OSSL_PARAM_BLD* b) const { OSSL_PARAM_BLD_free(b); } };
+struct ParamFree { void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); } };
+struct SigFree { void operator()(DSA_SIG* s) const { DSA_SIG_free(s); } };
+
+bool Positive(const BIGNUM* v) { return !BN_is_zero(v) && !BN_is_negative(v); }
+}  // namespace
+
+TSSHDSA::TSSHDSA() = default;
+TSSHDSA::~TSSHDSA() { EVP_PKEY_free(key_); }
+
+void TSSHDSA::ReadPublicKey(std::string_view blob) {
+    const ESSHError bad("bad ssh-dss host key");
+    TSSHBuffer b(int(blob.size()));
+    b.Append(blob);
+    std::string name;
+    BNPtr p = NewBN(), q = NewBN(), g = NewBN(), y = NewBN();
+    if (!b.GetString(name) || name != "ssh-dss" || !b.GetMPInt2(p.get()) || !b.GetMPInt2(q.get()) ||
+        !b.GetMPInt2(g.get()) || !b.GetMPInt2(y.get()) || b.Length() != 0)
+        throw bad;
+    SetPublicKey(p.get(), q.get(), g.get(), y.get());
+}
+
+void TSSHDSA::SetPublicKey(const BIGNUM* p, const BIGNUM* q, const BIGNUM* g, const BIGNUM* y) {
+    const ESSHError bad("bad ssh-dss host key");
+    if (!Positive(p) || !Positive(q) || !Positive(g) || !Positive(y)) throw bad;
+    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
+    if (!bld || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_FFC_P, p) ||
+        !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_FFC_Q, q) ||
+        !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_FFC_G, g) ||
+        !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, y))
+        throw bad;
+    std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(bld.get()));
+    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "DSA", nullptr));
+    EVP_PKEY* key = nullptr;
+    if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
+        EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) != 1)
+        throw bad;
+    EVP_PKEY_free(key_);
+    key_ = key;
+}
+
+bool TSSHDSA::Verify(std::string_view signatureBlob, const void* data, size_t len) const {
+    TSSHBuffer b(int(signatureBlob.size()));
+    b.Append(signatureBlob);
+    std::string name, rs;
+    if (!b.GetString(name) || name != "ssh-dss" || !b.GetString(rs) || b.Length() != 0) return false;
+    return VerifyRaw(rs, data, len);
+}
+
+bool TSSHDSA::VerifyRaw(std::string_view rs, const void* data, size_t len) const {
+    if (!key_ || rs.size() != 40) return false;
+    const auto* raw = reinterpret_cast<const unsigned char*>(rs.data());
+    std::unique_ptr<DSA_SIG, SigFree> sig(DSA_SIG_new());
+    BIGNUM* r = BN_bin2bn(raw, 20, nullptr);
+    BIGNUM* s = BN_bin2bn(raw + 20, 20, nullptr);
+    if (!sig || !r || !s || DSA_SIG_set0(sig.get(), r, s) != 1) {
+        BN_free(r);
+        BN_free(s);
+        throw ESSHError("DSA signature conversion failed");
+    }
+    unsigned char* der = nullptr;
+    const int derLen = i2d_DSA_SIG(sig.get(), &der);
+    if (derLen <= 0) throw ESSHError("DSA signature conversion failed");
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> md(EVP_MD_CTX_new());
+    bool ok = md && EVP_DigestVerifyInit(md.get(), nullptr, EVP_sha1(), nullptr, key_) == 1 &&
+              EVP_DigestVerify(md.get(), der, size_t(derLen), static_cast<const unsigned char*>(data), len) == 1;
+    OPENSSL_free(der);
+    return ok;
+}
+
+}  // namespace norva

@@ -1,0 +1,87 @@
+// SSH-1 crypto layer: RSA public keys and PKCS#1 v1.5 encryption through EVP.
+#include "net/ssh/sshrsa.h"
+
+#include <memory>
+#include <string>
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/rsa.h>
+
+#include "net/ssh/sshpacket.h"
+#include "net/ssh/sshutil.h"
+
+namespace norva {
+
+namespace {
+struct PkeyFree { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
+struct PkeyCtxFree { void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); } };
+struct ParamBldFree { void operator()(OSSL_PARAM_BLD* b) const { OSSL_PARAM_BLD_free(b); } };
+struct ParamFree { void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); } };
+}  // namespace
+
+TSSHRSA::TSSHRSA() = default;
+TSSHRSA::~TSSHRSA() = default;
+
+void TSSHRSA::ReadPublicKey(TSSHPacketReceiver& r) {
+    r.GetUInt32();
+    BNPtr e = NewBN(), n = NewBN();
+    r.GetMPInt(e.get());
+    r.GetMPInt(n.get());
+    e_ = std::move(e);
+    n_ = std::move(n);
+}
+
+void TSSHRSA::ReadPublicKey(TSSHBuffer& b) {
+    uint32_t bits;
+    BNPtr e = NewBN(), n = NewBN();
+    if (!b.GetUInt32(bits) || !b.GetMPInt1(e.get()) || !b.GetMPInt1(n.get()))
+        throw ESSHError("bad packet format");
+    e_ = std::move(e);
+    n_ = std::move(n);
+}
+
+void TSSHRSA::SetPublicKey(const BIGNUM* n, const BIGNUM* e) {
+    n_.reset(BN_dup(n));
+    e_.reset(BN_dup(e));
+    if (!n_ || !e_) throw ESSHError("out of memory for a big number");
+}
+
+BNPtr TSSHRSA::PublicEncrypt(const BIGNUM* value) const {
+    if (!e_ || BN_num_bits(e_.get()) <= 1 || !BNIsOdd(e_.get()))
+        throw ESSHError("exponent too small or not odd");
+    const ESSHError failed("rsa encrypt failed");
+    if (!n_ || BN_is_zero(n_.get())) throw failed;
+
+    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
+    if (!bld || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n_.get()) ||
+        !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e_.get()))
+        throw failed;
+    std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(bld.get()));
+    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> kctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EVP_PKEY* raw = nullptr;
+    if (!params || !kctx || EVP_PKEY_fromdata_init(kctx.get()) != 1 ||
+        EVP_PKEY_fromdata(kctx.get(), &raw, EVP_PKEY_PUBLIC_KEY, params.get()) != 1)
+        throw failed;
+    std::unique_ptr<EVP_PKEY, PkeyFree> key(raw);
+
+    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+    if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1)
+        throw failed;
+
+    std::string in = BNToBytes(value);
+    std::string out(size_t(BNByteLength(n_.get())), '\0');
+    size_t outLen = out.size();
+    const int rc = EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &outLen,
+                                    reinterpret_cast<const unsigned char*>(in.data()), in.size());
+    OPENSSL_cleanse(in.data(), in.size());
+    if (rc != 1 || outLen == 0) throw failed;
+    BNPtr result = BNFromBytes(std::string_view(out).substr(0, outLen));
+    OPENSSL_cleanse(out.data(), out.size());
+    return result;
+}
+
+}  // namespace norva
