@@ -1,0 +1,281 @@
+// Shared views: profile-file parsing and writing.
+#include "shared/inifile.h"
+
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "shared/tcolor.h"
+
+namespace norva {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+// The name of a section header line, or false.
+bool HeaderName(std::string_view line, std::string_view& name) {
+    line = Trim(line);
+    if (line.empty() || line.front() != '[') return false;
+    line.remove_prefix(1);
+    const size_t close = line.find(']');
+    name = Trim(close == std::string_view::npos ? line : line.substr(0, close));
+    return true;
+}
+
+// Key and value of a key line, or false (blank line, comment, no '=').
+bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
+    const std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+    const size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return false;
+    key = Trim(t.substr(0, eq));
+    value = Trim(t.substr(eq + 1));
+    return true;
+}
+
+bool ValidName(std::string_view name, bool isKey) {
+    if (name.empty()) return false;
+    if (isKey && (name.front() == ';' || name.front() == '[')) return false;
+    for (char c : name)
+        if (c == '[' || c == ']' || c == '\r' || c == '\n' || c == '\0' || (isKey && c == '='))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+TIniFile::~TIniFile() = default;
+
+TIniFile::Stamp TIniFile::StampOf() const {
+    struct stat st {};
+    Stamp s;
+    if (::stat(fileName_.c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.size = st.st_size;
+    s.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.inode = st.st_ino;
+    s.dev = st.st_dev;
+    return s;
+}
+
+void TIniFile::Refresh() const {
+    if (updateDepth_ > 0 && dirty_) return;  // pending writes are the truth until committed
+    const Stamp now = StampOf();
+    if (loaded_ && now == stamp_) return;
+    lines_.clear();
+    std::string data;
+    if (now.exists && ReadWholeFile(fileName_, data)) {
+        size_t pos = 0;
+        while (pos < data.size()) {
+            const size_t lf = data.find('\n', pos);
+            if (lf == std::string::npos) {
+                lines_.push_back({data.substr(pos), ""});
+                break;
+            }
+            size_t end = lf;
+            std::string eol = "\n";
+            if (end > pos && data[end - 1] == '\r') {
+                --end;
+                eol = "\r\n";
+            }
+            lines_.push_back({data.substr(pos, end - pos), std::move(eol)});
+            pos = lf + 1;
+        }
+    }
+    stamp_ = now;
+    loaded_ = true;
+}
+
+int TIniFile::FindSection(std::string_view section) const {
+    section = Trim(section);
+    std::string_view name;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (HeaderName(lines_[i].text, name) && SameName(name, section)) return int(i);
+    return -1;
+}
+
+int TIniFile::SectionEnd(int header) const {
+    std::string_view name;
+    size_t i = size_t(header) + 1;
+    while (i < lines_.size() && !HeaderName(lines_[i].text, name)) ++i;
+    return int(i);
+}
+
+int TIniFile::FindKey(int header, std::string_view ident) const {
+    ident = Trim(ident);
+    const int end = SectionEnd(header);
+    std::string_view key, value;
+    for (int i = header + 1; i < end; ++i)
+        if (KeyValue(lines_[size_t(i)].text, key, value) && SameName(key, ident)) return i;
+    return -1;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
+                                 std::string_view def) const {
+    Refresh();
+    const int h = FindSection(section);
+    if (h < 0) return std::string(def);
+    const int k = FindKey(h, ident);
+    if (k < 0) return std::string(def);
+    std::string_view key, value;
+    KeyValue(lines_[size_t(k)].text, key, value);
+    return std::string(value);
+}
+
+int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ident, int32_t def) const {
+    const std::string s = ReadString(section, ident, "");
+    if (auto v = ParseInteger(s)) return *v;
+    return def;
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool def) const {
+    return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+bool TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+    section = Trim(section);
+    ident = Trim(ident);
+    if (!ValidName(section, false) || !ValidName(ident, true)) {
+        lastError_ = "invalid section or key name";
+        return false;
+    }
+    std::string v(value);
+    for (char& c : v)
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    Refresh();
+    const int h = FindSection(section);
+    if (h < 0) {
+        if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = "\r\n";
+        lines_.push_back({"[" + std::string(section) + "]", "\r\n"});
+        lines_.push_back({std::string(ident) + "=" + v, "\r\n"});
+        return Commit();
+    }
+    const int k = FindKey(h, ident);
+    if (k >= 0) {
+        std::string_view key, old;
+        KeyValue(lines_[size_t(k)].text, key, old);
+        lines_[size_t(k)].text = std::string(key) + "=" + v;
+        return Commit();
+    }
+    int last = h;
+    const int end = SectionEnd(h);
+    std::string_view key, old;
+    for (int i = h + 1; i < end; ++i)
+        if (KeyValue(lines_[size_t(i)].text, key, old)) last = i;
+    if (lines_[size_t(last)].eol.empty()) lines_[size_t(last)].eol = "\r\n";
+    lines_.insert(lines_.begin() + last + 1, Line{std::string(ident) + "=" + v, "\r\n"});
+    return Commit();
+}
+
+bool TIniFile::WriteInteger(std::string_view section, std::string_view ident, int32_t value) {
+    return WriteString(section, ident, std::to_string(value));
+}
+
+bool TIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
+    return WriteString(section, ident, value ? "1" : "0");
+}
+
+bool TIniFile::SectionExists(std::string_view section) const {
+    Refresh();
+    return FindSection(section) >= 0;
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view ident) const {
+    Refresh();
+    const int h = FindSection(section);
+    return h >= 0 && FindKey(h, ident) >= 0;
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
+    Refresh();
+    std::vector<std::string> keys;
+    const int h = FindSection(section);
+    if (h < 0) return keys;
+    const int end = SectionEnd(h);
+    std::string_view key, value;
+    for (int i = h + 1; i < end; ++i) {
+        if (!KeyValue(lines_[size_t(i)].text, key, value)) continue;
+        bool seen = false;
+        for (const auto& k : keys) seen = seen || SameName(k, key);
+        if (!seen) keys.emplace_back(key);
+    }
+    return keys;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+    Refresh();
+    std::vector<std::string> names;
+    std::string_view name;
+    for (const Line& l : lines_) {
+        if (!HeaderName(l.text, name)) continue;
+        bool seen = false;
+        for (const auto& n : names) seen = seen || SameName(n, name);
+        if (!seen) names.emplace_back(name);
+    }
+    return names;
+}
+
+bool TIniFile::EraseSection(std::string_view section) {
+    Refresh();
+    const int h = FindSection(section);
+    if (h < 0) return true;
+    lines_.erase(lines_.begin() + h, lines_.begin() + SectionEnd(h));
+    return Commit();
+}
+
+bool TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
+    Refresh();
+    const int h = FindSection(section);
+    if (h < 0) return true;
+    const int k = FindKey(h, ident);
+    if (k < 0) return true;
+    lines_.erase(lines_.begin() + k);
+    return Commit();
+}
+
+void TIniFile::BeginUpdate() { ++updateDepth_; }
+
+bool TIniFile::EndUpdate() {
+    if (updateDepth_ == 0 || --updateDepth_ > 0 || !dirty_) return true;
+    return Commit();
+}
+
+bool TIniFile::Commit() {
+    if (updateDepth_ > 0) {
+        dirty_ = true;
+        return true;
+    }
+    std::string data;
+    for (const Line& l : lines_) {
+        data += l.text;
+        data += l.eol;
+    }
+    std::string err;
+    if (!WriteFileAtomic(fileName_, data, mode_, &err)) {
+        lastError_ = err;
+        dirty_ = false;
+        loaded_ = false;  // read the file again: it still holds what it held
+        return false;
+    }
+    dirty_ = false;
+    stamp_ = StampOf();
+    loaded_ = true;
+    return true;
+}
+
+}  // namespace norva

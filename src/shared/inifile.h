@@ -1,0 +1,93 @@
+// Shared views: the profile (ini) file layer, byte for byte, with atomic writes.
+//
+// Sections "[name]" and "key=value" lines. Names match without regard to ASCII case,
+// blanks around names and values are trimmed, the first matching section and key win,
+// a present key with an empty value reads as "". Values are bytes: Big5 text with 0x5C
+// trail bytes, quotes and backslashes are kept exactly. Lines starting with ';' are
+// comments. CR LF and LF are read; CR LF is written. A write changes only the line it
+// concerns (or appends a key after the section's last key, a section at the end) and
+// leaves every other line byte for byte.
+//
+// Reads come from a parsed copy that is read again whenever the file on disk changes
+// (size, modification time or inode), so the class behaves as if it read the file at
+// every call. Every write replaces the file whole through a temporary file; between
+// BeginUpdate and EndUpdate writes are collected and the file is replaced once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norva {
+
+class TIniFile {
+public:
+    explicit TIniFile(std::string fileName);
+    virtual ~TIniFile();
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
+
+    const std::string& FileName() const { return fileName_; }
+    // Permission bits of a file this class creates or replaces (0600 for files holding
+    // passwords). Default 0644.
+    void SetFileMode(unsigned mode) { mode_ = mode; }
+
+    std::string ReadString(std::string_view section, std::string_view ident,
+                           std::string_view def) const;
+    // Decimal with sign, or hexadecimal after "$" or "0x"; the default otherwise.
+    int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def) const;
+    // An integer other than 0; the default when missing or not a number.
+    bool ReadBool(std::string_view section, std::string_view ident, bool def) const;
+
+    // Writes return false when the file could not be replaced (the reason in
+    // LastError()); the file, and what reads give, then stay as they were. A section or key name that
+    // holds '[', ']', '=', CR, LF or NUL, or is empty, is refused. CR and LF in a value
+    // become blanks, so a value can never start a line of its own.
+    bool WriteString(std::string_view section, std::string_view ident, std::string_view value);
+    bool WriteInteger(std::string_view section, std::string_view ident, int32_t value);
+    bool WriteBool(std::string_view section, std::string_view ident, bool value);
+
+    bool SectionExists(std::string_view section) const;
+    bool ValueExists(std::string_view section, std::string_view ident) const;
+    // The key names of a section in file order (first of duplicates only).
+    std::vector<std::string> ReadSection(std::string_view section) const;
+    std::vector<std::string> ReadSections() const;
+    bool EraseSection(std::string_view section);
+    bool DeleteKey(std::string_view section, std::string_view ident);
+
+    // Collect writes until the matching EndUpdate, which replaces the file once.
+    void BeginUpdate();
+    bool EndUpdate();
+    const std::string& LastError() const { return lastError_; }
+
+private:
+    struct Line {
+        std::string text;  // without its line end
+        std::string eol;   // "\r\n", "\n" or "" (last line)
+    };
+    struct Stamp {
+        bool exists = false;
+        int64_t size = 0, mtimeNs = 0;
+        uint64_t inode = 0, dev = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    void Refresh() const;
+    Stamp StampOf() const;
+    int FindSection(std::string_view section) const;  // index of the header line or -1
+    int SectionEnd(int header) const;                  // index past the section's last line
+    int FindKey(int header, std::string_view ident) const;
+    bool Commit();
+
+    std::string fileName_;
+    unsigned mode_ = 0644;
+    mutable std::vector<Line> lines_;
+    mutable Stamp stamp_;
+    mutable bool loaded_ = false;
+    int updateDepth_ = 0;
+    bool dirty_ = false;
+    std::string lastError_;
+};
+
+}  // namespace norva

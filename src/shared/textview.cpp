@@ -1,0 +1,644 @@
+// Shared views: the colour-text view widget.
+#include "shared/textview.h"
+
+#include <algorithm>
+
+#include <QClipboard>
+#include <QFile>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+#include "platform/files.h"
+#include "shared/qtbinding.h"
+#include "shared/sgr.h"
+
+namespace norva {
+namespace {
+
+constexpr int kBlinkMs = 500;
+constexpr int kAutoScrollMs = 40;
+constexpr int kWheelNotch = 120;
+
+constexpr TColor kPalette[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
+                                 0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                 0xFF0000, 0xFF00FF, 0xFFFF00, 0xC0C0C0};
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+bool Before(const TextPos& a, const TextPos& b) {
+    return a.row < b.row || (a.row == b.row && a.col < b.col);
+}
+
+std::vector<std::string> SplitLines(const std::string& data) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data[i] != '\r' && data[i] != '\n') continue;
+        lines.emplace_back(data, start, i - start);
+        if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < data.size()) lines.emplace_back(data, start);
+    return lines;
+}
+
+}  // namespace
+
+TTextView::TTextView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFrameShape(QFrame::StyledPanel);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    MessageSink = [](const QString& text, const QString& caption) {
+        QMessageBox::critical(nullptr, caption, text);
+    };
+    UpdateMetrics();
+    UpdateLayout();
+    blinkTimer_.start(kBlinkMs, this);
+}
+
+TTextView::~TTextView() = default;
+
+TColor TTextView::PaletteColor(int index) { return kPalette[index & 15]; }
+
+QColor TTextView::Q(TColor c) const { return ToQColor(c, palette()); }
+
+int TTextView::LineCount() const { return store_ ? std::min(lineCount_, store_->Count()) : 0; }
+
+int TTextView::LineLength(int row) const {
+    if (row < 0 || row >= LineCount()) return 0;
+    return static_cast<int>(store_->Line(row).size());
+}
+
+void TTextView::SetColorList(TColorStringList* store) {
+    store_ = store;
+    lineCount_ = store ? store->Count() : 0;
+    selMade_ = false;
+    selStart_ = selEnd_ = TextPos{};
+    caretCol_ = caretRow_ = caretX_ = 0;
+    syncingBars_ = true;
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    syncingBars_ = false;
+    left_ = top_ = 0;
+    UpdateLayout();
+    viewport()->update();
+}
+
+void TTextView::SetStrings(const std::vector<std::string>& lines) {
+    if (!store_) {
+        if (!ownStore_) ownStore_ = std::make_unique<TColorStringList>();
+        store_ = ownStore_.get();
+    }
+    store_->LoadFromStrings(lines);
+    SetColorList(store_);
+}
+
+const std::vector<std::string>& TTextView::GetLines() const {
+    static const std::vector<std::string> kNone;
+    return store_ ? store_->Lines() : kNone;
+}
+
+void TTextView::Report(const QString& text, const QString& caption) {
+    if (MessageSink) MessageSink(text, caption);
+}
+
+bool TTextView::LoadFromFile(const QString& fileName) {
+    std::string data;
+    const bool ok = ReadWholeFile(QFile::encodeName(fileName).toStdString(), data);
+    if (!ok) {
+        data.clear();
+        Report(QStringLiteral("Can`t load document from file !"), QStringLiteral("Error"));
+    }
+    SetStrings(SplitLines(data));
+    return ok;
+}
+
+bool TTextView::SaveAnsiToFile(const QString& fileName, std::string* error) const {
+    std::string data;
+    const int n = store_ ? store_->Count() : 0;
+    for (int r = 0; r < n; ++r) {
+        data += LineToAnsi(r, 0, static_cast<int>(store_->Line(r).size()));
+        data += "\r\n";
+    }
+    return WriteFileAtomic(QFile::encodeName(fileName).toStdString(), data, 0644, error);
+}
+
+std::string TTextView::LineToAnsi(int row, int startCol, int endCol) const {
+    if (!store_ || row < 0 || row >= store_->Count()) return {};
+    const std::string& text = store_->Line(row);
+    const int len = static_cast<int>(text.size());
+    endCol = std::clamp(endCol, 0, len);
+    startCol = std::clamp(startCol, 0, endCol);
+    const AttrBlock* a = store_->GetAttrs(row);
+    if (!a) return text.substr(size_t(startCol), size_t(endCol - startCol));
+    return EncodeColorLine(text, a->data(), size_t(startCol), size_t(endCol));
+}
+
+std::optional<std::string> TTextView::CopyText(bool ansi) const {
+    const int count = LineCount();
+    if (count == 0) return std::nullopt;
+    const int last = count - 1;
+    TextPos a{0, 0}, b{LineLength(last), last};
+    if (selMade_ && selStart_.row >= 0 && selEnd_.row >= 0) {
+        a = selStart_;
+        b = selEnd_;
+        if (Before(b, a)) std::swap(a, b);
+        if (b.row > last) b = {LineLength(last), last};
+        if (a.row > last) a = {LineLength(last), last};
+    }
+    auto piece = [&](int row, int s, int e) -> std::string {
+        if (s >= e) return {};
+        if (ansi) return LineToAnsi(row, s, e);
+        return store_->Line(row).substr(size_t(s), size_t(e - s));
+    };
+    std::string out;
+    for (int r = a.row; r <= b.row; ++r) {
+        const int len = LineLength(r);
+        const int s = r == a.row ? std::clamp(a.col, 0, len) : 0;
+        const int e = r == b.row ? std::clamp(b.col, 0, len) : len;
+        out += piece(r, s, e);
+        out += "\r\n";
+    }
+    return out;
+}
+
+void TTextView::CopyToClipboard() {
+    auto text = CopyText(false);
+    if (!text) return;
+    auto* mime = new QMimeData;
+    mime->setText(ToUnicode(*text, codePage_));
+    mime->setData(QStringLiteral("application/x-big5-text"), QByteArray::fromStdString(*text));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void TTextView::CopyAnsiToClipboard() {
+    auto text = CopyText(true);
+    if (!text) return;
+    auto* mime = new QMimeData;
+    mime->setText(ToUnicode(*text, codePage_));
+    mime->setData(QStringLiteral("application/x-big5-text"), QByteArray::fromStdString(*text));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void TTextView::SelectAll() {
+    const int count = LineCount();
+    if (count == 0) return;
+    selStart_ = {0, 0};
+    selEnd_ = {LineLength(count - 1), count - 1};
+    selMade_ = true;
+    viewport()->update();
+}
+
+void TTextView::ClearSelection() {
+    selMade_ = false;
+    selStart_ = selEnd_ = TextPos{};
+    viewport()->update();
+}
+
+void TTextView::UpdateMetrics() {
+    const QFontMetrics fm(font());
+    grid_.cellWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
+    grid_.lineHeight = std::max(1, fm.height() + std::max(0, fm.leading()));
+    grid_.ascent = fm.ascent();
+    bool fixed = true;
+    for (int c = 0x20; c < 0x7F && fixed; ++c)
+        fixed = fm.horizontalAdvance(QLatin1Char(char(c))) == grid_.cellWidth;
+    grid_.asciiFixed = fixed;
+}
+
+void TTextView::UpdateLayout() {
+    const QSize size = viewport()->size();
+    visibleCols_ = size.width() / grid_.cellWidth;
+    visibleRows_ = size.height() / grid_.lineHeight;
+    maxLeft_ = std::max(1, kMaxColumns - visibleCols_);
+    maxTop_ = std::max(1, LineCount() - visibleRows_);
+    left_ = std::min(left_, maxLeft_);
+    top_ = std::min(top_, maxTop_);
+    UpdateScrollBars();
+}
+
+void TTextView::UpdateScrollBars() {
+    syncingBars_ = true;
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    h->setRange(0, maxLeft_);
+    h->setSingleStep(1);
+    h->setPageStep(std::max(1, visibleCols_ / 2));
+    h->setValue(left_);
+    v->setRange(0, maxTop_);
+    v->setSingleStep(1);
+    v->setPageStep(std::max(1, visibleRows_));
+    v->setValue(top_);
+    syncingBars_ = false;
+}
+
+void TTextView::ScrollTo(int left, int top) {
+    left = std::clamp(left, 0, maxLeft_);
+    top = std::clamp(top, 0, maxTop_);
+    if (left == left_ && top == top_) return;
+    horizontalScrollBar()->setValue(left);
+    verticalScrollBar()->setValue(top);
+}
+
+void TTextView::scrollContentsBy(int, int) {
+    const int left = horizontalScrollBar()->value();
+    const int top = verticalScrollBar()->value();
+    const int dx = (left_ - left) * grid_.cellWidth;
+    const int dy = (top_ - top) * grid_.lineHeight;
+    left_ = left;
+    top_ = top;
+    if (syncingBars_) {
+        viewport()->update();
+    } else if (dx != 0 || dy != 0) {
+        viewport()->scroll(dx, dy);
+    }
+}
+
+void TTextView::ScrollByCode(Qt::Orientation bar, ScrollCode code, int position) {
+    const bool horz = bar == Qt::Horizontal;
+    const int page = horz ? visibleCols_ / 2 : visibleRows_;
+    const int cur = horz ? left_ : top_;
+    const int max = horz ? maxLeft_ : maxTop_;
+    int to = cur;
+    switch (code) {
+    case ScrollCode::LineUp: to = cur - 1; break;
+    case ScrollCode::LineDown: to = cur + 1; break;
+    case ScrollCode::PageUp: to = cur - page; break;
+    case ScrollCode::PageDown: to = cur + page; break;
+    case ScrollCode::ThumbPosition:
+    case ScrollCode::ThumbTrack: to = position; break;
+    case ScrollCode::Top: to = 0; break;
+    case ScrollCode::Bottom: to = max; break;
+    case ScrollCode::EndScroll: break;
+    }
+    if (horz)
+        ScrollTo(to, top_);
+    else
+        ScrollTo(left_, to);
+}
+
+void TTextView::SetCaretFromPoint(QPoint p) {
+    int x = p.x(), y = p.y();
+    if (x < 0) x = left_ > 0 ? -1 : 0;
+    if (y < 0) y = top_ > 0 ? -grid_.lineHeight : 0;
+    caretRow_ = FloorDiv(y, grid_.lineHeight) + top_;
+    caretCol_ = ColumnAt(x + left_ * grid_.cellWidth, caretRow_, &caretX_);
+}
+
+int TTextView::ColumnAt(int pixelX, int row, int* pixelOut) const {
+    const int len = LineLength(row);
+    int col = 0;
+    if (len >= 2 && pixelX > 0) col = std::min(len, pixelX / grid_.cellWidth);
+    if (pixelOut) *pixelOut = col * grid_.cellWidth;
+    return col;
+}
+
+QRect TTextView::CaretRect() const {
+    return QRect(caretX_ - left_ * grid_.cellWidth, (caretRow_ - top_) * grid_.lineHeight, 2,
+                 grid_.lineHeight);
+}
+
+void TTextView::UpdateCaret() { viewport()->update(CaretRect()); }
+
+void TTextView::PlaceCaret(QPoint p) {
+    UpdateCaret();
+    SetCaretFromPoint(p);
+    caretShown_ = true;
+    UpdateCaret();
+}
+
+void TTextView::RedrawRows(int from, int to) {
+    if (from > to) std::swap(from, to);
+    const int y0 = (from - top_) * grid_.lineHeight;
+    const int y1 = (to - top_ + 1) * grid_.lineHeight;
+    viewport()->update(QRect(0, y0, viewport()->width(), y1 - y0));
+}
+
+void TTextView::StyleRow(int row, int count) {
+    styles_.resize(size_t(count));
+    const std::string& text = store_->Line(row);
+    const AttrBlock* a = store_->GetAttrs(row);
+    const QColor back = Q(color_), fore = Q(fontColor_);
+    if (!a) {
+        const CellStyle s{text[0] == '>' ? Q(promptColor_) : fore, back, false, false};
+        std::fill(styles_.begin(), styles_.end(), s);
+    } else {
+        const QColor link = Q(linkColor_);
+        uint16_t prev = 0xFFFF;
+        CellStyle s;
+        for (int c = 0; c < count; ++c) {
+            const uint16_t w = (*a)[size_t(c)];
+            if (w != prev) {
+                prev = w;
+                if (w & attr::kLink) {
+                    s = {link, back, true, false};
+                } else {
+                    const int f = w & 0x0F, b = (w >> 4) & 7;
+                    s.fg = f == 7 ? fore : Q(kPalette[f]);
+                    s.bg = b ? Q(kPalette[b]) : back;
+                    s.underline = false;
+                    s.hideGlyph = (w & attr::kBlink) && !blinkOn_;
+                }
+            }
+            styles_[size_t(c)] = s;
+        }
+    }
+    if (!selMade_ || selStart_.row < 0) return;
+    TextPos s = selStart_, e = selEnd_;
+    if (Before(e, s)) std::swap(s, e);
+    if (row < s.row || row > e.row) return;
+    const int from = row == s.row ? s.col : 0;
+    const int to = row == e.row ? e.col : count;
+    const CellStyle sel{back, fore, false, false};
+    for (int c = std::max(0, from); c < std::min(to, count); ++c) styles_[size_t(c)] = sel;
+}
+
+void TTextView::PaintRow(QPainter& p, int row, int y, int fromCol, int toCol) {
+    const std::string& text = store_->Line(row);
+    const int len = static_cast<int>(text.size());
+    if (len == 0) {
+        if (selMade_ && selStart_.row >= 0 && std::min(selStart_.row, selEnd_.row) <= row &&
+            row <= std::max(selStart_.row, selEnd_.row))
+            p.fillRect(QRect(-left_ * grid_.cellWidth, y, 4, grid_.lineHeight), Q(fontColor_));
+        return;
+    }
+    const int count = std::min(len, toCol + 1);
+    StyleRow(row, count);
+    PaintCellRow(p, QPoint(-left_ * grid_.cellWidth, y), grid_, std::string_view(text).substr(0, size_t(count)),
+                 styles_, fromCol, toCol, codePage_);
+}
+
+void TTextView::paintEvent(QPaintEvent* event) {
+    QPainter p(viewport());
+    const QRect r = event->rect();
+    p.fillRect(r, Q(color_));
+    p.setFont(font());
+    const int count = LineCount();
+    const int firstCol = left_ + std::max(0, r.left()) / grid_.cellWidth;
+    const int lastCol = left_ + r.right() / grid_.cellWidth + 1;
+    const int firstRow = top_ + std::max(0, r.top()) / grid_.lineHeight;
+    const int lastRow = std::min({top_ + visibleRows_, top_ + r.bottom() / grid_.lineHeight, count - 1});
+    for (int row = firstRow; row <= lastRow; ++row)
+        PaintRow(p, row, (row - top_) * grid_.lineHeight, firstCol, lastCol);
+    if (hasFocus() && caretShown_) p.fillRect(CaretRect(), Q(fontColor_));
+}
+
+QRegion TTextView::BlinkRegion() const {
+    QRegion region;
+    const int count = LineCount();
+    const int last = std::min(top_ + visibleRows_, count - 1);
+    for (int row = top_; row <= last; ++row) {
+        const AttrBlock* a = store_->GetAttrs(row);
+        if (!a) continue;
+        const int n = static_cast<int>(a->size());
+        for (int c = 0; c < n;) {
+            const uint16_t w = (*a)[size_t(c)];
+            if (!(w & attr::kBlink) || (w & attr::kLink)) {
+                ++c;
+                continue;
+            }
+            int j = c + 1;
+            while (j < n && ((*a)[size_t(j)] & (attr::kBlink | attr::kLink)) == attr::kBlink) ++j;
+            // one cell more on each side: a pair cut by the run's edge is redrawn whole
+            const int x0 = (std::max(0, c - 1) - left_) * grid_.cellWidth;
+            const int x1 = (std::min(n, j + 1) - left_) * grid_.cellWidth;
+            region += QRect(x0, (row - top_) * grid_.lineHeight, x1 - x0, grid_.lineHeight);
+            c = j;
+        }
+    }
+    return region & viewport()->rect();
+}
+
+void TTextView::BlinkTick() {
+    blinkOn_ = !blinkOn_;
+    if (!store_) return;
+    const QRegion region = BlinkRegion();
+    if (!region.isEmpty()) viewport()->update(region);
+}
+
+void TTextView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == blinkTimer_.timerId()) {
+        BlinkTick();
+    } else if (event->timerId() == caretTimer_.timerId()) {
+        caretShown_ = !caretShown_;
+        UpdateCaret();
+    } else if (event->timerId() == autoScrollTimer_.timerId()) {
+        AutoScrollStep();
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void TTextView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateLayout();
+}
+
+void TTextView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        UpdateMetrics();
+        UpdateLayout();
+        viewport()->update();
+    } else if (event->type() == QEvent::PaletteChange) {
+        viewport()->update();
+    }
+}
+
+void TTextView::keyPressEvent(QKeyEvent* event) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Up: ScrollByCode(Qt::Vertical, ScrollCode::LineUp); break;
+    case Qt::Key_Down: ScrollByCode(Qt::Vertical, ScrollCode::LineDown); break;
+    case Qt::Key_PageUp: ScrollByCode(Qt::Vertical, ScrollCode::PageUp); break;
+    case Qt::Key_PageDown:
+    case Qt::Key_Space: ScrollByCode(Qt::Vertical, ScrollCode::PageDown); break;
+    case Qt::Key_Left: ScrollByCode(Qt::Horizontal, ScrollCode::PageUp); break;
+    case Qt::Key_Right: ScrollByCode(Qt::Horizontal, ScrollCode::PageDown); break;
+    case Qt::Key_A:
+        if (ctrl) SelectAll();
+        break;
+    case Qt::Key_C:
+    case Qt::Key_Insert:
+        if (ctrl) CopyToClipboard();
+        break;
+    default: break;
+    }
+    if (!event->text().isEmpty() && !ctrl) emit keyPress(event->text());
+    event->accept();
+}
+
+void TTextView::wheelEvent(QWheelEvent* event) {
+    const int dy = event->angleDelta().y();
+    event->accept();
+    if (dy == 0) return;
+    wheelAccum_ += dy;
+    while (wheelAccum_ >= kWheelNotch) {
+        wheelAccum_ -= kWheelNotch;
+        ScrollByCode(Qt::Vertical, ScrollCode::LineUp);
+    }
+    while (wheelAccum_ <= -kWheelNotch) {
+        wheelAccum_ += kWheelNotch;
+        ScrollByCode(Qt::Vertical, ScrollCode::LineDown);
+    }
+}
+
+void TTextView::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        if (event->modifiers() & Qt::ShiftModifier) {
+            if (selStart_.row < 0) selStart_ = {caretCol_, caretRow_};  // no anchor yet: the caret is one
+            PlaceCaret(pos);
+            selEnd_ = {caretCol_, caretRow_};
+            selMade_ = true;
+            viewport()->update();
+        } else if (!selMade_) {
+            PlaceCaret(pos);
+            selStart_ = selEnd_ = {caretCol_, caretRow_};
+            dragging_ = true;
+            lastMouse_ = pos;
+        } else {
+            selMade_ = false;
+            viewport()->update();
+        }
+    }
+    emit mouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+}
+
+void TTextView::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return;
+    lastMouse_ = event->position().toPoint();
+    const QRect r = viewport()->rect();
+    const bool scrollable = (lastMouse_.x() < 0 && left_ > 0) || (lastMouse_.x() >= r.width() && left_ < maxLeft_) ||
+                            (lastMouse_.y() < 0 && top_ > 0) || (lastMouse_.y() >= r.height() && top_ < maxTop_);
+    if (scrollable) {
+        if (!autoScrollTimer_.isActive()) {
+            autoScrollTimer_.start(kAutoScrollMs, this);
+            AutoScrollStep();
+        }
+        return;
+    }
+    autoScrollTimer_.stop();
+    const TextPos old = selEnd_;
+    PlaceCaret(lastMouse_);
+    selEnd_ = {caretCol_, caretRow_};
+    selMade_ = selEnd_ != selStart_;
+    if (selEnd_ != old) RedrawRows(old.row, selEnd_.row);
+}
+
+void TTextView::AutoScrollStep() {
+    const QRect r = viewport()->rect();
+    const QPoint m = lastMouse_;
+    const int y = std::clamp(m.y(), 0, r.height());
+    if (!dragging_) {
+        autoScrollTimer_.stop();
+        return;
+    }
+    if (m.x() < 0 && left_ > 0) {
+        ScrollTo(left_ - 1, top_);
+        PlaceCaret(QPoint(0, y));
+    } else if (m.x() >= r.width() && left_ < maxLeft_) {
+        ScrollTo(left_ + 1, top_);
+        PlaceCaret(QPoint(r.width(), y));
+    } else if (m.y() < 0 && top_ > 0) {
+        ScrollTo(left_, top_ - 1);
+        PlaceCaret(QPoint(m.x(), -1));
+        selMade_ = true;
+    } else if (m.y() >= r.height() && top_ < maxTop_) {
+        ScrollTo(left_, top_ + 1);
+        PlaceCaret(QPoint(m.x(), r.height()));
+        selMade_ = true;
+    } else {
+        autoScrollTimer_.stop();  // back inside, or as far as it goes
+        return;
+    }
+    selEnd_ = {caretCol_, caretRow_};
+    selMade_ = selMade_ || selEnd_ != selStart_;
+    viewport()->update();
+}
+
+void TTextView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && dragging_) {
+        autoScrollTimer_.stop();
+        PlaceCaret(pos);
+        selEnd_ = {caretCol_, caretRow_};
+        selMade_ = selMade_ || selEnd_ != selStart_;
+        dragging_ = false;
+        viewport()->update();
+    }
+    if (viewport()->rect().contains(pos)) emit clicked();
+}
+
+void TTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Not passed on: a double click neither restarts a drag nor clears a selection.
+    const QPoint pos = event->position().toPoint();
+    emit mouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+    emit doubleClicked();
+    if (!store_ || caretRow_ < 0 || caretRow_ >= LineCount()) return;
+    const AttrBlock* a = store_->GetAttrs(caretRow_);
+    if (!a) return;
+    const int n = static_cast<int>(a->size());
+    if (caretCol_ < 0 || caretCol_ >= n || !((*a)[size_t(caretCol_)] & attr::kLink)) return;
+    int l = caretCol_, r = caretCol_ + 1;
+    while (l > 0 && ((*a)[size_t(l - 1)] & attr::kLink)) --l;
+    while (r < n && ((*a)[size_t(r)] & attr::kLink)) ++r;
+    emit clickLink(QByteArray::fromStdString(store_->Line(caretRow_).substr(size_t(l), size_t(r - l))));
+}
+
+void TTextView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    caretShown_ = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash > 0) caretTimer_.start(flash / 2, this);
+    UpdateCaret();
+}
+
+void TTextView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    caretTimer_.stop();
+    UpdateCaret();
+}
+
+void TTextView::SetColor(TColor c) {
+    if (c == color_) return;
+    color_ = c;
+    viewport()->update();
+}
+
+void TTextView::SetFontColor(TColor c) {
+    if (c == fontColor_) return;
+    fontColor_ = c;
+    viewport()->update();
+}
+
+void TTextView::SetLinkColor(TColor c) {
+    if (c == linkColor_) return;
+    linkColor_ = c;
+    viewport()->update();
+}
+
+void TTextView::SetPromptColor(TColor c) {
+    if (c == promptColor_) return;
+    promptColor_ = c;
+    viewport()->update();
+}
+
+void TTextView::SetTextCodePage(CodePage cp) {
+    codePage_ = cp;
+    viewport()->update();
+}
+
+}  // namespace norva
