@@ -1,0 +1,55 @@
+// Terminal key hook: what the focused terminal does with one key press, before any character translation.
+#include "term/keyhook.h"
+
+namespace norva {
+namespace {
+
+bool IsModifierKey(int v) { return v == vk::Shift || v == vk::Control || v == vk::Menu; }
+
+}  // namespace
+
+KeyHookResult KeyMessageHook(KeyInput key, const KeyHookSteps& steps) {
+    const int received = key.VirtKey;
+    if (received == vk::ProcessKey) return KeyHookResult::LeftAlone;
+    if (key.Shift & ssAlt) return KeyHookResult::LeftAlone;
+    if (steps.OnKeyDown) {
+        steps.OnKeyDown(key.VirtKey, key.Shift, key.CapsLock, key.Scan, key.Ext);
+        if (key.VirtKey == 0) return KeyHookResult::Handled;
+    }
+    auto process = [&](bool ext) { return steps.ProcessFuncKey && steps.ProcessFuncKey(key.Scan, key.Shift, ext); };
+    auto press = [&](std::uint8_t b) {
+        if (steps.KeyPress) steps.KeyPress(b);
+    };
+    if (!IsModifierKey(received) && process(key.Ext)) return KeyHookResult::Handled;
+    switch (received) {
+    case vk::Escape: press(27); return KeyHookResult::Handled;
+    case vk::Back: press(8); return KeyHookResult::Handled;
+    case vk::Tab: press(9); return KeyHookResult::Handled;
+    case vk::Return: press(13); return KeyHookResult::Handled;
+    default: break;
+    }
+    if (received >= vk::Prior && received <= vk::Down)
+        return process(true) ? KeyHookResult::Handled : KeyHookResult::PassedOn;
+    if (received >= 'A' && received <= 'Z') {
+        std::uint8_t b = static_cast<std::uint8_t>(key.VirtKey & 0xFF);
+        if (key.Shift & ssCtrl) b &= 0x1F;
+        else if (!key.CapsLock && !(key.Shift & ssShift)) b = static_cast<std::uint8_t>(b | 0x20);
+        else b = static_cast<std::uint8_t>(b & ~0x20);
+        press(b);
+        return KeyHookResult::Handled;
+    }
+    return KeyHookResult::PassedOn;
+}
+
+bool KeyHookWouldConsume(const KeyInput& key, const TFuncKeyTable& keys) {
+    if (key.VirtKey == vk::ProcessKey || (key.Shift & ssAlt)) return false;
+    if (!IsModifierKey(key.VirtKey) && FindFuncKey(keys, key.Scan, key.Shift, key.Ext)) return true;
+    switch (key.VirtKey) {
+    case vk::Escape: case vk::Back: case vk::Tab: case vk::Return: return true;
+    default: break;
+    }
+    if (key.VirtKey >= vk::Prior && key.VirtKey <= vk::Down) return FindFuncKey(keys, key.Scan, key.Shift, true);
+    return key.VirtKey >= 'A' && key.VirtKey <= 'Z';
+}
+
+}  // namespace norva
