@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"native_delete", Qt::Key_Delete, None, 111 + 8, vk::Delete, 0x53, true, 0},
         MapCase{"native_keypad_enter", Qt::Key_Enter, Kp, 96 + 8, vk::Return, 0x1C, true, 0},
         MapCase{"native_f1", Qt::Key_F1, None, 59 + 8, vk::F1, 0x3B, false, 0},
-        MapCase{"native_right_ctrl", Qt::Key_Control, None, 97 + 8, vk::Control, 0x1D, true, 0}),
+        MapCase{"native_right_ctrl", Qt::Key_Control, None, 97 + 8, vk::Control, 0x1D, true, ssCtrl}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyMapping, CapsLockFromTheX11State) {
