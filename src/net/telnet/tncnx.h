@@ -37,7 +37,7 @@ class TTnCnx : public QObject {
 public:
     using TTnSessionConnected = std::function<void(TTnCnx* sender, uint16_t error)>;
     using TTnSessionClosed = std::function<void(TTnCnx* sender, uint16_t error)>;
-    using TTnDataAvailable = std::function<void(TTnCnx* sender, const char* buffer, int len)>;
+    using TTnDataAvailable = std::function<void(TTnCnx* sender, char* buffer, int len)>;
     using TTnDisplay = std::function<void(TTnCnx* sender, const std::string& str)>;
     using TNotifyEvent = std::function<void(TTnCnx* sender)>;
 
@@ -109,7 +109,7 @@ private:
     void SocketSessionClosed(uint16_t error);
     void SocketDataAvailable();
     void Display(const std::string& text);
-    void Deliver(const std::string& data);
+    void Deliver(std::string& block);
     int SendRaw(std::string_view bytes);
     void Fire(const TNotifyEvent& e) {
         if (e) e(this);

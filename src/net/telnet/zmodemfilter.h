@@ -33,7 +33,7 @@ public:
     std::function<std::unique_ptr<TZModemEngine>()> CreateEngine;
     std::function<void()> OnRZBegin, OnRZEnd, OnSZBegin, OnSZEnd;
     // Entered (true) or left (false) the wait for the sender's cancel bytes; the owner
-    // arms a quiet time-out that calls Stop.
+    // arms a time-out that calls Stop, so the link is never left deaf.
     std::function<void(bool waiting)> OnCancelWait;
 
     // Looks at a raw chunk of n bytes. True when the chunk was taken; otherwise the

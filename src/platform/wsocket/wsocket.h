@@ -167,8 +167,12 @@ private:
     QTcpSocket* sock_ = nullptr;
     TSocketState state_ = wsClosed;
     int lastError_ = 0;
+    void QueueDataSteps();
+
     bool closing_ = false;
-    bool inDataLoop_ = false;
+    bool tcpUp_ = false;
+    bool dataQueued_ = false;
+    uint16_t closeCode_ = 0;
     int lookupId_ = 0;
     int lookupSerial_ = 0;
     int sendTimeout_ = -1;

@@ -1,0 +1,170 @@
+// Connection layer: TTnCnx, a tab's link: connect/close, telnet over the socket, delivery, ZModem hand-off.
+#include "net/telnet/tncnx.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <cstring>
+
+namespace norva {
+
+using namespace telnet;
+
+TTnCnx::TTnCnx(QObject* parent) : QObject(parent) {
+    socket_ = new TSSHWSocket(this);
+    socket_->OnSessionConnected = [this](TCustomWSocket*, uint16_t e) { SocketSessionConnected(e); };
+    socket_->OnSessionClosed = [this](TCustomWSocket*, uint16_t e) { SocketSessionClosed(e); };
+    socket_->OnDataAvailable = [this](TCustomWSocket*, uint16_t) { SocketDataAvailable(); };
+    socket_->TermType = parser_.Settings.TermType;
+
+    parser_.Send = [this](std::string_view b) { SendRaw(b); };
+    parser_.OnEndOfRecord = [this] { Fire(OnEndOfRecord); };
+    parser_.OnSendLoc = [this] { Fire(OnSendLoc); };
+    parser_.OnTermType = [this] { Fire(OnTermType); };
+    parser_.OnLocalEcho = [this] { Fire(OnLocalEcho); };
+    parser_.OnNawsRequested = [this] { SetWindowSize(WindowSize()); };
+
+    cancelWait_ = new QTimer(this);
+    cancelWait_->setSingleShot(true);
+    connect(cancelWait_, &QTimer::timeout, this, [this] { filter_.Stop(); });
+    filter_.CreateEngine = [this]() -> std::unique_ptr<TZModemEngine> {
+        return EngineFactory ? EngineFactory(*this) : nullptr;
+    };
+    filter_.OnRZBegin = [this] { Fire(OnRZBegin); };
+    filter_.OnRZEnd = [this] { Fire(OnRZEnd); };
+    filter_.OnSZBegin = [this] { Fire(OnSZBegin); };
+    filter_.OnSZEnd = [this] { Fire(OnSZEnd); };
+    filter_.OnCancelWait = [this](bool on) {
+        if (on) cancelWait_->start(CancelWaitMs);
+        else cancelWait_->stop();
+    };
+}
+
+TTnCnx::~TTnCnx() {
+    if (socket_) {
+        socket_->OnSessionConnected = nullptr;
+        socket_->OnSessionClosed = nullptr;
+        socket_->OnDataAvailable = nullptr;
+        delete socket_;
+        socket_ = nullptr;
+    }
+    filter_.OnCancelWait = nullptr;
+}
+
+void TTnCnx::SetTermType(const std::string& value) {
+    parser_.Settings.TermType = value;
+    if (socket_) socket_->TermType = value;
+}
+
+bool TTnCnx::GetIsSSH() const { return socket_ && socket_->SSHEnabled(); }
+
+void TTnCnx::SetIsSSH(bool value) {
+    if (socket_) socket_->SetSSH(value);
+}
+
+void TTnCnx::SetSSHCredentials(const std::string& user, const std::string& password) {
+    if (socket_) socket_->SetCredentials(user, password);
+}
+
+void TTnCnx::Connect() {
+    if (!socket_) return;
+    if (socket_->State() != wsClosed) socket_->Close();
+    // A new link starts with a clean parser and an idle filter.
+    parser_.Reset();
+    filter_.Stop();
+    socket_->Proto = "tcp";
+    socket_->Port = Port;
+    socket_->Addr = Host;
+    socket_->Connect();
+}
+
+void TTnCnx::Close() {
+    if (socket_) socket_->Close();
+}
+
+bool TTnCnx::IsConnected() const { return socket_ && socket_->State() == wsConnected; }
+
+TSocketState TTnCnx::GetSocketState() const { return socket_ ? socket_->State() : wsInvalidState; }
+
+int TTnCnx::SendRaw(std::string_view bytes) {
+    if (!socket_) return -1;
+    return socket_->Send(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+int TTnCnx::Send(const void* data, int len) {
+    if (!socket_) return -1;
+    const char* p = static_cast<const char*>(data);
+    if (GetIsSSH() || len <= 0 || !std::memchr(p, IAC, len)) return socket_->Send(p, len);
+    std::string s;
+    s.reserve(len + 16);
+    for (int i = 0; i < len; ++i) {
+        s += p[i];
+        if (uint8_t(p[i]) == IAC) s += char(IAC);
+    }
+    int r = socket_->Send(s.data(), static_cast<int>(s.size()));
+    return r < 0 ? r : len;
+}
+
+void TTnCnx::SetWindowSize(TWindowSize size) {
+    parser_.Settings.Cols = size.Cols;
+    parser_.Settings.Rows = size.Rows;
+    if (!socket_) return;
+    if (GetIsSSH()) {
+        socket_->SetTermSize(size.Cols, size.Rows);
+        return;
+    }
+    if (DoNaws() && IsConnected()) {
+        const char will[3] = {char(IAC), char(WILL), char(OPT_NAWS)};
+        SendRaw(std::string_view(will, 3));
+        SendRaw(TTelnetParser::NawsSubOption(size.Cols, size.Rows));
+    }
+}
+
+void TTnCnx::SocketSessionConnected(uint16_t error) {
+    if (OnSessionConnected) OnSessionConnected(this, error);
+}
+
+void TTnCnx::SocketSessionClosed(uint16_t error) {
+    QPointer<TTnCnx> self(this);
+    if (socket_ && socket_->State() != wsClosed) socket_->Close();
+    if (!self) return;
+    // A download that failed waits for the sender's cancel bytes; they will not come now.
+    if (filter_.State() == fsWaitCancel) filter_.Stop();
+    if (OnSessionClosed) OnSessionClosed(this, error);
+}
+
+void TTnCnx::Display(const std::string& text) {
+    if (OnDisplay) OnDisplay(this, text);
+}
+
+void TTnCnx::SocketDataAvailable() {
+    if (!socket_) return;
+    char chunk[ChunkSize];
+    int n = socket_->Receive(chunk, ChunkSize);
+    if (ZModemEnabled && filter_.Filter(chunk, n, DownloadPath)) return;
+    if (n == 0) {
+        Display("\r\n**** Remote has closed ****\r\n");
+        return;
+    }
+    if (n < 0) {
+        if (socket_->LastError() != WSAEWOULDBLOCK)
+            Display("\r\n**** ERROR: " + std::to_string(socket_->LastError()) + " ****\r\n");
+        return;
+    }
+    std::string out;
+    if (GetIsSSH()) {
+        out.assign(chunk, n);
+    } else {
+        out.reserve(n);
+        parser_.Feed(chunk, n, out);
+    }
+    Deliver(out);
+}
+
+void TTnCnx::Deliver(std::string& block) {
+    // The consumer gets this read's own NUL-terminated copy, valid during the call.
+    if (block.empty() || !OnDataAvailable) return;
+    OnDataAvailable(this, block.data(), static_cast<int>(block.size()));
+}
+
+}  // namespace norva

@@ -1,0 +1,157 @@
+// Connection layer: the ZModem start detector and the hand-off of raw chunks to the engine.
+#include "net/telnet/zmodemfilter.h"
+
+#include <cstring>
+
+namespace norva {
+
+namespace {
+
+constexpr char CAN = 24;
+
+// The text of chunk from pos on, up to its first 0 byte.
+std::string_view CText(const char* chunk, int n, int pos) {
+    std::string_view s(chunk + pos, n - pos);
+    return s.substr(0, s.find('\0'));
+}
+
+int FirstCan(const char* chunk, int n) {
+    const void* p = std::memchr(chunk, CAN, n);
+    return p ? static_cast<int>(static_cast<const char*>(p) - chunk) : -1;
+}
+
+}  // namespace
+
+bool TZModemFilter::StartTest(const char* chunk, int n, std::string_view text) {
+    if (n <= 18) return false;
+    int can = FirstCan(chunk, n);
+    if (can < 2) return false;
+    return CText(chunk, n, can - 2).find(text) != std::string_view::npos;
+}
+
+bool TZModemFilter::CancelTest(const char* chunk, int n) {
+    if (n <= 0) return false;
+    int can = FirstCan(chunk, n);
+    if (can < 0) return false;
+    return CText(chunk, n, can).find("\x18\x18\x18\x18\x18") != std::string_view::npos;
+}
+
+void TZModemFilter::DropLeading(char* chunk, int& n, int count) {
+    std::memmove(chunk, chunk + count, n - count);
+    n -= count;
+}
+
+bool TZModemFilter::EnsureEngine() {
+    if (!engine_ && CreateEngine) engine_ = CreateEngine();
+    return engine_ != nullptr;
+}
+
+void TZModemFilter::SetState(TZModemFilterState s) {
+    TZModemFilterState old = state_;
+    state_ = s;
+    if (s == fsAfterReceive) closingSeen_ = 0;
+    if (s == fsWaitCancel) {
+        if (OnCancelWait) OnCancelWait(true);
+    } else if (old == fsWaitCancel && OnCancelWait) {
+        OnCancelWait(false);
+    }
+}
+
+void TZModemFilter::Stop() {
+    if (state_ == fsIdle) return;
+    if (engine_ && engine_->StatusVisible()) engine_->CloseStatus();
+    SetState(fsIdle);
+}
+
+bool TZModemFilter::Receiving(const char* chunk, int n) {
+    if (!engine_->StatusVisible()) engine_->ShowStatus();
+    engine_->ReceiveData(chunk, n);
+    if (state_ != fsReceiving) return true;   // stopped from inside the engine
+    int s = engine_->State();
+    if (s == zstate::RxDone) {
+        engine_->CloseStatus();
+        SetState(fsAfterReceive);
+    } else if (s == zstate::RxError || s == zstate::RxCancel) {
+        SetState(fsWaitCancel);
+    }
+    return true;
+}
+
+bool TZModemFilter::Filter(char* chunk, int& n, const std::string& downloadPath) {
+    if (n < 0) return false;
+    switch (state_) {
+    case fsIdle:
+        if (StartTest(chunk, n, "**\x18" "B00")) {
+            if (!EnsureEngine()) return false;
+            SetState(fsReceiving);
+            // This order lets an OnRZBegin handler preset the file name.
+            engine_->SetDownloadPath(downloadPath);
+            engine_->Reset();
+            if (OnRZBegin) OnRZBegin();
+            engine_->StartReceive();
+            return Receiving(chunk, n);
+        }
+        if (StartTest(chunk, n, "**\x18" "B01")) {
+            if (!EnsureEngine()) return false;
+            SetState(fsSending);
+            engine_->StartSend();
+            engine_->Reset();
+            if (OnSZBegin) OnSZBegin();
+            engine_->SetState(0);
+            return true;
+        }
+        return false;
+
+    case fsReceiving: return Receiving(chunk, n);
+
+    case fsAfterReceive: {
+        // The sender's closing "OO" is removed once, from the start of what follows.
+        int k = 0;
+        while (closingSeen_ < 2 && k < n && chunk[k] == 'O') {
+            ++k;
+            ++closingSeen_;
+        }
+        if (k) DropLeading(chunk, n, k);
+        if (n == 0) return true;
+        if (uint8_t(chunk[0]) == 242) DropLeading(chunk, n, 1);
+        SetState(fsIdle);
+        if (engine_->StatusVisible()) engine_->CloseStatus();
+        if (OnRZEnd) OnRZEnd();
+        return n == 0;
+    }
+
+    case fsWaitCancel:
+        if (CancelTest(chunk, n)) Stop();
+        return true;
+
+    case fsSending: {
+        int s = engine_->State();
+        if (!engine_->StatusVisible() && (s == 4 || s == 7 || s == 8 || s == 11 || s == 12))
+            engine_->ShowStatus();
+        engine_->SendData(chunk, n);
+        if (state_ != fsSending) return true;
+        s = engine_->State();
+        if (s == zstate::TxDone) {
+            engine_->CloseStatus();
+            SetState(fsAfterSend);
+        } else if (s == zstate::TxAborted) {
+            SetState(fsAfterSend);
+        }
+        return true;
+    }
+
+    case fsAfterSend: {
+        bool repeat = StartTest(chunk, n, "**\x18" "B0");
+        if (!repeat) {
+            if (n > 0 && uint8_t(chunk[0]) == 242) DropLeading(chunk, n, 1);
+            SetState(fsIdle);
+        }
+        if (engine_->StatusVisible()) engine_->CloseStatus();
+        if (OnSZEnd) OnSZEnd();
+        return repeat || n == 0;
+    }
+    }
+    return false;
+}
+
+}  // namespace norva

@@ -1,0 +1,397 @@
+// Platform layer: the asynchronous TCP client socket over QTcpSocket and QHostInfo.
+#include "platform/wsocket/wsocket.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QHostInfo>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cctype>
+#include <charconv>
+
+namespace norva {
+
+std::string WSocketErrorDesc(int code) {
+    switch (code) {
+    case 0: return "No Error";
+    case WSAEINTR: return "Interrupted system call";
+    case WSAEACCES: return "Permission denied";
+    case WSAEINVAL: return "Invalid argument";
+    case WSAEWOULDBLOCK: return "Operation would block";
+    case WSAEMSGSIZE: return "Message too long";
+    case WSAEOPNOTSUPP: return "Operation not supported on socket";
+    case WSAEADDRINUSE: return "Address already in use";
+    case WSAEADDRNOTAVAIL: return "Address not available";
+    case WSAENETUNREACH: return "Network is unreachable";
+    case WSAECONNABORTED: return "Software caused connection abort";
+    case WSAECONNRESET: return "Connection reset by peer";
+    case WSAENOBUFS: return "No buffer space available";
+    case WSAENOTCONN: return "Socket is not connected";
+    case WSAETIMEDOUT: return "Connection timed out";
+    case WSAECONNREFUSED: return "Connection refused";
+    case WSAEHOSTUNREACH: return "No route to host";
+    case WSAHOST_NOT_FOUND: return "Host not found";
+    case WSATRY_AGAIN: return "Non-authoritative host not found";
+    case WSANO_RECOVERY: return "Non-recoverable error";
+    case WSANO_DATA: return "Valid name, no data record of requested type";
+    case 20001: return "too much data availaible";
+    case 20002: return "socks version error";
+    case 20003: return "authentification method not acceptable";
+    case 20004: return "general SOCKS server failure";
+    case 20005: return "connection not allowed by ruleset";
+    case 20006: return "network unreachable";
+    case 20007: return "host unreachable";
+    case 20008: return "connection refused";
+    case 20009: return "time to live expired";
+    case 20010: return "command not supported";
+    case 20011: return "address type not supported";
+    case 20012: return "unassigned error";
+    case 20015: return "socks authentication failed";
+    case 20016: return "request rejected or failed";
+    case 20017: return "socks host name could not be resolved";
+    default: return "Error #" + std::to_string(code);
+    }
+}
+
+bool ResolvePort(const std::string& port, const std::string& proto, uint16_t& out,
+                 std::string* error) {
+    std::string p = port;
+    while (!p.empty() && std::isspace(static_cast<unsigned char>(p.back()))) p.pop_back();
+    while (!p.empty() && std::isspace(static_cast<unsigned char>(p.front()))) p.erase(0, 1);
+    if (!p.empty() && std::isdigit(static_cast<unsigned char>(p[0]))) {
+        unsigned v = 0;
+        auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), v);
+        if (ec == std::errc() && end == p.data() + p.size() && v <= 65535) {
+            out = static_cast<uint16_t>(v);
+            return true;
+        }
+    } else if (!p.empty()) {
+        if (servent* s = getservbyname(p.c_str(), proto.c_str())) {
+            out = ntohs(static_cast<uint16_t>(s->s_port));
+            return true;
+        }
+        // A small table for machines without a services file.
+        static const struct { const char* name; uint16_t port; } known[] = {
+            {"telnet", 23}, {"ssh", 22}, {"socks", 1080}, {"http", 80}};
+        for (const auto& k : known)
+            if (p == k.name) {
+                out = k.port;
+                return true;
+            }
+    }
+    if (error) *error = "Cannot convert port '" + port + "'";
+    return false;
+}
+
+namespace {
+
+uint16_t MapSocketError(QAbstractSocket::SocketError e) {
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError: return WSAECONNREFUSED;
+    case QAbstractSocket::RemoteHostClosedError: return 0;
+    case QAbstractSocket::HostNotFoundError: return WSAHOST_NOT_FOUND;
+    case QAbstractSocket::SocketAccessError: return WSAEACCES;
+    case QAbstractSocket::SocketResourceError: return WSAENOBUFS;
+    case QAbstractSocket::SocketTimeoutError: return WSAETIMEDOUT;
+    case QAbstractSocket::DatagramTooLargeError: return WSAEMSGSIZE;
+    case QAbstractSocket::NetworkError: return WSAENETUNREACH;
+    case QAbstractSocket::AddressInUseError: return WSAEADDRINUSE;
+    case QAbstractSocket::SocketAddressNotAvailableError: return WSAEADDRNOTAVAIL;
+    case QAbstractSocket::UnsupportedSocketOperationError: return WSAEOPNOTSUPP;
+    case QAbstractSocket::OperationError: return WSAEINVAL;
+    default: return WSAECONNABORTED;
+    }
+}
+
+}  // namespace
+
+TCustomWSocket::TCustomWSocket(QObject* parent) : QObject(parent) {
+    sock_ = new QTcpSocket(this);
+    sock_->setProxy(QNetworkProxy::NoProxy);
+    connect(sock_, &QTcpSocket::connected, this, [this] { OnTcpConnected(); });
+    connect(sock_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { OnTcpError(); });
+    connect(sock_, &QTcpSocket::disconnected, this, [this] { OnTcpDisconnected(); });
+    connect(sock_, &QTcpSocket::readyRead, this, [this] { QueueDataSteps(); });
+}
+
+TCustomWSocket::~TCustomWSocket() {
+    OnSessionConnected = nullptr;
+    OnSessionClosed = nullptr;
+    OnDataAvailable = nullptr;
+    OnDnsLookupDone = nullptr;
+    ++lookupSerial_;
+    if (lookupId_) QHostInfo::abortHostLookup(lookupId_);
+    closing_ = true;
+    sock_->disconnect(this);
+    sock_->abort();
+}
+
+template <class F>
+void TCustomWSocket::Guarded(F&& f) {
+    QPointer<TCustomWSocket> self(this);
+    try {
+        f();
+    } catch (...) {
+        if (self) {
+            try {
+                Abort();
+            } catch (...) {
+            }
+        }
+    }
+}
+
+void TCustomWSocket::Connect() {
+    if (Proto != "tcp" && Proto != "TCP") {
+        RaiseException("Unsupported protocol '" + Proto + "'");
+        return;
+    }
+    uint16_t port = 0;
+    std::string err;
+    if (!ResolvePort(Port, Proto, port, &err)) {
+        RaiseException(err);
+        return;
+    }
+    ConnectTo(Addr, port);
+}
+
+void TCustomWSocket::Listen() { RaiseException("Listening is not supported"); }
+
+void TCustomWSocket::ConnectTo(const std::string& host, uint16_t port) {
+    if (sock_->state() != QAbstractSocket::UnconnectedState) {
+        closing_ = true;
+        sock_->abort();
+        closing_ = false;
+    }
+    lastError_ = 0;
+    closeCode_ = 0;
+    tcpUp_ = false;
+    state_ = wsConnecting;
+    sock_->connectToHost(QString::fromStdString(host), port);
+}
+
+void TCustomWSocket::OnTcpConnected() {
+    tcpUp_ = true;
+    state_ = wsConnected;
+    ApplyOptions();
+    Guarded([&] { TriggerSessionConnected(0); });
+}
+
+void TCustomWSocket::OnTcpError() {
+    if (closing_) return;
+    uint16_t code = MapSocketError(sock_->error());
+    if (!tcpUp_) {
+        if (state_ == wsClosed) return;
+        // The connect failed: the owner hears it, then the close.
+        lastError_ = code ? code : WSAECONNABORTED;
+        QPointer<TCustomWSocket> self(this);
+        Guarded([&] { TriggerSessionConnected(static_cast<uint16_t>(lastError_)); });
+        if (self && state_ != wsClosed) InternalClose(static_cast<uint16_t>(lastError_), true);
+        return;
+    }
+    if (code != 0) {
+        lastError_ = code;
+        closeCode_ = code;
+    }
+    // The close itself arrives as disconnected; a socket already down closes here.
+    if (sock_->state() == QAbstractSocket::UnconnectedState) OnTcpDisconnected();
+}
+
+void TCustomWSocket::OnTcpDisconnected() {
+    if (closing_ || state_ == wsClosed) return;
+    // Whatever arrived before the close is still served first.
+    QPointer<TCustomWSocket> self(this);
+    if (RawRcvdCount() > 0) RunDataSteps();
+    if (self && state_ != wsClosed) InternalClose(closeCode_, true);
+}
+
+void TCustomWSocket::Close() { CloseWithError(0); }
+
+void TCustomWSocket::CloseWithError(uint16_t error) {
+    if (state_ == wsClosed && sock_->state() == QAbstractSocket::UnconnectedState) return;
+    InternalClose(error, true);
+}
+
+void TCustomWSocket::Abort() {
+    if (lookupId_) CancelDnsLookup();
+    if (state_ != wsClosed || sock_->state() != QAbstractSocket::UnconnectedState)
+        InternalClose(WSAECONNABORTED, true);
+}
+
+void TCustomWSocket::InternalClose(uint16_t error, bool report) {
+    if (closing_) return;
+    closing_ = true;
+    sock_->abort();
+    tcpUp_ = false;
+    closeCode_ = 0;
+    bool wasOpen = state_ != wsClosed;
+    state_ = wsClosed;
+    closing_ = false;
+    if (report && wasOpen) {
+        QPointer<TCustomWSocket> self(this);
+        Guarded([&] { TriggerSessionClosed(error); });
+        if (!self) return;
+    }
+    SetDefaults();
+}
+
+bool TCustomWSocket::TcpOpen() const { return sock_->state() == QAbstractSocket::ConnectedState; }
+
+int TCustomWSocket::RawSend(const void* data, int len) {
+    if (len < 0 || !TcpOpen()) return -1;
+    if (len == 0) return 0;
+    qint64 n = sock_->write(static_cast<const char*>(data), len);
+    if (n < 0) {
+        lastError_ = MapSocketError(sock_->error());
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+int TCustomWSocket::RawReceive(void* buffer, int size) {
+    if (size <= 0) return 0;
+    if (sock_->bytesAvailable() <= 0) return 0;
+    qint64 n = sock_->read(static_cast<char*>(buffer), size);
+    if (n < 0) {
+        lastError_ = MapSocketError(sock_->error());
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+int TCustomWSocket::RawRcvdCount() const {
+    qint64 n = sock_->bytesAvailable();
+    return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n);
+}
+
+int TCustomWSocket::Send(const void* data, int len) {
+    if (state_ != wsConnected) return -1;
+    return RawSend(data, len);
+}
+
+int TCustomWSocket::Receive(void* buffer, int size) { return RawReceive(buffer, size); }
+
+int TCustomWSocket::RcvdCount() { return RawRcvdCount(); }
+
+bool TCustomWSocket::TriggerDataAvailable(uint16_t error) {
+    if (!OnDataAvailable) return false;
+    OnDataAvailable(this, error);
+    return true;
+}
+
+void TCustomWSocket::TriggerSessionConnected(uint16_t error) {
+    if (OnSessionConnected) OnSessionConnected(this, error);
+}
+
+void TCustomWSocket::TriggerSessionClosed(uint16_t error) {
+    if (OnSessionClosed) OnSessionClosed(this, error);
+}
+
+void TCustomWSocket::QueueDataSteps() {
+    // Served from the event loop rather than inside readyRead, so that a handler that
+    // waits for more data in a local event loop still hears of it.
+    if (dataQueued_) return;
+    dataQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        dataQueued_ = false;
+        RunDataSteps();
+    }, Qt::QueuedConnection);
+}
+
+void TCustomWSocket::RunDataSteps() {
+    QPointer<TCustomWSocket> self(this);
+    try {
+        while (self && RcvdCount() > 0) {
+            int before = RcvdCount();
+            if (!TriggerDataAvailable(0)) break;
+            if (!self) return;
+            // A step that took nothing would spin: wait for the next notification.
+            if (RcvdCount() >= before) break;
+        }
+    } catch (...) {
+        // Dropped: the link stays open; later bytes call the step again.
+    }
+}
+
+void TCustomWSocket::DnsLookup(const std::string& host) {
+    if (lookupId_) QHostInfo::abortHostLookup(lookupId_);
+    DnsResult.clear();
+    DnsResultList.clear();
+    int serial = ++lookupSerial_;
+    // A dotted address needs no lookup but is still reported asynchronously.
+    lookupId_ = QHostInfo::lookupHost(QString::fromStdString(host), this,
+                                      [this, serial](const QHostInfo& info) {
+        if (serial != lookupSerial_) return;
+        lookupId_ = 0;
+        uint16_t code = 0;
+        if (info.error() == QHostInfo::HostNotFound) code = WSAHOST_NOT_FOUND;
+        else if (info.error() != QHostInfo::NoError) code = WSANO_RECOVERY;
+        else if (info.addresses().isEmpty()) code = WSANO_DATA;
+        if (code == 0) {
+            for (const QHostAddress& a : info.addresses())
+                if (a.protocol() == QAbstractSocket::IPv4Protocol)
+                    DnsResultList.push_back(a.toString().toStdString());
+            for (const QHostAddress& a : info.addresses())
+                if (a.protocol() != QAbstractSocket::IPv4Protocol)
+                    DnsResultList.push_back(a.toString().toStdString());
+            DnsResult = DnsResultList.front();
+        }
+        lastError_ = code;
+        Guarded([&] {
+            if (OnDnsLookupDone) OnDnsLookupDone(this, code);
+        });
+    });
+    if (lookupId_ == 0) lookupId_ = -1;   // never 0 while running
+}
+
+void TCustomWSocket::CancelDnsLookup() {
+    if (lookupId_ > 0) QHostInfo::abortHostLookup(lookupId_);
+    lookupId_ = 0;
+    ++lookupSerial_;
+    Guarded([&] {
+        if (OnDnsLookupDone) OnDnsLookupDone(this, WSAEINTR);
+    });
+}
+
+void TCustomWSocket::SetSendTimeout(int ms) {
+    sendTimeout_ = ms;
+    ApplyOptions();
+}
+
+void TCustomWSocket::SetReceiveTimeout(int ms) {
+    recvTimeout_ = ms;
+    ApplyOptions();
+}
+
+void TCustomWSocket::SetKeepAlive(bool on) {
+    keepAlive_ = on ? 1 : 0;
+    ApplyOptions();
+}
+
+void TCustomWSocket::ApplyOptions() {
+    qintptr fd = sock_->socketDescriptor();
+    if (fd < 0) return;
+    auto setTimeout = [fd](int opt, int ms) {
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        ::setsockopt(static_cast<int>(fd), SOL_SOCKET, opt, &tv, sizeof tv);
+    };
+    if (sendTimeout_ >= 0) setTimeout(SO_SNDTIMEO, sendTimeout_);
+    if (recvTimeout_ >= 0) setTimeout(SO_RCVTIMEO, recvTimeout_);
+    if (keepAlive_ >= 0) sock_->setSocketOption(QAbstractSocket::KeepAliveOption, keepAlive_);
+}
+
+void TCustomWSocket::RaiseException(const std::string& msg) {
+    if (OnError) {
+        OnError(this, msg);
+        return;
+    }
+    throw ESocketException(msg);
+}
+
+}  // namespace norva
