@@ -66,7 +66,7 @@ void TColorStringList::AddLine(std::string_view line) {
         auto c = static_cast<unsigned char>(line[i]);
         if (c == 0x1B && i + 1 < n && line[i + 1] == '[') {
             i += 2;
-            uint32_t acc = 0;
+            uint64_t acc = 0;
             bool overflow = false;
             while (i < n) {
                 c = static_cast<unsigned char>(line[i++]);
@@ -76,7 +76,7 @@ void TColorStringList::AddLine(std::string_view line) {
                         if (acc > 0x7FFFFFFFu) overflow = true;
                     }
                 } else if (c == ';' || c == 'm') {
-                    ApplyParam(word_, overflow ? 0 : acc);
+                    ApplyParam(word_, overflow ? 0 : static_cast<uint32_t>(acc));
                     if (word_ != attr::kDefault) block = true;
                     acc = 0;
                     overflow = false;
