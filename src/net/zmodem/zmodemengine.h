@@ -1,6 +1,7 @@
 // The connection's view of the ZModem engine: what its inbound filter drives.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,19 @@ public:
     virtual bool StatusVisible() const = 0;
     virtual void ShowStatus() = 0;
     virtual void CloseStatus() = 0;
+
+    // Names the next received file (the capture's archive name); empty clears it. Call
+    // after Reset, from OnRZBegin.
+    virtual void SetPresetFileName(const std::string& name) { (void)name; }
+    // The full path of the file the last download received whole; empty when the
+    // download failed or was cancelled (its partial file is set aside as ".part").
+    virtual std::string ReceivedPath() const { return {}; }
+    // Whether the last transfer ended well (not failed, cancelled or refused).
+    virtual bool LastTransferOk() const { return true; }
+
+    // Fired when a transfer ends outside ReceiveData/SendData: the user's Cancel, a
+    // time-out, a failed file choice. The filter can then leave its transfer state.
+    std::function<void()> OnFinished;
 };
 
 // Makes the engine for a connection. Null when no engine is built in.

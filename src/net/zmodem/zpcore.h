@@ -1,0 +1,205 @@
+// Transfer core: ZModem framing, receiver and sender state machines (bytes in, bytes out).
+//
+// The core never touches a socket, a timer or a widget. Its owner feeds it the raw
+// inbound chunks of the link (ReceiveData while downloading, SendData while uploading),
+// ticks it every 10 ms while the upload timer runs (SendTimer), and answers its file
+// choice. Everything the core writes during one call goes out through one SendBytes
+// call (split only where the protocol pauses). Files are read and written directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "net/zmodem/zpfiles.h"
+
+namespace norva {
+
+// Frame types.
+enum : std::uint8_t {
+    ZRQINIT = 0, ZRINIT, ZSINIT, ZACK, ZFILE, ZSKIP, ZNAK, ZABORT, ZFIN, ZRPOS, ZDATA, ZEOF,
+    ZFERR, ZCRC, ZCHALLENGE, ZCOMPL, ZCAN, ZFREECNT, ZCOMMAND
+};
+// Framing bytes.
+constexpr std::uint8_t ZPAD = '*', ZDLE = 24, ZBIN = 'A', ZHEX = 'B', ZBIN32 = 'C';
+constexpr std::uint8_t ZCRCE = 'h', ZCRCG = 'i', ZCRCQ = 'j', ZCRCW = 'k';
+
+// The engine state the connection's filter reads. Receiver and sender share one numbering.
+using TZModemEngineState = std::uint8_t;
+enum : TZModemEngineState {
+    kTxInit = 0, kTxHandshake = 1, kTxFileOffered = 4, kTxData = 7, kTxWindowAck = 8,
+    kTxLastBlock = 9, kTxEofSent = 11, kTxFinishing = 12, kTxAborted = 14, kTxDone = 16,
+    kRxWaitFile = 19, kRxFileInfo = 20, kRxWaitData = 26, kRxData = 27, kRxWaitEof = 29,
+    kRxError = 33, kRxCancelling = 34, kRxCleanUp = 35, kRxDone = 36
+};
+
+// How the last transfer ended. Only Done is a success.
+enum class TZModemOutcome { Running, Done, Skipped, Cancelled, PeerCancelled, Failed };
+
+// The texts the status dialog shows.
+struct TZModemStatus {
+    std::string Caption = "ZModem Download Statics";
+    std::string FileName = "NoName";
+    std::string Bytes;        // "X of Y Bytes transferred (P%) "
+    std::string Throughput;   // "N Bytes/second"
+    std::string Message = "OK";
+    int Progress = 0;         // 0..100
+};
+
+class TZModemCore {
+public:
+    static constexpr int kMaxSubpacket = 8192;  // longer subpackets are bad
+    static constexpr int kTxBufferSize = 4096;
+
+    TZModemCore();
+    ~TZModemCore();
+    TZModemCore(const TZModemCore&) = delete;
+    TZModemCore& operator=(const TZModemCore&) = delete;
+
+    // ---- Links to the owner (all optional) ----
+    std::function<void(const std::string&)> SendBytes;  // one call per step, tick or pause
+    std::function<bool()> IsConnected;                  // unset: connected
+    std::function<bool()> IsSSH;                        // read by Reset; unset: false
+    std::function<std::int64_t()> NowMs;                // unset: a steady clock
+    std::function<void(int)> Sleep;                     // the protocol's short pauses; unset: none
+    std::function<void(bool)> OnUploadTimer;            // run (true) or stop the 10 ms tick
+    // Asks for the file to upload; answer later (or at once) with FileChosen or
+    // FileChoiceCancelled. Input that arrives meanwhile is dropped.
+    std::function<void()> OnChooseFile;
+    std::function<void()> OnStatus;                     // Status changed
+    // The transfer ended outside ReceiveData/SendData (tick, file choice, cancel, time-out).
+    std::function<void()> OnFinished;
+
+    // ---- Settings ----
+    bool DoubleIac = true;      // SendRaw doubles 255 on telnet (off when the link's send does)
+    bool ServerBinary = false;  // the host sends in telnet BINARY: CR NUL is data
+    int InactivityMs = 30000;   // a transfer that hears nothing this long fails
+    int BlocksPerTick = 1;      // data blocks sent per tick of the upload timer
+
+    // ---- Operations ----
+    void Reset();
+    void SetPresetFileName(const std::string& name);
+    void StartReceive();
+    void ReceiveData(const char* chunk, int length);
+    void StartSend();
+    void SendData(const char* chunk, int length);
+    void SendTimer();
+    void FileChosen(const std::string& path);
+    void FileChoiceCancelled();
+    // The dialog's Cancel: the abort sequence goes out at once and the transfer ends.
+    void UserCancel();
+    // Ends a transfer that has heard nothing for InactivityMs. True when it did.
+    bool CheckTimeout();
+    bool Active() const;  // a transfer is under way (not in a final state)
+
+    TZModemOutcome Outcome = TZModemOutcome::Running;
+    std::string OutcomeText;
+    TZModemStatus Status;
+    bool Cancelled = false;   // the dialog's cancel flag
+    bool Choosing = false;    // waiting for the file choice
+
+    // ---- Engine fields ----
+    std::string StatusText;
+    std::uint8_t RxHeaderData[4] = {};
+    std::uint8_t TxHeaderData[4] = {};
+    int CanCount = 0;
+    bool ZdlePending = false;
+    std::uint8_t LastRawByte = 0;
+    bool TelnetEscaping = false;
+    std::uint8_t HeaderFrame[15] = {};
+    std::uint8_t HeaderType = 0;
+    int FrameIndex = 0;
+    std::uint8_t HeaderFormat = 0;
+    std::uint8_t SubpacketState = 0;
+    int SubpacketLength = 0;
+    int CrcBytesLeft = 0;
+    std::vector<std::uint8_t> Subpacket;
+    std::uint32_t Crc = 0;
+    std::uint8_t EndKind = 0;
+    std::uint8_t SubpacketEnd = 0;
+    bool SubpacketOverlong = false;
+    std::int64_t RxPos = 0;
+    std::int64_t FileSize = 99999;
+    std::int32_t FileDate = 0;
+    TZFile RxFile;
+    bool RxFileOpen = false;
+    std::string FileName = "noname";
+    std::int64_t StartTime = 0;
+    std::string DownloadFolder;
+    std::uint8_t LastSentByte = 0;
+    std::int64_t TxPos = 0;
+    std::uint32_t HeaderPos = 0;
+    int PeerBufferSize = 0;
+    bool TxCrc32 = false;
+    std::array<std::uint8_t, kTxBufferSize> TxBuffer{};
+    TZFile TxFile;
+    int BlockSize = kTxBufferSize;
+    int BlockLength = 0;
+    std::int64_t WindowLeft = 0;
+    bool RxCrc32 = false;
+    bool CancelSent = false;
+    bool EscapeControls = false;
+    bool Receiving = false;
+    std::uint8_t HeaderState = 0;
+    int InputPos = 0;
+    int InputLength = 0;
+    std::string ReceivedPath;  // preset name, then the full path of the file received last
+    bool UsePreset = false;
+    TZModemEngineState State = kRxDone;
+    std::string TxPath;
+    int BadHeaders = 0;        // headers dropped for a bad checksum
+    int BadSubpackets = 0;     // subpackets refused (checksum or length)
+
+    // ---- Framing (both directions) ----
+    void SendRaw(std::uint8_t b);
+    void SetHeaderData(std::uint32_t v);
+    void SendHexHeader(std::uint8_t type);
+    void SendBinHeader(std::uint8_t type);
+    void SendEscaped(std::uint8_t b);
+    void SendSubpacket(const std::uint8_t* data, int length, std::uint8_t end);
+    void SendAbort();
+    bool ReadHeaderByte(std::uint8_t b);
+    bool ReadZdleByte(std::uint8_t b, std::uint8_t& out);
+    bool CountCancel();
+    std::uint8_t ReadHeader(std::uint8_t b);
+    void ResetHeaderReader() { HeaderState = 0; }
+    std::uint8_t ReadSubpacket(std::uint8_t b);
+    void ResetSubpacketReader();
+    bool SubpacketGood() const;
+    void SkipRestOfInput() { if (InputPos < InputLength) InputPos = InputLength; }
+    void InitStatus();
+    void Flush();  // sends what the current step wrote
+    std::uint32_t FileCrc();
+    // The receiver's on-disk name for a name from the file information (folders
+    // stripped, Big5 decoded, never empty, "." or "..").
+    static std::string SafeFileName(const std::string& wireName);
+
+private:
+    void ReceiveStep(std::uint8_t b);
+    void SendStep(std::uint8_t b);
+    bool DecodeHeader();
+    bool OpenReceivedFile();
+    bool WriteSubpacket();
+    void SendFin();
+    void CloseReceivedFile(bool complete);
+    void FailReceive(TZModemOutcome outcome, const std::string& text);
+    void FailSend(TZModemOutcome outcome, const std::string& text, bool abort);
+    void StartDataPhase(std::uint32_t pos);
+    void StartUploadTimer();
+    void StopUploadTimer();
+    void UpdateReceiveStatus();
+    void UpdateSendStatus();
+    void FillStatus(std::int64_t pos);
+    void SetOutcome(TZModemOutcome outcome, const std::string& text);
+    void Finished();
+    std::int64_t Now() const;
+
+    std::string out_;
+    bool timerRunning_ = false;
+    bool inStep_ = false;
+    std::int64_t lastHeard_ = 0;
+};
+
+}  // namespace norva

@@ -1,0 +1,354 @@
+// Transfer core: ZModem header and subpacket writers, byte readers and header reader.
+#include <chrono>
+
+#include "net/zmodem/zpcore.h"
+#include "net/zmodem/zpcrc.h"
+
+namespace norva {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+int HexValue(std::uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool IsFlowControl(std::uint8_t b) { return (b & 0x7F) == 17 || (b & 0x7F) == 19; }
+
+}  // namespace
+
+TZModemCore::TZModemCore() : Subpacket(kMaxSubpacket) { Reset(); }
+
+TZModemCore::~TZModemCore() = default;
+
+std::int64_t TZModemCore::Now() const {
+    if (NowMs) return NowMs();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void TZModemCore::Flush() {
+    if (out_.empty()) return;
+    if (IsConnected && !IsConnected()) {
+        out_.clear();
+        if (Receiving) {
+            if (State < kRxError) FailReceive(TZModemOutcome::Failed, "The connection is closed");
+        } else if (State != kTxDone && State != kTxAborted) {
+            StopUploadTimer();
+            SetOutcome(TZModemOutcome::Failed, "The connection is closed");
+            State = kTxAborted;
+        }
+        return;
+    }
+    std::string data;
+    data.swap(out_);
+    if (SendBytes) SendBytes(data);
+}
+
+void TZModemCore::SendRaw(std::uint8_t b) {
+    bool telnet = !(IsSSH && IsSSH());
+    out_.push_back(static_cast<char>(b));
+    if (telnet) {
+        if (b == 255 && DoubleIac) out_.push_back(static_cast<char>(255));
+        else if (b == 13) out_.push_back('\0');
+    }
+}
+
+void TZModemCore::SetHeaderData(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) TxHeaderData[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void TZModemCore::SendHexHeader(std::uint8_t type) {
+    for (std::uint8_t b : {ZPAD, ZPAD, ZDLE, ZHEX}) SendRaw(b);
+    std::uint8_t frame[5] = {type, TxHeaderData[0], TxHeaderData[1], TxHeaderData[2], TxHeaderData[3]};
+    auto hex = [this](std::uint8_t v) {
+        SendRaw(static_cast<std::uint8_t>(kHex[v >> 4]));
+        SendRaw(static_cast<std::uint8_t>(kHex[v & 15]));
+    };
+    for (std::uint8_t v : frame) hex(v);
+    std::uint16_t crc = Crc16Of(frame, 5);
+    hex(static_cast<std::uint8_t>(crc >> 8));
+    hex(static_cast<std::uint8_t>(crc & 255));
+    SendRaw(13);
+    SendRaw(10);
+    if (type != ZFIN && type != ZACK) SendRaw(17);
+}
+
+void TZModemCore::SendBinHeader(std::uint8_t type) {
+    std::uint8_t frame[5] = {type, TxHeaderData[0], TxHeaderData[1], TxHeaderData[2], TxHeaderData[3]};
+    SendRaw(ZPAD);
+    SendRaw(ZDLE);
+    if (TxCrc32) {
+        SendRaw(ZBIN32);
+        for (std::uint8_t v : frame) SendEscaped(v);
+        std::uint32_t crc = ~Crc32Run(frame, 5);
+        for (int i = 0; i < 4; ++i) SendEscaped(static_cast<std::uint8_t>(crc >> (8 * i)));
+    } else {
+        SendRaw(ZBIN);
+        for (std::uint8_t v : frame) SendEscaped(v);
+        std::uint16_t crc = Crc16Of(frame, 5);
+        SendEscaped(static_cast<std::uint8_t>(crc >> 8));
+        SendEscaped(static_cast<std::uint8_t>(crc & 255));
+    }
+    if (type != ZDATA) {
+        Flush();
+        if (Sleep) Sleep(50);
+    }
+}
+
+void TZModemCore::SendEscaped(std::uint8_t b) {
+    std::uint8_t low = b & 0x7F;
+    bool escape = (EscapeControls && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 ||
+                  low == 24 || (low == 13 && (LastSentByte & 0x7F) == '@');
+    if (escape) {
+        SendRaw(ZDLE);
+        b ^= 64;
+    }
+    SendRaw(b);
+    LastSentByte = b;
+}
+
+void TZModemCore::SendSubpacket(const std::uint8_t* data, int length, std::uint8_t end) {
+    out_.reserve(out_.size() + static_cast<std::size_t>(length) * 2 + 16);
+    if (TxCrc32) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (int i = 0; i < length; ++i) {
+            SendEscaped(data[i]);
+            crc = UpdCrc32(data[i], crc);
+        }
+        crc = ~UpdCrc32(end, crc);
+        SendRaw(ZDLE);
+        SendRaw(end);
+        for (int i = 0; i < 4; ++i) SendEscaped(static_cast<std::uint8_t>(crc >> (8 * i)));
+    } else {
+        std::uint16_t crc = 0;
+        for (int i = 0; i < length; ++i) {
+            SendEscaped(data[i]);
+            crc = UpdCrc16(data[i], crc);
+        }
+        crc = UpdCrc16(end, crc);
+        crc = UpdCrc16(0, UpdCrc16(0, crc));
+        SendRaw(ZDLE);
+        SendRaw(end);
+        SendEscaped(static_cast<std::uint8_t>(crc >> 8));
+        SendEscaped(static_cast<std::uint8_t>(crc & 255));
+        if (end == ZCRCW) SendRaw(17);
+    }
+}
+
+void TZModemCore::SendAbort() {
+    SkipRestOfInput();
+    for (int i = 0; i < 8; ++i) SendRaw(24);
+    for (int i = 0; i < 10; ++i) SendRaw(8);
+}
+
+bool TZModemCore::ReadHeaderByte(std::uint8_t b) {
+    if (TelnetEscaping &&
+        ((b == 255 && LastRawByte == 255) || (b == 0 && LastRawByte == 13 && !ServerBinary))) {
+        LastRawByte = 0;
+        return false;
+    }
+    LastRawByte = b;
+    if (IsFlowControl(b)) return false;
+    if (b == ZDLE) {
+        CountCancel();
+        return true;
+    }
+    CanCount = 0;
+    return true;
+}
+
+bool TZModemCore::ReadZdleByte(std::uint8_t b, std::uint8_t& out) {
+    if (!ZdlePending) {
+        if (TelnetEscaping &&
+            ((b == 255 && LastRawByte == 255) || (b == 0 && LastRawByte == 13 && !ServerBinary))) {
+            LastRawByte = 0;
+            return false;
+        }
+        LastRawByte = b;
+        if (IsFlowControl(b)) return false;
+        EndKind = 0;
+        if (b != ZDLE) {
+            CanCount = 0;
+            out = b;
+            return true;
+        }
+        if (!CountCancel()) ZdlePending = true;
+        return false;
+    }
+    // A flow-control byte the line put between ZDLE and its byte is not part of the data.
+    if (IsFlowControl(b)) return false;
+    LastRawByte = b;
+    ZdlePending = false;
+    EndKind = 0;
+    if (b == ZDLE) {
+        CountCancel();
+        return false;
+    }
+    CanCount = 0;
+    if (b >= ZCRCE && b <= ZCRCW) {
+        EndKind = static_cast<std::uint8_t>(b - ZCRCE + 2);
+        out = b;
+    } else if (b == 'l') {
+        out = 127;
+    } else if (b == 'm') {
+        out = 255;
+    } else {
+        out = b ^ 64;
+    }
+    return true;
+}
+
+bool TZModemCore::CountCancel() {
+    if (++CanCount < 5) return false;
+    SkipRestOfInput();
+    if (Receiving) {
+        if (State < kRxError) {
+            FailReceive(TZModemOutcome::PeerCancelled, "Cancelled by the sender");
+        } else if (State == kRxDone && Outcome == TZModemOutcome::Running) {
+            SetOutcome(TZModemOutcome::PeerCancelled, "Cancelled by the sender");
+        }
+        State = kRxDone;
+    } else {
+        StopUploadTimer();
+        CloseFileQuiet(TxFile);
+        if (Outcome == TZModemOutcome::Running)
+            SetOutcome(TZModemOutcome::PeerCancelled, "Cancelled by the receiver");
+        State = kTxDone;
+    }
+    return true;
+}
+
+std::uint8_t TZModemCore::ReadHeader(std::uint8_t b) {
+    switch (HeaderState) {
+    case 0:
+        if (ReadHeaderByte(b) && b == ZPAD) HeaderState = 1;
+        break;
+    case 1:
+        if (ReadHeaderByte(b) && b == ZDLE) HeaderState = 2;
+        break;
+    case 2:
+        if (!ReadHeaderByte(b)) break;
+        if (b == ZBIN || b == ZHEX || b == ZBIN32) {
+            HeaderFormat = b;
+            FrameIndex = 0;
+            ZdlePending = false;
+            HeaderState = 3;
+        } else {
+            HeaderState = b == ZPAD ? 1 : 0;  // not a header: hunt on
+        }
+        break;
+    case 3: {
+        std::uint8_t v = 0;
+        if (!ReadZdleByte(b, v)) break;
+        if (HeaderState != 3) break;  // a cancel ended the transfer
+        int need = HeaderFormat == ZBIN32 ? 9 : HeaderFormat == ZBIN ? 7 : 15;
+        if (FrameIndex < need) HeaderFrame[FrameIndex++] = v;
+        if (FrameIndex >= need) {
+            if (DecodeHeader()) {
+                HeaderState = 4;
+            } else {
+                ++BadHeaders;
+                HeaderState = 0;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return HeaderState;
+}
+
+bool TZModemCore::DecodeHeader() {
+    std::uint8_t f[7];
+    if (HeaderFormat == ZHEX) {
+        for (int i = 0; i < 7; ++i) {
+            int hi = HexValue(HeaderFrame[2 * i]), lo = HexValue(HeaderFrame[2 * i + 1]);
+            if (hi < 0 || lo < 0) return false;
+            f[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+        }
+        if (Crc16Of(f, 5) != ((f[5] << 8) | f[6])) return false;
+    } else if (HeaderFormat == ZBIN) {
+        for (int i = 0; i < 7; ++i) f[i] = HeaderFrame[i];
+        if (Crc16Of(f, 5) != ((f[5] << 8) | f[6])) return false;
+    } else {
+        if (Crc32Run(HeaderFrame, 9) != 0xDEBB20E3u) return false;
+        for (int i = 0; i < 5; ++i) f[i] = HeaderFrame[i];
+    }
+    HeaderType = f[0];
+    for (int i = 0; i < 4; ++i) RxHeaderData[i] = f[i + 1];
+    HeaderPos = static_cast<std::uint32_t>(f[1]) | (static_cast<std::uint32_t>(f[2]) << 8) |
+                (static_cast<std::uint32_t>(f[3]) << 16) | (static_cast<std::uint32_t>(f[4]) << 24);
+    return true;
+}
+
+void TZModemCore::ResetSubpacketReader() {
+    SubpacketState = 0;
+    SubpacketLength = 0;
+    SubpacketOverlong = false;
+    Crc = 0xFFFFFFFFu;
+}
+
+std::uint8_t TZModemCore::ReadSubpacket(std::uint8_t b) {
+    if (SubpacketState == 0) {
+        Crc = RxCrc32 ? 0xFFFFFFFFu : 0;
+        SubpacketLength = 0;
+        SubpacketOverlong = false;
+        SubpacketState = 1;
+    }
+    if (SubpacketState == 3) return 3;
+    std::uint8_t v = 0;
+    if (!ReadZdleByte(b, v)) return SubpacketState;
+    Crc = RxCrc32 ? UpdCrc32(v, Crc) : UpdCrc16(v, static_cast<std::uint16_t>(Crc));
+    if (SubpacketState == 1) {
+        if (EndKind == 0) {
+            if (SubpacketLength < kMaxSubpacket) Subpacket[SubpacketLength++] = v;
+            else SubpacketOverlong = true;
+        } else {
+            SubpacketEnd = EndKind;
+            SubpacketState = 2;
+            CrcBytesLeft = RxCrc32 ? 4 : 2;
+        }
+    } else {
+        if (EndKind != 0) {
+            CrcBytesLeft = RxCrc32 ? 4 : 2;
+        } else if (--CrcBytesLeft == 0) {
+            SubpacketState = 3;
+        }
+    }
+    return SubpacketState;
+}
+
+bool TZModemCore::SubpacketGood() const {
+    if (SubpacketOverlong) return false;
+    return RxCrc32 ? Crc == 0xDEBB20E3u : (Crc & 0xFFFF) == 0;
+}
+
+std::uint32_t TZModemCore::FileCrc() {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    if (!SeekFileRecord(TxFile, 0)) return crc;
+    std::array<std::uint8_t, 4096> buf{};
+    std::size_t n = 0;
+    while (ReadFileBlock(TxFile, buf.data(), buf.size(), n) && n > 0) {
+        crc = Crc32Run(buf.data(), n, crc);
+        if (n < buf.size()) break;
+    }
+    SeekFileRecord(TxFile, 0);
+    return crc;
+}
+
+void TZModemCore::InitStatus() {
+    Status.FileName.clear();
+    Status.Bytes = "  Bytes transferred (0%)";
+    Status.Message = "OK";
+    Status.Throughput.clear();
+    Status.Progress = 0;
+    Cancelled = false;
+    StartTime = Now();
+    if (OnStatus) OnStatus();
+}
+
+}  // namespace norva

@@ -1,0 +1,129 @@
+// Transfer component: TzpModem wiring the core to TTnCnx, QTimer, the status dialog and QFileDialog.
+#include "net/zmodem/zpmodem.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QThread>
+#include <QTimer>
+
+#include "net/telnet/tncnx.h"
+#include "net/zmodem/zstatdlg.h"
+
+namespace norva {
+
+TzpModem::TzpModem(TTnCnx& owner) : owner_(owner) {
+    uploadTimer_ = new QTimer(this);
+    uploadTimer_->setTimerType(Qt::PreciseTimer);
+    uploadTimer_->setInterval(10);
+    connect(uploadTimer_, &QTimer::timeout, this, [this] { Core.SendTimer(); });
+    watchTimer_ = new QTimer(this);
+    watchTimer_->setInterval(1000);
+    connect(watchTimer_, &QTimer::timeout, this, [this] {
+        if (!Core.Active()) watchTimer_->stop();
+        else Core.CheckTimeout();
+    });
+
+    Core.DoubleIac = false;  // the connection's Send doubles 0xFF on telnet links
+    Core.SendBytes = [this](const std::string& data) {
+        owner_.Send(data.data(), static_cast<int>(data.size()));
+    };
+    Core.IsConnected = [this] { return owner_.IsConnected(); };
+    Core.IsSSH = [this] { return owner_.GetIsSSH(); };
+    Core.Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    Core.OnUploadTimer = [this](bool run) {
+        if (run) uploadTimer_->start();
+        else uploadTimer_->stop();  // never freed inside its own tick
+    };
+    Core.OnChooseFile = [this] {
+        if (ChooseFile) ChooseFile();
+        else OpenFileDialog();
+    };
+    Core.OnStatus = [this] { ApplyStatus(false); };
+    Core.OnFinished = [this] {
+        ApplyStatus(true);
+        if (OnFinished) OnFinished();
+    };
+    Core.Reset();
+}
+
+TzpModem::~TzpModem() {
+    delete fileDialog_.data();
+    delete form_.data();
+}
+
+void TzpModem::Reset() {
+    Core.ServerBinary = owner_.ServerBinary();
+    Core.Reset();
+    if (form_) form_->Cancelled = false;
+    watchTimer_->start();
+}
+
+std::string TzpModem::ReceivedPath() const {
+    return Core.Outcome == TZModemOutcome::Done || Core.Outcome == TZModemOutcome::Running ? Core.ReceivedPath
+                                                                                             : std::string();
+}
+
+bool TzpModem::LastTransferOk() const { return Core.Outcome == TZModemOutcome::Done; }
+
+bool TzpModem::StatusVisible() const { return form_ && form_->isVisible() && !lingering_; }
+
+void TzpModem::ShowStatus() {
+    if (!form_) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+        form_ = new Tzstatfrm(QApplication::activeWindow());
+        connect(form_, &Tzstatfrm::cancelClicked, this, [this] { Core.UserCancel(); });
+    }
+    lingering_ = false;
+    form_->ResetButton();
+    form_->Cancelled = Core.Cancelled;
+    ApplyStatus(true);
+    if (QWidget* main = form_->parentWidget())
+        form_->move(main->geometry().center() - form_->rect().center());
+    form_->show();
+}
+
+void TzpModem::CloseStatus() {
+    if (!form_) return;
+    ApplyStatus(true);
+    if (Core.Outcome == TZModemOutcome::Done || Core.Outcome == TZModemOutcome::Running) {
+        form_->hide();
+        lingering_ = false;
+        return;
+    }
+    // Say what happened; the user closes it, or it goes by itself after a while.
+    form_->ShowResult(QString::fromStdString(Core.OutcomeText));
+    lingering_ = true;
+    QPointer<Tzstatfrm> f = form_;
+    QTimer::singleShot(8000, this, [this, f] {
+        if (f && lingering_) f->hide();
+        lingering_ = false;
+    });
+}
+
+void TzpModem::ApplyStatus(bool force) {
+    if (!form_) return;
+    std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (!force && now - lastApplied_ < 100) return;  // at most ten refreshes a second
+    lastApplied_ = now;
+    form_->Apply(Core.Status);
+}
+
+void TzpModem::OpenFileDialog() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        Core.FileChoiceCancelled();
+        return;
+    }
+    if (fileDialog_) return;  // one choice at a time
+    auto* dlg = new QFileDialog(QApplication::activeWindow());
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    fileDialog_ = dlg;
+    // The dialog is not modal: the protocol keeps its state while it shows.
+    connect(dlg, &QFileDialog::fileSelected, this,
+            [this](const QString& file) { Core.FileChosen(file.toStdString()); });
+    connect(dlg, &QFileDialog::rejected, this, [this] { Core.FileChoiceCancelled(); });
+    dlg->open();
+}
+
+}  // namespace norva

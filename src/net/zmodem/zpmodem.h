@@ -1,0 +1,69 @@
+// Transfer component: the ZModem engine of one connection, on Qt timers and dialogs.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "net/zmodem/zmodemengine.h"
+#include "net/zmodem/zpcore.h"
+
+#include <QFileDialog>
+#include "net/zmodem/zstatdlg.h"
+class QTimer;
+
+namespace norva {
+
+
+
+// Owns the sans-I/O core and links it to its connection (sends through TTnCnx::Send),
+// to a 10 ms precise upload timer, a once-a-second time-out check, the status dialog
+// and the file choice. The status dialog needs a QApplication; without one the engine
+// runs without it.
+class TzpModem : public QObject, public TZModemEngine {
+    Q_OBJECT
+public:
+    explicit TzpModem(TTnCnx& owner);
+    ~TzpModem() override;
+
+    void SetDownloadPath(const std::string& folder) override { Core.DownloadFolder = folder; }
+    void Reset() override;
+    void StartReceive() override { Core.StartReceive(); }
+    void StartSend() override { Core.StartSend(); }
+    void ReceiveData(const char* buf, int len) override { Core.ReceiveData(buf, len); }
+    void SendData(const char* buf, int len) override { Core.SendData(buf, len); }
+    int State() const override { return Core.State; }
+    void SetState(int state) override { Core.State = static_cast<TZModemEngineState>(state); }
+    bool StatusVisible() const override;
+    void ShowStatus() override;
+    void CloseStatus() override;
+    void SetPresetFileName(const std::string& name) override { Core.SetPresetFileName(name); }
+    std::string ReceivedPath() const override;
+    bool LastTransferOk() const override;
+
+    // Picks the file to upload. Unset: a non-modal open-file dialog. The handler answers
+    // with Core.FileChosen or Core.FileChoiceCancelled, at once or later.
+    std::function<void()> ChooseFile;
+
+    Tzstatfrm* StatusForm() const { return form_; }
+    void UploadTick() { Core.SendTimer(); }
+
+    TZModemCore Core;
+
+private:
+    void OpenFileDialog();
+    void ApplyStatus(bool force);
+
+    TTnCnx& owner_;
+    QTimer* uploadTimer_;
+    QTimer* watchTimer_;
+    QPointer<Tzstatfrm> form_;
+    QPointer<QFileDialog> fileDialog_;
+    std::int64_t lastApplied_ = 0;
+    bool lingering_ = false;
+};
+
+}  // namespace norva

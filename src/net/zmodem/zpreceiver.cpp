@@ -1,0 +1,390 @@
+// Transfer core: the ZModem receiver (download) state machine and received-file handling.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "net/zmodem/zpcore.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+namespace norva {
+namespace {
+
+bool ValidUtf8(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+        if (n == 9 || i + n >= s.size() + (n == 0 ? 1 : 0)) return false;
+        for (std::size_t k = 1; k <= n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+}  // namespace
+
+std::string TZModemCore::SafeFileName(const std::string& wireName) {
+    std::string name;
+    if (ValidUtf8(wireName)) {
+        auto cut = wireName.find_last_of("/\\:");
+        name = cut == std::string::npos ? wireName : wireName.substr(cut + 1);
+    } else {
+        // Big5: a trail byte may be a backslash, so separators are looked for pair-wise.
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < wireName.size(); ++i) {
+            auto c = static_cast<unsigned char>(wireName[i]);
+            if (IsLeadByte(c) && i + 1 < wireName.size()) ++i;
+            else if (IsSeparator(wireName[i])) start = i + 1;
+        }
+        name = Big5ToUnicode(std::string_view(wireName).substr(start)).toStdString();
+    }
+    std::string clean;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 32 && c != 127) clean.push_back(c);
+    if (clean.empty() || clean == "." || clean == "..") clean = "noname";
+    return clean;
+}
+
+void TZModemCore::Reset() {
+    CanCount = 0;
+    ZdlePending = false;
+    RxPos = 0;
+    FileSize = 99999;
+    FileName = "noname";
+    ReceivedPath.clear();
+    UsePreset = false;
+    HeaderState = 0;
+    SubpacketState = 0;
+    Cancelled = false;
+    CancelSent = false;
+    EscapeControls = false;
+    TelnetEscaping = !(IsSSH && IsSSH());
+    Outcome = TZModemOutcome::Running;
+    OutcomeText.clear();
+    Choosing = false;
+    BadHeaders = 0;
+    BadSubpackets = 0;
+    lastHeard_ = Now();
+}
+
+void TZModemCore::SetPresetFileName(const std::string& name) {
+    if (name.empty()) {
+        UsePreset = false;
+    } else {
+        UsePreset = true;
+        ReceivedPath = name;
+    }
+}
+
+void TZModemCore::StartReceive() {
+    Receiving = true;
+    Status.Caption = "ZModem Download";
+    TxHeaderData[0] = TxHeaderData[1] = TxHeaderData[2] = 0;
+    TxHeaderData[3] = 39;  // CANFDX | CANOVIO | CANBRK | CANFC32, no buffer limit
+    RxCrc32 = true;
+    SendHexHeader(ZRINIT);
+    State = kRxWaitFile;
+    ResetHeaderReader();
+    lastHeard_ = Now();
+    if (!inStep_) Flush();
+}
+
+void TZModemCore::ReceiveData(const char* chunk, int length) {
+    if (length > 0) lastHeard_ = Now();
+    InputPos = 0;
+    InputLength = length;
+    inStep_ = true;
+    while (InputPos < InputLength) {
+        ReceiveStep(static_cast<std::uint8_t>(chunk[InputPos]));
+        ++InputPos;
+    }
+    inStep_ = false;
+    Flush();
+    UpdateReceiveStatus();
+}
+
+void TZModemCore::SendFin() {
+    SetHeaderData(static_cast<std::uint32_t>(RxPos));
+    SendHexHeader(ZFIN);
+}
+
+void TZModemCore::SetOutcome(TZModemOutcome outcome, const std::string& text) {
+    Outcome = outcome;
+    OutcomeText = text;
+}
+
+void TZModemCore::CloseReceivedFile(bool complete) {
+    if (!RxFileOpen) return;
+    bool closed = RxFile.Close();
+    RxFileOpen = false;
+    if (complete && closed) return;
+    // A partial file keeps its bytes under a name that says so; nobody takes it as whole.
+    std::string part = ReceivedPath + ".part";
+    for (int i = 1; i < 1000 && ::access(part.c_str(), F_OK) == 0; ++i)
+        part = ReceivedPath + ".part" + std::to_string(i);
+    std::rename(ReceivedPath.c_str(), part.c_str());
+    ReceivedPath.clear();
+}
+
+void TZModemCore::FailReceive(TZModemOutcome outcome, const std::string& text) {
+    CloseReceivedFile(false);
+    ReceivedPath.clear();
+    SetOutcome(outcome, text);
+    State = kRxError;
+}
+
+bool TZModemCore::OpenReceivedFile() {
+    // Name up to NUL (at most 255 bytes), then the size in decimal; the mtime is not used.
+    int i = 0;
+    std::string wire;
+    while (i < SubpacketLength && Subpacket[i] != 0) {
+        if (wire.size() < 255) wire.push_back(static_cast<char>(Subpacket[i]));
+        ++i;
+    }
+    ++i;
+    FileSize = 0;
+    while (i < SubpacketLength && Subpacket[i] >= '0' && Subpacket[i] <= '9') {
+        if (FileSize < (std::int64_t{1} << 50)) FileSize = FileSize * 10 + (Subpacket[i] - '0');
+        ++i;
+    }
+    FileName = SafeFileName(wire);
+
+    std::string folder = DownloadFolder.empty() ? ProgramFolder() + "zdownload" : DownloadFolder;
+    ::mkdir(folder.c_str(), 0755);
+    if (folder.back() != '/') folder.push_back('/');
+    if (UsePreset) FileName = SafeFileName(ReceivedPath);
+
+    std::string path = folder + FileName;
+    bool ok;
+    if (UsePreset) {
+        ok = CreateFileForWrite(RxFile, path);
+    } else {
+        ok = CreateNewFileForWrite(RxFile, path);
+        for (int n = 1; !ok && errno == EEXIST && n < 1000; ++n) {
+            path = folder + FileName + "." + std::to_string(n);
+            ok = CreateNewFileForWrite(RxFile, path);
+        }
+    }
+    ReceivedPath = path;
+    return ok;
+}
+
+bool TZModemCore::WriteSubpacket() {
+    if (!WriteFileBlock(RxFile, Subpacket.data(), static_cast<std::size_t>(SubpacketLength)))
+        return false;
+    RxPos += SubpacketLength;
+    return true;
+}
+
+void TZModemCore::ReceiveStep(std::uint8_t b) {
+    switch (State) {
+    case kRxWaitFile:
+        if (ReadHeader(b) != 4) return;
+        switch (HeaderType) {
+        case ZRQINIT:
+            StartReceive();
+            break;
+        case ZSINIT:
+        case ZFREECNT:
+            SetHeaderData(0);
+            SendHexHeader(ZACK);
+            ResetHeaderReader();
+            break;
+        case ZFILE:
+            State = kRxFileInfo;
+            InitStatus();
+            RxCrc32 = HeaderFormat == ZBIN32;
+            ResetSubpacketReader();
+            StatusText = "Wait File...";
+            break;
+        case ZFIN:
+        case ZCOMPL:
+            SendFin();
+            if (Outcome == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
+            State = kRxDone;  // the sender's "OO" is left to the connection
+            SkipRestOfInput();
+            break;
+        default:  // also ZCOMMAND: host commands are never run
+            SendAbort();
+            FailReceive(TZModemOutcome::Failed, "The sender sent an unexpected frame");
+            break;
+        }
+        break;
+    case kRxFileInfo:
+        StatusText = "Collect File...";
+        if (ReadSubpacket(b) != 3) return;
+        if (!SubpacketGood()) {
+            ++BadSubpackets;
+            SetHeaderData(0);
+            SendHexHeader(ZNAK);
+            State = kRxWaitFile;
+            ResetHeaderReader();
+            return;
+        }
+        RxFileOpen = OpenReceivedFile();
+        RxPos = 0;
+        ResetHeaderReader();
+        SkipRestOfInput();
+        if (!RxFileOpen) {
+            SetOutcome(TZModemOutcome::Failed, "Cannot create " + ReceivedPath);
+            ReceivedPath.clear();
+            SetHeaderData(0);
+            SendHexHeader(ZSKIP);
+            State = kRxWaitFile;
+            return;
+        }
+        State = kRxWaitData;
+        SetHeaderData(0);
+        SendHexHeader(ZRPOS);
+        break;
+    case kRxWaitData:
+        StatusText = "Start Data...";
+        if (ReadHeader(b) != 4) return;
+        switch (HeaderType) {
+        case ZFILE:  // our ZRPOS was lost: ask again
+            SetHeaderData(static_cast<std::uint32_t>(RxPos));
+            SendHexHeader(ZRPOS);
+            ResetHeaderReader();
+            SkipRestOfInput();
+            StatusText = "Wait File...";
+            break;
+        case ZNAK:
+            FailReceive(TZModemOutcome::Failed, "The sender refused the transfer");
+            break;
+        case ZDATA:
+            ResetHeaderReader();
+            if (HeaderPos != static_cast<std::uint32_t>(RxPos)) {
+                SetHeaderData(static_cast<std::uint32_t>(RxPos));
+                SendHexHeader(ZRPOS);
+                break;
+            }
+            State = kRxData;
+            RxCrc32 = HeaderFormat == ZBIN32;
+            ResetSubpacketReader();
+            break;
+        case ZEOF:
+            if (HeaderPos == static_cast<std::uint32_t>(RxPos)) {
+                State = kRxWaitEof;
+                ReceiveStep(b);  // handled as the end of file it is
+                return;
+            }
+            ResetHeaderReader();
+            break;
+        default:
+            ResetHeaderReader();
+            break;
+        }
+        break;
+    case kRxData:
+        StatusText = "Collect Data...";
+        if (ReadSubpacket(b) != 3) return;
+        if (!SubpacketGood()) {
+            ++BadSubpackets;
+            SetHeaderData(static_cast<std::uint32_t>(RxPos));
+            SendHexHeader(ZRPOS);
+            State = kRxWaitData;
+            ResetHeaderReader();
+            return;
+        }
+        if (!WriteSubpacket()) {
+            SendAbort();
+            FailReceive(TZModemOutcome::Failed, "Cannot write " + ReceivedPath);
+            return;
+        }
+        switch (SubpacketEnd) {
+        case 2:  // ZCRCE
+            State = kRxWaitEof;
+            ResetHeaderReader();
+            break;
+        case 3:  // ZCRCG
+            ResetSubpacketReader();
+            break;
+        case 4:  // ZCRCQ
+            SetHeaderData(static_cast<std::uint32_t>(RxPos));
+            SendHexHeader(ZACK);
+            ResetSubpacketReader();
+            break;
+        default:  // ZCRCW
+            SetHeaderData(static_cast<std::uint32_t>(RxPos));
+            SendHexHeader(ZACK);
+            State = kRxWaitData;
+            ResetHeaderReader();
+            break;
+        }
+        break;
+    case kRxWaitEof:
+        StatusText = "Wait EOF...";
+        if (ReadHeader(b) != 4) return;
+        ResetHeaderReader();
+        if (HeaderType == ZEOF && HeaderPos == static_cast<std::uint32_t>(RxPos)) {
+            CloseReceivedFile(true);
+            if (!RxFileOpen && ReceivedPath.empty()) {
+                SendAbort();
+                FailReceive(TZModemOutcome::Failed, "Cannot close the received file");
+                return;
+            }
+            if (!Cancelled) {
+                StartReceive();
+            } else {
+                SendFin();
+                SetOutcome(TZModemOutcome::Cancelled, "Cancelled");
+                State = kRxDone;
+            }
+        } else if (HeaderType == ZDATA && HeaderPos == static_cast<std::uint32_t>(RxPos)) {
+            State = kRxData;
+            RxCrc32 = HeaderFormat == ZBIN32;
+            ResetSubpacketReader();
+        } else {
+            SetHeaderData(static_cast<std::uint32_t>(RxPos));
+            SendHexHeader(ZRPOS);
+            State = kRxWaitData;
+        }
+        break;
+    case kRxError:
+        StatusText = "Error";
+        CloseReceivedFile(false);
+        State = kRxCancelling;
+        break;
+    case kRxCancelling:
+        StatusText = "Wait Cancel";
+        State = kRxCleanUp;
+        break;
+    case kRxCleanUp:
+        StatusText = "Clean Up...";
+        State = kRxDone;
+        break;
+    default:
+        break;
+    }
+}
+
+void TZModemCore::FillStatus(std::int64_t pos) {
+    Status.FileName = FileName;
+    if (FileSize != 0) {
+        int pct = static_cast<int>(std::nearbyint(static_cast<double>(pos) / static_cast<double>(FileSize) * 100.0));
+        Status.Bytes = std::to_string(pos) + " of " + std::to_string(FileSize) +
+                       " Bytes transferred (" + std::to_string(pct) + "%) ";
+        Status.Progress = pct < 0 ? 0 : pct > 100 ? 100 : pct;
+    }
+    std::int64_t ms = Now() - StartTime;
+    if (ms > 0)
+        Status.Throughput = std::to_string(static_cast<std::int64_t>(
+                                std::nearbyint(static_cast<double>(pos) * 1000.0 / static_cast<double>(ms)))) +
+                            " Bytes/second";
+    Status.Message = Outcome != TZModemOutcome::Running ? OutcomeText : StatusText;
+}
+
+void TZModemCore::UpdateReceiveStatus() {
+    if (Cancelled && Outcome == TZModemOutcome::Running) StatusText = "Canceling...";
+    FillStatus(RxPos);
+    if (OnStatus) OnStatus();
+}
+
+}  // namespace norva

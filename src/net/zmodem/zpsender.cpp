@@ -1,0 +1,395 @@
+// Transfer core: the ZModem sender (upload) state machine, its tick, cancel and time-out.
+#include "net/zmodem/zpcore.h"
+#include "platform/codepage.h"
+
+namespace norva {
+namespace {
+
+// The name as it goes on the wire: Big5 when every character has a Big5 form, else as is.
+std::string WireName(const std::string& local) {
+    bool ascii = true;
+    for (char c : local) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return local;
+    QString text = QString::fromStdString(local);
+    std::string big5 = UnicodeToBig5(text);
+    return Big5ToUnicode(big5) == text ? big5 : local;
+}
+
+}  // namespace
+
+bool TZModemCore::Active() const {
+    if (Receiving) return State >= kRxWaitFile && State < kRxError;
+    return State != kTxAborted && State != kTxDone;
+}
+
+void TZModemCore::Finished() {
+    if (OnFinished) OnFinished();
+}
+
+void TZModemCore::StartUploadTimer() {
+    if (timerRunning_) return;
+    timerRunning_ = true;
+    if (OnUploadTimer) OnUploadTimer(true);
+}
+
+void TZModemCore::StopUploadTimer() {
+    if (!timerRunning_) return;
+    timerRunning_ = false;
+    if (OnUploadTimer) OnUploadTimer(false);
+}
+
+void TZModemCore::StartSend() {
+    Receiving = false;
+    Status.Caption = "ZModem Upload";
+    InitStatus();
+    CancelSent = false;
+    for (std::uint8_t b : {std::uint8_t{'r'}, std::uint8_t{'z'}, std::uint8_t{13}, std::uint8_t{0}}) SendRaw(b);
+    SetHeaderData(0);
+    SendHexHeader(ZRQINIT);
+    State = kTxInit;
+    ResetHeaderReader();
+    Outcome = TZModemOutcome::Running;
+    OutcomeText.clear();
+    TxPos = 0;
+    lastHeard_ = Now();
+    Flush();
+}
+
+void TZModemCore::SendData(const char* chunk, int length) {
+    if (length > 0) lastHeard_ = Now();
+    InputPos = 0;
+    InputLength = length;
+    inStep_ = true;
+    while (InputPos < InputLength && !Choosing) {
+        SendStep(static_cast<std::uint8_t>(chunk[InputPos]));
+        ++InputPos;
+    }
+    inStep_ = false;
+    Flush();
+    UpdateSendStatus();
+}
+
+void TZModemCore::FailSend(TZModemOutcome outcome, const std::string& text, bool abort) {
+    StopUploadTimer();
+    if (abort) {
+        SendAbort();
+        SetHeaderData(static_cast<std::uint32_t>(TxPos));
+        SendBinHeader(ZFIN);
+        CancelSent = true;
+    }
+    CloseFileQuiet(TxFile);
+    if (Outcome == TZModemOutcome::Running || outcome != TZModemOutcome::Failed)
+        SetOutcome(outcome, text);
+    State = kTxAborted;
+}
+
+void TZModemCore::StartDataPhase(std::uint32_t pos) {
+    if (!SeekFileRecord(TxFile, pos)) SendHexHeader(ZFERR);
+    SkipRestOfInput();
+    WindowLeft = PeerBufferSize;
+    TxPos = pos;
+    SetHeaderData(static_cast<std::uint32_t>(TxPos));
+    SendBinHeader(ZDATA);
+    State = kTxData;
+    ResetHeaderReader();
+    StartUploadTimer();
+}
+
+void TZModemCore::SendStep(std::uint8_t b) {
+    switch (State) {
+    case kTxInit:
+        StatusText = "Initialize....";
+        if (ReadHeader(b) != 4) return;
+        if (HeaderType == ZRINIT || HeaderType == ZACK) {
+            SkipRestOfInput();
+            if (HeaderType == ZRINIT) {
+                Flush();
+                if (Sleep) Sleep(100);
+            }
+            SetHeaderData(0);
+            SendHexHeader(ZRQINIT);
+            State = kTxHandshake;
+        }
+        ResetHeaderReader();
+        break;
+    case kTxHandshake:
+        StatusText = "HandShake....";
+        if (ReadHeader(b) != 4) return;
+        ResetHeaderReader();
+        switch (HeaderType) {
+        case ZRINIT:
+            PeerBufferSize = RxHeaderData[0] + 256 * RxHeaderData[1];
+            TxCrc32 = (RxHeaderData[3] & 32) != 0;
+            EscapeControls = (RxHeaderData[3] & 64) != 0;
+            BlockSize = PeerBufferSize > 0 && PeerBufferSize < kTxBufferSize ? PeerBufferSize : kTxBufferSize;
+            SkipRestOfInput();
+            Choosing = true;
+            Flush();
+            if (OnChooseFile) OnChooseFile();
+            else FileChoiceCancelled();
+            break;
+        case ZCHALLENGE:
+            SetHeaderData(HeaderPos);
+            SendHexHeader(ZACK);
+            break;
+        case ZCOMMAND:
+            SetHeaderData(0);
+            SendHexHeader(ZRQINIT);
+            break;
+        default:
+            SendHexHeader(ZNAK);
+            break;
+        }
+        break;
+    case kTxFileOffered:
+        StatusText = "Check File....";
+        if (ReadHeader(b) != 4) return;
+        ResetHeaderReader();
+        switch (HeaderType) {
+        case ZNAK:
+        case ZABORT:
+        case ZFIN:
+        case ZCAN:
+            FailSend(TZModemOutcome::Failed, "The receiver refused the file", false);
+            break;
+        case ZCRC:
+            SetHeaderData(FileCrc());
+            SendHexHeader(ZCRC);
+            break;
+        case ZSKIP:
+            CloseFileQuiet(TxFile);
+            SetOutcome(TZModemOutcome::Skipped, "Skipped by the receiver");
+            SetHeaderData(static_cast<std::uint32_t>(TxPos));
+            SendBinHeader(ZFIN);
+            State = kTxFinishing;
+            break;
+        case ZRPOS:
+            StartDataPhase(HeaderPos);
+            break;
+        default:
+            break;
+        }
+        break;
+    case kTxData:
+    case kTxWindowAck:
+        if (State == kTxWindowAck) StatusText = "Window Ack....";
+        if (ReadHeader(b) != 4) return;
+        ResetHeaderReader();
+        switch (HeaderType) {
+        case ZRPOS:  // the receiver asks for data again from its position
+            StartDataPhase(HeaderPos);
+            break;
+        case ZACK:
+            if (State == kTxWindowAck) {
+                WindowLeft = PeerBufferSize;
+                SetHeaderData(static_cast<std::uint32_t>(TxPos));
+                SendBinHeader(ZDATA);
+                State = kTxData;
+                StartUploadTimer();
+            }
+            break;
+        case ZCAN:
+        case ZABORT:
+            FailSend(TZModemOutcome::PeerCancelled, "Cancelled by the receiver", false);
+            break;
+        case ZSKIP:
+            StopUploadTimer();
+            CloseFileQuiet(TxFile);
+            SetOutcome(TZModemOutcome::Skipped, "Skipped by the receiver");
+            SetHeaderData(static_cast<std::uint32_t>(TxPos));
+            SendBinHeader(ZFIN);
+            State = kTxFinishing;
+            break;
+        default:
+            break;
+        }
+        break;
+    case kTxEofSent:
+        StatusText = "Check EOF....";
+        if (ReadHeader(b) != 4) return;
+        ResetHeaderReader();
+        switch (HeaderType) {
+        case ZRINIT:
+            SkipRestOfInput();
+            CloseFileQuiet(TxFile);
+            if (Outcome == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
+            SetHeaderData(static_cast<std::uint32_t>(TxPos));
+            SendBinHeader(ZFIN);
+            State = kTxFinishing;
+            break;
+        case ZRPOS:
+            StartDataPhase(HeaderPos);
+            break;
+        case ZNAK:
+        case ZACK:
+            SetHeaderData(static_cast<std::uint32_t>(TxPos));
+            SendBinHeader(ZEOF);
+            break;
+        case ZCAN:
+            break;
+        default:
+            FailSend(TZModemOutcome::Failed, "The receiver did not confirm the file", false);
+            State = kTxDone;
+            break;
+        }
+        break;
+    case kTxFinishing:
+        if (ReadHeader(b) != 4) return;
+        ResetHeaderReader();
+        if (HeaderType == ZFIN) {
+            SendRaw('O');
+            SendRaw('O');
+        } else {
+            SendAbort();
+        }
+        State = kTxDone;
+        break;
+    case kTxAborted:
+        StopUploadTimer();
+        SkipRestOfInput();
+        State = kTxDone;
+        ResetHeaderReader();
+        break;
+    default:
+        break;
+    }
+}
+
+void TZModemCore::FileChosen(const std::string& path) {
+    if (!Choosing) return;
+    Choosing = false;
+    TxPath = path;
+    std::string found;
+    std::int64_t size = 0;
+    std::int32_t date = 0;
+    if (!FindFileInfo(path, found, size, date) || !OpenFileForRead(TxFile, path)) {
+        FileName = found.empty() ? path : found;
+        FailSend(TZModemOutcome::Failed, "Cannot open " + path, true);
+        Flush();
+        UpdateSendStatus();
+        Finished();
+        return;
+    }
+    FileName = found;
+    FileSize = size;
+    FileDate = date;
+    HeaderPos = 0;
+    std::string info = WireName(found);
+    if (info.size() > 255) info.resize(255);
+    info.push_back('\0');
+    info += std::to_string(size) + " " + FileDateToOctal(date);
+    info.push_back('\0');
+    BlockLength = static_cast<int>(info.size());
+    TxBuffer.fill(0);
+    std::copy(info.begin(), info.end(), TxBuffer.begin());
+    TxHeaderData[0] = TxHeaderData[1] = TxHeaderData[2] = 0;
+    TxHeaderData[3] = 1;  // binary file
+    SendBinHeader(ZFILE);
+    SendSubpacket(TxBuffer.data(), BlockLength, ZCRCW);
+    State = kTxFileOffered;
+    StatusText = "Check File....";
+    ResetHeaderReader();
+    lastHeard_ = Now();
+    Flush();
+    UpdateSendStatus();
+}
+
+void TZModemCore::FileChoiceCancelled() {
+    if (!Choosing) return;
+    Choosing = false;
+    FailSend(TZModemOutcome::Cancelled, "Cancelled", true);
+    Flush();
+    UpdateSendStatus();
+    Finished();
+}
+
+void TZModemCore::SendTimer() {
+    if (State != kTxData || !TxFile.IsOpen()) return;
+    StatusText = "Sending Data....";
+    for (int k = 0; k < BlocksPerTick && State == kTxData; ++k) {
+        std::size_t n = 0;
+        if (!ReadFileBlock(TxFile, TxBuffer.data(), static_cast<std::size_t>(BlockSize), n)) {
+            FailSend(TZModemOutcome::Failed, "Cannot read " + TxPath, true);
+            break;
+        }
+        BlockLength = static_cast<int>(n);
+        std::uint8_t end = ZCRCG;
+        if (BlockLength < BlockSize) {
+            end = ZCRCE;
+            State = kTxLastBlock;
+        } else if (PeerBufferSize != 0) {
+            WindowLeft -= BlockLength;
+            if (WindowLeft <= 0) {
+                end = ZCRCW;
+                State = kTxWindowAck;
+            }
+        }
+        SendSubpacket(TxBuffer.data(), BlockLength, end);
+        TxPos += BlockLength;
+        if (end == ZCRCE) {
+            Flush();
+            if (Sleep) Sleep(10);
+            SetHeaderData(static_cast<std::uint32_t>(TxPos));
+            SendBinHeader(ZEOF);
+            State = kTxEofSent;
+            ResetHeaderReader();
+            StatusText = "Check EOF....";
+            StopUploadTimer();
+            lastHeard_ = Now();
+        } else if (end == ZCRCW) {
+            StopUploadTimer();  // the next block waits for the receiver's ZACK
+            lastHeard_ = Now();
+        }
+    }
+    Flush();
+    UpdateSendStatus();
+    if (!Active()) Finished();
+}
+
+void TZModemCore::UserCancel() {
+    Cancelled = true;
+    if (!Active()) return;
+    if (Receiving) {
+        SendAbort();
+        FailReceive(TZModemOutcome::Cancelled, "Cancelled");
+        Flush();
+        UpdateReceiveStatus();
+    } else {
+        Choosing = false;
+        FailSend(TZModemOutcome::Cancelled, "Cancelled", true);
+        Flush();
+        UpdateSendStatus();
+    }
+    Finished();
+}
+
+bool TZModemCore::CheckTimeout() {
+    if (!Active() || Choosing || (!Receiving && State == kTxData)) return false;
+    if (Now() - lastHeard_ < InactivityMs) return false;
+    if (Receiving) {
+        SendAbort();
+        FailReceive(TZModemOutcome::Failed, "No answer from the sender");
+        Flush();
+        UpdateReceiveStatus();
+    } else {
+        FailSend(TZModemOutcome::Failed, "No answer from the receiver", true);
+        Flush();
+        UpdateSendStatus();
+    }
+    Finished();
+    return true;
+}
+
+void TZModemCore::UpdateSendStatus() {
+    if (Cancelled && !CancelSent && Active()) {
+        FailSend(TZModemOutcome::Cancelled, "Cancelled", true);
+        Flush();
+        Status.Message = "Canceling...";
+        if (OnStatus) OnStatus();
+        return;
+    }
+    FillStatus(TxPos);
+    if (OnStatus) OnStatus();
+}
+
+}  // namespace norva
