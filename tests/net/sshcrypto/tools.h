@@ -1,0 +1,78 @@
+// Test helpers for the SSH groups: hex, running peer programs, scratch folders.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace sshtest {
+
+inline std::string Hex(std::string_view b) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    for (unsigned char c : b) { s += d[c >> 4]; s += d[c & 15]; }
+    return s;
+}
+
+inline std::string Unhex(std::string_view h) {
+    std::string out;
+    auto v = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (size_t i = 0; i + 1 < h.size(); i += 2) out += char(v(h[i]) * 16 + v(h[i + 1]));
+    return out;
+}
+
+// Runs a shell command line built by the test itself (no outside input); returns its
+// standard output, and its exit status through status.
+inline std::string RunTool(const std::string& cmd, int* status = nullptr) {
+    std::string out;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) { if (status) *status = -1; return out; }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const int rc = pclose(f);
+    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+inline bool HaveProgram(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+inline std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// A fresh folder removed with everything in it at the end of the scope.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string t = (std::filesystem::temp_directory_path() / "norva-ssh-XXXXXX").string();
+        if (mkdtemp(t.data())) path_ = t;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    void Write(const std::string& name, std::string_view data) const {
+        std::ofstream(File(name), std::ios::binary).write(data.data(), std::streamsize(data.size()));
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream f(File(name), std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string path_;
+};
+
+inline const char* kPython = "/usr/bin/python3";
+
+}  // namespace sshtest
