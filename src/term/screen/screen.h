@@ -172,16 +172,15 @@ private:
     void InsertLines(int n);
     void DeleteLines(int n);
     void SetScrollRegion(int top, int bottom);
-    void MoveRowsDown(int first, int last, int n);  // screen rows, by n
-    void MoveRowsUp(int first, int last, int n);
+    void ClampRegion();
+    void Append(std::uint8_t ch);
 
     std::vector<TLine> store_;  // ring of RowCount + BackRowCount lines
     int base_ = 0;              // store_ index of layout index 0 (the bottom row)
     int rowCount_ = 25;
     int colCount_ = 80;
     int backRowCount_ = 0;
-    bool oscEsc_ = false;       // an ESC ended an operating-system command
-    bool oscOverlong_ = false;  // the command outgrew the buffer; dropping the rest
+    bool oscEsc_ = false;       // an ESC ended an operating-system command; a backslash next ends it
 };
 
 }  // namespace norva

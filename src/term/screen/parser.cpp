@@ -1,0 +1,477 @@
+// Terminal core: the byte-level VT100/ANSI parser of TScreen (controls, ESC, CSI, SGR).
+#include "term/screen/screen.h"
+
+#include <algorithm>
+
+namespace norva {
+namespace {
+
+// Escape numbers saturate here: no count or position on a screen comes near it.
+constexpr int kMaxNumber = 9999;
+
+// Bytes that mean something outside a sequence; every other byte is a glyph.
+constexpr bool IsControl(std::uint8_t c) {
+    return c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 13 || c == 14 || c == 15 || c == 27;
+}
+
+constexpr bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+void TScreen::FeedString(std::string_view s) {
+    auto p = reinterpret_cast<const std::uint8_t*>(s.data());
+    const auto end = p + s.size();
+    while (p < end) {
+        if (!InEscape && LiteralCount == 0 && !OnChar && !(XlatOn && Table == LineDrawXlat)) {
+            Translated = 0;
+            while (p < end && !IsControl(*p)) PutGlyph(*p++);
+            if (p == end) break;
+        }
+        FeedChar(*p++);
+    }
+}
+
+void TScreen::FeedChar(std::uint8_t ch) {
+    if (OnChar) OnChar(*this, ch);
+    if (LiteralCount >= 1) {
+        Translated = 0;
+        if (LiteralCount & 1) PutGlyph(ch);
+        --LiteralCount;
+        return;
+    }
+    if (!InEscape && XlatOn && Table == LineDrawXlat) {
+        ch = LineDrawXlat[ch];
+        Translated = 1;
+    } else {
+        Translated = 0;
+    }
+    if (InEscape) {
+        Collect(ch);
+        return;
+    }
+    switch (ch) {
+    case 0: break;
+    case 7:
+        AllInvalid = true;
+        if (OnBell) OnBell(*this);
+        break;
+    case 8:
+        if (Col > 0) --Col;
+        break;
+    case 9: Col = std::min((Col / 8 + 1) * 8, MaxCol); break;
+    case 10: LineFeed(); break;
+    case 13: Col = 0; break;
+    case 14: Table = LineDrawXlat; break;
+    case 15: Table = PlainXlat; break;
+    case 27:
+        EscLength = 0;
+        InEscape = true;
+        break;
+    default: PutGlyph(ch);
+    }
+}
+
+void TScreen::PutGlyph(std::uint8_t ch) {
+    if (Col >= colCount_ && AutoWrap) {
+        Col = 0;
+        if (Row + 1 >= rowCount_)
+            ScrollRegionUp();
+        else
+            ++Row;
+    }
+    if (Reverse) Attribute |= attr::Reverse;
+    if (Translated) Attribute |= attr::LineDraw;
+    if (Underline) Attribute |= attr::Underline;
+    TLine& line = Slot(rowCount_ - 1 - Row);
+    line.Text[Col] = ch;
+    line.Attr[Col] = Attribute;
+    MarkDirty(Row, Col);
+    if (Col < MaxCol) ++Col;
+}
+
+void TScreen::LineFeed() {
+    if (++Row > RegionBottom) {
+        Row = std::min(RegionBottom, rowCount_ - 1);
+        ScrollRegionUp();
+    }
+}
+
+void TScreen::ReverseIndex() {
+    if (--Row < RegionTop) {
+        Row = std::clamp(RegionTop, 0, rowCount_ - 1);
+        ScrollRegionDown();
+    }
+}
+
+void TScreen::SaveCursor() {
+    SavedRow = Row;
+    SavedCol = Col;
+}
+
+void TScreen::RestoreCursor() {
+    if (SavedRow == -1)
+        MoveCursor(0, 0);
+    else
+        MoveCursor(SavedCol, SavedRow);
+}
+
+void TScreen::ResetParser() {
+    InEscape = false;
+    EscLength = 0;
+    oscEsc_ = false;
+    LiteralCount = 0;
+    Translated = 0;
+    Table = PlainXlat;
+    XlatOn = XlatDefault;
+    Attribute = ResetValue();
+    Reverse = false;
+    Underline = false;
+}
+
+// ---- collecting a sequence ----------------------------------------------
+
+void TScreen::Append(std::uint8_t ch) {
+    EscBuffer[EscLength++] = ch;
+    if (EscLength >= EscCapacity) {
+        EscLength = 0;
+        InEscape = false;
+        if (OnInfoBeep) OnInfoBeep();
+    }
+}
+
+void TScreen::Final(std::uint8_t ch) {
+    Dispatch(ch);
+    EscLength = 0;
+    InEscape = false;
+}
+
+void TScreen::Collect(std::uint8_t ch) {
+    if (EscLength > 0 && EscBuffer[0] == ']') {
+        // Operating-system command: ends at BEL or at ESC "\"; an ESC starts a
+        // new sequence. Text beyond the buffer is dropped without a sound.
+        if (ch == 7) {
+            EscLength = 0;
+            InEscape = false;
+        } else if (ch == 27) {
+            EscLength = 0;
+            oscEsc_ = true;
+        } else if (EscLength < EscCapacity) {
+            EscBuffer[EscLength++] = ch;
+        }
+        return;
+    }
+    if (oscEsc_) {
+        oscEsc_ = false;
+        if (ch == '\\') {
+            InEscape = false;
+            return;
+        }
+    }
+    if (EscLength == 0) {
+        switch (ch) {
+        case '7': case '8': case '<': case '=': case '>': case 'D': case 'E': case 'H': case 'M':
+            Final(ch);
+            return;
+        case ']': case '(': case ')': case '*': case '+': case '[':
+            Append(ch);
+            return;
+        default: break;
+        }
+    } else if (EscLength == 1) {
+        const std::uint8_t first = EscBuffer[0];
+        if (first == '(' || first == ')' || first == '*' || first == '+') {
+            Final(ch);
+            return;
+        }
+    }
+    if (ch == ' ' || IsDigit(ch) || ch == ';' || ch == '?')
+        Append(ch);
+    else
+        Final(ch);
+}
+
+void TScreen::Dispatch(std::uint8_t ch) {
+    if (EscLength == 0) {
+        switch (ch) {
+        case '7': SaveCursor(); break;
+        case '8': RestoreCursor(); break;
+        case 'D': LineFeed(); break;
+        case 'M': ReverseIndex(); break;
+        case 'E': case 'H': case '<': case '=': case '>': case 7: break;
+        default: PutGlyph(ch);  // ESC c shows "c"
+        }
+        return;
+    }
+    switch (EscBuffer[0]) {
+    case '(':
+        if (ch == '0') {
+            Table = LineDrawXlat;
+            XlatOn = XlatDefault;
+            Attribute |= attr::LineDraw;
+        } else if (ch == 'B') {
+            Table = PlainXlat;
+            XlatOn = XlatDefault;
+            Attribute &= static_cast<std::uint16_t>(~attr::LineDraw);
+        }
+        break;
+    case '[': DispatchCsi(ch); break;
+    default: break;  // ) * + designations, SP sequences, OSC: no effect
+    }
+}
+
+// Skips blanks at pos, reads decimal digits (0 when none), leaves pos after them.
+int TScreen::ReadEscapeNumber(int& pos) const {
+    while (pos < EscLength && EscBuffer[pos] == ' ') ++pos;
+    int v = 0;
+    while (pos < EscLength && IsDigit(EscBuffer[pos])) {
+        v = std::min(v * 10 + (EscBuffer[pos] - '0'), kMaxNumber);
+        ++pos;
+    }
+    return v;
+}
+
+void TScreen::DispatchCsi(std::uint8_t ch) {
+    int pos = 1;
+    const int p1 = ReadEscapeNumber(pos);
+    while (pos < EscLength && EscBuffer[pos] == ' ') ++pos;
+    int p2 = 0;
+    const bool hasP2 = pos < EscLength && EscBuffer[pos] == ';';
+    if (hasP2) {
+        ++pos;
+        p2 = ReadEscapeNumber(pos);
+    }
+    const int n = std::max(p1, 1);
+    switch (ch) {
+    case '@': InsertChars(n); break;
+    case 'A': Row = std::max(Row - n, 0); break;
+    case 'B': case 'e': Row = std::min(Row + n, rowCount_ - 1); break;
+    case 'C': case 'a':
+        Col += n;
+        if (Col >= colCount_) {
+            if (AutoWrap) {
+                Col = std::min(Col - colCount_, colCount_ - 1);
+                Row = std::min(Row + 1, rowCount_ - 1);
+            } else {
+                Col = colCount_ - 1;
+            }
+        }
+        break;
+    case 'D': Col = std::max(std::min(Col, MaxCol) - n, 0); break;
+    case 'd': Row = std::min(n - 1, rowCount_ - 1); break;
+    case 'E':
+        Row = std::min(Row + n, rowCount_ - 1);
+        Col = 0;
+        break;
+    case 'F':
+        Row = std::max(Row - n, 0);
+        Col = 0;
+        break;
+    case 'G': case '`': Col = std::min(n - 1, colCount_ - 1); break;
+    case 'H': case 'f': MoveCursor(p2 - 1, p1 - 1); break;
+    case 'I': PrivateCommand(p1, p2, hasP2); break;
+    case 'J': EraseDisplay(p1); break;
+    case 'K': EraseToLineEnd(); break;
+    case 'L': InsertLines(n); break;
+    case 'M': DeleteLines(n); break;
+    case 'P': DeleteChars(n); break;
+    case 'S': ScrollRegionUp(); break;
+    case 'X': EraseChars(n); break;
+    case 'h': PrivateMode(true); break;
+    case 'l': PrivateMode(false); break;
+    case 'm': SetGraphicRendition(); break;
+    case 'r': SetScrollRegion(p1, hasP2 ? p2 : 1); break;
+    case 's': SaveCursor(); break;
+    case 'u': RestoreCursor(); break;
+    default: break;  // T n > g and the rest: never answered
+    }
+}
+
+void TScreen::PrivateCommand(int p1, int p2, bool hasP2) {
+    switch (p1) {
+    case 0: XlatOn = true; break;
+    case 1: LiteralCount = hasP2 ? p2 : 1; break;
+    case 4: XlatOn = false; break;
+    default: break;
+    }
+}
+
+void TScreen::PrivateMode(bool set) {
+    if (EscLength < 2 || EscBuffer[1] != '?') return;
+    int pos = 2;
+    switch (ReadEscapeNumber(pos)) {
+    case 7: AutoWrap = set; break;
+    case 25:
+        CursorHidden = !set;
+        if (OnCursorVisible) OnCursorVisible(*this);
+        break;
+    case 1000: MouseMode = set; break;
+    default: break;  // 1 and 4 accepted with no effect
+    }
+}
+
+void TScreen::SetScrollRegion(int top, int bottom) {
+    if (top >= 1 && top - 1 < bottom - 1 && bottom - 1 < rowCount_) {
+        RegionTop = top - 1;
+        RegionBottom = bottom - 1;
+    } else {
+        RegionTop = 0;
+        RegionBottom = rowCount_ - 1;
+    }
+}
+
+void TScreen::SetGraphicRendition() {
+    const auto reset = [this] {
+        Attribute = ResetValue();
+        Reverse = false;
+        Underline = false;
+    };
+    if (EscLength == 1) {
+        reset();
+        return;
+    }
+    // Reads the next number after separators; false when none is left.
+    const auto next = [this](int& pos, int& v) {
+        while (pos < EscLength && !IsDigit(EscBuffer[pos])) ++pos;
+        if (pos >= EscLength) return false;
+        v = ReadEscapeNumber(pos);
+        return true;
+    };
+    int pos = 1;
+    int v = 0;
+    while (next(pos, v)) {
+        switch (v) {
+        case 0: reset(); break;
+        case 1: Attribute |= attr::Bright; break;
+        case 4: Underline = true; break;
+        case 5: Attribute |= attr::Blink; break;
+        case 7: Reverse = true; break;
+        case 8: Attribute = 0; break;
+        case 22: Attribute &= static_cast<std::uint16_t>(~attr::Bright); break;
+        case 27:
+            Attribute = ResetValue();
+            Reverse = false;
+            break;
+        case 38: case 48: {
+            // Extended colours are not shown; their sub-parameters are skipped.
+            int at = pos, kind = 0, skip = 0;
+            if (next(at, kind)) skip = kind == 5 ? 1 : kind == 2 ? 3 : -1;
+            if (skip < 0) break;
+            pos = at;
+            for (int i = 0; i < skip && next(pos, kind); ++i) {
+            }
+            break;
+        }
+        default:
+            if (v >= 30 && v <= 37)
+                Attribute = static_cast<std::uint16_t>((Attribute & 0xF8) | (v - 30));
+            else if (v >= 40 && v <= 47)
+                Attribute = static_cast<std::uint16_t>((Attribute & 0x8F) | ((v - 40) << 4));
+            break;
+        }
+    }
+}
+
+// ---- erasing and inserting ---------------------------------------------
+
+void TScreen::EraseToLineEnd() {
+    TLine& line = LineAt(Row);
+    for (int c = Col; c < colCount_; ++c) {
+        line.Text[c] = ' ';
+        line.Attr[c] = Attribute;
+    }
+    MarkDirty(Row, Col);
+    MarkDirty(Row, colCount_);
+}
+
+void TScreen::EraseDisplay(int n) {
+    switch (n) {
+    case 0:
+        Attribute = ResetValue();
+        Reverse = false;
+        if (Row == 0) AllInvalid = true;
+        EraseToLineEnd();
+        for (int r = Row + 1; r < rowCount_; ++r) LineAt(r).Clear(Attribute);
+        MarkDirty(Row, 0);
+        MarkDirty(rowCount_, colCount_);
+        break;
+    case 1:
+        for (int r = 0; r <= Row; ++r) LineAt(r).Clear(Attribute);
+        MarkDirty(0, 0);
+        MarkDirty(Row, colCount_);
+        break;
+    case 2: ClearAll(); break;
+    default: break;
+    }
+}
+
+void TScreen::InsertChars(int n) {
+    if (n >= colCount_ - Col) {
+        EraseToLineEnd();
+        return;
+    }
+    TLine& line = LineAt(Row);
+    for (int c = colCount_ - 1; c >= Col + n; --c) {
+        line.Text[c] = line.Text[c - n];
+        line.Attr[c] = line.Attr[c - n];
+    }
+    for (int c = Col; c < Col + n; ++c) {
+        line.Text[c] = ' ';
+        line.Attr[c] = Attribute;
+    }
+    MarkDirty(Row, Col);
+    MarkDirty(Row, colCount_ - 1);
+}
+
+void TScreen::DeleteChars(int n) {
+    if (Col >= colCount_) return;
+    n = std::min(n, colCount_ - Col);
+    TLine& line = LineAt(Row);
+    for (int c = Col; c < colCount_ - n; ++c) {
+        line.Text[c] = line.Text[c + n];
+        line.Attr[c] = line.Attr[c + n];
+    }
+    for (int c = colCount_ - n; c < colCount_; ++c) {
+        line.Text[c] = ' ';
+        line.Attr[c] = attr::Normal;
+    }
+    MarkDirty(Row, Col);
+    MarkDirty(Row, colCount_);
+}
+
+void TScreen::EraseChars(int n) {
+    if (Col >= colCount_) return;
+    n = std::min(n, colCount_ - Col);
+    TLine& line = LineAt(Row);
+    for (int c = Col; c < Col + n; ++c) {
+        line.Text[c] = ' ';
+        line.Attr[c] = Attribute;
+    }
+    MarkDirty(Row, Col);
+    MarkDirty(Row, Col + n - 1);
+}
+
+void TScreen::InsertLines(int n) {
+    Col = 0;
+    ClampRegion();
+    if (Row + n > RegionBottom) {
+        for (int r = Row; r <= RegionBottom; ++r) LineAt(r).Clear(Attribute);
+    } else {
+        for (int r = RegionBottom; r >= Row + n; --r) LineAt(r) = LineAt(r - n);
+        for (int r = Row; r < Row + n; ++r) LineAt(r).Clear(Attribute);
+    }
+    AllInvalid = true;
+}
+
+void TScreen::DeleteLines(int n) {
+    AllInvalid = true;
+    Col = 0;
+    ClampRegion();
+    if (Row + n > RegionBottom) {
+        for (int r = Row; r <= RegionBottom; ++r) LineAt(r).Clear(Attribute);
+    } else {
+        for (int r = Row; r <= RegionBottom - n; ++r) LineAt(r) = LineAt(r + n);
+        for (int r = RegionBottom - n + 1; r <= RegionBottom; ++r) LineAt(r).Clear(Attribute);
+    }
+}
+
+}  // namespace norva

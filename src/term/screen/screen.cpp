@@ -1,0 +1,158 @@
+// Terminal core: the line ring, scroll region, scroll-back, resizing and dirty tracking of TScreen.
+#include "term/screen/screen.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace norva {
+
+void TLine::Clear(std::uint16_t a) {
+    std::memset(Text, 0x20, sizeof Text);
+    std::fill(std::begin(Attr), std::end(Attr), a);
+}
+
+TScreen::TScreen() { store_.resize(static_cast<std::size_t>(rowCount_ + backRowCount_)); }
+
+// Layout index 0 is the bottom screen row, RowCount-1 the top one, RowCount-1+k
+// scroll-back row -k. The ring maps layout indexes onto store_.
+TLine& TScreen::Slot(int index) {
+    const int total = static_cast<int>(store_.size());
+    assert(index >= 0 && index < total);
+    int k = base_ + index;
+    if (k >= total) k -= total;
+    return store_[static_cast<std::size_t>(k)];
+}
+
+const TLine& TScreen::Slot(int index) const { return const_cast<TScreen*>(this)->Slot(index); }
+
+void TScreen::CopySlot(int to, int from) { Slot(to) = Slot(from); }
+
+int TScreen::IndexOf(int row) const {
+    if (row >= rowCount_) return 0;
+    if (row >= 0) return rowCount_ - 1 - row;
+    const int k = std::min(-row, backRowCount_);
+    return rowCount_ - 1 + k;
+}
+
+TLine& TScreen::LineAt(int row) { return Slot(IndexOf(row)); }
+const TLine& TScreen::LineAt(int row) const { return Slot(IndexOf(row)); }
+void TScreen::PutLine(int row, const TLine& line) { Slot(IndexOf(row)) = line; }
+
+void TScreen::MoveCursor(int col, int row) {
+    Col = std::clamp(col, 0, colCount_ - 1);
+    Row = std::clamp(row, 0, rowCount_ - 1);
+}
+
+void TScreen::ClearAll() {
+    for (int r = 0; r < rowCount_; ++r) LineAt(r).Clear(Attribute);
+    Row = 0;
+    Col = 0;
+    AllInvalid = true;
+}
+
+void TScreen::ResetDirty() {
+    Dirty = TDirtyRect{};
+    AllInvalid = false;
+}
+
+void TScreen::MarkDirty(int row, int col) {
+    if (AllInvalid) return;
+    Dirty.Left = std::min(Dirty.Left, col);
+    Dirty.Right = std::max(Dirty.Right, col);
+    Dirty.Top = std::min(Dirty.Top, row);
+    Dirty.Bottom = std::max(Dirty.Bottom, row);
+}
+
+void TScreen::ClampRegion() {
+    RegionBottom = std::clamp(RegionBottom, 0, rowCount_ - 1);
+    RegionTop = std::clamp(RegionTop, 0, RegionBottom);
+}
+
+// The region's top line leaves it: into the scroll-back (as row -1) when there
+// is one, else it is reused. Unused scroll-back slots (rows below OldestRow)
+// carry no meaning, so a full-screen scroll only turns the ring.
+void TScreen::ScrollRegionUp() {
+    ClampRegion();
+    const int total = static_cast<int>(store_.size());
+    const int lo = rowCount_ - 1 - RegionBottom;  // layout index of the region bottom
+    const int hi = rowCount_ - 1 - RegionTop;     // layout index of the region top
+    const bool full = lo == 0 && hi == rowCount_ - 1;
+    if (backRowCount_ > 1) {
+        if (-OldestRow < backRowCount_ - 1) --OldestRow;
+        base_ = base_ == 0 ? total - 1 : base_ - 1;  // every layout index moves up by one
+        if (!full) {
+            // Rows below the region and above it stay where they were.
+            TLine reused = Slot(0);
+            for (int i = 0; i < lo; ++i) CopySlot(i, i + 1);
+            Slot(lo) = reused;
+            TLine top = Slot(hi + 1);
+            for (int i = hi + 1; i < rowCount_; ++i) CopySlot(i, i + 1);
+            Slot(rowCount_) = top;
+        }
+    } else if (full) {
+        base_ = base_ == 0 ? total - 1 : base_ - 1;  // with one spare slot, it becomes the bottom
+    } else {
+        for (int i = hi; i > lo; --i) CopySlot(i, i - 1);
+    }
+    Slot(lo).Clear(attr::Normal);
+    AllInvalid = true;
+}
+
+void TScreen::ScrollRegionDown() {
+    ClampRegion();
+    const int lo = rowCount_ - 1 - RegionBottom;
+    const int hi = rowCount_ - 1 - RegionTop;
+    for (int i = lo; i < hi; ++i) CopySlot(i, i + 1);
+    Slot(hi).Clear(attr::Normal);
+    AllInvalid = true;
+}
+
+// Keeps the first min(n, length) layout entries; new entries are blank lines.
+void TScreen::ResizeLineArray(int n) {
+    const int total = static_cast<int>(store_.size());
+    if (n == total || n < 1) return;
+    std::vector<TLine> next(static_cast<std::size_t>(n));
+    const int keep = std::min(n, total);
+    for (int i = 0; i < keep; ++i) next[static_cast<std::size_t>(i)] = Slot(i);
+    store_.swap(next);
+    base_ = 0;
+}
+
+void TScreen::SetRowCount(int n) {
+    n = std::clamp(n, 1, MaxRows);
+    if (n == rowCount_) return;
+    const int k = n - rowCount_;
+    const int held = -OldestRow;
+    ResizeLineArray(n + backRowCount_);
+    rowCount_ = n;
+    if (k > 0) {
+        // New top rows 0..k-1 were scroll-back rows -k..-1; those not held come in blank.
+        for (int j = held + 1; j <= k; ++j) LineAt(k - j).Clear(attr::Normal);
+        OldestRow = -std::max(0, held - k);
+    } else {
+        OldestRow = -std::min(held - k, std::max(backRowCount_ - 1, 0));
+    }
+    Row = std::clamp(Row + k, 0, n - 1);
+    RegionTop = 0;
+    RegionBottom = n - 1;
+    AllInvalid = true;
+}
+
+void TScreen::SetBackRowCount(int n) {
+    n = std::clamp(n, 0, MaxBackRows);
+    if (n == backRowCount_) return;
+    ResizeLineArray(rowCount_ + n);
+    backRowCount_ = n;
+    OldestRow = std::max(OldestRow, -std::max(n - 1, 0));
+    AllInvalid = true;
+}
+
+void TScreen::SetColCount(int n) {
+    n = std::clamp(n, 1, MaxCol);
+    if (n == colCount_) return;
+    colCount_ = n;
+    AllInvalid = true;
+}
+
+}  // namespace norva
