@@ -1,6 +1,8 @@
 // Proxy negotiation core: request building and reply parsing for SOCKS4/4A/5 and HTTP CONNECT.
 #include "net/proxy/socksnegotiator.h"
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 
 namespace norva {
@@ -240,14 +242,9 @@ TSocksNegotiator::Step TSocksNegotiator::FeedSocks5() {
         boundAddr_ = buf;
         break;
     case 3: boundAddr_ = r.substr(5, u[4]); break;
-    default: {
-        std::string a;
-        for (int k = 0; k < 8; ++k) {
-            std::snprintf(buf, sizeof buf, k ? ":%x" : "%x", u[4 + 2 * k] << 8 | u[5 + 2 * k]);
-            a += buf;
-        }
-        boundAddr_ = a;
-    }
+    default:
+        if (inet_ntop(AF_INET6, u + 4, buf, sizeof buf)) boundAddr_ = buf;
+        break;
     }
     boundPort_ = std::to_string(u[offset] << 8 | u[offset + 1]);
     state_ = socksData;

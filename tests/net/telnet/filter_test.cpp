@@ -1,0 +1,178 @@
+// ZModem filter: start detection, hand-off to the engine, the ends of a transfer, never a deaf link.
+#include "net/telnet/zmodemfilter.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace norva;
+
+namespace {
+
+// An engine that logs what the filter asks and moves to scripted states.
+class FakeEngine : public TZModemEngine {
+public:
+    std::string& log;
+    std::deque<int> next;   // state after each ReceiveData / SendData
+    int state = 0;
+    bool visible = false;
+    explicit FakeEngine(std::string& l) : log(l) {}
+
+    void SetDownloadPath(const std::string& f) override { log += "path=" + f + " "; }
+    void Reset() override { log += "reset "; }
+    void StartReceive() override { log += "startrx "; state = 19; }
+    void StartSend() override { log += "starttx "; }
+    void ReceiveData(const char*, int len) override { log += "rx" + std::to_string(len) + " "; Step(); }
+    void SendData(const char*, int len) override { log += "tx" + std::to_string(len) + " "; Step(); }
+    int State() const override { return state; }
+    void SetState(int s) override { log += "state=" + std::to_string(s) + " "; state = s; }
+    bool StatusVisible() const override { return visible; }
+    void ShowStatus() override { log += "show "; visible = true; }
+    void CloseStatus() override { log += "close "; visible = false; }
+
+private:
+    void Step() {
+        if (!next.empty()) {
+            state = next.front();
+            next.pop_front();
+        }
+    }
+};
+
+const std::string ZRQINIT = "**\x18" "B00000000000000\r\x8a\x11";   // 21 bytes
+const std::string ZRINIT = "**\x18" "B0100000023be50\r\x8a\x11";
+
+struct Rig {
+    std::string log;
+    TZModemFilter f;
+    FakeEngine* engine = nullptr;
+    int waits = 0;
+    Rig(std::deque<int> script = {}) {
+        f.CreateEngine = [this, script]() -> std::unique_ptr<TZModemEngine> {
+            auto e = std::make_unique<FakeEngine>(log);
+            e->next = script;
+            engine = e.get();
+            return e;
+        };
+        f.OnRZBegin = [this] { log += "RZBegin "; };
+        f.OnRZEnd = [this] { log += "RZEnd "; };
+        f.OnSZBegin = [this] { log += "SZBegin "; };
+        f.OnSZEnd = [this] { log += "SZEnd "; };
+        f.OnCancelWait = [this](bool on) { waits += on ? 1 : -1; };
+    }
+    // Filters a chunk; returns what the caller would parse ("<taken>" when consumed).
+    std::string Chunk(std::string s) {
+        int n = static_cast<int>(s.size());
+        if (f.Filter(s.data(), n, "/dl/")) return "<taken>";
+        return s.substr(0, n);
+    }
+};
+
+TEST(ZModemFilter, StartTest) {
+    struct { const char* name; std::string chunk; bool start; } cases[] = {
+        {"a whole header", ZRQINIT, true},
+        {"18 bytes never start", ZRQINIT.substr(0, 18), false},
+        {"19 bytes start", ZRQINIT.substr(0, 19), true},
+        {"after shell output", "rz waiting\r\n" + ZRQINIT, true},
+        {"first CAN at index 1", "*\x18" + ZRQINIT, false},
+        {"first CAN at index 0", "\x18" "abc" + ZRQINIT, false},
+        {"a NUL before the header", std::string("ab\0cd", 5) + ZRQINIT.substr(2), false},
+        {"a NUL inside the header", "**\x18" + std::string(1, '\0') + ZRQINIT.substr(3), false},
+        {"plain text", std::string(40, 'a'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TZModemFilter::StartTest(c.chunk.data(), int(c.chunk.size()), "**\x18" "B00"), c.start);
+    }
+    EXPECT_TRUE(TZModemFilter::CancelTest("ab\x18\x18\x18\x18\x18\x08", 8));
+    EXPECT_FALSE(TZModemFilter::CancelTest("ab\x18\x18\x18\x18", 6));
+    EXPECT_FALSE(TZModemFilter::CancelTest("\x18\x18\0\x18\x18\x18\x18\x18", 8));
+}
+
+TEST(ZModemFilter, DownloadRunsToItsEndAndStripsOnlyTheClosingOO) {
+    struct { const char* name; std::vector<std::string> after; std::vector<std::string> want; } cases[] = {
+        {"OO alone, then text without its 242", {"OO", "\xf2$ ls"}, {"<taken>", "$ ls"}},
+        {"OO with the prompt in one chunk", {"OO\xf2$ "}, {"$ "}},
+        {"OO split over two chunks", {"O", "O", "GOOD"}, {"<taken>", "<taken>", "GOOD"}},
+        {"text with OO inside is not swallowed", {"BOOK GOOD"}, {"BOOK GOOD"}},
+        {"only two O are removed", {"OOOPS"}, {"OPS"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r({19, 36});
+        EXPECT_EQ(r.Chunk(ZRQINIT), "<taken>");
+        EXPECT_EQ(r.log, "path=/dl/ reset RZBegin startrx show rx21 ");
+        EXPECT_EQ(r.f.State(), fsReceiving);
+        EXPECT_EQ(r.Chunk("data"), "<taken>");
+        EXPECT_EQ(r.f.State(), fsAfterReceive);
+        EXPECT_FALSE(r.engine->visible);
+        r.log.clear();
+        for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(r.Chunk(c.after[i]), c.want[i]) << i;
+        EXPECT_EQ(r.f.State(), fsIdle);
+        EXPECT_EQ(r.log, "RZEnd ");
+    }
+}
+
+TEST(ZModemFilter, FailedDownloadWaitsForCancelOnlyUntilStopped) {
+    for (int failState : {33, 34}) {
+        Rig r({failState});
+        r.Chunk(ZRQINIT);
+        EXPECT_EQ(r.f.State(), fsWaitCancel);
+        EXPECT_EQ(r.waits, 1);
+        EXPECT_EQ(r.Chunk("noise"), "<taken>");
+        EXPECT_EQ(r.Chunk("x\x18\x18\x18\x18\x18"), "<taken>");
+        EXPECT_EQ(r.f.State(), fsIdle);
+        EXPECT_EQ(r.waits, 0);
+        EXPECT_EQ(r.Chunk("hello"), "hello");
+    }
+    // The time-out (or a close, or a connect) stops the wait and closes the dialog.
+    Rig r({33});
+    r.Chunk(ZRQINIT);
+    ASSERT_TRUE(r.engine->visible);
+    r.f.Stop();
+    EXPECT_EQ(r.f.State(), fsIdle);
+    EXPECT_FALSE(r.engine->visible);
+    EXPECT_EQ(r.waits, 0);
+    EXPECT_EQ(r.Chunk("prompt"), "prompt");
+}
+
+TEST(ZModemFilter, UploadHandsChunksToTheEngine) {
+    Rig r({4, 16});
+    EXPECT_EQ(r.Chunk(ZRINIT), "<taken>");
+    EXPECT_EQ(r.log, "starttx reset SZBegin state=0 ");
+    EXPECT_EQ(r.f.State(), fsSending);
+    r.log.clear();
+    EXPECT_EQ(r.Chunk("ack1"), "<taken>");
+    EXPECT_EQ(r.Chunk("ack2"), "<taken>");
+    EXPECT_EQ(r.log, "tx4 show tx4 close ");
+    EXPECT_EQ(r.f.State(), fsAfterSend);
+    r.log.clear();
+    EXPECT_EQ(r.Chunk(ZRINIT), "<taken>");   // the receiver repeating its header
+    EXPECT_EQ(r.f.State(), fsAfterSend);
+    EXPECT_EQ(r.Chunk("\xf2$ "), "$ ");
+    EXPECT_EQ(r.f.State(), fsIdle);
+    EXPECT_EQ(r.log, "SZEnd SZEnd ");
+}
+
+TEST(ZModemFilter, AbortedUploadLeavesTheDialogForTheNextChunk) {
+    Rig r({14});
+    r.Chunk(ZRINIT);
+    r.engine->visible = true;
+    EXPECT_EQ(r.Chunk("nak"), "<taken>");
+    EXPECT_EQ(r.f.State(), fsAfterSend);
+    EXPECT_TRUE(r.engine->visible);
+    EXPECT_EQ(r.Chunk("text"), "text");
+    EXPECT_FALSE(r.engine->visible);
+}
+
+TEST(ZModemFilter, NoEngineMeansNoTransfer) {
+    TZModemFilter f;
+    f.CreateEngine = [] { return std::unique_ptr<TZModemEngine>(); };
+    std::string s = ZRQINIT;
+    int n = int(s.size());
+    EXPECT_FALSE(f.Filter(s.data(), n, ""));
+    EXPECT_EQ(n, int(ZRQINIT.size()));
+    EXPECT_EQ(f.State(), fsIdle);
+}
+
+}  // namespace
