@@ -135,6 +135,7 @@ TDigestForm::TDigestForm(std::string folder, DigestDialogs dialogs, QWidget* par
     view->SetFontColor(cl::White);
     view->SetColor(0x804000);
     view->SetLinkColor(0xFF8080);
+    view->MessageSink = [this](const QString& text, const QString&) { dialogs_.ShowError(this, text); };
     connect(view, &TTextView::clicked, this, [view] { view->setFocus(); });
     connect(view, &TTextView::keyPress, this, [this](const QString& text) {
         if (text == QStringLiteral("\x1b")) ShowPage(0);

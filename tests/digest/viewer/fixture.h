@@ -1,0 +1,81 @@
+// A program folder of its own for each viewer test, and the window's dialogs recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "digest/digestform.h"
+#include "platform/files.h"
+
+namespace norva::test {
+
+// Bytes from hex digits (blanks ignored).
+inline std::string Hex(std::string_view h) {
+    std::string out, d;
+    for (char c : h)
+        if (std::isxdigit(static_cast<unsigned char>(c))) d.push_back(c);
+    for (std::size_t i = 0; i + 1 < d.size(); i += 2) out.push_back(char(std::stoi(d.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path().toStdString() + "/";
+        qputenv("NORVA_HOME", dir.path().toLocal8Bit());
+        QDir(dir.path()).mkdir("archive");
+        dialogs.ShowError = [this](QWidget*, const QString& t) { errors << t; };
+        dialogs.OpenUrl = [this](const QUrl& u) { opened << u; };
+        dialogs.Beep = [this] { ++beeps; };
+        dialogs.SaveFileName = [this](QWidget*, const QString& proposed) {
+            proposedName = proposed;
+            return saveAs;
+        };
+    }
+
+    std::string Path(const std::string& name) const { return folder + name; }
+    void Write(const std::string& name, const std::string& bytes) const {
+        ASSERT_TRUE(WriteFileAtomic(Path(name), bytes));
+    }
+    std::string Read(const std::string& name) const {
+        std::string s;
+        ReadWholeFile(Path(name), s);
+        return s;
+    }
+    bool Exists(const std::string& name) const { return QFile::exists(QString::fromStdString(Path(name))); }
+
+    // A window on the folder, shown (which imports the hand-over file).
+    std::unique_ptr<TDigestForm> Open(bool show = true) {
+        auto f = std::make_unique<TDigestForm>(folder, dialogs);
+        if (show) f->show();
+        return f;
+    }
+
+    // The tree file as the Python tool parses it: one line per node.
+    QString ParseWithTool() const {
+        QProcess p;
+        p.start("/usr/bin/python3", {NORVA_SOURCE_DIR "/tests/digest/treefile/vsttool.py", "parse",
+                                     QString::fromStdString(Path("zendrix.vst"))});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    QTemporaryDir dir;
+    std::string folder;
+    DigestDialogs dialogs;
+    QStringList errors;
+    QList<QUrl> opened;
+    int beeps = 0;
+    QString proposedName, saveAs;
+};
+
+}  // namespace norva::test
