@@ -43,6 +43,10 @@ std::string BNToHex(const BIGNUM* n) {
     OPENSSL_free(h);
     for (char& c : out)
         if (c >= 'A' && c <= 'F') c = char(c - 'A' + 'a');
+    // The library pads to whole bytes; drop leading zero digits.
+    const size_t sign = out[0] == '-' ? 1 : 0;
+    const size_t first = out.find_first_not_of('0', sign);
+    out.erase(sign, (first == std::string::npos ? out.size() - 1 : first) - sign);
     return out;
 }
 

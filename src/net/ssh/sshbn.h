@@ -27,7 +27,7 @@ BNPtr BNFromBytes(std::string_view bytes);
 BNPtr BNFromHex(std::string_view hex);
 // The magnitude as BNByteLength(n) big-endian bytes (empty for zero).
 std::string BNToBytes(const BIGNUM* n);
-// Lower-case hexadecimal ("0" for zero, "-" in front of negatives).
+// Lower-case hexadecimal without leading zeros ("0" for zero, "-" in front of negatives).
 std::string BNToHex(const BIGNUM* n);
 
 // True when n is odd (and not zero).

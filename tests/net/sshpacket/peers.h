@@ -1,0 +1,110 @@
+// Test sessions for the packet groups: each records what it sends and the messages its
+// receiver passes on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "net/ssh/sshdes.h"
+#include "net/ssh/sshmac.h"
+#include "net/ssh/sshpacket.h"
+#include "net/ssh/sshsession.h"
+
+namespace sshtest {
+
+struct Message {
+    int type;
+    std::string body;
+    bool operator==(const Message&) const = default;
+};
+
+class Ssh2End : public norva::TSSHSession, public norva::TSSH2Keys {
+public:
+    Ssh2End() {
+        RawSender = [this](const void* d, int n) {
+            if (failSends) return -1;
+            wire.append(static_cast<const char*>(d), size_t(n));
+            return n;
+        };
+    }
+    void HandlePacket(norva::TSSHPacketReceiver& r) override {
+        received.push_back({r.MessageType, std::string(r.Rest())});
+    }
+    norva::TSSHPacketReceiver* PacketReceiver() override { return &receiver; }
+    void PeerDisconnected(int reason) override {
+        disconnectReason = reason;
+        TSSHSession::PeerDisconnected(reason);
+    }
+    void Send(int type, std::string_view body) {
+        sender.BeginPacket(uint8_t(type));
+        sender.PutBytes(body.data(), int(body.size()));
+        sender.SendPacket();
+    }
+    // Appends bytes to the input and frames what is complete.
+    void Feed(std::string_view bytes) {
+        InBuffer.Append(bytes);
+        receiver.ConsumeInput(InBuffer);
+    }
+
+    std::string wire;
+    std::vector<Message> received;
+    int disconnectReason = 0;
+    bool failSends = false;
+    norva::TSSH2PacketSender sender{*this, *this};
+    norva::TSSH2PacketReceiver receiver{*this, *this, sender};
+};
+
+// Keys one direction: from's sending side and to's receiving side.
+inline void KeyDirection(Ssh2End& from, Ssh2End& to, char seed) {
+    const std::string key(24, seed), iv(8, char(seed + 1)), mac(20, char(seed + 2));
+    auto c1 = std::make_unique<norva::TSSHDES3>(), c2 = std::make_unique<norva::TSSHDES3>();
+    c1->SetKey(key.data()); c1->SetIV(iv.data());
+    c2->SetKey(key.data()); c2->SetIV(iv.data());
+    auto m1 = std::make_unique<norva::TSSH2MACSHA1>(), m2 = std::make_unique<norva::TSSH2MACSHA1>();
+    m1->SetKey(mac.data());
+    m2->SetKey(mac.data());
+    from.CipherOut = std::move(c1);
+    from.MacOut = std::move(m1);
+    to.CipherIn = std::move(c2);
+    to.MacIn = std::move(m2);
+}
+
+class Ssh1End : public norva::TSSHSession, public norva::TSSH1Keys {
+public:
+    Ssh1End() {
+        RawSender = [this](const void* d, int n) {
+            wire.append(static_cast<const char*>(d), size_t(n));
+            return n;
+        };
+    }
+    void HandlePacket(norva::TSSHPacketReceiver& r) override {
+        received.push_back({r.MessageType, std::string(r.Rest())});
+    }
+    norva::TSSHPacketReceiver* PacketReceiver() override { return &receiver; }
+    void Send(int type, std::string_view body) {
+        sender.BeginPacket(uint8_t(type));
+        sender.PutBytes(body.data(), int(body.size()));
+        sender.SendPacket();
+    }
+    void Feed(std::string_view bytes) {
+        InBuffer.Append(bytes);
+        receiver.ConsumeInput(InBuffer);
+    }
+
+    std::string wire;
+    std::vector<Message> received;
+    norva::TSSH1PacketSender sender{*this, *this};
+    norva::TSSH1PacketReceiver receiver{*this, *this};
+};
+
+inline void KeySsh1(Ssh1End& from, Ssh1End& to, char seed) {
+    std::string key(24, seed);
+    for (int i = 0; i < 24; ++i) key[size_t(i)] = char(seed + i);
+    auto a = std::make_unique<norva::TSSH1DES3>(), b = std::make_unique<norva::TSSH1DES3>();
+    a->SetKey(key.data()); a->SetIV(nullptr);
+    b->SetKey(key.data()); b->SetIV(nullptr);
+    from.CipherOut = std::move(a);
+    to.CipherIn = std::move(b);
+}
+
+}  // namespace sshtest
