@@ -1,0 +1,111 @@
+// SSH-2 user authentication (RFC 4252): "none", then "password".
+#include "net/sshsession/ssh2session.h"
+
+#include "net/ssh/sshmsg.h"
+
+namespace norva {
+
+TSSH2PASSWDAUTH::TSSH2PASSWDAUTH(TSSH2Session& session) : TSSHPASSWDAUTH(session), ssh2_(session) {
+    Tries = 1;
+}
+
+void TSSH2PASSWDAUTH::SendPasswordRequest() {
+    auto& s = ssh2_.Sender;
+    s.BeginPacket(SSH2_MSG_USERAUTH_REQUEST);
+    s.PutString(UserName);
+    s.PutString("ssh-connection");
+    s.PutString("password");
+    s.PutBoolean(false);
+    s.PutString(Password);
+    WipeString(Password);
+    s.SendPacket();
+}
+
+bool TSSH2PASSWDAUTH::HandlePacket(TSSHPacketReceiver& r) {
+    const uint8_t type = r.MessageType;
+    // A banner may come at any time before the login succeeds (RFC 4252, 5.4).
+    if (type == SSH2_MSG_USERAUTH_BANNER && State >= 1 && State <= 3) {
+        const std::string text = r.GetString();
+        ssh2_.Host.Banner(text);
+        return true;
+    }
+    auto& s = ssh2_.Sender;
+    bool cancel = false;
+    switch (State) {
+    case 0:
+        s.BeginPacket(SSH2_MSG_SERVICE_REQUEST);
+        s.PutString("ssh-userauth");
+        s.SendPacket();
+        State = 1;
+        return true;
+    case 1:
+        if (type != SSH2_MSG_SERVICE_ACCEPT) throw ESSHError("Server rejected auth request");
+        ssh2_.AskUserName(UserName, cancel);
+        if (cancel || ssh2_.Closing) {
+            ssh2_.Disconnect("user cancelled");
+            return true;
+        }
+        s.BeginPacket(SSH2_MSG_USERAUTH_REQUEST);
+        s.PutString(UserName);
+        s.PutString("ssh-connection");
+        s.PutString("none");
+        s.SendPacket();
+        State = 2;
+        return true;
+    case 2:
+    case 3:
+        if (type == SSH2_MSG_USERAUTH_SUCCESS) {
+            ssh2_.OpenSessionChannel();
+            State = 4;
+            return true;
+        }
+        if (type != SSH2_MSG_USERAUTH_FAILURE) throw ESSHError(State == 2 ? "Faint" : "faint");
+        if (State == 2) {
+            if (!NameListHas(r.GetString(), "password"))
+                throw ESSHError("Server does not support password auth");
+        } else {
+            if (Tries == 0) throw ESSHError("Too many tries");
+            --Tries;
+        }
+        ssh2_.AskPassword(Password, cancel);
+        if (cancel || ssh2_.Closing) {
+            WipeString(Password);
+            ssh2_.Disconnect("user cancelled");
+            return true;
+        }
+        SendPasswordRequest();
+        State = 3;
+        return true;
+    case 4:
+        if (type == SSH2_MSG_CHANNEL_OPEN_FAILURE) throw ESSHError("server refuses open channel");
+        // Global requests (OpenSSH announces its host keys) may come first.
+        if (type != SSH2_MSG_CHANNEL_OPEN_CONFIRMATION) return false;
+        {
+            TSSH2Channel* ch = ssh2_.Main();
+            if (!ch || r.GetUInt32() != ch->LocalId) throw ESSHError("server refuses open channel");
+            ch->RemoteId = r.GetUInt32();
+            ch->RemoteWindow = r.GetUInt32();
+            ch->RemoteMaxPacket = r.GetUInt32();
+            ch->Confirmed = true;
+            ch->OnData = [this](const uint8_t* b, int n) { ssh2_.Host.ChannelData(b, n); };
+            ch->OnExtendedData = ch->OnData;
+        }
+        State = 5;
+        return false;  // the connection layer goes on with it
+    default:
+        if (type == SSH2_MSG_CHANNEL_WINDOW_ADJUST) {
+            const std::string_view rest = r.Rest();
+            if (rest.size() < 8) throw ESSHError("bad packet format");
+            if (TSSH2Channel* ch = ssh2_.FindChannel(
+                    GetBE32(reinterpret_cast<const uint8_t*>(rest.data())))) {
+                r.GetUInt32();
+                ch->AddRemoteWindow(r.GetUInt32());
+                ch->Flush();
+                return true;
+            }
+        }
+        return false;
+    }
+}
+
+}  // namespace norva

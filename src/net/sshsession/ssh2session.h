@@ -1,0 +1,148 @@
+// SSH-2 client (RFC 4253/4252/4254): diffie-hellman-group1-sha1, ssh-dss, 3des-cbc,
+// hmac-sha1; password login; one "session" channel with a pty and a shell.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/ssh/sshbn.h"
+#include "net/ssh/sshchannel.h"
+#include "net/ssh/sshdh.h"
+#include "net/ssh/sshpacket.h"
+#include "net/ssh/sshsession.h"
+#include "net/sshsession/sshauth.h"
+#include "net/sshsession/sshhost.h"
+
+namespace norva {
+
+class TSSH2Session;
+
+// True when the comma-separated name-list holds `name` as one whole entry.
+bool NameListHas(std::string_view list, std::string_view name);
+
+class TSSH2Channel final : public TSSHChannel {
+public:
+    static constexpr uint32_t kLocalWindow = 0x4000;
+    static constexpr uint32_t kLocalMaxPacket = 0x4000;
+
+    TSSH2Channel(TSSH2Session& session, uint32_t localId);
+
+    // Sends what the remote window and maximum packet allow, nothing before the
+    // channel is confirmed or while keys are being exchanged.
+    void Flush() override;
+    // Adds to the remote window (kept within 2^32 - 1).
+    void AddRemoteWindow(uint32_t bytes);
+
+    TDataEvent OnExtendedData = [](const uint8_t*, int) {};
+    uint64_t RemoteWindow = 1000;
+    uint32_t LocalWindow = kLocalWindow;
+    uint32_t RemoteMaxPacket = 0;
+    uint32_t LocalMaxPacket = kLocalMaxPacket;
+    uint32_t LocalId = 0;
+    uint32_t RemoteId = 0;
+    bool Confirmed = false;
+
+private:
+    TSSH2Session& ssh2_;
+};
+
+// The key exchange, first and repeated: a re-exchange the server starts runs the
+// same states and keeps the session id; the host key must stay the same.
+class TSSH2DHGSHA1Kex {
+public:
+    explicit TSSH2DHGSHA1Kex(TSSH2Session& session);
+    ~TSSH2DHGSHA1Kex();
+
+    void SetServerVersion(std::string v) { V_S = std::move(v); }
+    void SetClientVersion(std::string v) { V_C = std::move(v); }
+    // True when the message was taken.
+    bool HandlePacket(TSSHPacketReceiver& receiver);
+    // True from our KEXINIT until our NEWKEYS (nothing but key-exchange messages may
+    // be sent then).
+    bool SendingHeld() const { return State == 2; }
+    bool InProgress() const { return State != 4; }
+
+    // K1 = SHA-1(mpint K, H, letter, session id), K2 = SHA-1(mpint K, H, K1): 40 bytes.
+    static std::string DeriveKey(const BIGNUM* k, const std::string& h, char letter,
+                                 const std::string& sessionId);
+    // SHA-1 over string V_C, V_S, I_C, I_S, K_S, mpint e, f, K.
+    static std::string ExchangeHash(const std::string& vc, const std::string& vs,
+                                    const std::string& ic, const std::string& is,
+                                    const std::string& ks, const BIGNUM* e, const BIGNUM* f,
+                                    const BIGNUM* k);
+
+    uint8_t State = 1;
+    std::string V_S, V_C;
+    std::string HostKey;  // K_S of the first exchange
+
+private:
+    void ReadServerKexInit(TSSHPacketReceiver& r);
+    void SendKexInit();
+    void HandleReply(TSSHPacketReceiver& r);
+
+    TSSH2Session& session_;
+    std::unique_ptr<TSSHDH> dh_;
+    std::string I_C, I_S;
+    bool sentKexInit_ = false;
+    bool firstExchange_ = true;
+    bool ignoreGuess_ = false;
+    std::unique_ptr<TSSHCipher> newCipherIn_, newCipherOut_;
+    std::unique_ptr<TSSH2MAC> newMacIn_, newMacOut_;
+};
+
+class TSSH2PASSWDAUTH final : public TSSHPASSWDAUTH {
+public:
+    explicit TSSH2PASSWDAUTH(TSSH2Session& session);
+    bool HandlePacket(TSSHPacketReceiver& receiver) override;
+
+    uint8_t State = 0;
+
+private:
+    void SendPasswordRequest();
+    TSSH2Session& ssh2_;
+};
+
+class TSSH2Session final : public TSSHSession, public TSSH2Keys {
+public:
+    explicit TSSH2Session(TSSHSessionHost& host);
+    ~TSSH2Session() override;
+
+    void HandlePacket(TSSHPacketReceiver& receiver) override;
+    void Disconnect(const std::string& text) override;
+    void PeerDisconnected(int reason) override;
+    // window-change once the channel is confirmed; before that the size waits for the
+    // pty request, and during a key exchange it is sent when the exchange ends.
+    void ChangeWindowSize(int cols, int rows) override;
+    TSSHPacketReceiver* PacketReceiver() override { return &Receiver; }
+
+    void AddChannel(std::unique_ptr<TSSH2Channel> channel);
+    TSSH2Channel* FindChannel(uint32_t localId);
+    void RemoveChannel(uint32_t localId);
+    TSSH2Channel* Main() { return static_cast<TSSH2Channel*>(MainChannel); }
+
+    // Opens the session channel (after login).
+    void OpenSessionChannel();
+    // The key exchange finished its NEWKEYS: held output may go.
+    void KexDone();
+
+    TSSHSessionHost& Host;
+    TSSH2PacketSender Sender;
+    TSSH2PacketReceiver Receiver;
+    TSSH2DHGSHA1Kex Kex;
+    TSSH2PASSWDAUTH Auth;
+    uint8_t ShellState = 0;
+    std::string SessionId;
+    std::vector<std::unique_ptr<TSSH2Channel>> Channels;
+    // The server's reason code and text of its DISCONNECT (code 0 when none came).
+    int PeerReason = 0;
+    std::string PeerText;
+
+private:
+    void HandleConnection(TSSHPacketReceiver& r);
+    void SendWindowChange(int cols, int rows);
+    bool pendingResize_ = false;
+};
+
+}  // namespace norva

@@ -1,0 +1,292 @@
+// SSH client driver: phases, session lifetime, re-entrancy guard, credentials and trust.
+#include "net/sshsession/sshclient.h"
+
+#include "net/ssh/sshmsg.h"
+#include "net/ssh/sshpacket.h"
+#include "net/sshsession/knownhosts.h"
+#include "net/sshsession/ssh1session.h"
+#include "net/sshsession/ssh2session.h"
+
+#include <cstring>
+
+namespace norva {
+
+TSSHClient::TSSHClient() = default;
+
+TSSHClient::~TSSHClient() {
+    session_.reset();
+    retired_.reset();
+    WipeString(Password);
+}
+
+void TSSHClient::Start() {
+    Stop();
+    phase_ = 1;
+    protocol_ = -1;
+    stopped_ = false;
+    closeRequested_ = false;
+    StoredPasswordUsable = true;
+    reader_.Reset();
+    queued_.clear();
+    decrypted_.clear();
+    readPos_ = 0;
+}
+
+void TSSHClient::Stop() {
+    phase_ = 0;
+    stopped_ = true;
+    queued_.clear();
+    if (session_) {
+        session_->Closing = true;
+        if (depth_ > 0) {
+            // A step of this session is still on the stack: free it when that returns.
+            if (retired_) retired_.reset();
+            retired_ = std::move(session_);
+        } else {
+            session_.reset();
+        }
+    }
+}
+
+void TSSHClient::Feed(const void* data, int len) {
+    if (phase_ == 0 || stopped_ || len <= 0) return;
+    queued_.append(static_cast<const char*>(data), size_t(len));
+    if (depth_ > 0) return;  // the running step picks them up when it returns
+    Process();
+}
+
+void TSSHClient::Process() {
+    ++depth_;
+    while (!queued_.empty() && !stopped_ && !closeRequested_) {
+        std::string bytes;
+        bytes.swap(queued_);
+        try {
+            ProcessBytes(std::move(bytes));
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        } catch (...) {
+            Fail("Unexpected failure in the SSH session");
+        }
+    }
+    --depth_;
+    if (depth_ > 0) return;
+    retired_.reset();
+    DeliverData();
+    if (closeRequested_ && !stopped_) {
+        closeRequested_ = false;
+        if (OnCloseRequest) OnCloseRequest();
+    }
+}
+
+void TSSHClient::ProcessBytes(std::string bytes) {
+    if (phase_ == 1) {
+        switch (reader_.Feed(bytes)) {
+        case TSSHVersionReader::Result::NeedMore:
+            return;
+        case TSSHVersionReader::Result::NotSSH:
+            RequestClose();
+            return;
+        case TSSHVersionReader::Result::Done:
+            break;
+        }
+        protocol_ = ParseServerVersion(reader_.Line(), VersionPreference);
+        if (protocol_ != 1 && protocol_ != 2) {
+            RequestClose();
+            return;
+        }
+        std::string clientLine;
+        if (protocol_ == 2) {
+            auto s = std::make_unique<TSSH2Session>(*this);
+            s->Kex.SetServerVersion(reader_.Line());
+            s->Kex.SetClientVersion(std::string(kSSH2ClientLine));
+            clientLine = std::string(kSSH2ClientLine) + "\r\n";
+            session_ = std::move(s);
+        } else {
+            session_ = std::make_unique<TSSH1Session>(*this);
+            clientLine = std::string(kSSH1ClientLine) + "\n";
+        }
+        session_->OnUserName = [this](TSSHSession&, std::string& v, bool& c) { GetUserName(v, c); };
+        session_->OnPassword = [this](TSSHSession&, std::string& v, bool& c) { GetPassword(v, c); };
+        session_->RawSender = [this](const void* d, int n) { return SendRaw ? SendRaw(d, n) : -1; };
+        phase_ = 2;
+        if (session_->SendRaw(clientLine.data(), int(clientLine.size())) < 0) {
+            RequestClose();
+            return;
+        }
+        bytes = reader_.TakeRest();
+        if (bytes.empty()) return;
+    }
+    if (phase_ != 2 || !session_) return;
+    TSSHSession* s = session_.get();
+    s->InBuffer.Append(bytes);
+    s->PacketReceiver()->ConsumeInput(s->InBuffer);
+    if (stopped_ || s != session_.get()) return;
+    if (s->Closing) {
+        if (auto* s2 = dynamic_cast<TSSH2Session*>(s);
+            s2 && s2->PeerReason != 0 && s2->PeerReason != int(SSH2_DISCONNECT_BY_APPLICATION) &&
+            !s2->PeerText.empty() && OnError) {
+            OnError("The server closed the connection: " + s2->PeerText);
+        }
+        RequestClose();
+    }
+}
+
+void TSSHClient::Fail(const std::string& message) {
+    if (stopped_) return;  // the link is gone already; nothing to tell
+    if (session_) session_->Closing = true;
+    if (OnError) OnError(message);
+    RequestClose();
+}
+
+void TSSHClient::RequestClose() {
+    if (session_) session_->Closing = true;
+    closeRequested_ = true;
+    if (depth_ == 0 && !stopped_) {
+        closeRequested_ = false;
+        if (OnCloseRequest) OnCloseRequest();
+    }
+}
+
+void TSSHClient::DeliverData() {
+    if (delivering_) return;
+    delivering_ = true;
+    while (Pending() > 0 && OnDataAvailable) {
+        const int before = Pending();
+        OnDataAvailable();
+        if (Pending() >= before) break;  // a handler that reads nothing would spin
+    }
+    delivering_ = false;
+}
+
+int TSSHClient::Send(const void* data, int len) {
+    if (phase_ != 2 || !session_ || !session_->MainChannel || session_->Closing) return -1;
+    if (len <= 0) return 0;
+    ++depth_;
+    int result = len;
+    try {
+        session_->MainChannel->Write(data, len);
+    } catch (const std::exception& e) {
+        Fail(e.what());
+        result = -1;
+    }
+    --depth_;
+    if (depth_ == 0) {
+        retired_.reset();
+        if (closeRequested_ && !stopped_) {
+            closeRequested_ = false;
+            if (OnCloseRequest) OnCloseRequest();
+        }
+    }
+    return result;
+}
+
+int TSSHClient::Receive(void* buffer, int size) {
+    const int n = std::min(size, Pending());
+    if (n <= 0) return 0;
+    std::memcpy(buffer, decrypted_.data() + readPos_, size_t(n));
+    readPos_ += size_t(n);
+    if (readPos_ == decrypted_.size()) {
+        decrypted_.clear();
+        readPos_ = 0;
+    } else if (readPos_ > 65536 && readPos_ * 2 > decrypted_.size()) {
+        decrypted_.erase(0, readPos_);
+        readPos_ = 0;
+    }
+    return n;
+}
+
+void TSSHClient::SetTermSize(int cols, int rows) {
+    ColsValue = cols;
+    RowsValue = rows;
+    if (!session_ || phase_ != 2 || session_->Closing) return;
+    ++depth_;
+    try {
+        session_->ChangeWindowSize(cols, rows);
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    }
+    --depth_;
+    if (depth_ == 0 && closeRequested_ && !stopped_) {
+        closeRequested_ = false;
+        if (OnCloseRequest) OnCloseRequest();
+    }
+}
+
+void TSSHClient::ChannelData(const uint8_t* bytes, int len) {
+    if (len > 0) decrypted_.append(reinterpret_cast<const char*>(bytes), size_t(len));
+}
+
+void TSSHClient::FireSessionConnected(int error) {
+    if (OnSessionConnected) OnSessionConnected(error);
+}
+
+bool TSSHClient::AcceptHostKey(const std::string& type, const std::string& blob,
+                               std::string& reason) {
+    const std::string fp = TKnownHosts::Fingerprint(blob);
+    if (!KnownHosts) {
+        reason = "No known-hosts file: the host key of " + Host + " cannot be checked";
+        return false;
+    }
+    switch (KnownHosts->Check(Host, Port, type, blob)) {
+    case TKnownHosts::Match::Known:
+        return true;
+    case TKnownHosts::Match::Changed:
+        reason = "WARNING: the host key of " + Host + " has changed (now " + type + " " + fp +
+                 "). Someone may be intercepting the connection, or the server's key was "
+                 "replaced. The connection was refused; remove the old entry from " +
+                 KnownHosts->Path() + " if the change is expected.";
+        return false;
+    case TKnownHosts::Match::Unknown:
+        break;
+    }
+    const bool ok = ConfirmHostKey && ConfirmHostKey(Host, Port, type, fp);
+    if (stopped_) {
+        reason = "connection closed";
+        return false;
+    }
+    if (!ok) {
+        reason = "The host key of " + Host + " was not accepted";
+        return false;
+    }
+    std::string err;
+    if (!KnownHosts->Add(Host, Port, type, blob, &err) && OnBanner)
+        OnBanner("The host key could not be saved: " + err);
+    return true;
+}
+
+void TSSHClient::Banner(const std::string& text) {
+    if (OnBanner) OnBanner(text);
+}
+
+bool TSSHClient::Prompt(bool focusPassword) {
+    if (!PromptCredentials) return false;
+    std::string user = UserName, pass = Password;
+    const bool ok = PromptCredentials(Host, user, pass, focusPassword);
+    if (ok && !stopped_) {
+        UserName = user;
+        Password = pass;
+    }
+    WipeString(pass);
+    return ok && !stopped_;
+}
+
+void TSSHClient::GetUserName(std::string& value, bool& cancel) {
+    if (!UserName.empty()) {
+        value = UserName;
+        return;
+    }
+    cancel = !Prompt(false);
+    if (!cancel) value = UserName;
+}
+
+void TSSHClient::GetPassword(std::string& value, bool& cancel) {
+    if (StoredPasswordUsable && !Password.empty()) {
+        value = Password;
+    } else {
+        cancel = !Prompt(true);
+        if (!cancel) value = Password;
+    }
+    StoredPasswordUsable = false;
+}
+
+}  // namespace norva

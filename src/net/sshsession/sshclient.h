@@ -1,0 +1,115 @@
+// SSH client driver: identification exchange, protocol choice, session lifetime, credentials
+// and host-key trust over any byte transport (the SSH socket uses it; tests drive it directly).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "net/ssh/sshsession.h"
+#include "net/sshsession/sshhost.h"
+#include "net/sshsession/sshversion.h"
+
+namespace norva {
+
+class TKnownHosts;
+
+// One object per connection object; Start() begins each new TCP connection.
+//
+// Re-entrancy: a prompt (credentials, host key) runs a nested event loop from inside
+// Feed(). Bytes fed meanwhile are queued and handled after the current step returns;
+// a Close() meanwhile stops the session, and its object is freed only once no step of
+// it is on the stack.
+class TSSHClient final : public TSSHSessionHost {
+public:
+    TSSHClient();
+    ~TSSHClient() override;
+
+    // --- set by the owner ---
+    // TCP send below the SSH routing; negative on failure.
+    std::function<int(const void* data, int len)> SendRaw;
+    // Decrypted channel data arrived (read it with Receive).
+    std::function<void()> OnDataAvailable;
+    // The SSH-1 shell started (the second connected event).
+    std::function<void(int error)> OnSessionConnected;
+    // Shows the login dialog for Host, filled with user and password; true when the
+    // user confirmed (user and password then hold what was typed).
+    std::function<bool(const std::string& host, std::string& user, std::string& password,
+                       bool focusPassword)> PromptCredentials;
+    // Asks whether to trust an unknown host key (fingerprint shown); true accepts it.
+    std::function<bool(const std::string& host, int port, const std::string& type,
+                       const std::string& fingerprint)> ConfirmHostKey;
+    // A fatal SSH error for the user (one message box), before the link is closed.
+    std::function<void(const std::string& message)> OnError;
+    // A server banner or notice for the status line.
+    std::function<void(const std::string& text)> OnBanner;
+    // The link must be closed now (session over, error, not an SSH server).
+    std::function<void()> OnCloseRequest;
+
+    std::string Host;
+    int Port = 22;
+    int VersionPreference = 0;
+    std::string UserName;
+    std::string Password;
+    std::string TermTypeValue;
+    int ColsValue = 0;
+    int RowsValue = 0;
+    // The trust store; none means no host key is accepted.
+    TKnownHosts* KnownHosts = nullptr;
+
+    // --- driven by the socket ---
+    // A new TCP connection is up (the proxy done): awaits the server line.
+    void Start();
+    // Inbound bytes from the link.
+    void Feed(const void* data, int len);
+    // The link closed: the session ends (freed now, or after the step that runs).
+    void Stop();
+    // Clear text to the interactive channel: len when queued, -1 when no channel yet.
+    int Send(const void* data, int len);
+    // Decrypted data for the owner.
+    int Receive(void* buffer, int size);
+    int Pending() const { return int(decrypted_.size() - readPos_); }
+    void SetTermSize(int cols, int rows);
+
+    bool Running() const { return phase_ != 0; }
+    int Phase() const { return phase_; }
+    int Protocol() const { return protocol_; }
+    TSSHSession* Session() { return session_.get(); }
+    bool StoredPasswordUsable = true;
+
+    // TSSHSessionHost
+    std::string TermType() const override { return TermTypeValue; }
+    int Cols() const override { return ColsValue; }
+    int Rows() const override { return RowsValue; }
+    void ChannelData(const uint8_t* bytes, int len) override;
+    void FireSessionConnected(int error) override;
+    bool AcceptHostKey(const std::string& type, const std::string& blob,
+                       std::string& reason) override;
+    void Banner(const std::string& text) override;
+
+private:
+    void Process();
+    void ProcessBytes(std::string bytes);
+    void Fail(const std::string& message);
+    void RequestClose();
+    void DeliverData();
+    void GetUserName(std::string& value, bool& cancel);
+    void GetPassword(std::string& value, bool& cancel);
+    bool Prompt(bool focusPassword);
+
+    int phase_ = 0;  // 0 idle, 1 awaiting the server line, 2 session running
+    int protocol_ = -1;
+    int depth_ = 0;
+    bool stopped_ = false;
+    bool closeRequested_ = false;
+    bool delivering_ = false;
+    TSSHVersionReader reader_;
+    std::unique_ptr<TSSHSession> session_;
+    std::unique_ptr<TSSHSession> retired_;
+    std::string queued_;
+    std::string decrypted_;
+    size_t readPos_ = 0;
+};
+
+}  // namespace norva
