@@ -1,0 +1,563 @@
+// Terminal control widget: paints a TScreen with its palette, figures, caret and marks, and runs the function-key hook.
+#include "term/emulvt.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <iconv.h>
+
+#include "platform/fonts/fontalias.h"
+
+namespace norva {
+
+bool TCustomEmulVT::BlinkPhase = false;
+
+namespace {
+
+QColor ToQColor(TRgb c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+TRgb FromQColor(const QColor& c) { return MakeRgb(c.red(), c.green(), c.blue()); }
+QRect ToQRect(const TRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
+TRect FromQRect(const QRect& r) { return TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+
+// Code page 437: the glyphs of translated line-drawing bytes and of the C0 bytes.
+const std::array<char32_t, 256>& Cp437() {
+    static const std::array<char32_t, 256> table = [] {
+        std::array<char32_t, 256> t{};
+        for (int i = 0; i < 256; ++i) t[i] = static_cast<char32_t>(i);
+        static const char32_t kC0[32] = {
+            0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+            0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+            0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+        for (int i = 0; i < 32; ++i) t[i] = kC0[i];
+        t[0x7F] = 0x2302;
+        iconv_t cd = iconv_open("UTF-32LE", "CP437");
+        for (int i = 0x80; i < 256; ++i) {
+            t[i] = kReplacementChar;
+            if (cd == reinterpret_cast<iconv_t>(-1)) continue;
+            char in = static_cast<char>(i);
+            unsigned char out[4];
+            char* ip = &in;
+            char* op = reinterpret_cast<char*>(out);
+            size_t il = 1, ol = 4;
+            if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && ol == 0)
+                t[i] = out[0] | (out[1] << 8) | (out[2] << 16) | (char32_t(out[3]) << 24);
+        }
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+TCustomEmulVT::TCustomEmulVT(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setFocusPolicy(Qt::StrongFocus);
+    Screen.Table = PlainXlat;
+    Screen.OnCursorVisible = [this](TScreen&) { CursorVisibleChanged(); };
+    Geo.SetCharZoom(1.0f);
+    Geo.SetLineZoom(1.36f);
+    SetFont(QStringLiteral("Fixedsys"), 12);
+    BlinkPhase = false;
+    caretTimer_ = new QTimer(this);
+    int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    caretTimer_->setInterval(flash > 0 ? flash / 2 : 500);
+    connect(caretTimer_, &QTimer::timeout, this, [this] {
+        caretPhase_ = !caretPhase_;
+        if (caretShown_) update(caretRect());
+    });
+    resize(250, 100);
+    ResetFuncKeys();
+    GraphicDraw = true;
+    noScrollBar_ = true;
+    TLine& first = Screen.LineAt(0);
+    const char kBanner[] = "EmulVT";
+    for (int i = 0; kBanner[i]; ++i) first.Text[i] = static_cast<std::uint8_t>(kBanner[i]);
+    Screen.MoveCursor(0, 1);
+    Clock = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 86400000.0; };
+}
+
+TCustomEmulVT::~TCustomEmulVT() = default;
+
+double TCustomEmulVT::Now() const { return Clock ? Clock() : 0.0; }
+
+// --- properties -------------------------------------------------------------------------
+
+void TCustomEmulVT::SetRows(int n) {
+    n = std::clamp(n, 1, TTermGeometry::kMaxViewRow);
+    if (n == Rows()) return;
+    Screen.SetRowCount(n);
+    UpdateScrollRange();
+    UpdateScreen();
+    update();
+}
+
+void TCustomEmulVT::SetCols(int n) {
+    n = std::clamp(n, 1, TTermGeometry::kMaxViewCol);
+    if (n == Cols()) return;
+    Screen.SetColCount(n);
+    update();
+}
+
+void TCustomEmulVT::SetBackRows(int n) {
+    if (n == BackRows()) return;
+    Screen.SetBackRowCount(n);
+    UpdateScrollRange();
+}
+
+QColor TCustomEmulVT::BackColor() const { return ToQColor(Screen.BackColor); }
+void TCustomEmulVT::SetBackColor(const QColor& c) { Screen.BackColor = FromQColor(c); }
+
+void TCustomEmulVT::SetFont(const QFont& f) {
+    font_ = f;
+    if (!singleCharPaint_) font_.setFixedPitch(true);
+    font_.setKerning(false);
+    // Cells show crisp glyphs in exactly their colours, as bitmap terminal faces do.
+    font_.setStyleStrategy(QFont::NoAntialias);
+    if (font_.pointSize() > 0) pointSize_ = font_.pointSize();
+    glyphs_.clear();
+    MeasureFont();
+    PlaceCaret();
+}
+
+void TCustomEmulVT::SetFont(const QString& face, int pointSize) { SetFont(MakeTerminalFont(face, pointSize)); }
+
+void TCustomEmulVT::MeasureFont() {
+    QFontMetrics fm(font_);
+    Geo.SetCharWidth(std::max(1, fm.horizontalAdvance(QLatin1Char('0'))));
+    Geo.SetLineHeight(std::max(1, fm.height()));
+    internalLeading_ = std::max(0, fm.height() - QFontInfo(font_).pixelSize());
+    ascent_ = fm.ascent();
+}
+
+void TCustomEmulVT::SetSingleCharPaint(bool b) {
+    if (b == singleCharPaint_) return;
+    singleCharPaint_ = b;
+    update();
+}
+
+void TCustomEmulVT::SetNoScrollBar(bool b) {
+    if (scrollBar_) scrollBar_->setVisible(!b);
+    noScrollBar_ = b;
+}
+
+void TCustomEmulVT::SetCaretType(TCaretType t) {
+    caretType_ = t;
+    RecreateCaret();
+}
+
+void TCustomEmulVT::SetSelectMode(TSelectMode m) {
+    selectMode_ = m;
+    update();
+}
+
+QColor TCustomEmulVT::GetPaletteColor(int i) const { return ToQColor(Colors[static_cast<std::size_t>(i & 15)]); }
+void TCustomEmulVT::SetPaletteColor(int i, const QColor& c) { Colors[static_cast<std::size_t>(i & 15)] = FromQColor(c); }
+
+// --- view ---------------------------------------------------------------------------------
+
+void TCustomEmulVT::SetVScrollBar(QScrollBar* bar) {
+    if (scrollBar_) disconnect(scrollBar_, nullptr, this, nullptr);
+    scrollBar_ = bar;
+    if (bar) {
+        SetNoScrollBar(false);
+        connect(bar, &QScrollBar::valueChanged, this, &TCustomEmulVT::ScrollBarMoved);
+    } else {
+        noScrollBar_ = true;
+        SetBackRows(0);
+    }
+}
+
+void TCustomEmulVT::UpdateScrollRange() {
+    if (!scrollBar_ || noScrollBar_) return;
+    int lh = Geo.LineHeight() == 0 ? 12 : Geo.LineHeight();
+    int visible = static_cast<int>((height() - Geo.MarginTop - 2) / (lh * Geo.LineZoom()));
+    visible = std::clamp(visible, 0, Rows());
+    const QSignalBlocker block(scrollBar_);
+    int lo = Screen.OldestRow, hi = Rows() - visible;
+    scrollBar_->setRange(lo, std::max(lo, hi));
+    scrollBar_->setValue(topLine_);
+    scrollBar_->setSingleStep(1);
+    scrollBar_->setPageStep(std::max(1, visible));
+    scrollBar_->setEnabled(lo < hi);
+}
+
+void TCustomEmulVT::SetTopLine(int n) {
+    if (!scrollBar_) return;
+    n = std::clamp(n, scrollBar_->minimum(), scrollBar_->maximum());
+    topLine_ = n;
+    {
+        const QSignalBlocker block(scrollBar_);
+        scrollBar_->setValue(n);
+    }
+    PlaceCaret();
+    update();
+}
+
+void TCustomEmulVT::ScrollBarMoved(int pos) {
+    if (scrollBar_) pos = std::clamp(pos, scrollBar_->minimum(), scrollBar_->maximum());
+    topLine_ = pos;
+    PlaceCaret();
+    update();
+    setFocus();
+}
+
+void TCustomEmulVT::CenterText() {
+    Geo.CenterText(width(), Cols());
+    RecreateCaret();
+}
+
+// --- feeding ---------------------------------------------------------------------------------
+
+void TCustomEmulVT::WriteByte(std::uint8_t b) {
+    if (caretCreated_ && caretShown_) HideCaret();
+    Screen.FeedChar(b);
+}
+
+void TCustomEmulVT::UpdateRect(const TRect& r) {
+    if (!r.IsEmpty()) update(ToQRect(r));
+}
+
+void TCustomEmulVT::UpdateScreen() {
+    const bool all = Screen.AllInvalid;
+    if (all) {
+        Selection.Top = -1;
+        update();
+    } else if (auto r = DirtyToPixels(Screen.Dirty, Geo, topLine_, internalLeading_)) {
+        UpdateRect(*r);
+    }
+    if (scrollBar_ && !noScrollBar_ && all) {
+        int d = Screen.Row - topLine_;
+        if (d >= 0 && d <= 49) UpdateScrollRange();
+    }
+    if (Screen.Focused) PlaceCaret();
+    Screen.ResetDirty();
+    if (Screen.Focused && caretCreated_ && !Screen.CursorHidden) ShowCaret();
+}
+
+void TCustomEmulVT::Blink(int mode) {
+    if (mode == 0) BlinkPhase = false;
+    else if (mode == 1) BlinkPhase = true;
+    else {
+        BlinkPhase = !BlinkPhase;
+        if (!Captured)
+            for (const TRect& r : BlinkRects(PaintParams())) UpdateRect(r);
+    }
+}
+
+// --- caret -------------------------------------------------------------------------------------
+
+QRect TCustomEmulVT::caretRect() const {
+    TPoint s = Geo.CaretSize(caretType_);
+    return QRect(caretPos_, QSize(s.X, s.Y));
+}
+
+void TCustomEmulVT::RecreateCaret() {
+    if (!CaretEnabled) return;
+    if (caretShown_) HideCaret();
+    caretCreated_ = true;
+    PlaceCaret();
+    if (Screen.Focused && !Screen.CursorHidden) ShowCaret();
+}
+
+void TCustomEmulVT::PlaceCaret() {
+    TPoint p = Geo.CaretPos(Screen.Row, Screen.Col, topLine_, Rows(), caretType_, pointSize_);
+    QPoint np(p.X, p.Y);
+    if (np == caretPos_) return;
+    if (caretShown_) update(caretRect());
+    caretPos_ = np;
+    if (caretShown_) update(caretRect());
+    if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+}
+
+void TCustomEmulVT::ShowCaret() {
+    if (!caretCreated_ || caretShown_) return;
+    caretShown_ = true;
+    caretPhase_ = true;
+    caretTimer_->start();
+    update(caretRect());
+}
+
+void TCustomEmulVT::HideCaret() {
+    if (!caretShown_) return;
+    caretShown_ = false;
+    caretTimer_->stop();
+    update(caretRect());
+}
+
+void TCustomEmulVT::CursorVisibleChanged() {
+    if (Screen.CursorHidden) HideCaret();
+    else if (Screen.Focused && !caretShown_) ShowCaret();
+}
+
+QVariant TCustomEmulVT::inputMethodQuery(Qt::InputMethodQuery q) const {
+    switch (q) {
+    case Qt::ImCursorRectangle: return caretRect();
+    case Qt::ImFont: return font_;
+    case Qt::ImEnabled: return true;
+    default: return QWidget::inputMethodQuery(q);
+    }
+}
+
+// --- focus and keys ------------------------------------------------------------------------------
+
+void TCustomEmulVT::focusInEvent(QFocusEvent* e) {
+    Screen.Focused = true;
+    if (CaretEnabled) {
+        RecreateCaret();
+        if (!Screen.CursorHidden) ShowCaret();
+    }
+    QWidget::focusInEvent(e);
+}
+
+void TCustomEmulVT::focusOutEvent(QFocusEvent* e) {
+    Screen.Focused = false;
+    if (CaretEnabled) {
+        HideCaret();
+        caretCreated_ = false;
+    }
+    QWidget::focusOutEvent(e);
+}
+
+KeyInput TCustomEmulVT::KeyFromEvent(const QKeyEvent& e) const {
+    return CapsLockOverride ? KeyInputFromEvent(e, *CapsLockOverride) : KeyInputFromEvent(e);
+}
+
+bool TCustomEmulVT::ProcessFuncKey(std::uint8_t scan, std::uint8_t shift, bool ext) {
+    LastSendTime = Now();
+    const TFuncKey* k = FindFuncKey(FuncKeys, scan, shift, ext);
+    if (!k) return false;
+    if (k->Action == faSend) {
+        std::string v = k->Value.str();
+        SendKeyBuffer(v.data(), static_cast<int>(v.size()));
+    } else if (OnFuncAction) {
+        TFuncKey copy = *k;
+        OnFuncAction(this, copy);
+    }
+    return true;
+}
+
+bool TCustomEmulVT::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride && hasFocus()) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (KeyHookWouldConsume(KeyFromEvent(*ke), FuncKeys)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void TCustomEmulVT::keyPressEvent(QKeyEvent* e) {
+    KeyHookSteps steps;
+    steps.ProcessFuncKey = [this](std::uint8_t s, std::uint8_t sh, bool x) { return ProcessFuncKey(s, sh, x); };
+    steps.KeyPress = [this](std::uint8_t b) { KeyPress(b); };
+    steps.OnKeyDown = OnKeyDown;
+    switch (KeyMessageHook(KeyFromEvent(*e), steps)) {
+    case KeyHookResult::Handled: e->accept(); return;
+    case KeyHookResult::LeftAlone: QWidget::keyPressEvent(e); return;
+    case KeyHookResult::PassedOn: break;
+    }
+    const QString text = e->text();
+    if (text.isEmpty()) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    std::string bytes;
+    bool dropped = false;
+    for (char32_t c : text.toUcs4()) {
+        QString one = QString::fromUcs4(&c, 1);
+        std::string b = FromUnicode(one, TextCodePage);
+        if (b == "?" && c != U'?') dropped = true;  // not in the code page
+        else bytes += b;
+    }
+    if (dropped) QApplication::beep();
+    if (!bytes.empty()) TypeText(bytes);
+    e->accept();
+}
+
+void TCustomEmulVT::inputMethodEvent(QInputMethodEvent* e) {
+    const QString commit = e->commitString();
+    if (!commit.isEmpty()) {
+        std::string bytes;
+        bool dropped = false;
+        for (char32_t c : commit.toUcs4()) {
+            std::string b = FromUnicode(QString::fromUcs4(&c, 1), TextCodePage);
+            if (b == "?" && c != U'?') dropped = true;
+            else bytes += b;
+        }
+        if (dropped) QApplication::beep();
+        if (!bytes.empty()) TypeText(bytes);
+    }
+    e->accept();
+}
+
+void TCustomEmulVT::SendKeyBuffer(const char* buffer, int len) {
+    for (int i = 0; i < len; ++i) KeyPress(static_cast<std::uint8_t>(buffer[i]));
+}
+
+void TCustomEmulVT::KeyPress(std::uint8_t) {}
+
+void TCustomEmulVT::TypeText(const std::string& bytes) {
+    for (char b : bytes) KeyPress(static_cast<std::uint8_t>(b));
+}
+
+void TCustomEmulVT::mousePressEvent(QMouseEvent* e) {
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(e);
+}
+
+void TCustomEmulVT::resizeEvent(QResizeEvent* e) {
+    UpdateScrollRange();
+    QWidget::resizeEvent(e);
+}
+
+QSize TCustomEmulVT::sizeHint() const {
+    TRect r = GetTextRect();
+    return QSize(r.Right + Geo.MarginLeft, r.Bottom + Geo.MarginTop + internalLeading_);
+}
+
+// --- painting ----------------------------------------------------------------------------------
+
+TPaintParams TCustomEmulVT::PaintParams() const {
+    TPaintParams p;
+    p.Geo = &Geo;
+    p.Rows = Rows();
+    p.Cols = Cols();
+    p.TopLine = topLine_;
+    p.InternalLeading = internalLeading_;
+    const TScreen* screen = &Screen;
+    const int back = Screen.BackRowCount();
+    p.LineAt = [screen, back](int row) {
+        if (row < -back || row < -TScreen::MaxBackRows) return TLineView{};
+        const TLine& l = screen->LineAt(row);
+        return TLineView{l.Text, l.Attr};
+    };
+    p.Colors = Colors;
+    p.BackColor = Screen.BackColor;
+    p.ReverseTextColor = ReverseTextColor;
+    p.ReverseBackColor = ReverseBackColor;
+    p.BlinkPhase = BlinkPhase;
+    p.SingleCharPaint = singleCharPaint_;
+    p.GraphicDraw = GraphicDraw;
+    p.Selection = Selection;
+    p.LinkRect = LinkRect;
+    p.HoverLine = HoverLine;
+    p.SelectMode = selectMode_;
+    p.ClientWidth = width();
+    p.ClientHeight = height();
+    return p;
+}
+
+const QList<QGlyphRun>& TCustomEmulVT::GlyphFor(char32_t c, qreal* advance) {
+    auto it = glyphs_.find(c);
+    if (it == glyphs_.end()) {
+        if (glyphs_.size() > 16384) glyphs_.clear();
+        CachedGlyph g;
+        QTextLayout layout(QString::fromUcs4(&c, 1), font_);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (line.isValid()) {
+            g.advance = line.naturalTextWidth();
+            // Place every glyph on the terminal font's baseline, whatever font serves it.
+            for (QGlyphRun run : layout.glyphRuns()) {
+                QList<QPointF> pos = run.positions();
+                for (QPointF& pt : pos) pt.setY(pt.y() - line.ascent() + ascent_);
+                run.setPositions(pos);
+                g.runs.push_back(run);
+            }
+        }
+        it = glyphs_.insert(c, g);
+    }
+    *advance = it->advance;
+    return it->runs;
+}
+
+void TCustomEmulVT::DrawGlyph(QPainter& p, const TPaintOp& op) {
+    const QRect clip = ToQRect(op.Rect);
+    if (op.Opaque) p.fillRect(clip, ToQColor(op.Bg));
+    char32_t c;
+    if (op.Len == 2) {
+        c = DecodePair(op.Bytes[0], op.Bytes[1], TextCodePage);
+    } else {
+        std::uint8_t b = op.Bytes[0];
+        if (op.LineDraw || b < 0x20 || b == 0x7F) c = Cp437()[b];
+        else if (b >= 0x80) c = kReplacementChar;
+        else c = b;
+    }
+    if (c == U' ' || c == 0) return;
+    qreal advance = 0;
+    const QList<QGlyphRun>& runs = GlyphFor(c, &advance);
+    if (runs.isEmpty()) return;
+    qreal dx = advance < op.Width ? (op.Width - advance) / 2 : 0;
+    const bool needClip = op.X + dx < op.Rect.Left || op.X + dx + advance > op.Rect.Right;
+    if (needClip) {
+        p.save();
+        p.setClipRect(clip, Qt::IntersectClip);
+    }
+    p.setPen(ToQColor(op.Fg));
+    for (const QGlyphRun& run : runs) p.drawGlyphRun(QPointF(op.X + dx, op.Y), run);
+    if (needClip) p.restore();
+}
+
+void TCustomEmulVT::Paint(QPainter& p, const QRect& update) {
+    ops_.clear();
+    BuildPaintPlan(PaintParams(), FromQRect(update), ops_);
+    std::vector<TGlyphSpan> spans;
+    for (const TPaintOp& op : ops_) {
+        switch (op.Kind) {
+        case TPaintOpKind::Fill: p.fillRect(ToQRect(op.Rect), ToQColor(op.Bg)); break;
+        case TPaintOpKind::Glyph: DrawGlyph(p, op); break;
+        case TPaintOpKind::LineGlyph: {
+            p.fillRect(ToQRect(op.Rect), ToQColor(op.Bg));
+            spans.clear();
+            LineGlyphSpans(op.Code, op.Rect, spans);
+            const QColor pen = ToQColor(op.Pen), brush = ToQColor(op.Brush);
+            for (const TGlyphSpan& s : spans) p.fillRect(ToQRect(s.Rect), s.Pen ? pen : brush);
+            break;
+        }
+        case TPaintOpKind::Invert:
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p.fillRect(ToQRect(op.Rect), Qt::white);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            break;
+        }
+    }
+    if (caretCreated_ && caretShown_ && caretPhase_ && caretPos_.x() >= 0) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(caretRect(), Qt::white);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+}
+
+void TCustomEmulVT::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    // Each rectangle on its own clip, so inversions are applied exactly once.
+    for (const QRect& r : e->region()) {
+        p.setClipRect(r);
+        Paint(p, r);
+    }
+}
+
+QImage TCustomEmulVT::RenderToImage() {
+    QImage img(size(), QImage::Format_RGB32);
+    img.fill(Qt::magenta);
+    QPainter p(&img);
+    Paint(p, rect());
+    return img;
+}
+
+}  // namespace norva

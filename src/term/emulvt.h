@@ -1,0 +1,210 @@
+// Terminal control widget: paints a TScreen with its palette, figures, caret and marks, and runs the function-key hook.
+//
+// Painting goes through the plan of renderplan.h; this class owns the Qt side: the font
+// and its metrics, a glyph cache, the caret (drawn here, blinking on a timer, and told to
+// the input method), focus, the scroll bar and the key events. BlinkPhase is shared by
+// every terminal of the process.
+#pragma once
+
+#include <QDateTime>
+#include <QFont>
+#include <QHash>
+#include <QPointer>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "platform/codepage.h"
+#include "term/funckeys.h"
+#include "term/geometry.h"
+#include "term/keyhook.h"
+#include "term/renderplan.h"
+#include "term/screen/screen.h"
+
+class QTimer;
+class QGlyphRun;
+
+namespace norva {
+
+class TCustomEmulVT : public QWidget {
+    Q_OBJECT
+public:
+    using TFuncActionEvent = std::function<void(TCustomEmulVT* sender, const TFuncKey& key)>;
+
+    explicit TCustomEmulVT(QWidget* parent = nullptr);
+    ~TCustomEmulVT() override;
+
+    TScreen Screen;
+    TTermGeometry Geo;
+    TFuncKeyTable FuncKeys{};
+
+    // --- properties -------------------------------------------------------------
+    int Rows() const { return Screen.RowCount(); }
+    void SetRows(int n);  // 1..50
+    int Cols() const { return Screen.ColCount(); }
+    void SetCols(int n);  // 1..132
+    int BackRows() const { return Screen.BackRowCount(); }
+    void SetBackRows(int n);
+    QColor BackColor() const;
+    void SetBackColor(const QColor& c);
+    int LineHeight() const { return Geo.LineHeight(); }
+    void SetLineHeight(int h) { Geo.SetLineHeight(h); }
+    int CharWidth() const { return Geo.CharWidth(); }
+    void SetCharWidth(int w) { Geo.SetCharWidth(w); }
+    void SetCharZoom(float z) { Geo.SetCharZoom(z); }
+    void SetLineZoom(float z) { Geo.SetLineZoom(z); }
+    bool Xlat() const { return !Screen.XlatDefault; }
+    void SetXlat(bool v) { Screen.XlatOn = Screen.XlatDefault = !v; }
+    const QFont& Font() const { return font_; }
+    // Takes a font; Windows face names go through the alias table first.
+    void SetFont(const QFont& f);
+    void SetFont(const QString& face, int pointSize);
+    int InternalLeading() const { return internalLeading_; }
+    // The code page pairs are decoded with for painting and typed text encoded with.
+    CodePage TextCodePage = CodePage::Big5;
+
+    bool GraphicDraw = true;
+    bool SingleCharPaint() const { return singleCharPaint_; }
+    void SetSingleCharPaint(bool b);
+    bool NoScrollBar() const { return noScrollBar_; }
+    void SetNoScrollBar(bool b);
+    bool ParseURL = false;
+    TCaretType CaretType() const { return caretType_; }
+    void SetCaretType(TCaretType t);
+    TSelectMode SelectMode() const { return selectMode_; }
+    void SetSelectMode(TSelectMode m);
+
+    // --- colours ------------------------------------------------------------------
+    std::array<TRgb, 16> Colors = DefaultPalette();
+    TRgb ReverseTextColor = 0;
+    TRgb ReverseBackColor = 0xC0C0C0;
+    QColor GetPaletteColor(int i) const;
+    void SetPaletteColor(int i, const QColor& c);
+    void SetDefaultBold(bool b) { Screen.DefaultBold = b; }
+
+    // --- view -------------------------------------------------------------------------
+    QScrollBar* VScrollBar() const { return scrollBar_; }
+    void SetVScrollBar(QScrollBar* bar);
+    int TopLine() const { return topLine_; }
+    void SetTopLine(int n);
+    void UpdateScrollRange();
+    void ScrollToLine(int n) { ScrollBarMoved(n); }
+
+    // --- marks (client pixels, Top -1 = none) -------------------------------------
+    TRect Selection = kNoRect;
+    TRect LinkRect = kNoRect;
+    TRect HoverLine = kNoRect;
+    bool Captured = false;
+
+    // --- geometry ---------------------------------------------------------------------
+    int PixelToRow(int y) const { return Geo.PixelToRow(y); }
+    int PixelToCol(int x) const { return Geo.PixelToCol(x); }
+    int RowTopAt(int y) const { return Geo.RowTopAt(y); }
+    int ColLeftAt(int x) const { return Geo.ColLeftAt(x); }
+    int GetRowHeight(int i) const { return Geo.GetRowHeight(i); }
+    int GetColWidth(int i) const { return Geo.GetColWidth(i); }
+    TRect GetTextRect() const { return Geo.GetTextRect(Rows(), Cols()); }
+    void CenterText();
+    void MeasureFont();
+
+    // --- feeding ------------------------------------------------------------------------
+    void WriteByte(std::uint8_t b);
+    void ClearScreen() { Screen.ClearAll(); }
+    void UpdateScreen();
+    void UpdateCaretPos() { PlaceCaret(); }
+    // 0 off, 1 on, 2 toggle and repaint the blinking cells.
+    void Blink(int mode);
+    static bool BlinkPhase;
+
+    // --- caret ----------------------------------------------------------------------------
+    bool CaretEnabled = true;
+    bool CaretCreated() const { return caretCreated_; }
+    bool CaretShown() const { return caretShown_; }
+    // Top-left of the caret in client pixels ((-50, -50) when out of sight).
+    QPoint caretPos() const { return caretPos_; }
+    QRect caretRect() const;
+    void RecreateCaret();
+    void PlaceCaret();
+    void ShowCaret();
+    void HideCaret();
+
+    // --- keys ---------------------------------------------------------------------------------
+    TKeyDownEvent OnKeyDown;
+    TFuncActionEvent OnFuncAction;
+    double LastSendTime = 0;  // date-time as days (QDateTime msecs / 86400000)
+    std::function<double()> Clock;  // now; the system clock unless replaced
+    double Now() const;
+    void ResetFuncKeys() { norva::ResetFuncKeys(FuncKeys); }
+    bool LoadFuncKeys(const std::string& fileName) { return norva::LoadFuncKeys(FuncKeys, fileName); }
+    bool ProcessFuncKey(std::uint8_t scan, std::uint8_t shift, bool ext);
+    // Caps Lock as tests set it; the key event's own state when unset.
+    std::optional<bool> CapsLockOverride;
+
+    // Sends function-key texts; the default types each byte.
+    virtual void SendKeyBuffer(const char* buffer, int len);
+    // One typed byte; the default does nothing.
+    virtual void KeyPress(std::uint8_t key);
+    // Typed or composed text, already encoded; the default types each byte.
+    virtual void TypeText(const std::string& bytes);
+
+    // Renders the whole control into an image (for tests and the benchmark).
+    QImage RenderToImage();
+    TPaintParams PaintParams() const;
+
+    QSize sizeHint() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool focusNextPrevChild(bool) override { return false; }
+    void ScrollBarMoved(int pos);
+    void Paint(QPainter& p, const QRect& update);
+
+private:
+    void CursorVisibleChanged();
+    void DrawGlyph(QPainter& p, const TPaintOp& op);
+    const QList<QGlyphRun>& GlyphFor(char32_t c, qreal* advance);
+    void UpdateRect(const TRect& r);
+    KeyInput KeyFromEvent(const QKeyEvent& e) const;
+
+    QFont font_;
+    int internalLeading_ = 0;
+    int ascent_ = 12;
+    int pointSize_ = 12;
+    bool singleCharPaint_ = true;
+    bool noScrollBar_ = true;
+    TCaretType caretType_ = ctBlock;
+    TSelectMode selectMode_ = smBlock;
+    QPointer<QScrollBar> scrollBar_;
+    int topLine_ = 0;
+    bool caretCreated_ = false;
+    bool caretShown_ = false;
+    bool caretPhase_ = true;
+    QPoint caretPos_{-50, -50};
+    QTimer* caretTimer_ = nullptr;
+    struct CachedGlyph {
+        QList<QGlyphRun> runs;
+        qreal advance = 0;
+    };
+    QHash<char32_t, CachedGlyph> glyphs_;
+    std::vector<TPaintOp> ops_;
+};
+
+// The published face of the control: what the terminal program sets.
+class TEmulVT : public TCustomEmulVT {
+    Q_OBJECT
+public:
+    using TCustomEmulVT::TCustomEmulVT;
+};
+
+}  // namespace norva
