@@ -279,7 +279,7 @@ TSocksNegotiator::Step TSocksNegotiator::FeedHttp() {
         state_ = socksData;
         return Step::Succeeded;
     }
-    if (status == 407) return Fail(SOCKS_AUTH_FAILED, line);
+    if (status == 401 || status == 407) return Fail(SOCKS_AUTH_FAILED, line);
     return Fail(SOCKS_METHOD_NOT_ACCEPTABLE, line);
 }
 

@@ -135,6 +135,8 @@ std::vector<Exchange> Exchanges() {
          {""}, St::Failed, 20003, "HTTP/1.1 403 Access violation"},
         {"http 407", Req(TSocksKind::Http), {"HTTP/1.0 407 Proxy Authentication Required\r\n\r\n"}, {""}, St::Failed,
          20015, "HTTP/1.0 407 Proxy Authentication Required"},
+        {"http 401", Req(TSocksKind::Http), {"HTTP/1.0 401 Unauthorized\r\n\r\n"}, {""}, St::Failed, 20015,
+         "HTTP/1.0 401 Unauthorized"},
         {"http 502 without html", Req(TSocksKind::Http), {"HTTP/1.1 502 Bad Gateway\r\n\r\n"}, {""}, St::Failed, 20003,
          "HTTP/1.1 502 Bad Gateway"},
         {"not http", Req(TSocksKind::Http), {"SSH-2.0-OpenSSH\r\n\r\n"}, {""}, St::Failed, 20002,
