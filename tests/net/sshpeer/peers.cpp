@@ -137,7 +137,7 @@ Link::Link(const std::string& knownHostsPath) : known(knownHostsPath) {
     };
     client.OnError = [this](const std::string& m) { errors.push_back(m); };
     client.OnBanner = [this](const std::string& m) { banners.push_back(m); };
-    client.OnCloseRequest = [this] { sock.abort(); closed = true; client.Stop(); };
+    client.OnCloseRequest = [this] { sock.flush(); sock.abort(); closed = true; client.Stop(); };
     client.PromptCredentials = [this](const std::string&, std::string& u, std::string& p, bool f) {
         ++prompts;
         return answer ? answer(u, p, f) : false;

@@ -5,7 +5,7 @@ One connection at a time, password login, a pty and a "shell" that answers a few
 commands typed as lines:
   size    prints the pty size and the last window size
   err     writes to stderr
-  pieces  prints the sizes of the STDIN_DATA messages received so far
+  pieces  prints the sizes of the STDIN_DATA messages since the last "pieces"
   x11     opens an X11 channel and reports the client's refusal
   exit    sends EXITSTATUS and waits for the confirmation and DISCONNECT
 Options: --port N (0 picks one; the port is printed as "PORT n"), --password P,
@@ -215,6 +215,7 @@ def serve(sock, opts, host_key, server_key):
                 c.send(SMSG_STDERR_DATA, string(b"on-stderr\r\n"))
             elif cmd == b"pieces":
                 out(b"pieces=" + ",".join(str(p) for p in pieces[:-1]).encode() + b"\r\n")
+                pieces = []
             elif cmd == b"x11":
                 c.send(SMSG_X11_OPEN, struct.pack(">I", 7) + string(b"peer"))
                 mtype, data = c.recv()
