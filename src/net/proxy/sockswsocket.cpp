@@ -130,15 +130,20 @@ void TCustomSocksWSocket::Connect() {
     int serial = ++resolveSerial_;
     QHostInfo::lookupHost(QString::fromStdString(Addr), this, [this, serial](const QHostInfo& info) {
         if (serial != resolveSerial_ || State() == wsClosed) return;
-        for (const QHostAddress& a : info.addresses())
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                req_.Ipv4 = a.toIPv4Address();
-                ConnectTo(socksServer_, proxyPort_);
-                return;
-            }
-        std::string msg = info.error() == QHostInfo::NoError ? std::string("no IPv4 address")
-                                                              : info.errorString().toStdString();
-        Failed(SOCKS_RESOLVE_FAILED, "ESocketException " + msg);
+        QPointer<TCustomSocksWSocket> self(this);
+        try {
+            for (const QHostAddress& a : info.addresses())
+                if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                    req_.Ipv4 = a.toIPv4Address();
+                    ConnectTo(socksServer_, proxyPort_);
+                    return;
+                }
+            std::string msg = info.error() == QHostInfo::NoError ? std::string("no IPv4 address")
+                                                                  : info.errorString().toStdString();
+            Failed(SOCKS_RESOLVE_FAILED, "ESocketException " + msg);
+        } catch (...) {
+            if (self) Abort();   // an owner's handler failed: the link goes, silently
+        }
     });
 }
 

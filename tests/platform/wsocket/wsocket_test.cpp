@@ -1,0 +1,172 @@
+// Platform socket: ports, host lookup and its cancel, the data step loop, exceptions at event boundaries.
+#include "platform/wsocket/wsocket.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace norva;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// One loopback peer that writes what it is given.
+struct Host {
+    QTcpServer server;
+    QTcpSocket* peer = nullptr;
+    Host() {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] { peer = server.nextPendingConnection(); });
+    }
+    std::string Port() const { return std::to_string(server.serverPort()); }
+};
+
+struct Sock {
+    TCustomWSocket s;
+    std::string events;
+    explicit Sock(const std::string& port) {
+        s.Addr = "127.0.0.1";
+        s.Port = port;
+        s.OnSessionConnected = [this](TCustomWSocket*, uint16_t e) { events += "C" + std::to_string(e) + " "; };
+        s.OnSessionClosed = [this](TCustomWSocket*, uint16_t e) { events += "X" + std::to_string(e) + " "; };
+    }
+};
+
+TEST(WSocket, PortsByNumberOrServiceName) {
+    struct { const char* in; bool ok; uint16_t port; } cases[] = {
+        {"23", true, 23}, {" 22 ", true, 22}, {"telnet", true, 23}, {"ssh", true, 22}, {"65535", true, 65535},
+        {"65536", false, 0}, {"12x", false, 0}, {"", false, 0}, {"no-such-service", false, 0}};
+    for (const auto& c : cases) {
+        uint16_t p = 0;
+        std::string err;
+        EXPECT_EQ(ResolvePort(c.in, "tcp", p, &err), c.ok) << c.in;
+        if (c.ok) EXPECT_EQ(p, c.port) << c.in;
+        else EXPECT_FALSE(err.empty()) << c.in;
+    }
+    EXPECT_EQ(WSocketErrorDesc(WSAECONNREFUSED), "Connection refused");
+    EXPECT_EQ(WSocketErrorDesc(20015), "socks authentication failed");
+    EXPECT_EQ(WSocketErrorDesc(12345), "Error #12345");
+}
+
+TEST(WSocket, HostLookupAndItsCancel) {
+    TCustomWSocket s;
+    std::vector<int> done;
+    s.OnDnsLookupDone = [&](TCustomWSocket*, uint16_t e) { done.push_back(e); };
+    s.DnsLookup("localhost");
+    ASSERT_TRUE(WaitFor([&] { return !done.empty(); }));
+    EXPECT_EQ(done[0], 0);
+    EXPECT_EQ(s.DnsResult, "127.0.0.1");
+
+    done.clear();
+    s.DnsLookup("no-such-host.invalid");
+    ASSERT_TRUE(WaitFor([&] { return !done.empty(); }));
+    EXPECT_NE(done[0], 0);
+
+    done.clear();
+    s.DnsLookup("localhost");
+    s.CancelDnsLookup();
+    EXPECT_EQ(done, std::vector<int>{WSAEINTR});
+    WaitFor([] { return false; }, 200);   // a late answer must not arrive
+    EXPECT_EQ(done, std::vector<int>{WSAEINTR});
+    s.CancelDnsLookup();                   // nothing running: still reported
+    EXPECT_EQ(done, (std::vector<int>{WSAEINTR, WSAEINTR}));
+}
+
+TEST(WSocket, StatesAndFailedConnect) {
+    Host h;
+    Sock a(h.Port());
+    EXPECT_EQ(a.s.State(), wsClosed);
+    EXPECT_EQ(a.s.Send("x", 1), -1);
+    a.s.Close();   // never opened: nothing to report
+    EXPECT_EQ(a.events, "");
+    a.s.Connect();
+    EXPECT_EQ(a.s.State(), wsConnecting);
+    ASSERT_TRUE(WaitFor([&] { return a.s.State() == wsConnected; }));
+    EXPECT_EQ(a.events, "C0 ");
+
+    Sock refused(std::to_string(h.server.serverPort()));
+    h.server.close();
+    refused.s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return refused.s.State() == wsClosed; }));
+    EXPECT_EQ(refused.events, "C10061 X10061 ");
+    EXPECT_EQ(refused.s.LastError(), WSAECONNREFUSED);
+}
+
+TEST(WSocket, DataStepRunsWhileBytesRemain) {
+    Host h;
+    Sock a(h.Port());
+    std::string got;
+    a.s.OnDataAvailable = [&](TCustomWSocket* s, uint16_t) {
+        char c;
+        if (s->Receive(&c, 1) == 1) got += c;   // one byte per step
+    };
+    a.s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return h.peer && a.s.State() == wsConnected; }));
+    std::string sent(5000, 'z');
+    h.peer->write(sent.data(), sent.size());
+    ASSERT_TRUE(WaitFor([&] { return got.size() == sent.size(); }));
+}
+
+TEST(WSocket, ExceptionsAreDroppedInTheDataStepAndAbortElsewhere) {
+    Host h;
+    Sock a(h.Port());
+    int calls = 0;
+    std::string got;
+    a.s.OnDataAvailable = [&](TCustomWSocket* s, uint16_t) {
+        char buf[64];
+        int n = s->Receive(buf, sizeof buf);
+        if (n > 0) got.append(buf, n);
+        if (++calls == 1) throw std::runtime_error("handler fault");
+    };
+    a.s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return h.peer && a.s.State() == wsConnected; }));
+    h.peer->write("one", 3);
+    ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
+    h.peer->write("two", 3);
+    ASSERT_TRUE(WaitFor([&] { return got == "onetwo"; }));
+    EXPECT_EQ(a.s.State(), wsConnected);
+
+    Sock b(h.Port());
+    b.s.OnSessionConnected = [&](TCustomWSocket*, uint16_t) { throw std::runtime_error("connect fault"); };
+    b.s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return !b.events.empty(); }));
+    EXPECT_EQ(b.events, "X" + std::to_string(WSAECONNABORTED) + " ");
+    EXPECT_EQ(b.s.State(), wsClosed);
+}
+
+TEST(WSocket, OwnerMayDeleteTheSocketInsideAnEvent) {
+    Host h;
+    auto* s = new TCustomWSocket;
+    bool gone = false;
+    s->Addr = "127.0.0.1";
+    s->Port = h.Port();
+    s->OnDataAvailable = [&](TCustomWSocket* self, uint16_t) {
+        gone = true;   // before the delete: this handler goes with its socket
+        delete self;
+    };
+    s->Connect();
+    ASSERT_TRUE(WaitFor([&] { return h.peer != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return s->State() == wsConnected; }));
+    h.peer->write("bye", 3);
+    ASSERT_TRUE(WaitFor([&] { return gone; }));
+}
+
+}  // namespace
