@@ -208,3 +208,46 @@ TEST_F(OpenSSH, ServerRekeysAndBanners) {
 }
 
 }  // namespace
+
+namespace {
+
+// The prompts run nested event loops inside packet processing.
+TEST_F(OpenSSH, PromptsServeTheEventLoopSafely) {
+    Sshd& sshd = Server();
+    ASSERT_TRUE(sshd.Ok()) << sshd.Error();
+    {
+        // Bytes that arrive while the host-key question is open wait for it.
+        Link link(home.filePath("kh_nested").toStdString());
+        link.client.UserName = user.name;
+        link.client.Password = user.password;
+        link.client.ConfirmHostKey = [&](const std::string&, int, const std::string&, const std::string&) {
+            WaitFor([&] { return false; }, 300);  // the user thinks it over
+            return true;
+        };
+        link.Connect("127.0.0.1", sshd.Port());
+        link.Type("echo NEST-$((6*6))\n");
+        EXPECT_TRUE(link.WaitScreen("NEST-36")) << link.screen;
+        EXPECT_TRUE(link.errors.empty()) << link.errors.front();
+    }
+    {
+        // The link goes down while the login dialog is open: the session under the
+        // dialog is not freed under it, nothing is sent, nothing is reported.
+        auto link = Trusted(sshd);
+        link->client.Password.clear();
+        link->answer = [&](std::string&, std::string& p, bool) {
+            link->sock.abort();
+            link->closed = true;
+            link->client.Stop();
+            p = user.password;
+            return true;
+        };
+        link->Connect("127.0.0.1", sshd.Port());
+        EXPECT_TRUE(link->WaitClosed());
+        EXPECT_TRUE(WaitFor([&] { return link->prompts == 1; }));
+        EXPECT_TRUE(link->errors.empty()) << link->errors.front();
+        EXPECT_FALSE(link->client.Running());
+        EXPECT_EQ(link->client.Session(), nullptr);
+    }
+}
+
+}  // namespace
