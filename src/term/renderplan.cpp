@@ -177,10 +177,11 @@ void BuildPaintPlan(const TPaintParams& p, TRect u, std::vector<TPaintOp>& out) 
         }
     }
 
+    // Marks are kept in row-edge pixels; the cells they cover sit InternalLeading lower.
     auto invert = [&](const TRect& r) {
         TPaintOp op;
         op.Kind = TPaintOpKind::Invert;
-        op.Rect = r;
+        op.Rect = TRect{r.Left, r.Top + il, r.Right, r.Bottom + il};
         out.push_back(op);
     };
     if (p.Selection.Top != -1)

@@ -1,0 +1,374 @@
+// Telnet terminal: the terminal control bound to one TTnCnx — chunk feeding, Big5 input pairing, selection, links, mouse reports.
+#include "term/tnemulvt.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <netdb.h>
+
+namespace norva {
+
+TTnEmulVT::TTnEmulVT(QWidget* parent) : TEmulVT(parent) {
+    TelnetCnx = new TTnCnx(this);
+    TelnetCnx->OnDataAvailable = [this](TTnCnx*, char* buf, int len) { CnxDataAvailable(buf, len); };
+    TelnetCnx->OnSessionConnected = [this](TTnCnx*, std::uint16_t code) { CnxSessionConnected(code); };
+    TelnetCnx->OnSessionClosed = [this](TTnCnx*, std::uint16_t code) { CnxSessionClosed(code); };
+    ConnectedProbe = [this] { return TelnetCnx && TelnetCnx->IsConnected(); };
+    RawSend = [this](const char* d, int n) { return TelnetCnx ? TelnetCnx->Send(d, n) : -1; };
+    Beeper = [] { QApplication::beep(); };
+    Selection = kNoRect;
+    GraphicDraw = false;
+    SetCharZoom(1.0f);
+    SetLineZoom(1.36f);
+    SetLineHeight(12);
+    setMouseTracking(true);
+}
+
+TTnEmulVT::~TTnEmulVT() {
+    // The connection's handlers point at this object; stop them first.
+    if (TelnetCnx) {
+        TelnetCnx->OnDataAvailable = nullptr;
+        TelnetCnx->OnSessionConnected = nullptr;
+        TelnetCnx->OnSessionClosed = nullptr;
+    }
+}
+
+bool TTnEmulVT::IsConnected() const { return ConnectedProbe && ConnectedProbe(); }
+
+int TTnEmulVT::Send(const char* data, int len) {
+    try {
+        return RawSend ? RawSend(data, len) : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+void TTnEmulVT::Connect() {
+    if (HostName.empty()) return;
+    ClearScreen();
+    std::string port = Port;
+    if (!port.empty() && !std::isdigit(static_cast<unsigned char>(port[0]))) {
+        // A service name: the port number it stands for.
+        if (const servent* s = getservbyname(port.c_str(), "tcp")) port = std::to_string(ntohs(s->s_port));
+        else if (port == "telnet") port = "23";
+    }
+    TelnetCnx->Port = port;
+    TelnetCnx->Host = HostName;
+    NoLeadHeld = true;
+    HeldLead = 1;
+    TelnetCnx->Connect();
+    setFocus();
+}
+
+void TTnEmulVT::Disconnect() { TelnetCnx->Close(); }
+
+int TTnEmulVT::SendStr(std::string_view s) {
+    LastSendTime = Now();
+    if (!IsConnected()) return -1;
+    return Send(s.data(), static_cast<int>(s.size()));
+}
+
+void TTnEmulVT::SendKeyBuffer(const char* buffer, int len) {
+    if (IsConnected()) Send(buffer, len);
+}
+
+void TTnEmulVT::KeyPress(std::uint8_t key) {
+    if (!IsConnected()) return;
+    if (TopLine() != 0) {
+        SetTopLine(0);
+        UpdateScreen();
+        repaint();
+    }
+    if (key == 0) return;
+    if (key >= 0x80) {
+        if (NoLeadHeld) {
+            HeldLead = key;
+            NoLeadHeld = false;
+            return;
+        }
+        char pair[2] = {static_cast<char>(HeldLead), static_cast<char>(key)};
+        Send(pair, 2);
+        NoLeadHeld = true;
+        HeldLead = 0;
+        return;
+    }
+    if (!NoLeadHeld) {
+        char lead = static_cast<char>(HeldLead);
+        Send(&lead, 1);
+        NoLeadHeld = true;
+    }
+    HeldLead = 1;
+    char b = static_cast<char>(key);
+    Send(&b, 1);
+}
+
+void TTnEmulVT::TypeText(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(bytes[i]);
+        if (b >= 0x80 && i + 1 < bytes.size()) {
+            if (!IsConnected()) return;
+            if (!NoLeadHeld) {  // a lead typed before stays alone
+                char lead = static_cast<char>(HeldLead);
+                Send(&lead, 1);
+            }
+            Send(bytes.data() + i, 2);
+            NoLeadHeld = true;
+            HeldLead = 0;
+            ++i;
+        } else {
+            KeyPress(b);
+        }
+    }
+}
+
+void TTnEmulVT::ImmediateRepaint() {
+    if (OnImmediateRepaint) OnImmediateRepaint();
+    repaint();
+}
+
+void TTnEmulVT::DoDataAvailable(char* buffer, int& len) {
+    if (OnDataAvailable) OnDataAvailable(this, buffer, len);
+}
+
+void TTnEmulVT::CnxDataAvailable(char* buffer, int len) {
+    DoDataAvailable(buffer, len);
+    if (len <= 0 || !buffer) return;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(buffer);
+    try {
+        for (int i = 0; i <= len - 1;) {
+            if (i < len - 1 && b[i] >= 0x80 && b[i + 1] >= 0x80) {
+                WriteByte(b[i]);
+                WriteByte(b[i + 1]);
+                i += 2;
+                if (NoLeadHeld && HeldLead == 0) {
+                    UpdateScreen();
+                    ImmediateRepaint();
+                    HeldLead = 1;
+                }
+            } else {
+                WriteByte(b[i]);
+                ++i;
+            }
+        }
+    } catch (...) {
+        // The rest of the chunk is dropped.
+    }
+    LinkRect.Top = -1;
+    HoverLine.Top = -1;
+    const bool all = Screen.AllInvalid;
+    UpdateScreen();
+    if (len < 30 && !all && b[0] > 0xA0) ImmediateRepaint();
+    if (AfterDataAvailable) AfterDataAvailable(this, buffer, len);
+}
+
+void TTnEmulVT::CnxSessionConnected(std::uint16_t code) {
+    if (code != 0 && Beeper) Beeper();
+    Error = code;
+    if (OnSessionConnected) OnSessionConnected(this);
+}
+
+void TTnEmulVT::CnxSessionClosed(std::uint16_t code) {
+    HideCaret();
+    Error = code;
+    if (OnSessionClosed) OnSessionClosed(this);
+}
+
+// --- selection and links --------------------------------------------------------------------
+
+void TTnEmulVT::InvalidateShapes(const TRect& r) {
+    if (r.Top == -1) return;
+    for (const TRect& s : Geo.SelectionShapes(r, SelectMode(), Cols())) {
+        QRect q(QPoint(s.Left, s.Top + InternalLeading()), QPoint(s.Right, s.Bottom + InternalLeading()));
+        update(q);
+    }
+}
+
+void TTnEmulVT::ClearSelection() {
+    if (Captured) {
+        Captured = false;
+        releaseMouse();
+    }
+    if (Selection.Top != -1 || DragRect.Top != -1) {
+        DragRect.Top = -1;
+        Selection.Top = -1;
+        UpdateScreen();
+        update();
+        repaint();
+    }
+}
+
+void TTnEmulVT::SetLinkRect(const TRect& r) {
+    if (r == LinkRect) return;
+    if (LinkRect.Top != -1) {
+        update(QRect(QPoint(LinkRect.Left, LinkRect.Top), QPoint(LinkRect.Right, LinkRect.Bottom + InternalLeading())));
+        LinkRect = kNoRect;
+    }
+    if (r.Top != -1) {
+        LinkRect = r;
+        update(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom + InternalLeading())));
+    }
+}
+
+void TTnEmulVT::SetHoverLine(const TRect& cells) {
+    TRect px = kNoRect;
+    if (cells.Top != -1)
+        px = TRect{Geo.ColXAt(cells.Left) + Geo.MarginLeft, Geo.RowYAt(cells.Top) + Geo.MarginTop,
+                   Geo.ColXAt(cells.Right) + Geo.MarginLeft, Geo.RowYAt(cells.Bottom) + Geo.MarginTop};
+    if (px == HoverLine) return;
+    if (HoverLine.Top != -1) update(QRect(HoverLine.Left, HoverLine.Bottom, HoverLine.Right - HoverLine.Left + 2, 2));
+    HoverLine = kNoRect;
+    if (px.Top != -1) {
+        HoverLine = px;
+        update(QRect(px.Left, px.Bottom, px.Right - px.Left + 2, 2));
+    }
+}
+
+TLinkHit TTnEmulVT::FindLinkAt(int viewRow, int col) const {
+    int row = viewRow + TopLine();
+    if (row >= Rows() || row < -BackRows()) return {};
+    const TLine& line = Screen.LineAt(row);
+    return FindLinkInLine(line.Text, Cols(), col);
+}
+
+TRect TTnEmulVT::LinkPixels(int viewRow, int start, int end) const {
+    return TRect{Geo.ColXAt(start) + Geo.MarginLeft, Geo.RowYAt(viewRow) + Geo.MarginTop,
+                 Geo.ColXAt(end) + Geo.MarginLeft, Geo.RowYAt(viewRow + 1) + Geo.MarginTop};
+}
+
+// --- mouse -------------------------------------------------------------------------------------
+
+namespace {
+TMouseButton ReportButton(Qt::MouseButton b) {
+    if (b == Qt::MiddleButton) return TMouseButton::Middle;
+    if (b == Qt::RightButton) return TMouseButton::Right;
+    return TMouseButton::Left;
+}
+}  // namespace
+
+void TTnEmulVT::mousePressEvent(QMouseEvent* e) {
+    TEmulVT::mousePressEvent(e);
+    const QPoint pos = e->position().toPoint();
+    if (OnMouseDown) OnMouseDown(this, e->button(), e->modifiers(), pos.x(), pos.y());
+    if (!IsConnected()) return;
+    const auto mods = e->modifiers();
+    if (Screen.MouseMode && !(mods & Qt::ShiftModifier)) {
+        SendStr(MouseReport(true, ReportButton(e->button()), mods & Qt::AltModifier, mods & Qt::ControlModifier,
+                            PixelToCol(pos.x()), PixelToRow(pos.y())));
+        return;
+    }
+    if (e->button() == Qt::RightButton) return;
+    ButtonDown = true;
+    SelectionMade = false;
+    if (e->button() == Qt::LeftButton && (Selection.Top != -1 || DragRect.Top != -1)) {
+        DragRect.Top = -1;
+        Selection.Top = -1;
+        update();
+    }
+}
+
+void TTnEmulVT::mouseMoveEvent(QMouseEvent* e) {
+    TEmulVT::mouseMoveEvent(e);
+    QPoint pos = e->position().toPoint();
+    if (OnMouseMove) OnMouseMove(this, e->button(), e->modifiers(), pos.x(), pos.y());
+    if (!IsConnected()) return;
+    const TRect text = GetTextRect();
+    if (Captured) {
+        // The pointer is held to the text while dragging.
+        pos.setX(std::clamp(pos.x(), text.Left, text.Right));
+        pos.setY(std::clamp(pos.y(), text.Top, text.Bottom));
+    }
+    if (pos.x() < text.Left || pos.x() > text.Right || pos.y() < text.Top || pos.y() > text.Bottom) return;
+    const int viewRow = PixelToRow(pos.y());
+    if (ParseURL && !Captured) {
+        TLinkHit hit = FindLinkAt(viewRow, PixelToCol(pos.x()));
+        if (hit.IsLink) {
+            SetLinkRect(LinkPixels(viewRow, hit.Start, hit.End));
+            if (OnLinkMoveIn) OnLinkMoveIn(this);
+        } else if (LinkRect.Top != -1) {
+            SetLinkRect(kNoRect);
+            if (OnLinkMoveOut) OnLinkMoveOut(this);
+        }
+    }
+    if (!ButtonDown) return;
+    SetLinkRect(kNoRect);
+    SetHoverLine(kNoRect);
+    if (!Captured) {
+        Captured = true;
+        AnchorY = RowTopAt(pos.y());
+        AnchorX = ColLeftAt(pos.x());
+        return;
+    }
+    if (viewRow >= Rows()) return;
+    TRect r = Geo.EncodeSelection(AnchorX, AnchorY, pos.x(), pos.y());
+    if (r == DragRect) return;
+    InvalidateShapes(DragRect);
+    InvalidateShapes(r);
+    DragRect = r;
+    Selection = r;
+    SelectionMade = true;
+}
+
+void TTnEmulVT::mouseReleaseEvent(QMouseEvent* e) {
+    TEmulVT::mouseReleaseEvent(e);
+    const QPoint pos = e->position().toPoint();
+    if (OnMouseUp) OnMouseUp(this, e->button(), e->modifiers(), pos.x(), pos.y());
+    if (!IsConnected()) return;
+    const auto mods = e->modifiers();
+    if (Screen.MouseMode && !Captured && !(mods & Qt::ShiftModifier)) {
+        SendStr(MouseReport(false, ReportButton(e->button()), mods & Qt::AltModifier, mods & Qt::ControlModifier,
+                            PixelToCol(pos.x()), PixelToRow(pos.y())));
+        return;
+    }
+    if (e->button() == Qt::RightButton) return;
+    ButtonDown = false;
+    Captured = false;
+    if (SelectionMade) {
+        SelectionMade = false;
+        // Extents are compared whatever the drag's direction; a line-mode selection over
+        // several rows is kept however narrow.
+        TRect s = DragRect;
+        const int w = std::abs(s.Right - s.Left), h = std::abs(s.Bottom - s.Top);
+        const int col = PixelToCol(std::min(s.Left, s.Right)), row = PixelToRow(std::min(s.Top, s.Bottom));
+        const bool multiRow = PixelToRow(std::max(s.Top, s.Bottom) - 1) != PixelToRow(std::min(s.Top, s.Bottom));
+        bool tooSmall = SelectMode() == smLine && multiRow ? false : (w < GetColWidth(col) || h < GetRowHeight(row));
+        if (tooSmall) {
+            InvalidateShapes(DragRect);
+            DragRect.Top = -1;
+            Selection.Top = -1;
+        } else {
+            Selection = DragRect;
+            InvalidateShapes(Selection);
+        }
+        return;
+    }
+    if (Selection.Top != -1) {
+        InvalidateShapes(Selection);
+        Selection.Top = -1;
+        DragRect.Top = -1;
+    }
+    if (ParseURL && OnLinkClick && LinkRect.Top > 0) {
+        int row = PixelToRow(LinkRect.Top) + TopLine();
+        if (row < Rows() && row >= -BackRows()) {
+            const TLine& line = Screen.LineAt(row);
+            int from = PixelToCol(LinkRect.Left), to = PixelToCol(LinkRect.Right - 2);
+            std::string link;
+            for (int c = from; c <= to && c < TLine::Cells; ++c) link += static_cast<char>(line.Text[c]);
+            OnLinkClick(this, link);
+        }
+    }
+}
+
+void TTnEmulVT::enterEvent(QEnterEvent* e) {
+    SetLinkRect(kNoRect);
+    SetHoverLine(kNoRect);
+    TEmulVT::enterEvent(e);
+}
+
+void TTnEmulVT::leaveEvent(QEvent* e) {
+    SetLinkRect(kNoRect);
+    SetHoverLine(kNoRect);
+    if (OnMouseLeave) OnMouseLeave(this);
+    TEmulVT::leaveEvent(e);
+}
+
+}  // namespace norva

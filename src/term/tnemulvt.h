@@ -1,0 +1,91 @@
+// Telnet terminal: the terminal control bound to one TTnCnx — chunk feeding, Big5 input pairing, selection, links, mouse reports.
+//
+// Received chunks are fed byte by byte (two bytes of 0x80 or more as one pair) and painted
+// through the dirty rectangle; a short chunk that starts with a Big5 byte, and the first
+// echoed pair after the user typed one, are painted at once. Typed Big5 lead bytes are held
+// until their trail byte comes; composed text is sent a whole pair at a time. The selection
+// is kept in the pixel encoding of geometry.h.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "net/telnet/tncnx.h"
+#include "term/emulvt.h"
+#include "term/tncore.h"
+
+namespace norva {
+
+class TTnEmulVT : public TEmulVT {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(TTnEmulVT* sender)>;
+    using TTnEmulVTDataAvailable = std::function<void(TTnEmulVT* sender, char* buffer, int& len)>;
+    using TLinkClickEvent = std::function<void(TTnEmulVT* sender, const std::string& link)>;
+    using TMouseEvent = std::function<void(TTnEmulVT* sender, Qt::MouseButton button, Qt::KeyboardModifiers mods,
+                                           int x, int y)>;
+
+    explicit TTnEmulVT(QWidget* parent = nullptr);
+    ~TTnEmulVT() override;
+
+    TTnCnx* TelnetCnx = nullptr;  // owned
+    std::uint16_t Error = 0;
+    std::string HostName;
+    std::string Port = "telnet";
+
+    TNotifyEvent OnSessionClosed, OnSessionConnected, OnLinkMoveIn, OnLinkMoveOut, OnMouseLeave;
+    TTnEmulVTDataAvailable OnDataAvailable, AfterDataAvailable;
+    TLinkClickEvent OnLinkClick;
+    TMouseEvent OnMouseDown, OnMouseMove, OnMouseUp;
+
+    bool ButtonDown = false;
+    int AnchorX = 0, AnchorY = 0;
+    bool SelectionMade = false;
+    TRect DragRect = kNoRect;
+    std::uint8_t HeldLead = 1;
+    bool NoLeadHeld = true;
+
+    // The information beep (a failed connect); QApplication::beep unless replaced.
+    std::function<void()> Beeper;
+    // Told of every immediate repaint (the echo rules), before it happens.
+    std::function<void()> OnImmediateRepaint;
+    // The connection seam: whether it is up, and raw sending. Default: TelnetCnx.
+    std::function<bool()> ConnectedProbe;
+    std::function<int(const char* data, int len)> RawSend;
+
+    void Connect();
+    void Disconnect();
+    int SendStr(std::string_view s);
+    bool IsConnected() const;
+    void ClearSelection();
+    void SetLinkRect(const TRect& r);
+    // r in cells: left column, top row, right column, bottom row; Top -1 removes it.
+    void SetHoverLine(const TRect& cells);
+    TLinkHit FindLinkAt(int viewRow, int col) const;
+
+    void SendKeyBuffer(const char* buffer, int len) override;
+    void KeyPress(std::uint8_t key) override;
+    // Sends composed text: each Big5 pair in one send, marking "a pair was just sent".
+    void TypeText(const std::string& bytes) override;
+
+    // The connection's events (public so a test can drive them).
+    void CnxDataAvailable(char* buffer, int len);
+    void CnxSessionConnected(std::uint16_t code);
+    void CnxSessionClosed(std::uint16_t code);
+
+protected:
+    virtual void DoDataAvailable(char* buffer, int& len);
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+private:
+    void ImmediateRepaint();
+    int Send(const char* data, int len);
+    void InvalidateShapes(const TRect& r);
+    TRect LinkPixels(int viewRow, int start, int end) const;
+};
+
+}  // namespace norva
