@@ -1,0 +1,144 @@
+// Transfers through a real connection: a telnet host on loopback running lrzsz in its shell.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "net/telnet/tncnx.h"
+#include "net/zmodem/zpmodem.h"
+#include "net/zmodem/zstatdlg.h"
+
+namespace norva {
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string Bytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    static const char kHard[] = {'\0', '\r', '\x18', '\x11', '\x13', '\x7f', '\xff', '@'};
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = (i % 3 == 0) ? kHard[rng() % sizeof kHard] : static_cast<char>(rng() & 0xFF);
+    return s;
+}
+
+// The telnet host: inetutils telnetd behind a one-connection launcher, shell in a folder.
+class TelnetHost {
+public:
+    ~TelnetHost() {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(3000);
+        }
+    }
+    int Start(const QString& folder) {
+        proc_.start("/usr/bin/python3", {QString(NORVA_TEST_DATA) + "/telnet_host.py", folder});
+        if (!proc_.waitForStarted(5000) || !proc_.waitForReadyRead(5000)) return 0;
+        return proc_.readLine().trimmed().toInt();
+    }
+
+private:
+    QProcess proc_;
+};
+
+struct Session {
+    TTnCnx cnx;
+    std::string screen;
+    int rzEnds = 0, szEnds = 0;
+    TzpModem* engine = nullptr;
+    std::string upload;
+
+    explicit Session(int port, const std::string& downloads) {
+        cnx.Host = "127.0.0.1";
+        cnx.Port = std::to_string(port);
+        cnx.ZModemEnabled = true;
+        cnx.DownloadPath = downloads;
+        cnx.OnDataAvailable = [this](TTnCnx*, const char* b, int n) { screen.append(b, static_cast<std::size_t>(n)); };
+        cnx.OnRZEnd = [this](TTnCnx*) { ++rzEnds; };
+        cnx.OnSZEnd = [this](TTnCnx*) { ++szEnds; };
+        cnx.EngineFactory = [this](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
+            auto e = std::make_unique<TzpModem>(owner);
+            engine = e.get();
+            e->ChooseFile = [this] { engine->Core.FileChosen(upload); };
+            return e;
+        };
+    }
+    // Types a command and waits for its marked output, so the prompt is back.
+    bool Command(const std::string& cmd, const std::string& expect, int ms = 20000) {
+        screen.clear();
+        cnx.SendStr(cmd + "\r");
+        return WaitFor([&] { return screen.find(expect) != std::string::npos; }, ms);
+    }
+};
+
+TEST(ThroughTelnet, DownloadAndUploadWithTheShellBack) {
+    for (const char* p : {"/usr/sbin/telnetd", "/usr/bin/sz", "/usr/bin/rz", "/usr/bin/python3"})
+        if (!QFile::exists(p)) GTEST_SKIP() << p << " is not installed";
+    QTemporaryDir host, downloads, local;
+    std::string hostDir = host.path().toStdString(), dl = downloads.path().toStdString() + "/";
+    std::string sent = Bytes(300000, 11);
+    {
+        std::ofstream(hostDir + "/from-host.bin", std::ios::binary) << sent;
+    }
+    TelnetHost server;
+    int port = server.Start(host.path());
+    ASSERT_GT(port, 0) << "telnet host did not start";
+    Session s(port, dl);
+    s.cnx.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.screen.find("host$ ") != std::string::npos; }, 15000))
+        << "no shell prompt: " << s.screen;
+
+    // Download: sz in the host's shell; the file arrives and the shell answers again.
+    s.cnx.SendStr("sz -q from-host.bin\r");
+    ASSERT_TRUE(WaitFor([&] { return s.rzEnds > 0; }, 60000)) << "download did not end";
+    ASSERT_NE(s.engine, nullptr);
+    EXPECT_TRUE(s.engine->LastTransferOk()) << s.engine->Core.OutcomeText;
+    EXPECT_EQ(s.engine->ReceivedPath(), dl + "from-host.bin");
+    EXPECT_TRUE(Slurp(dl + "from-host.bin") == sent) << "downloaded file differs";
+    EXPECT_TRUE(s.Command("echo back-$((40+2))", "back-42")) << s.screen;
+
+    // Upload: rz in the host's shell receives the local file.
+    std::string up = Bytes(200000, 12);
+    s.upload = local.path().toStdString() + "/to-host.bin";
+    {
+        std::ofstream(s.upload, std::ios::binary) << up;
+    }
+    s.cnx.SendStr("rz -q\r");
+    ASSERT_TRUE(WaitFor([&] { return s.szEnds > 0; }, 60000)) << "upload did not end";
+    EXPECT_TRUE(s.engine->LastTransferOk())
+        << s.engine->Core.OutcomeText << " in state " << int(s.engine->Core.State) << " at " << s.engine->Core.TxPos
+        << " bad headers " << s.engine->Core.BadHeaders;
+    EXPECT_TRUE(s.Command("cmp to-host.bin to-host.bin && echo same-$((1+1))", "same-2")) << s.screen;
+    EXPECT_TRUE(WaitFor([&] { return Slurp(hostDir + "/to-host.bin").size() == up.size(); }, 5000));
+    EXPECT_TRUE(Slurp(hostDir + "/to-host.bin") == up) << "uploaded file differs";
+    EXPECT_FALSE(s.engine->StatusVisible());
+    s.cnx.Close();
+}
+
+}  // namespace
+}  // namespace norva
