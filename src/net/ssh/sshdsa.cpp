@@ -5,6 +5,7 @@
 
 #include <openssl/core_names.h>
 #include <openssl/dsa.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 
@@ -79,9 +80,15 @@ bool TSSHDSA::VerifyRaw(std::string_view rs, const void* data, size_t len) const
     const int derLen = i2d_DSA_SIG(sig.get(), &der);
     if (derLen <= 0) throw ESSHError("DSA signature conversion failed");
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> md(EVP_MD_CTX_new());
-    bool ok = md && EVP_DigestVerifyInit(md.get(), nullptr, EVP_sha1(), nullptr, key_) == 1 &&
-              EVP_DigestVerify(md.get(), der, size_t(derLen), static_cast<const unsigned char*>(data), len) == 1;
+    if (!md || EVP_DigestVerifyInit(md.get(), nullptr, EVP_sha1(), nullptr, key_) != 1) {
+        OPENSSL_free(der);
+        throw ESSHError("DSA verification could not start");
+    }
+    // 1 is a valid signature; 0 or an error on a signature the key refuses is a refusal.
+    const bool ok =
+        EVP_DigestVerify(md.get(), der, size_t(derLen), static_cast<const unsigned char*>(data), len) == 1;
     OPENSSL_free(der);
+    if (!ok) ERR_clear_error();
     return ok;
 }
 
