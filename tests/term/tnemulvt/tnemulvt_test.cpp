@@ -1,0 +1,159 @@
+// The telnet terminal over a recording connection: Big5 input pairing, chunk feeding, selection, links, mouse mode.
+#include "term/tnemulvt.h"
+
+#include <QInputMethodEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace norva;
+
+namespace {
+
+struct Fixture {
+    TTnEmulVT vt;
+    bool connected = true;
+    std::vector<std::string> sends;
+    int immediate = 0;
+    Fixture() {
+        vt.ConnectedProbe = [this] { return connected; };
+        vt.RawSend = [this](const char* d, int n) {
+            sends.emplace_back(d, static_cast<std::size_t>(n));
+            return n;
+        };
+        vt.OnImmediateRepaint = [this] { ++immediate; };
+        vt.SetRows(24);
+        vt.resize(vt.sizeHint());
+        vt.Screen.ClearAll();
+        vt.Screen.ResetDirty();
+    }
+    void Keys(std::string_view bytes) {
+        for (char c : bytes) vt.KeyPress(static_cast<std::uint8_t>(c));
+    }
+    void Chunk(std::string s) { vt.CnxDataAvailable(s.data(), static_cast<int>(s.size())); }
+    std::string Row(int r, int n) const {
+        return std::string(reinterpret_cast<const char*>(vt.Screen.LineAt(r).Text), static_cast<std::size_t>(n));
+    }
+};
+
+TEST(Big5Input, Pairs) {
+    struct Case { const char* name; std::string keys; std::vector<std::string> sends; } cases[] = {
+        {"pair_in_one_send", "\xA4\xA4", {"\xA4\xA4"}},
+        {"lead_then_ascii", "\xA4" "a", {"\xA4", "a"}},
+        {"ascii", "ab", {"a", "b"}},
+        {"two_pairs", "\xA4\xA4\xA4\xE5", {"\xA4\xA4", "\xA4\xE5"}},
+        {"nul_dropped", std::string("a\0b", 3), {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.Keys(c.keys);
+        EXPECT_EQ(f.sends, c.sends) << c.name;
+    }
+    Fixture off;
+    off.connected = false;
+    off.Keys("a\xA4\xA4");
+    EXPECT_TRUE(off.sends.empty());
+    EXPECT_EQ(off.vt.SendStr("x"), -1);
+    EXPECT_GT(off.vt.LastSendTime, 0.0);  // stamped even when closed
+}
+
+TEST(Big5Input, ComposedTextSendsWholePairs) {
+    Fixture f;
+    // "許" has the trail byte 0x5C; fed byte by byte it would flush the lead alone.
+    QInputMethodEvent im;
+    im.setCommitString(QString::fromUtf8("中許a"));
+    QApplication::sendEvent(&f.vt, &im);
+    EXPECT_EQ(f.sends, (std::vector<std::string>{"\xA4\xA4", "\xB3\x5C", "a"}));
+    // The echo of a typed pair is painted at once, once.
+    QInputMethodEvent one;
+    one.setCommitString(QString::fromUtf8("中"));
+    QApplication::sendEvent(&f.vt, &one);
+    f.immediate = 0;
+    f.Chunk(std::string("xx\xA4\xA4\xA4\xA4") + std::string(30, 'y'));
+    EXPECT_EQ(f.immediate, 1);
+    f.Chunk(std::string("xx\xA4\xA4") + std::string(30, 'y'));
+    EXPECT_EQ(f.immediate, 1);
+}
+
+TEST(ChunkFeed, PairsAndImmediateRepaints) {
+    struct Case { const char* name; std::string chunk; int immediate; } cases[] = {
+        {"short_big5", std::string("\xA4\xA4\xA4\xE5") + "abcdef", 1},
+        {"short_ascii_first", std::string("A\xA4\xA4") + "bcdefgh", 0},
+        {"thirty_bytes", std::string("\xA4\xA4") + std::string(28, 'x'), 0},
+        {"scrolls_the_screen", std::string("\xA4\xA4") + "\x1b[24;1H\n", 0},  // all invalid
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.Chunk(c.chunk);
+        EXPECT_EQ(f.immediate, c.immediate) << c.name;
+    }
+    Fixture f;
+    f.Chunk("A\xA4\xA4" "B");
+    f.Chunk("\xB3");  // a trailing single high byte is fed alone...
+    f.Chunk("\x5C");  // ...and completes on the screen with the next chunk
+    EXPECT_EQ(f.Row(0, 5), "A\xA4\xA4" "B\xB3");
+    EXPECT_EQ(f.Row(0, 6).substr(5), "\x5C");
+    int after = 0;
+    f.vt.AfterDataAvailable = [&](TTnEmulVT*, char*, int& len) { after += len; };
+    f.Chunk("xyz");
+    EXPECT_EQ(after, 3);
+}
+
+TEST(Selection, DragsAndClicks) {
+    Fixture f;
+    f.Chunk("line one has http://www.abc.com/x?a=b in it\r\nsecond line\r\nthird line");
+    f.vt.show();
+    QApplication::processEvents();
+    auto at = [&](int row, int col) {
+        TRect r = f.vt.Geo.CellRect(row, col);
+        return QPoint(r.Left + 2, r.Top + 3);
+    };
+    // Drag from (row 0, col 2) to (row 1, col 6): down-right.
+    QTest::mousePress(&f.vt, Qt::LeftButton, {}, at(0, 2));
+    QTest::mouseMove(&f.vt, at(0, 2));
+    QTest::mouseMove(&f.vt, at(1, 6));
+    QTest::mouseRelease(&f.vt, Qt::LeftButton, {}, at(1, 6));
+    EXPECT_EQ(f.vt.Selection, (TRect{f.vt.ColLeftAt(at(0, 2).x()), f.vt.RowTopAt(at(0, 2).y()),
+                                     f.vt.ColLeftAt(at(1, 6).x()), f.vt.Geo.CellRect(1, 0).Bottom}));
+    // Up-left drag in line mode is kept, not dropped.
+    f.vt.SetSelectMode(smLine);
+    QTest::mousePress(&f.vt, Qt::LeftButton, {}, at(2, 8));
+    QTest::mouseMove(&f.vt, at(2, 8));
+    QTest::mouseMove(&f.vt, at(1, 3));
+    QTest::mouseRelease(&f.vt, Qt::LeftButton, {}, at(1, 3));
+    EXPECT_NE(f.vt.Selection.Top, -1);
+    EXPECT_LT(f.vt.Selection.Right, f.vt.Selection.Left);
+    // A drag within one cell leaves no selection.
+    f.vt.SetSelectMode(smBlock);
+    QTest::mousePress(&f.vt, Qt::LeftButton, {}, at(1, 3));
+    QTest::mouseMove(&f.vt, at(1, 3));
+    QTest::mouseMove(&f.vt, at(1, 3) + QPoint(1, 0));
+    QTest::mouseRelease(&f.vt, Qt::LeftButton, {}, at(1, 3) + QPoint(1, 0));
+    EXPECT_EQ(f.vt.Selection.Top, -1);
+    // Hover and click on a link pass the word as shown.
+    f.vt.ParseURL = true;
+    std::string clicked;
+    f.vt.OnLinkClick = [&](TTnEmulVT*, const std::string& s) { clicked = s; };
+    QTest::mouseMove(&f.vt, at(0, 20));
+    EXPECT_NE(f.vt.LinkRect.Top, -1);
+    QTest::mousePress(&f.vt, Qt::LeftButton, {}, at(0, 20));
+    QTest::mouseRelease(&f.vt, Qt::LeftButton, {}, at(0, 20));
+    EXPECT_EQ(clicked, "http://www.abc.com/x?a=b");
+}
+
+TEST(MouseMode, ReportsOrSelectsWithShift) {
+    Fixture f;
+    f.Chunk("\x1b[?1000h");
+    ASSERT_TRUE(f.vt.Screen.MouseMode);
+    f.vt.show();
+    TRect c = f.vt.Geo.CellRect(2, 4);
+    QPoint p(c.Left + 1, c.Top + 2);
+    QTest::mousePress(&f.vt, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(&f.vt, Qt::LeftButton, {}, p);
+    EXPECT_EQ(f.sends, (std::vector<std::string>{"\x1b[M\x20\x25\x23", "\x1b[M\x23\x25\x23"}));
+    f.sends.clear();
+    QTest::mousePress(&f.vt, Qt::LeftButton, Qt::ShiftModifier, p);
+    EXPECT_TRUE(f.vt.ButtonDown);
+    EXPECT_TRUE(f.sends.empty());
+}
+
+}  // namespace
