@@ -1,0 +1,164 @@
+// The client side of the identification and algorithm negotiation, fed scripted bytes.
+#include "net/sshsession/knownhosts.h"
+#include "net/sshsession/sshclient.h"
+
+#include "net/ssh/sshmsg.h"
+#include "net/ssh/sshutil.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace norva;
+
+namespace {
+
+// A plaintext SSH-2 packet (before any keys).
+std::string Packet(const std::string& payload) {
+    size_t pad = 8 - (payload.size() + 5) % 8;
+    if (pad < 4) pad += 8;
+    std::string p;
+    const uint32_t len = uint32_t(1 + payload.size() + pad);
+    p += char(len >> 24), p += char(len >> 16), p += char(len >> 8), p += char(len);
+    p += char(pad);
+    p += payload;
+    p += std::string(pad, '\0');
+    return p;
+}
+
+std::string Str(const std::string& s) {
+    std::string p;
+    const uint32_t n = uint32_t(s.size());
+    p += char(n >> 24), p += char(n >> 16), p += char(n >> 8), p += char(n);
+    return p + s;
+}
+
+struct Lists {
+    std::string kex = "curve25519-sha256,diffie-hellman-group1-sha1";
+    std::string hostKey = "ssh-ed25519,ssh-dss";
+    std::string cipherCS = "aes128-ctr,3des-cbc", cipherSC = "3des-cbc";
+    std::string macCS = "hmac-sha1", macSC = "hmac-sha2-256,hmac-sha1";
+    std::string compCS = "none", compSC = "none,zlib@openssh.com";
+};
+
+std::string KexInit(const Lists& l) {
+    std::string p(1, char(SSH2_MSG_KEXINIT));
+    p += std::string(16, 'c');
+    for (const auto* s : {&l.kex, &l.hostKey, &l.cipherCS, &l.cipherSC, &l.macCS, &l.macSC,
+                          &l.compCS, &l.compSC})
+        p += Str(*s);
+    p += Str("") + Str("");
+    p += std::string(1, '\0') + std::string(4, '\0');
+    return p;
+}
+
+// A client fed the given server bytes; records what it sent and reported.
+struct Scripted {
+    TSSHClient client;
+    std::string sent;
+    std::vector<std::string> errors;
+    int closeRequests = 0;
+    Scripted() {
+        client.SendRaw = [this](const void* d, int n) {
+            sent.append(static_cast<const char*>(d), size_t(n));
+            return n;
+        };
+        client.OnError = [this](const std::string& m) { errors.push_back(m); };
+        client.OnCloseRequest = [this] { ++closeRequests; client.Stop(); };
+        client.Start();
+    }
+    void Feed(const std::string& s) { client.Feed(s.data(), int(s.size())); }
+};
+
+TEST(Negotiation, AlgorithmListsMatchWholeNames) {
+    struct Case {
+        const char* name;
+        void (*edit)(Lists&);
+        const char* error;  // nullptr: accepted (the client goes on to KEXDH_INIT)
+    } cases[] = {
+        {"modern_server_with_legacy_enabled", [](Lists&) {}, nullptr},
+        {"no_group1_kex", [](Lists& l) { l.kex = "curve25519-sha256,diffie-hellman-group14-sha1"; },
+         "Can not agree kex"},
+        {"rsa_only_host_key", [](Lists& l) { l.hostKey = "ssh-rsa"; }, "Can not agree hostkey"},
+        {"dss_certificate_is_not_dss",
+         [](Lists& l) { l.hostKey = "ssh-dss-cert-v01@openssh.com"; }, "Can not agree hostkey"},
+        {"no_3des_client_to_server", [](Lists& l) { l.cipherCS = "aes128-ctr"; },
+         "Can not agree cipher"},
+        {"no_3des_server_to_client", [](Lists& l) { l.cipherSC = "aes256-ctr,3des-cbc-x"; },
+         "Can not agree cipher"},
+        {"etm_mac_is_not_hmac_sha1", [](Lists& l) { l.macCS = "hmac-sha1-etm@openssh.com"; },
+         "Can not agree hmac"},
+        {"no_mac_server_to_client", [](Lists& l) { l.macSC = "hmac-md5"; }, "Can not agree hmac"},
+        {"compression_required", [](Lists& l) { l.compCS = "zlib"; }, "Can not agree compression"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lists l;
+        c.edit(l);
+        Scripted s;
+        s.Feed("SSH-2.0-Scripted\r\n" + Packet(KexInit(l)));
+        ASSERT_TRUE(s.sent.starts_with("SSH-2.0-NorvaSSH\r\n"));
+        if (c.error) {
+            EXPECT_EQ(s.errors, std::vector<std::string>{c.error});
+            EXPECT_EQ(s.closeRequests, 1);
+        } else {
+            EXPECT_TRUE(s.errors.empty()) << s.errors.front();
+            // Our KEXINIT, then KEXDH_INIT.
+            EXPECT_NE(s.sent.find("diffie-hellman-group1-sha1"), std::string::npos);
+            EXPECT_EQ(s.closeRequests, 0);
+        }
+    }
+}
+
+TEST(Negotiation, ServerLineAndFirstPacket) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        std::string clientLine;  // "" when nothing may be sent
+        std::vector<std::string> errors;
+        int closeRequests;
+    } cases[] = {
+        // A packet in the same read as the server line is not lost: it is the first packet.
+        {"packet_with_the_line", {"SSH-2.0-x\r\n" + Packet(std::string(1, char(SSH2_MSG_NEWKEYS)))},
+         "SSH-2.0-NorvaSSH\r\n", {"Protocol Error"}, 1},
+        {"line_split_and_preceded", {"hello\r\nSSH-", "2.0-x\r", "\n"}, "SSH-2.0-NorvaSSH\r\n", {}, 0},
+        {"ssh1_server", {"SSH-1.5-old\n"}, "SSH-1.5-NorvaSSH\n", {}, 0},
+        // Other lines may come first: nothing is answered until the identification.
+        {"not_ssh_yet", {"HTTP/1.0 400 Bad Request\r\n\r\n"}, "", {}, 0},
+        {"unknown_version", {"SSH-3.0-x\r\n"}, "", {}, 1},
+        {"peer_disconnect_text_shown",
+         {"SSH-2.0-x\r\n" + Packet(std::string(1, char(SSH2_MSG_DISCONNECT)) +
+                                   std::string("\0\0\0\x02", 4) + Str("no matching cipher") + Str(""))},
+         "SSH-2.0-NorvaSSH\r\n", {"The server closed the connection: no matching cipher"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted s;
+        for (const auto& r : c.reads) s.Feed(r);
+        EXPECT_TRUE(s.sent.starts_with(c.clientLine)) << s.sent;
+        if (c.clientLine.empty()) {
+            EXPECT_TRUE(s.sent.empty());
+        }
+        EXPECT_EQ(s.errors, c.errors);
+        EXPECT_EQ(s.closeRequests, c.closeRequests);
+    }
+}
+
+TEST(Negotiation, LinesThatNeverEndCloseSilently) {
+    Scripted s;
+    s.Feed(std::string(9000, 'x'));
+    EXPECT_EQ(s.closeRequests, 1);
+    EXPECT_TRUE(s.errors.empty());
+    EXPECT_TRUE(s.sent.empty());
+}
+
+TEST(Negotiation, SendBeforeTheChannelIsRefused) {
+    Scripted s;
+    EXPECT_EQ(s.client.Send("ls\r", 3), -1);
+    s.Feed("SSH-2.0-x\r\n");
+    EXPECT_EQ(s.client.Send("ls\r", 3), -1);
+    char buf[8];
+    EXPECT_EQ(s.client.Receive(buf, sizeof buf), 0);
+}
+
+}  // namespace
