@@ -183,4 +183,39 @@ bool Link::WaitClosed(int limitMs) {
     return WaitFor([&] { return closed; }, limitMs);
 }
 
+PyPeer::PyPeer(const QString& script, const QStringList& args) {
+    proc_.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&proc_, &QProcess::readyReadStandardOutput, [this] {
+        log_ += proc_.readAll().toStdString();
+        const auto at = log_.find("PORT ");
+        if (port == 0 && at != std::string::npos && log_.find('\n', at) != std::string::npos)
+            port = std::stoi(log_.substr(at + 5));
+    });
+    proc_.start("/usr/bin/python3", QStringList{script} + args);
+    WaitFor([&] { return port != 0 || proc_.state() == QProcess::NotRunning; }, 30000);
+}
+
+PyPeer::~PyPeer() {
+    QObject::disconnect(&proc_, nullptr, nullptr, nullptr);
+    proc_.kill();
+    proc_.waitForFinished(3000);
+}
+
+std::string PyPeer::Log() {
+    log_ += proc_.readAll().toStdString();
+    return log_;
+}
+
+bool PyPeer::WaitLog(const std::string& text) {
+    return WaitFor([&] { return Log().find(text) != std::string::npos; });
+}
+
+bool HavePython(const std::string& modules) {
+    if (!QFile::exists("/usr/bin/python3")) return false;
+    std::string code;
+    for (const auto& m : QString::fromStdString(modules).split(' ', Qt::SkipEmptyParts))
+        code += "import " + m.toStdString() + "\n";
+    return Run("/usr/bin/python3", {"-c", QString::fromStdString(code)}) == 0;
+}
+
 }  // namespace peers

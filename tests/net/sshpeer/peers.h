@@ -73,4 +73,22 @@ public:
     std::function<bool(std::string& user, std::string& pass, bool focusPassword)> answer;
 };
 
+// A peer script run with /usr/bin/python3 that prints "PORT n" once it listens; its
+// output is its event log.
+class PyPeer {
+public:
+    PyPeer(const QString& script, const QStringList& args);
+    ~PyPeer();
+    std::string Log();
+    bool WaitLog(const std::string& text);
+    int port = 0;
+
+private:
+    QProcess proc_;
+    std::string log_;
+};
+
+// /usr/bin/python3 can import all of modules (space separated).
+bool HavePython(const std::string& modules);
+
 }  // namespace peers

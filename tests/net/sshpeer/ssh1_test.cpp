@@ -14,47 +14,15 @@ using namespace peers;
 
 namespace {
 
-const QString kPython = "/usr/bin/python3";
 const QString kPeer = QStringLiteral(NORVA_TEST_DATA) + "/ssh1_peer.py";
 
-class Ssh1Peer {
+class Ssh1Peer : public PyPeer {
 public:
-    explicit Ssh1Peer(const QStringList& args) {
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(kPython, QStringList{kPeer, "--port", "0", "--password", "s3cret"} + args);
-        WaitFor([&] { return port != 0 || proc.state() == QProcess::NotRunning; }, 30000);
-    }
-    ~Ssh1Peer() {
-        proc.kill();
-        proc.waitForFinished(3000);
-    }
-    // The peer's event log so far.
-    std::string Log() {
-        Read();
-        return log;
-    }
-    bool WaitLog(const std::string& text) {
-        return WaitFor([&] { return Log().find(text) != std::string::npos; });
-    }
-    QProcess proc;
-    int port = 0;
-    std::string log;
-
-private:
-    void Read() { log += proc.readAll().toStdString(); }
-    // The port line arrives first.
-    QMetaObject::Connection c = QObject::connect(&proc, &QProcess::readyReadStandardOutput, [this] {
-        Read();
-        const auto at = log.find("PORT ");
-        if (port == 0 && at != std::string::npos && log.find('\n', at) != std::string::npos)
-            port = std::stoi(log.substr(at + 5));
-    });
+    explicit Ssh1Peer(const QStringList& args)
+        : PyPeer(kPeer, QStringList{"--port", "0", "--password", "s3cret"} + args) {}
 };
 
-bool HavePython() {
-    return QFile::exists(kPython) &&
-           Run(kPython, {"-c", "import cryptography.hazmat.primitives.ciphers"}) == 0;
-}
+bool HavePython() { return peers::HavePython("cryptography.hazmat.primitives.ciphers"); }
 
 TEST(Ssh1PeerCheck, RealSsh1ClientLogsIn) {
     if (!HavePython()) GTEST_SKIP() << "/usr/bin/python3 with python3-cryptography is missing";

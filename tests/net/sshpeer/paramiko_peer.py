@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""A second SSH-2 server for tests, on paramiko, offering only the legacy algorithms
+(diffie-hellman-group1-sha1, ssh-dss, 3des-cbc, hmac-sha1).
+
+Password login ("--password"), optional "--banner TEXT". The shell answers lines:
+  rekey   the server starts a key re-exchange, then prints "rekeyed"
+  global  the server sends a global request wanting a reply; prints the outcome
+  x11     the server opens an X11 channel to the client; prints the refusal code
+  exit    exit status 3, then the channel closes
+  other   echoed as "echo:<line>"
+pty and window-change requests are printed as "pty TERM COLSxROWS" / "resize COLSxROWS".
+Prints "PORT n" once listening.
+"""
+import argparse, socket, sys, threading
+
+import paramiko
+
+
+class Server(paramiko.ServerInterface):
+    def __init__(self, opts):
+        self.o = opts
+        self.events = []
+        self.shell = threading.Event()
+
+    def get_allowed_auths(self, username):
+        return "password"
+
+    def check_auth_none(self, username):
+        return paramiko.AUTH_FAILED
+
+    def check_auth_password(self, username, password):
+        return paramiko.AUTH_SUCCESSFUL if password == self.o.password else paramiko.AUTH_FAILED
+
+    def get_banner(self):
+        return (self.o.banner + "\n", "en") if self.o.banner else (None, None)
+
+    def check_channel_request(self, kind, chanid):
+        return paramiko.OPEN_SUCCEEDED if kind == "session" else paramiko.OPEN_FAILED_ADMINISTRATIVELY_PROHIBITED
+
+    def check_channel_pty_request(self, channel, term, width, height, pw, ph, modes):
+        self.events.append(b"pty %s %dx%d" % (term, width, height))
+        return True
+
+    def check_channel_shell_request(self, channel):
+        self.shell.set()
+        return True
+
+    def check_channel_window_change_request(self, channel, width, height, pw, ph):
+        channel.send(b"resize %dx%d\r\n" % (width, height))
+        return True
+
+
+def handle(sock, opts):
+    t = paramiko.Transport(sock)
+    sec = t.get_security_options()
+    sec.kex = ("diffie-hellman-group1-sha1",)
+    sec.key_types = ("ssh-dss",)
+    sec.ciphers = ("3des-cbc",)
+    sec.digests = ("hmac-sha1",)
+    t.add_server_key(opts.key)
+    server = Server(opts)
+    t.start_server(server=server)
+    chan = t.accept(30)
+    if chan is None or not server.shell.wait(30):
+        t.close()
+        return
+    for e in server.events:
+        chan.send(e + b"\r\n")
+    chan.send(b"ready\r\n")
+    buf = b""
+    while True:
+        data = chan.recv(4096)
+        if not data:
+            break
+        buf += data
+        while b"\r" in buf or b"\n" in buf:
+            i = min(x for x in (buf.find(b"\r"), buf.find(b"\n")) if x >= 0)
+            line, buf = buf[:i].strip(), buf[i + 1:]
+            if line == b"rekey":
+                t.renegotiate_keys()
+                chan.send(b"rekeyed\r\n")
+            elif line == b"global":
+                r = t.global_request("keepalive@openssh.com", wait=True)
+                chan.send(b"global-refused\r\n" if r is None else b"global-accepted\r\n")
+            elif line == b"x11":
+                try:
+                    t.open_x11_channel(("127.0.0.1", 6010))
+                    chan.send(b"x11-opened\r\n")
+                except paramiko.ChannelException as e:
+                    chan.send(b"x11-refused-%d\r\n" % e.code)
+            elif line == b"exit":
+                chan.send_exit_status(3)
+                chan.close()
+                t.close()
+                return
+            elif line:
+                chan.send(b"echo:" + line + b"\r\n")
+    t.close()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--password", default="secret")
+    ap.add_argument("--banner", default="")
+    opts = ap.parse_args()
+    opts.key = paramiko.DSSKey.generate(1024)
+    ls = socket.socket()
+    ls.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    ls.bind(("127.0.0.1", 0))
+    ls.listen(4)
+    print("PORT", ls.getsockname()[1], flush=True)
+    while True:
+        s, _ = ls.accept()
+        threading.Thread(target=handle, args=(s, opts), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
