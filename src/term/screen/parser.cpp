@@ -2,6 +2,7 @@
 #include "term/screen/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace norva {
 namespace {
@@ -10,9 +11,14 @@ namespace {
 constexpr int kMaxNumber = 9999;
 
 // Bytes that mean something outside a sequence; every other byte is a glyph.
-constexpr bool IsControl(std::uint8_t c) {
-    return c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 13 || c == 14 || c == 15 || c == 27;
-}
+struct ControlTable {
+    bool is[256] = {};
+    constexpr ControlTable() {
+        for (int c : {0, 7, 8, 9, 10, 13, 14, 15, 27}) is[c] = true;
+    }
+};
+constexpr ControlTable kControls;
+constexpr bool IsControl(std::uint8_t c) { return kControls.is[c]; }
 
 constexpr bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -22,10 +28,16 @@ void TScreen::FeedString(std::string_view s) {
     auto p = reinterpret_cast<const std::uint8_t*>(s.data());
     const auto end = p + s.size();
     while (p < end) {
-        if (!InEscape && LiteralCount == 0 && !OnChar && !(XlatOn && Table == LineDrawXlat)) {
-            Translated = 0;
-            while (p < end && !IsControl(*p)) PutGlyph(*p++);
-            if (p == end) break;
+        if (LiteralCount == 0 && !OnChar) {
+            if (InEscape) {
+                Translated = 0;
+                while (p < end && InEscape) Collect(*p++);
+                continue;
+            }
+            if (!(XlatOn && Table == LineDrawXlat)) {
+                p = PutRun(p, end);
+                if (p == end) break;
+            }
         }
         FeedChar(*p++);
     }
@@ -69,6 +81,32 @@ void TScreen::FeedChar(std::uint8_t ch) {
         break;
     default: PutGlyph(ch);
     }
+}
+
+// Stores plain glyphs up to the next control byte, a row at a time where the
+// row has room; the same result as PutGlyph byte by byte.
+const std::uint8_t* TScreen::PutRun(const std::uint8_t* p, const std::uint8_t* end) {
+    Translated = 0;
+    while (p < end && !IsControl(*p)) {
+        if (Col >= colCount_ || !AutoWrap) {
+            PutGlyph(*p++);
+            continue;
+        }
+        const std::uint8_t* stop = p + std::min<std::ptrdiff_t>(colCount_ - Col, end - p);
+        const std::uint8_t* q = p;
+        while (q < stop && !IsControl(*q)) ++q;
+        if (Reverse) Attribute |= attr::Reverse;
+        if (Underline) Attribute |= attr::Underline;
+        const int n = static_cast<int>(q - p);
+        TLine& line = Slot(rowCount_ - 1 - Row);
+        std::memcpy(line.Text + Col, p, static_cast<std::size_t>(n));
+        std::fill_n(line.Attr + Col, n, Attribute);
+        MarkDirty(Row, Col);
+        MarkDirty(Row, Col + n - 1);
+        Col += n;
+        p = q;
+    }
+    return p;
 }
 
 void TScreen::PutGlyph(std::uint8_t ch) {
@@ -130,13 +168,15 @@ void TScreen::ResetParser() {
 
 // ---- collecting a sequence ----------------------------------------------
 
+// The byte that would make the text 80 bytes long abandons the sequence instead.
 void TScreen::Append(std::uint8_t ch) {
-    EscBuffer[EscLength++] = ch;
-    if (EscLength >= EscCapacity) {
+    if (EscLength >= EscCapacity - 1 || EscLength < 0) {
         EscLength = 0;
         InEscape = false;
         if (OnInfoBeep) OnInfoBeep();
+        return;
     }
+    EscBuffer[EscLength++] = ch;
 }
 
 void TScreen::Final(std::uint8_t ch) {
@@ -146,6 +186,13 @@ void TScreen::Final(std::uint8_t ch) {
 }
 
 void TScreen::Collect(std::uint8_t ch) {
+    if (EscLength > 0 && EscBuffer[0] == '[') {  // the common case: a control sequence
+        if (IsDigit(ch) || ch == ';' || ch == ' ' || ch == '?')
+            Append(ch);
+        else
+            Final(ch);
+        return;
+    }
     if (EscLength > 0 && EscBuffer[0] == ']') {
         // Operating-system command: ends at BEL or at ESC "\"; an ESC starts a
         // new sequence. Text beyond the buffer is dropped without a sound.

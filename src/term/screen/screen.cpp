@@ -14,18 +14,6 @@ void TLine::Clear(std::uint16_t a) {
 
 TScreen::TScreen() { store_.resize(static_cast<std::size_t>(rowCount_ + backRowCount_)); }
 
-// Layout index 0 is the bottom screen row, RowCount-1 the top one, RowCount-1+k
-// scroll-back row -k. The ring maps layout indexes onto store_.
-TLine& TScreen::Slot(int index) {
-    const int total = static_cast<int>(store_.size());
-    assert(index >= 0 && index < total);
-    int k = base_ + index;
-    if (k >= total) k -= total;
-    return store_[static_cast<std::size_t>(k)];
-}
-
-const TLine& TScreen::Slot(int index) const { return const_cast<TScreen*>(this)->Slot(index); }
-
 void TScreen::CopySlot(int to, int from) { Slot(to) = Slot(from); }
 
 int TScreen::IndexOf(int row) const {

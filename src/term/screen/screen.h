@@ -1,6 +1,7 @@
 // Terminal core: screen buffer, scroll-back and the byte-level VT100/ANSI parser (sans-I/O, no Qt).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -145,13 +146,22 @@ public:
 
 private:
     void ResizeLineArray(int n);
-    TLine& Slot(int index);  // index in the bottom-first layout
-    const TLine& Slot(int index) const;
+    // Layout index 0 is the bottom screen row, RowCount-1 the top one and
+    // RowCount-1+k scroll-back row -k; the ring maps it onto store_.
+    TLine& Slot(int index) {
+        const int total = static_cast<int>(store_.size());
+        assert(index >= 0 && index < total);
+        int k = base_ + index;
+        if (k >= total) k -= total;
+        return store_[static_cast<std::size_t>(k)];
+    }
+    const TLine& Slot(int index) const { return const_cast<TScreen*>(this)->Slot(index); }
     void CopySlot(int to, int from);
     int IndexOf(int row) const;
     std::uint16_t ResetValue() const { return DefaultBold ? attr::NormalBold : attr::Normal; }
 
     void PutGlyph(std::uint8_t ch);
+    const std::uint8_t* PutRun(const std::uint8_t* p, const std::uint8_t* end);
     void LineFeed();
     void ReverseIndex();
     void SaveCursor();
