@@ -23,7 +23,7 @@ public:
     const QStringList& Files() const { return files_; }
     int FileCount() const { return static_cast<int>(files_.size()); }
 
-    bool EnableDrop() const { return enableDrop_; }
+    bool EnableDrop() const { return enableDrop_ && control_; }
     // Ignored while there is no drop control.
     void SetEnableDrop(bool on);
 

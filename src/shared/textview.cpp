@@ -585,6 +585,7 @@ void TTextView::mouseReleaseEvent(QMouseEvent* event) {
 void TTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     // Not passed on: a double click neither restarts a drag nor clears a selection.
     const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && !selMade_ && !dragging_) PlaceCaret(pos);
     emit mouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
     emit doubleClicked();
     if (!store_ || caretRow_ < 0 || caretRow_ >= LineCount()) return;
