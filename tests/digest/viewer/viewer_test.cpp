@@ -78,6 +78,7 @@ TEST_F(ViewerTest, ImportSavesTreeRemovesHandoverAndReopensSame) {
         form->Tree()->setExpanded(batchIdx, true);
         form->Tree()->selectionModel()->select(form->Model()->index(0, 0, batchIdx),
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        form->grab().save(NORVA_BIN_DIR "/../zendrix-tree.png");
         form->close();
     }
     std::string saved = Read("zendrix.vst");
