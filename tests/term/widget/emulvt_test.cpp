@@ -2,6 +2,7 @@
 #include "term/emulvt.h"
 
 #include <QAction>
+#include <QDir>
 #include <QImage>
 #include <QMainWindow>
 #include <QTest>
@@ -107,6 +108,25 @@ TEST(EmulVTPaint, BlinkSelectionAndCaret) {
     EXPECT_EQ(cr.left(), cell.Left);
     QImage caret = b.vt.RenderToImage();
     EXPECT_EQ(caret.pixelColor(cr.left() + 1, cr.bottom() - 1), QColor(255, 255, 255));
+}
+
+// Board art as a user sees it: a double frame, Big5 menu text, colours, half-coloured pairs.
+TEST(EmulVTPaint, BoardArtReadsWell) {
+    Board b;
+    b.vt.SetXlat(false);
+    b.Feed("\x1b(0\x1b[1;33;44m");
+    b.Feed("lqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqk\r\nx\x1b(B\x1b[0;1;37m \xA5\x44\xBF\xEF\xB3\xE6 "
+           "\x1b[32m(M)\x1b[0mail \xAB\x48\xA5\xF3     \x1b[31m\xA4\x1b[33m\xA4\x1b[0m"
+           "\x1b[44m\xA4\x1b[45m\xA4\x1b[0m   \x1b(0x\r\nmqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqj\x1b(B\r\n");
+    b.Feed("\x1b[7m reverse \x1b[0m \x1b[4munder\x1b[0m \x1b[5;31mblink\x1b[0m \x1b[1;36m\xA4\xA4\xA4\xE5"
+           "\xBA\xFB\xB0\xF2\x1b[0m");
+    QImage img = b.vt.RenderToImage();
+    img.copy(0, 0, 300, 110).scaled(900, 330).save(QDir::tempPath() + QStringLiteral("/norva-board-art.png"));
+    // The frame's corner and the half-coloured pair on row 1.
+    EXPECT_TRUE(CellHas(img, b.vt, 0, 0, b.Pal(11)));
+    EXPECT_TRUE(CellHas(img, b.vt, 1, 25, b.Pal(1)));
+    EXPECT_TRUE(CellHas(img, b.vt, 1, 26, b.Pal(3)));
+    EXPECT_FALSE(CellHas(img, b.vt, 1, 26, b.Pal(1)));
 }
 
 // A terminal that records what it types.
