@@ -16,28 +16,43 @@ void TTelnetParser::Reset() {
     serverBinary_ = false;
 }
 
-void TTelnetParser::Feed(const char* p, size_t n, std::string& out) {
+size_t TTelnetParser::Feed(const char* p, size_t n, char* out) {
     const char* end = p + n;
+    char* w = out;
     while (p < end) {
         if (!iacSeen_ && !pendingVerb_ && !inSubNeg_) {
-            // Plain data up to the next IAC goes out in one piece.
+            // Plain data up to the next IAC moves in one piece.
             const void* hit = std::memchr(p, IAC, end - p);
             const char* stop = hit ? static_cast<const char*>(hit) : end;
-            out.append(p, stop);
+            if (w != p) std::memmove(w, p, stop - p);
+            w += stop - p;
             p = stop;
             if (p == end) break;
+            if (p + 1 < end && uint8_t(p[1]) == IAC) {   // a doubled 0xFF: one data byte
+                *w++ = char(IAC);
+                p += 2;
+                continue;
+            }
         }
-        ReceiveByte(static_cast<uint8_t>(*p++), out);
+        uint8_t b = static_cast<uint8_t>(*p++);
+        if (ReceiveByte(b)) *w++ = char(b);
     }
+    return w - out;
 }
 
-void TTelnetParser::ReceiveByte(uint8_t b, std::string& out) {
+void TTelnetParser::Feed(const char* p, size_t n, std::string& out) {
+    size_t at = out.size();
+    out.resize(at + n);
+    out.resize(at + Feed(p, n, out.data() + at));
+}
+
+bool TTelnetParser::ReceiveByte(uint8_t b) {
     if (pendingVerb_) {
         uint8_t verb = pendingVerb_;
         pendingVerb_ = 0;
         subNegBytes_.clear();
         AnswerOption(verb, b);
-        return;
+        return false;
     }
     if (inSubNeg_) {
         if (b == SE) {
@@ -51,7 +66,7 @@ void TTelnetParser::ReceiveByte(uint8_t b, std::string& out) {
             subNegOverflow_ = true;   // dropped whole at its SE
             subNegBytes_.clear();
         }
-        return;
+        return false;
     }
     if (iacSeen_) {
         iacSeen_ = false;
@@ -68,13 +83,16 @@ void TTelnetParser::ReceiveByte(uint8_t b, std::string& out) {
         case WONT:
         case DO:
         case DONT: pendingVerb_ = b; break;
-        case IAC: out += char(IAC); break;
+        case IAC: return true;
         default: break;   // NOP, DM, BRK, IP, AO, AYT, EC, EL, GA, a stray SE
         }
-        return;
+        return false;
     }
-    if (b == IAC) iacSeen_ = true;
-    else out += char(b);
+    if (b == IAC) {
+        iacSeen_ = true;
+        return false;
+    }
+    return true;
 }
 
 void TTelnetParser::SendOption(uint8_t verb, uint8_t option) {

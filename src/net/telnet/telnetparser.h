@@ -46,7 +46,10 @@ public:
 
     // Forgets a half-read command and the option state (a new link).
     void Reset();
-    // Parses n bytes; data goes to out.
+    // Parses n bytes; the data bytes go to out (room for n; out may be p itself, the
+    // data is never longer than its input). Returns the data count.
+    size_t Feed(const char* p, size_t n, char* out);
+    // Same, appending the data to out.
     void Feed(const char* p, size_t n, std::string& out);
 
     // True once the host said WILL BINARY (and not WONT since): its side sends binary.
@@ -57,7 +60,8 @@ public:
     static std::string SubOption(uint8_t option, std::string_view data);
 
 private:
-    void ReceiveByte(uint8_t b, std::string& out);
+    // Handles one byte outside plain data; true when it is a data byte.
+    bool ReceiveByte(uint8_t b);
     void AnswerOption(uint8_t verb, uint8_t option);
     void NegotiateSubOption();
     void SendOption(uint8_t verb, uint8_t option);

@@ -139,7 +139,8 @@ void TTnCnx::Display(const std::string& text) {
 
 void TTnCnx::SocketDataAvailable() {
     if (!socket_) return;
-    char chunk[ChunkSize];
+    // One byte more than a read, for the NUL that ends each delivery.
+    char chunk[ChunkSize + 1];
     int n = socket_->Receive(chunk, ChunkSize);
     if (ZModemEnabled && filter_.Filter(chunk, n, DownloadPath)) return;
     if (n == 0) {
@@ -151,20 +152,16 @@ void TTnCnx::SocketDataAvailable() {
             Display("\r\n**** ERROR: " + std::to_string(socket_->LastError()) + " ****\r\n");
         return;
     }
-    std::string out;
-    if (GetIsSSH()) {
-        out.assign(chunk, n);
-    } else {
-        out.reserve(n);
-        parser_.Feed(chunk, n, out);
-    }
-    Deliver(out);
+    // Parsed in place: the data is never longer than the bytes it came in.
+    if (!GetIsSSH()) n = static_cast<int>(parser_.Feed(chunk, n, chunk));
+    Deliver(chunk, n);
 }
 
-void TTnCnx::Deliver(std::string& block) {
-    // The consumer gets this read's own NUL-terminated copy, valid during the call.
-    if (block.empty() || !OnDataAvailable) return;
-    OnDataAvailable(this, block.data(), static_cast<int>(block.size()));
+void TTnCnx::Deliver(char* block, int n) {
+    // The consumer gets this read's own NUL-terminated block, valid during the call.
+    if (n <= 0 || !OnDataAvailable) return;
+    block[n] = '\0';
+    OnDataAvailable(this, block, n);
 }
 
 }  // namespace norva

@@ -109,7 +109,7 @@ private:
     void SocketSessionClosed(uint16_t error);
     void SocketDataAvailable();
     void Display(const std::string& text);
-    void Deliver(std::string& block);
+    void Deliver(char* block, int n);
     int SendRaw(std::string_view bytes);
     void Fire(const TNotifyEvent& e) {
         if (e) e(this);
