@@ -138,6 +138,29 @@ TEST(DownloadRecovery, SenderKilledMidFile) {
     }
 }
 
+// Cancel during a download: the abort goes out at once and the sender gives up.
+TEST(DownloadRecovery, UserCancelStopsTheSender) {
+    if (!HaveProgram("sz")) GTEST_SKIP() << "lrzsz's sz is not installed";
+    Folders f;
+    WriteFile(f.Src("big.bin"), RandomBytes(16 << 20, 8));
+    TZModemCore core;
+    PumpOptions opt;
+    opt.limitMs = 20000;
+    opt.afterChunk = [](TZModemCore& c, int) {
+        if (c.Active() && c.RxPos > 300000) c.UserCancel();
+    };
+    auto r = RunPeer(core, {"sz", "-q", "big.bin"}, f.Src(), opt, [&] {
+        core.Reset();
+        core.DownloadFolder = f.Dst();
+        core.StartReceive();
+    });
+    EXPECT_FALSE(r.timedOut) << "the sender kept going";
+    EXPECT_NE(r.exitStatus, 0);
+    EXPECT_EQ(core.Outcome, TZModemOutcome::Cancelled);
+    EXPECT_TRUE(core.ReceivedPath.empty());
+    EXPECT_LT(ReadFile(f.Dst("big.bin.part")).size(), std::size_t{16} << 20);
+}
+
 // Names: an existing file is kept, a preset name replaces, a planted link is not followed.
 TEST(DownloadNames, ExistingPresetAndLink) {
     if (!HaveProgram("sz")) GTEST_SKIP() << "lrzsz's sz is not installed";

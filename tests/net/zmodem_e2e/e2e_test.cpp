@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
@@ -137,6 +139,43 @@ TEST(ThroughTelnet, DownloadAndUploadWithTheShellBack) {
     EXPECT_TRUE(WaitFor([&] { return Slurp(hostDir + "/to-host.bin").size() == up.size(); }, 5000));
     EXPECT_TRUE(Slurp(hostDir + "/to-host.bin") == up) << "uploaded file differs";
     EXPECT_FALSE(s.engine->StatusVisible());
+    s.cnx.Close();
+}
+
+// Cancel pressed during a download: the abort goes out at once, the partial file is set
+// aside, the dialog says so, and the shell answers again.
+TEST(ThroughTelnet, CancelFromTheDialogMidDownload) {
+    for (const char* p : {"/usr/sbin/telnetd", "/usr/bin/sz", "/usr/bin/python3"})
+        if (!QFile::exists(p)) GTEST_SKIP() << p << " is not installed";
+    QTemporaryDir host, downloads;
+    std::string hostDir = host.path().toStdString(), dl = downloads.path().toStdString() + "/";
+    {
+        std::ofstream(hostDir + "/big.bin", std::ios::binary) << Bytes(16 << 20, 3);
+    }
+    TelnetHost server;
+    int port = server.Start(host.path());
+    ASSERT_GT(port, 0) << "telnet host did not start";
+    Session s(port, dl);
+    s.cnx.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.screen.find("host$ ") != std::string::npos; }, 15000)) << s.screen;
+    s.cnx.SendStr("sz -q big.bin\r");
+    ASSERT_TRUE(WaitFor([&] { return s.engine && s.engine->Core.RxPos > 200000; }, 30000));
+    Tzstatfrm* form = s.engine->StatusForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    s.screen.clear();
+    QTest::mouseClick(form->psCancel, Qt::LeftButton);
+    EXPECT_EQ(s.engine->Core.Outcome, TZModemOutcome::Cancelled);
+    EXPECT_FALSE(s.engine->Core.Active());
+    // What the sender had in flight may still show; then its shell prompt comes back.
+    EXPECT_TRUE(WaitFor([&] { return s.screen.find("host$ ") != std::string::npos; }, 60000))
+        << "the shell did not come back; filter " << int(s.cnx.FilterState()) << " engine " << s.engine->State();
+    EXPECT_TRUE(s.Command("echo back-$((40+2))", "back-42"));
+    EXPECT_FALSE(s.engine->LastTransferOk());
+    EXPECT_EQ(s.engine->ReceivedPath(), "");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dl + "big.bin")));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(dl + "big.bin.part")));
+    EXPECT_EQ(form->psCancel->text(), "Close");
     s.cnx.Close();
 }
 
