@@ -239,7 +239,8 @@ void TDigestForm::ImportHandover() {
     }
     std::sort(files.begin(), files.end());
     const std::string handover = folder_ + kHandoverFile;
-    if (fs::is_regular_file(handover, ec)) {
+    if (fs::is_regular_file(handover, ec) &&
+        std::find(imported_.begin(), imported_.end(), handover) == imported_.end()) {
         std::string taken = folder_ + kImportPrefix + std::to_string(QDateTime::currentMSecsSinceEpoch());
         for (int i = 1; fs::exists(taken, ec); ++i)
             taken = folder_ + kImportPrefix + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "-" + std::to_string(i);

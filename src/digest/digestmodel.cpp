@@ -66,7 +66,7 @@ void TDigestModel::RemoveNode(DigestNode* node) {
     DigestNode* parent = node->Parent;
     int row = static_cast<int>(node->Row());
     beginRemoveRows(IndexOf(parent), row, row);
-    parent->TakeChild(static_cast<std::size_t>(row));
+    auto gone = parent->TakeChild(static_cast<std::size_t>(row));  // freed once the views let go
     endRemoveRows();
     Touch();
 }

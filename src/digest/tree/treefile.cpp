@@ -157,7 +157,9 @@ void WriteBlock(std::string& out, const DigestNode& node, const TreeTextHooks& h
 }  // namespace
 
 std::string WriteTree(const DigestNode& root, const TreeTextHooks& hooks) {
-    std::string out(reinterpret_cast<const char*>(kIdent), sizeof kIdent);
+    std::string out;
+    out.reserve(16 + root.CountBelow() * 256);  // a post with a title of some 30 characters
+    out.append(reinterpret_cast<const char*>(kIdent), sizeof kIdent);
     Put32(out, static_cast<std::uint32_t>(root.Children.size()));
     for (const auto& c : root.Children) WriteBlock(out, *c, hooks);
     return out;
