@@ -233,6 +233,12 @@ void TCustomWSocket::InternalClose(uint16_t error, bool report) {
     bool wasOpen = state_ != wsClosed;
     state_ = wsClosed;
     closing_ = false;
+    QPointer<TCustomWSocket> alive(this);
+    try {
+        LinkClosed();
+    } catch (...) {
+    }
+    if (!alive) return;
     if (report && wasOpen) {
         QPointer<TCustomWSocket> self(this);
         Guarded([&] { TriggerSessionClosed(error); });

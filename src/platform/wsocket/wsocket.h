@@ -140,6 +140,9 @@ protected:
     virtual bool TriggerDataAvailable(uint16_t error);
     virtual void TriggerSessionConnected(uint16_t error);
     virtual void TriggerSessionClosed(uint16_t error);
+    // The TCP link has just been closed (any cause), before the session-closed step:
+    // a layer frees what lived with the link here.
+    virtual void LinkClosed() {}
 
     // The platform's own connect to a resolved port (no proxy).
     void ConnectTo(const std::string& host, uint16_t port);
