@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "digest/digestform.h"
+#include "digest/handover.h"
 #include "digest/tree/captions.h"
 #include "digest/tree/treefile.h"
 #include "platform/files.h"
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
     Report("first paint of the tree", Ms(t), 100);
 
     WriteFileAtomic(folder + "norva2zendrix.ini", ini);
+    t.restart();
+    std::size_t posts = ReadHandoverFile(folder + "norva2zendrix.ini").at(0).Posts.size();
+    Report("  of which reading the hand-over file", Ms(t), 200);
+    if (posts != 1000) std::printf("  (read %zu posts)\n", posts);
     t.restart();
     form.ImportHandover();  // read, 1,000 nodes, save of the whole tree
     Report("import a batch of 1,000 posts (with save)", Ms(t), 200);

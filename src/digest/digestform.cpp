@@ -249,9 +249,12 @@ void TDigestForm::ImportHandover() {
     }
     for (const std::string& f : files) {
         for (const HandoverBatch& b : ReadHandoverFile(f)) {
-            DigestNode* folder = model_->AppendNode(&model_->Root(), MakeDigestRecord(kDigestFolder, b.Name));
+            auto folder = std::make_unique<DigestNode>();
+            folder->Data = MakeDigestRecord(kDigestFolder, b.Name);
+            folder->Children.reserve(b.Posts.size());
             for (const HandoverPost& p : b.Posts)
-                model_->AppendNode(folder, MakeDigestRecord(kDigestPost, p.Title, p.FileName));
+                folder->AddChild()->Data = MakeDigestRecord(kDigestPost, p.Title, p.FileName);
+            model_->AppendSubtree(&model_->Root(), std::move(folder));
         }
         imported_.push_back(f);
     }

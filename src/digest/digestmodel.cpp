@@ -62,6 +62,15 @@ DigestNode* TDigestModel::AppendNode(DigestNode* parent, const TDigestNodeData& 
     return n;
 }
 
+DigestNode* TDigestModel::AppendSubtree(DigestNode* parent, std::unique_ptr<DigestNode> node) {
+    int row = static_cast<int>(parent->Children.size());
+    beginInsertRows(IndexOf(parent), row, row);
+    DigestNode* n = parent->InsertChild(parent->Children.size(), std::move(node));
+    endInsertRows();
+    Touch();
+    return n;
+}
+
 void TDigestModel::RemoveNode(DigestNode* node) {
     DigestNode* parent = node->Parent;
     int row = static_cast<int>(node->Row());

@@ -32,6 +32,8 @@ public:
     // Hands the whole tree over (a reset); the model takes the root.
     void SetTree(std::unique_ptr<DigestNode> root);
     DigestNode* AppendNode(DigestNode* parent, const TDigestNodeData& data);
+    // Appends a node built whole beforehand (with its children) in one insert.
+    DigestNode* AppendSubtree(DigestNode* parent, std::unique_ptr<DigestNode> node);
     void RemoveNode(DigestNode* node);
     // Moves (or copies) nodes, given in any order, under parent before its child at row
     // (-1 or past the end: as last children). Nodes below other given nodes go with

@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <map>
+#include <string_view>
+#include <unordered_map>
 
-#include "shared/inifile.h"
+#include "platform/files.h"
+#include "shared/tcolor.h"
 
 namespace norva {
 
@@ -23,25 +27,86 @@ long long Suffix(std::string_view name, std::string_view prefix) {
     return (ec == std::errc() && p == digits.data() + digits.size()) ? v : -1;
 }
 
+// The whole file parsed once, with the rules of the settings-file class: names match
+// without regard to ASCII case, blanks around names and values are trimmed, the first
+// section and key of a name win, ';' starts a comment line, CR LF or LF end lines.
+class HandoverIni {
+public:
+    using KeyMap = std::unordered_map<std::string, std::string>;
+
+    explicit HandoverIni(std::string_view data) {
+        KeyMap* current = nullptr;
+        while (!data.empty()) {
+            std::size_t eol = data.find('\n');
+            std::string_view line = data.substr(0, eol);
+            data.remove_prefix(eol == std::string_view::npos ? data.size() : eol + 1);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            line = Trim(line);
+            if (line.empty() || line.front() == ';') continue;
+            if (line.front() == '[') {
+                std::size_t close = line.find(']');
+                std::string name = Lower(Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
+                auto [it, fresh] = sections_.try_emplace(name);
+                current = fresh ? &it->second : nullptr;  // a repeated section adds nothing
+                continue;
+            }
+            std::size_t eq = line.find('=');
+            if (!current || eq == std::string_view::npos) continue;
+            current->try_emplace(Lower(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1))));
+        }
+    }
+
+    const std::map<std::string, KeyMap>& Sections() const { return sections_; }
+    const KeyMap* Keys(const std::string& section) const {
+        auto it = sections_.find(section);
+        return it == sections_.end() ? nullptr : &it->second;
+    }
+    std::string Text(const std::string& section, const std::string& key) const {
+        const KeyMap* k = Keys(section);
+        if (!k) return {};
+        auto it = k->find(key);
+        return it == k->end() ? std::string() : it->second;
+    }
+    long long Integer(const std::string& section, const std::string& key) const {
+        return ParseInteger(Text(section, key)).value_or(0);
+    }
+
+private:
+    static std::string_view Trim(std::string_view s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+        return s;
+    }
+    static std::string Lower(std::string_view s) {
+        std::string out(s);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    }
+    std::map<std::string, KeyMap> sections_;
+};
+
 }  // namespace
 
 std::vector<HandoverBatch> ReadHandoverFile(const std::string& path) {
     std::vector<HandoverBatch> out;
-    TIniFile ini(path);
+    std::string data;
+    if (!ReadWholeFile(path, data)) return out;
+    HandoverIni ini(data);
     long long maxSection = 0;
-    for (const std::string& s : ini.ReadSections()) maxSection = std::max(maxSection, Suffix(s, "SECTION"));
-    long long n = std::min<long long>(ini.ReadInteger("CURRENT", "SECTIONNUM", 0), maxSection);
+    for (const auto& [name, keys] : ini.Sections()) maxSection = std::max(maxSection, Suffix(name, "section"));
+    long long n = std::min<long long>(ini.Integer("current", "sectionnum"), maxSection);
     for (long long s = 1; s <= n; ++s) {
-        std::string sec = "SECTION" + std::to_string(s);
+        std::string sec = "section" + std::to_string(s);
         HandoverBatch batch;
-        batch.Name = ini.ReadString(sec, "SECTIONNAME", "");
+        batch.Name = ini.Text(sec, "sectionname");
         long long maxPost = -1;
-        for (const std::string& k : ini.ReadSection(sec))
-            maxPost = std::max({maxPost, Suffix(k, "POSTNAME"), Suffix(k, "POSTTITLE")});
-        long long m = std::min<long long>(ini.ReadInteger(sec, "POSTNUM", 0), maxPost + 1);
+        if (const auto* keys = ini.Keys(sec))
+            for (const auto& [k, v] : *keys) maxPost = std::max({maxPost, Suffix(k, "postname"), Suffix(k, "posttitle")});
+        long long m = std::min<long long>(ini.Integer(sec, "postnum"), maxPost + 1);
+        batch.Posts.reserve(static_cast<std::size_t>(std::max(m, 0LL)));
         for (long long i = 0; i < m; ++i) {
             std::string idx = std::to_string(i);
-            batch.Posts.push_back({ini.ReadString(sec, "POSTNAME" + idx, ""), ini.ReadString(sec, "POSTTITLE" + idx, "")});
+            batch.Posts.push_back({ini.Text(sec, "postname" + idx), ini.Text(sec, "posttitle" + idx)});
         }
         out.push_back(std::move(batch));
     }

@@ -4,7 +4,8 @@
 //   [CURRENT]  SECTIONNUM=n
 //   [SECTIONs] SECTIONNAME=<folder title>  POSTNUM=m  POSTNAME<i>=<file in archive/>  POSTTITLE<i>=<title>
 //
-// Texts are Big5 bytes; missing texts read as "", missing numbers as 0.
+// Texts are Big5 bytes; missing texts read as "", missing numbers as 0. Names match
+// without regard to ASCII case, as in the settings-file class.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include "digest/handover.h"
 #include "digest/posttext.h"
 #include "digest/singleinstance.h"
 #include "fixture.h"
@@ -61,4 +62,20 @@ TEST(PostText, TitleAndFileName) {
     EXPECT_EQ(GetPostTitle(nullptr), "empty");
     EXPECT_EQ(MakeValidFileName("a\"b*c/d:e<f>g?h\\i|j"), "a_b_c_d_e_f_g_h_i_j");
     EXPECT_EQ(MakeValidFileName("\xA5\x5C\xA6\x7C"), "\xA5_\xA6_");  // trail bytes too
+}
+
+TEST_F(ViewerTest, HandoverFileReadsLikeTheSettingsFile) {
+    // Lower-case names, blanks, LF-only lines, a comment, a repeated section and key
+    // (the first wins), a hexadecimal count, and Big5 with 0x5C trail bytes kept.
+    Write("h.ini", "; written by hand\n[current]\n sectionnum = $2 \n[Section1]\nSectionName =  first \n"
+                   "postnum=1\npostname0=a.txt\npostname0=b.txt\nposttitle0=\xA5\x5C\xB0\x5C\n[SECTION1]\nPOSTNUM=5\n"
+                   "[section2]\n");
+    std::vector<HandoverBatch> batches = ReadHandoverFile(Path("h.ini"));
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].Name, "first");
+    ASSERT_EQ(batches[0].Posts.size(), 1u);
+    EXPECT_EQ(batches[0].Posts[0].FileName, "a.txt");
+    EXPECT_EQ(batches[0].Posts[0].Title, "\xA5\x5C\xB0\x5C");
+    EXPECT_TRUE(batches[1].Posts.empty());
+    EXPECT_TRUE(ReadHandoverFile(Path("missing.ini")).empty());
 }
