@@ -246,10 +246,14 @@ void TSSH2Session::HandleConnection(TSSHPacketReceiver& r) {
     }
     if (Closing) return;
     if (ch && adjust > 0) {
-        Sender.BeginPacket(SSH2_MSG_CHANNEL_WINDOW_ADJUST);
-        Sender.PutUInt32(ch->RemoteId);
-        Sender.PutUInt32(adjust);
-        Sender.SendPacket();
+        ch->LocalConsumed += adjust;
+        if (ch->LocalConsumed >= ch->LocalWindow / 2) {
+            Sender.BeginPacket(SSH2_MSG_CHANNEL_WINDOW_ADJUST);
+            Sender.PutUInt32(ch->RemoteId);
+            Sender.PutUInt32(ch->LocalConsumed);
+            Sender.SendPacket();
+            ch->LocalConsumed = 0;
+        }
     }
     if (main) main->Flush();
 }

@@ -24,8 +24,10 @@ bool NameListHas(std::string_view list, std::string_view name);
 
 class TSSH2Channel final : public TSSHChannel {
 public:
-    static constexpr uint32_t kLocalWindow = 0x4000;
-    static constexpr uint32_t kLocalMaxPacket = 0x4000;
+    // A window of 2 MiB, topped up once half of it is used, lets a bulk download run
+    // without waiting for an adjust every few packets.
+    static constexpr uint32_t kLocalWindow = 0x200000;
+    static constexpr uint32_t kLocalMaxPacket = 0x8000;
 
     TSSH2Channel(TSSH2Session& session, uint32_t localId);
 
@@ -38,6 +40,8 @@ public:
     TDataEvent OnExtendedData = [](const uint8_t*, int) {};
     uint64_t RemoteWindow = 1000;
     uint32_t LocalWindow = kLocalWindow;
+    // Bytes received since the last window adjust.
+    uint32_t LocalConsumed = 0;
     uint32_t RemoteMaxPacket = 0;
     uint32_t LocalMaxPacket = kLocalMaxPacket;
     uint32_t LocalId = 0;
