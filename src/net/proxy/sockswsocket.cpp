@@ -227,11 +227,22 @@ void TCustomSocksWSocket::Failed(int code, const std::string& text) {
 }
 
 void TCustomSocksWSocket::TriggerSessionClosed(uint16_t error) {
+    QPointer<TCustomSocksWSocket> self(this);
     if (negState_ == socksAuthenticate && OnSocksAuthState) {
-        QPointer<TCustomSocksWSocket> self(this);
         OnSocksAuthState(this, socksAuthFailure);
         if (!self) return;
     }
+    if (negState_ != socksData && ClosedByPeer()) {
+        // The proxy hung up before its answer: a failed connect, not a silent close.
+        negState_ = socksData;
+        uint16_t code = error ? error : WSAECONNRESET;
+        if (OnSocksError) OnSocksError(this, code, "proxy closed the connection");
+        if (!self) return;
+        TCustomWSocket::TriggerSessionConnected(code);
+        if (!self) return;
+        error = code;
+    }
+    negState_ = socksData;
     TCustomWSocket::TriggerSessionClosed(error);
 }
 

@@ -208,7 +208,11 @@ void TCustomWSocket::OnTcpDisconnected() {
     // Whatever arrived before the close is still served first.
     QPointer<TCustomWSocket> self(this);
     if (RawRcvdCount() > 0) RunDataSteps();
-    if (self && state_ != wsClosed) InternalClose(closeCode_, true);
+    if (self && state_ != wsClosed) {
+        closedByPeer_ = true;
+        InternalClose(closeCode_, true);
+        if (self) closedByPeer_ = false;
+    }
 }
 
 void TCustomWSocket::Close() { CloseWithError(0); }

@@ -151,6 +151,8 @@ protected:
     int RawReceive(void* buffer, int size);
     int RawRcvdCount() const;
     bool TcpOpen() const;
+    // During the session-closed step: the peer (or the network) ended the link.
+    bool ClosedByPeer() const { return closedByPeer_; }
     void SetState(TSocketState s) { state_ = s; }
     void SetLastError(int code) { lastError_ = code; }
     // The error path: OnError when set, else throws ESocketException.
@@ -174,6 +176,7 @@ private:
 
     bool closing_ = false;
     bool tcpUp_ = false;
+    bool closedByPeer_ = false;
     bool dataQueued_ = false;
     uint16_t closeCode_ = 0;
     int lookupId_ = 0;

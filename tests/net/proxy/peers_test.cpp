@@ -210,6 +210,19 @@ TEST(ProxyPeers, Socks4aScripted) {
     EXPECT_EQ(p.events, "C0 ");
 }
 
+TEST(ProxyPeers, ProxyThatHangsUpIsAFailedConnect) {
+    peers::LoopHost proxy;
+    ASSERT_TRUE(proxy.Listen());
+    ProxyLink p("5", proxy.Port());
+    p.cnx.Host = "bbs.example";
+    p.cnx.Port = "23";
+    p.cnx.Connect();
+    ASSERT_TRUE(WaitFor([&] { return proxy.Received.size() >= 3; }));
+    proxy.Drop();
+    ASSERT_TRUE(WaitFor([&] { return p.events.find('X') != std::string::npos; }));
+    EXPECT_EQ(p.events, "E10054 C10054 X10054 ");
+}
+
 TEST(ProxySettings, LevelsAndChangesWhileOpen) {
     TCustomSocksWSocket s;
     std::vector<std::string> errors;
