@@ -46,20 +46,19 @@ int TColorStringList::FindLink(std::string_view text, int from) {
 }
 
 void TColorStringList::AddLine(std::string_view line) {
+    const bool plain = word_ == attr::kDefault && line.find('\x1b') == std::string_view::npos;
     const int link0 = FindLink(line, 1);
-    if (link0 == 0 && word_ == attr::kDefault && line.find('\x1b') == std::string_view::npos) {
+    if (plain && link0 == 0) {
         lines_.emplace_back(line);
         attrs_.emplace_back();
         return;
     }
 
-    std::string text;
-    AttrBlock words;
-    text.reserve(kWalkLimit);
-    words.reserve(kWalkLimit);
+    char text[kWalkLimit];
+    uint16_t words[kWalkLimit];
+    int stored = 0;
     bool block = word_ != attr::kDefault;
     int link = link0;
-    int count = 0;
     const size_t n = line.size();
     size_t i = 0;
     while (i < n) {
@@ -87,7 +86,7 @@ void TColorStringList::AddLine(std::string_view line) {
             }
             continue;
         }
-        if (++count > kWalkLimit) break;
+        if (stored == kWalkLimit) break;  // the 141st text byte ends the walk
         const int pos = static_cast<int>(i) + 1;
         if (link != 0 && pos >= link) {
             if (EndsLink(c)) {
@@ -98,18 +97,15 @@ void TColorStringList::AddLine(std::string_view line) {
                 block = true;
             }
         }
-        text.push_back(static_cast<char>(c));
-        words.push_back(word_);
+        text[stored] = static_cast<char>(c);
+        words[stored] = word_;
+        ++stored;
         ++i;
     }
-    if (text.size() > static_cast<size_t>(kKeepLimit)) {
-        text.resize(kKeepLimit);
-        words.resize(kKeepLimit);
-    }
-    const bool withBlock = block && !text.empty();
-    lines_.push_back(std::move(text));
-    if (withBlock)
-        attrs_.emplace_back(std::move(words));
+    const int kept = stored < kKeepLimit ? stored : kKeepLimit;
+    lines_.emplace_back(text, size_t(kept));
+    if (block && kept > 0)
+        attrs_.emplace_back(std::in_place, words, words + kept);
     else
         attrs_.emplace_back();
     word_ &= 0x00FF;

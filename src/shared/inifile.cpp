@@ -84,16 +84,12 @@ void TIniFile::Refresh() const {
         while (pos < data.size()) {
             const size_t lf = data.find('\n', pos);
             if (lf == std::string::npos) {
-                lines_.push_back({data.substr(pos), ""});
+                lines_.push_back({data.substr(pos), Line::End::None});
                 break;
             }
-            size_t end = lf;
-            std::string eol = "\n";
-            if (end > pos && data[end - 1] == '\r') {
-                --end;
-                eol = "\r\n";
-            }
-            lines_.push_back({data.substr(pos, end - pos), std::move(eol)});
+            const bool crlf = lf > pos && data[lf - 1] == '\r';
+            const size_t end = crlf ? lf - 1 : lf;
+            lines_.push_back({data.substr(pos, end - pos), crlf ? Line::End::CrLf : Line::End::Lf});
             pos = lf + 1;
         }
     }
@@ -160,9 +156,12 @@ bool TIniFile::WriteString(std::string_view section, std::string_view ident, std
     Refresh();
     const int h = FindSection(section);
     if (h < 0) {
-        if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = "\r\n";
-        lines_.push_back({"[" + std::string(section) + "]", "\r\n"});
-        lines_.push_back({std::string(ident) + "=" + v, "\r\n"});
+        if (!lines_.empty() && lines_.back().eol == Line::End::None) lines_.back().eol = Line::End::CrLf;
+        std::string header(1, '[');
+        header.append(section);
+        header += ']';
+        lines_.push_back({std::move(header), Line::End::CrLf});
+        lines_.push_back({std::string(ident) + "=" + v, Line::End::CrLf});
         return Commit();
     }
     const int k = FindKey(h, ident);
@@ -177,8 +176,8 @@ bool TIniFile::WriteString(std::string_view section, std::string_view ident, std
     std::string_view key, old;
     for (int i = h + 1; i < end; ++i)
         if (KeyValue(lines_[size_t(i)].text, key, old)) last = i;
-    if (lines_[size_t(last)].eol.empty()) lines_[size_t(last)].eol = "\r\n";
-    lines_.insert(lines_.begin() + last + 1, Line{std::string(ident) + "=" + v, "\r\n"});
+    if (lines_[size_t(last)].eol == Line::End::None) lines_[size_t(last)].eol = Line::End::CrLf;
+    lines_.insert(lines_.begin() + last + 1, Line{std::string(ident) + "=" + v, Line::End::CrLf});
     return Commit();
 }
 
@@ -263,7 +262,8 @@ bool TIniFile::Commit() {
     std::string data;
     for (const Line& l : lines_) {
         data += l.text;
-        data += l.eol;
+        if (l.eol == Line::End::CrLf) data += "\r\n";
+        else if (l.eol == Line::End::Lf) data += '\n';
     }
     std::string err;
     if (!WriteFileAtomic(fileName_, data, mode_, &err)) {

@@ -63,8 +63,9 @@ public:
 
 private:
     struct Line {
+        enum class End : uint8_t { None, Lf, CrLf };
         std::string text;  // without its line end
-        std::string eol;   // "\r\n", "\n" or "" (last line)
+        End eol = End::CrLf;  // None only on a last line without a line end
     };
     struct Stamp {
         bool exists = false;
