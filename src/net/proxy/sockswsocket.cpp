@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +32,17 @@ bool DottedIpv4(const std::string& s, uint32_t& ip) {
 }  // namespace
 
 TCustomSocksWSocket::TCustomSocksWSocket(QObject* parent) : TCustomWSocket(parent) {
+    timeout_ = new QTimer(this);
+    timeout_->setSingleShot(true);
+    connect(timeout_, &QTimer::timeout, this, [this] {
+        if (negState_ == socksData) return;
+        QPointer<TCustomSocksWSocket> self(this);
+        try {
+            Failed(WSAETIMEDOUT, "proxy negotiation timed out");
+        } catch (...) {
+            if (self) Abort();
+        }
+    });
     neg_.OnAuthState = [this](TSocksAuthState s) {
         if (OnSocksAuthState) OnSocksAuthState(this, s);
     };
@@ -40,6 +52,7 @@ TCustomSocksWSocket::TCustomSocksWSocket(QObject* parent) : TCustomWSocket(paren
 void TCustomSocksWSocket::SetDefaults() {
     TCustomWSocket::SetDefaults();
     negState_ = socksData;
+    if (timeout_) timeout_->stop();
     socksServer_.clear();
     socksPort_.clear();
     serverAssigned_ = portAssigned_ = false;
@@ -162,6 +175,7 @@ void TCustomSocksWSocket::TriggerSessionConnected(uint16_t error) {
     }
     // The owner hears of the session only when the negotiation is through.
     SetState(wsConnecting);
+    if (NegotiationTimeoutMs > 0) timeout_->start(NegotiationTimeoutMs);
     StartNegotiation();
 }
 
@@ -205,6 +219,7 @@ bool TCustomSocksWSocket::TriggerDataAvailable(uint16_t error) {
 
 void TCustomSocksWSocket::Succeeded() {
     negState_ = socksData;
+    timeout_->stop();
     boundAddr_ = neg_.BoundAddr();
     boundPort_ = neg_.BoundPort();
     SetState(wsConnected);
@@ -218,6 +233,7 @@ void TCustomSocksWSocket::Failed(int code, const std::string& text) {
     if (OnSocksError) OnSocksError(this, code, text);
     if (!self) return;
     negState_ = socksData;
+    timeout_->stop();
     if (code != SOCKS_RESOLVE_FAILED) {
         TCustomWSocket::TriggerSessionConnected(static_cast<uint16_t>(code));
         if (!self) return;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+class QTimer;
+
 namespace norva {
 
 // With no proxy server set it is the plain socket. With one, Connect goes to the proxy,
@@ -39,6 +41,10 @@ public:
     std::string SocksUsercode;
     std::string SocksPassword;   // never logged
     TSocksAuthentication SocksAuthentication = socksNoAuthentication;
+
+    // A proxy that has not finished its answer this long after the TCP connect fails the
+    // connect with WSAETIMEDOUT.
+    int NegotiationTimeoutMs = 30000;
 
     TSocksNegotiationState NegotiationState() const { return negState_; }
     const std::string& BoundAddr() const { return boundAddr_; }
@@ -79,6 +85,7 @@ private:
     size_t leftoverPos_ = 0;
     uint16_t proxyPort_ = 0;
     int resolveSerial_ = 0;
+    QTimer* timeout_ = nullptr;
 };
 
 }  // namespace norva

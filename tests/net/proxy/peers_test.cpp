@@ -221,6 +221,15 @@ TEST(ProxyPeers, ProxyThatHangsUpIsAFailedConnect) {
     proxy.Drop();
     ASSERT_TRUE(WaitFor([&] { return p.events.find('X') != std::string::npos; }));
     EXPECT_EQ(p.events, "E10054 C10054 X10054 ");
+
+    // One that never answers fails the connect after the negotiation time.
+    ProxyLink q("5", proxy.Port());
+    q.cnx.Socket()->NegotiationTimeoutMs = 50;
+    q.cnx.Host = "bbs.example";
+    q.cnx.Port = "23";
+    q.cnx.Connect();
+    ASSERT_TRUE(WaitFor([&] { return q.events.find('X') != std::string::npos; }));
+    EXPECT_EQ(q.events, "E10060 C10060 X10060 ");
 }
 
 TEST(ProxySettings, LevelsAndChangesWhileOpen) {
