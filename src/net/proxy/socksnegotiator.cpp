@@ -103,7 +103,9 @@ std::string TSocksNegotiator::Start(const TSocksRequest& req) {
     }
     state_ = socksConnect;
     if (req_.Kind != TSocksKind::Http) return ConnectRequest();
-    std::string target = req_.Host + ":" + std::to_string(req_.Port);
+    // An IPv6 literal goes in brackets, as in any authority.
+    bool v6 = req_.Host.find(':') != std::string::npos && req_.Host[0] != '[';
+    std::string target = (v6 ? "[" + req_.Host + "]" : req_.Host) + ":" + std::to_string(req_.Port);
     std::string s = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
     if (!req_.Usercode.empty())
         s += "Proxy-Authorization: Basic " + EncodeStr(req_.Usercode + ":" + req_.Password) +

@@ -45,6 +45,9 @@ TEST(SocksNegotiator, FirstRequestBytes) {
         TSocksNegotiator n;
         EXPECT_EQ(n.Start(c.req), c.want);
     }
+    TSocksRequest v6 = Req(TSocksKind::Http);
+    v6.Host = "::1";
+    EXPECT_EQ(TSocksNegotiator().Start(v6), "CONNECT [::1]:23 HTTP/1.1\r\nHost: [::1]:23\r\n\r\n");
     EXPECT_EQ(EncodeStr(""), "");
     EXPECT_EQ(EncodeStr("a"), "YQ==");
     EXPECT_EQ(EncodeStr("ab"), "YWI=");
@@ -223,6 +226,31 @@ TEST(SocksNegotiator, HttpHeaderIsBounded) {
     std::string flood = "HTTP/1.1 200 OK\r\n" + std::string(TSocksNegotiator::MaxHttpReply, 'h');
     EXPECT_EQ(n.Feed(flood, out, used), TSocksNegotiator::Step::Failed);
     EXPECT_EQ(n.ErrorCode(), 20003);
+}
+
+}  // namespace
+
+namespace {
+
+// Random replies end in success, failure or a wait, and never consume what is not there.
+TEST(SocksNegotiator, RandomRepliesAreHandled) {
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0xff; };
+    const TSocksKind kinds[] = {TSocksKind::Socks4, TSocksKind::Socks4A, TSocksKind::Socks5, TSocksKind::Http};
+    for (int round = 0; round < 4000; ++round) {
+        TSocksNegotiator n;
+        TSocksRequest r = Req(kinds[round % 4], "u", "p", round % 8 < 4 ? socksNoAuthentication : socksAuthenticateUsercode);
+        n.Start(r);
+        for (int piece = 0; piece < 4; ++piece) {
+            std::string in(next() % 40, '\0');
+            for (char& c : in) c = char(next() % 4 == 0 ? "\x05\x00\x01\x02\x03\x04\r\n"[next() % 8] : next());
+            std::string out;
+            size_t used = 0;
+            auto st = n.Feed(in, out, used);
+            ASSERT_LE(used, in.size());
+            if (st != TSocksNegotiator::Step::Pending) break;
+        }
+    }
 }
 
 }  // namespace

@@ -131,3 +131,25 @@ TEST(TelnetParser, NawsBytesAreBigEndian) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random streams rich in command bytes: data never grows, every answer is a command.
+TEST(TelnetParser, RandomStreamsKeepItsInvariants) {
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0xff; };
+    const uint8_t pool[] = {255, 255, 250, 240, 251, 252, 253, 254, 24, 31, 1, 0, 'a', 0xa4};
+    TTelnetParser p;
+    bool bad = false;
+    p.Send = [&](std::string_view b) { bad = bad || b.size() < 3 || uint8_t(b[0]) != 255; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string in(next() % 64, '\0');
+        for (char& c : in) c = char(pool[next() % sizeof pool]);
+        std::string buf = in;
+        size_t n = p.Feed(buf.data(), buf.size(), buf.data());
+        ASSERT_LE(n, in.size());
+        ASSERT_FALSE(bad);
+    }
+}
+
+}  // namespace
