@@ -95,14 +95,43 @@ void TIniFile::Refresh() const {
     }
     stamp_ = now;
     loaded_ = true;
+    indexed_ = false;
+}
+
+static std::string LowerName(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = Lower(c);
+    return out;
+}
+
+static std::string KeyId(int header, std::string_view key) {
+    std::string id = std::to_string(header);
+    id += '\0';
+    id += LowerName(key);
+    return id;
+}
+
+void TIniFile::Reindex() const {
+    if (indexed_) return;
+    sectionIndex_.clear();
+    keyIndex_.clear();
+    std::string_view name, key, value;
+    int header = -1;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (HeaderName(lines_[i].text, name)) {
+            const auto [it, fresh] = sectionIndex_.emplace(LowerName(name), int(i));
+            header = fresh ? int(i) : -1;  // only the first section of a name is read
+        } else if (header >= 0 && KeyValue(lines_[i].text, key, value)) {
+            keyIndex_.emplace(KeyId(header, key), int(i));
+        }
+    }
+    indexed_ = true;
 }
 
 int TIniFile::FindSection(std::string_view section) const {
-    section = Trim(section);
-    std::string_view name;
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (HeaderName(lines_[i].text, name) && SameName(name, section)) return int(i);
-    return -1;
+    Reindex();
+    const auto it = sectionIndex_.find(LowerName(Trim(section)));
+    return it == sectionIndex_.end() ? -1 : it->second;
 }
 
 int TIniFile::SectionEnd(int header) const {
@@ -113,12 +142,9 @@ int TIniFile::SectionEnd(int header) const {
 }
 
 int TIniFile::FindKey(int header, std::string_view ident) const {
-    ident = Trim(ident);
-    const int end = SectionEnd(header);
-    std::string_view key, value;
-    for (int i = header + 1; i < end; ++i)
-        if (KeyValue(lines_[size_t(i)].text, key, value) && SameName(key, ident)) return i;
-    return -1;
+    Reindex();
+    const auto it = keyIndex_.find(KeyId(header, Trim(ident)));
+    return it == keyIndex_.end() ? -1 : it->second;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
@@ -162,6 +188,9 @@ bool TIniFile::WriteString(std::string_view section, std::string_view ident, std
         header += ']';
         lines_.push_back({std::move(header), Line::End::CrLf});
         lines_.push_back({std::string(ident) + "=" + v, Line::End::CrLf});
+        const int at = int(lines_.size()) - 2;
+        sectionIndex_.emplace(LowerName(section), at);
+        keyIndex_.emplace(KeyId(at, ident), at + 1);
         return Commit();
     }
     const int k = FindKey(h, ident);
@@ -177,7 +206,12 @@ bool TIniFile::WriteString(std::string_view section, std::string_view ident, std
     for (int i = h + 1; i < end; ++i)
         if (KeyValue(lines_[size_t(i)].text, key, old)) last = i;
     if (lines_[size_t(last)].eol == Line::End::None) lines_[size_t(last)].eol = Line::End::CrLf;
-    lines_.insert(lines_.begin() + last + 1, Line{std::string(ident) + "=" + v, Line::End::CrLf});
+    const int at = last + 1;
+    lines_.insert(lines_.begin() + at, Line{std::string(ident) + "=" + v, Line::End::CrLf});
+    if (at + 1 == int(lines_.size()))
+        keyIndex_.emplace(KeyId(h, ident), at);  // nothing after it moved
+    else
+        Changed();
     return Commit();
 }
 
@@ -234,6 +268,7 @@ bool TIniFile::EraseSection(std::string_view section) {
     const int h = FindSection(section);
     if (h < 0) return true;
     lines_.erase(lines_.begin() + h, lines_.begin() + SectionEnd(h));
+    Changed();
     return Commit();
 }
 
@@ -244,6 +279,7 @@ bool TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
     const int k = FindKey(h, ident);
     if (k < 0) return true;
     lines_.erase(lines_.begin() + k);
+    Changed();
     return Commit();
 }
 
@@ -265,8 +301,11 @@ bool TIniFile::Commit() {
         if (l.eol == Line::End::CrLf) data += "\r\n";
         else if (l.eol == Line::End::Lf) data += '\n';
     }
+    unsigned mode = mode_;
+    struct stat st {};
+    if (::stat(fileName_.c_str(), &st) == 0) mode &= unsigned(st.st_mode) & 0777u;  // never widened
     std::string err;
-    if (!WriteFileAtomic(fileName_, data, mode_, &err)) {
+    if (!WriteFileAtomic(fileName_, data, mode, &err)) {
         lastError_ = err;
         dirty_ = false;
         loaded_ = false;  // read the file again: it still holds what it held

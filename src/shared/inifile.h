@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace norva {
@@ -29,8 +30,8 @@ public:
     TIniFile& operator=(const TIniFile&) = delete;
 
     const std::string& FileName() const { return fileName_; }
-    // Permission bits of a file this class creates or replaces (0600 for files holding
-    // passwords). Default 0644.
+    // Permission bits of a file this class creates (0600 for files holding passwords).
+    // Default 0644. A file replaced keeps its own bits, narrowed to these, never widened.
     void SetFileMode(unsigned mode) { mode_ = mode; }
 
     std::string ReadString(std::string_view section, std::string_view ident,
@@ -80,12 +81,18 @@ private:
     int SectionEnd(int header) const;                  // index past the section's last line
     int FindKey(int header, std::string_view ident) const;
     bool Commit();
+    void Reindex() const;
+    void Changed() { indexed_ = false; }
 
     std::string fileName_;
     unsigned mode_ = 0644;
     mutable std::vector<Line> lines_;
     mutable Stamp stamp_;
     mutable bool loaded_ = false;
+    // Lower-cased section name -> its first header line; "line\0lower-cased key" -> the
+    // key's first line in that section. Rebuilt after every change.
+    mutable bool indexed_ = false;
+    mutable std::unordered_map<std::string, int> sectionIndex_, keyIndex_;
     int updateDepth_ = 0;
     bool dirty_ = false;
     std::string lastError_;

@@ -422,8 +422,8 @@ QRegion TTextView::BlinkRegion() const {
 }
 
 void TTextView::BlinkTick() {
-    blinkOn_ = !blinkOn_;
     if (!store_) return;
+    blinkOn_ = !blinkOn_;
     const QRegion region = BlinkRegion();
     if (!region.isEmpty()) viewport()->update(region);
 }

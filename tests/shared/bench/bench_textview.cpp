@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QWindow>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "shared/colortext.h"
+#include "shared/iniplus.h"
 #include "shared/textview.h"
 
 namespace {
@@ -112,5 +114,33 @@ int main(int argc, char** argv) {
     const double line1 = Ms(t) / (rounds * 4);
     std::printf("full repaint %.2f ms; page scroll + repaint %.2f ms (goal <= full repaint); line scroll %.2f ms\n",
                 paint, page1, line1);
+
+    // A hand-over file of 20,000 keys: written in one batch, then read key by key.
+    QTemporaryDir dir;
+    const std::string ini = dir.filePath(QStringLiteral("norva2zendrix.ini")).toStdString();
+    t.start();
+    {
+        norva::TIniPlus w(ini);
+        w.BeginUpdate();
+        for (int s = 1; s <= 200; ++s)
+            for (int i = 0; i < 50; ++i) {
+                const std::string sec = "SECTION" + std::to_string(s);
+                w.WriteString(sec, "POSTNAME" + std::to_string(i), "M.1234567890.A");
+                w.WriteString(sec, "POSTTITLE" + std::to_string(i), "\xA4\xA4\xA4\xE5 title");
+            }
+        w.EndUpdate();
+    }
+    const double write = Ms(t);
+    t.start();
+    norva::TIniPlus r(ini);
+    size_t got = 0;
+    for (int s = 1; s <= 200; ++s)
+        for (int i = 0; i < 50; ++i) {
+            const std::string sec = "SECTION" + std::to_string(s);
+            got += r.ReadString(sec, "POSTNAME" + std::to_string(i), "").size();
+            got += r.ReadString(sec, "POSTTITLE" + std::to_string(i), "").size();
+        }
+    std::printf("ini: 20000 keys written in one batch %.2f ms, read back key by key %.2f ms (goal < 1 s; %zu bytes)\n",
+                write, Ms(t), got);
     return 0;
 }

@@ -155,6 +155,30 @@ TEST_F(IniTest, SeesChangesOnDiskAndBatchesWrites) {
     EXPECT_EQ(other.ReadInteger("batch", "POSTNAME250", 0), 250);
 }
 
+// The live object keeps its lookup tables up to date through every kind of change: it
+// must read exactly what a fresh object parsing the file from disk reads.
+TEST_F(IniTest, LiveReadsMatchAFreshParseAfterRandomChanges) {
+    const std::string path = Path("r.ini");
+    Put(path, "[a]\r\nk0=x\r\n[B]\r\nk1=y\r\n[A]\r\nk2=dup\r\n");
+    TIniPlus live(path);
+    std::mt19937 rng(99);
+    const char* sections[] = {"a", "A", "b", "c", "D"};
+    const char* keys[] = {"k0", "K1", "k2", "k3"};
+    for (int step = 0; step < 400; ++step) {
+        const char* sec = sections[rng() % 5];
+        const char* key = keys[rng() % 4];
+        switch (rng() % 8) {
+        case 0: ASSERT_TRUE(live.DeleteKey(sec, key)); break;
+        case 1: ASSERT_TRUE(live.EraseSection(sec)); break;
+        default: ASSERT_TRUE(live.WriteString(sec, key, std::to_string(step))); break;
+        }
+        TIniPlus fresh(path);
+        for (const char* s2 : sections)
+            for (const char* k2 : keys)
+                ASSERT_EQ(live.ReadString(s2, k2, "-"), fresh.ReadString(s2, k2, "-")) << step << " " << s2 << k2;
+    }
+}
+
 TEST_F(IniTest, RefusesWhatWouldBreakTheFile) {
     const std::string path = Path("i.ini");
     TIniPlus ini(path);
