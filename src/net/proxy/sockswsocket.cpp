@@ -101,6 +101,7 @@ void TCustomSocksWSocket::Listen() {
 }
 
 void TCustomSocksWSocket::Connect() {
+    ++resolveSerial_;   // a lookup of an earlier connect no longer counts
     if (!serverAssigned_) {
         TCustomWSocket::Connect();
         return;
@@ -140,7 +141,7 @@ void TCustomSocksWSocket::Connect() {
     }
     // SOCKS4 carries an address: look the target up first, without blocking.
     SetState(wsConnecting);
-    int serial = ++resolveSerial_;
+    int serial = resolveSerial_;
     QHostInfo::lookupHost(QString::fromStdString(Addr), this, [this, serial](const QHostInfo& info) {
         if (serial != resolveSerial_ || State() == wsClosed) return;
         QPointer<TCustomSocksWSocket> self(this);

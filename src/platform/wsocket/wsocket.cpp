@@ -223,7 +223,9 @@ void TCustomWSocket::CloseWithError(uint16_t error) {
 }
 
 void TCustomWSocket::Abort() {
+    QPointer<TCustomWSocket> self(this);
     if (lookupId_) CancelDnsLookup();
+    if (!self) return;
     if (state_ != wsClosed || sock_->state() != QAbstractSocket::UnconnectedState)
         InternalClose(WSAECONNABORTED, true);
 }
