@@ -51,7 +51,9 @@ TSocksKind SocksKindForLevel(std::string_view level);
 
 // One negotiation. Start gives the first bytes to send; Feed takes what the proxy
 // sent and tells how far it got. Feed consumes only the reply: what follows it in the
-// same input is not consumed and belongs to the tunnelled stream.
+// same input is not consumed and belongs to the tunnelled stream. An HTTP reply is read
+// up to its blank line (at most MaxHttpReply bytes) and only a 2xx status succeeds; 401
+// and 407 fail with 20015, any other status with 20003, both carrying the status line.
 class TSocksNegotiator {
 public:
     enum class Step { Pending, Succeeded, Failed };

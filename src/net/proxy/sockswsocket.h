@@ -17,9 +17,11 @@ namespace norva {
 // proxy's reply are served first by Receive), or the failure code, followed by
 // OnSocksError before and OnSessionClosed with the same code after.
 //
-// The proxy settings (server, port, level) are wiped after every close: configure them
-// again before each connect. User code, password and authentication are kept.
-// While the negotiation runs the state is wsConnecting.
+// A proxy that hangs up or stays silent before its answer fails the connect the same
+// way (10054, 10060). The proxy settings (server, port, level) are wiped after every
+// close: configure them again before each connect. User code, password and
+// authentication are kept. While the negotiation runs the state is wsConnecting and the
+// owner's Send is refused.
 class TCustomSocksWSocket : public TCustomWSocket {
     Q_OBJECT
 public:
