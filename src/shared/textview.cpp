@@ -459,6 +459,7 @@ void TTextView::changeEvent(QEvent* event) {
 
 void TTextView::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    bool handled = true;
     switch (event->key()) {
     case Qt::Key_Up: ScrollByCode(Qt::Vertical, ScrollCode::LineUp); break;
     case Qt::Key_Down: ScrollByCode(Qt::Vertical, ScrollCode::LineDown); break;
@@ -468,16 +469,21 @@ void TTextView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Left: ScrollByCode(Qt::Horizontal, ScrollCode::PageUp); break;
     case Qt::Key_Right: ScrollByCode(Qt::Horizontal, ScrollCode::PageDown); break;
     case Qt::Key_A:
+        handled = ctrl;
         if (ctrl) SelectAll();
         break;
     case Qt::Key_C:
     case Qt::Key_Insert:
+        handled = ctrl;
         if (ctrl) CopyToClipboard();
         break;
-    default: break;
+    default: handled = false; break;
     }
-    if (!event->text().isEmpty() && !ctrl) emit keyPress(event->text());
-    event->accept();
+    if (!event->text().isEmpty() && !ctrl) {
+        emit keyPress(event->text());
+        handled = true;
+    }
+    event->setAccepted(handled);
 }
 
 void TTextView::wheelEvent(QWheelEvent* event) {

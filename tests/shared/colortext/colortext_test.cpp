@@ -111,6 +111,36 @@ TEST(ColorStringListTest, ClearLoadAndRangeChecks) {
     EXPECT_EQ(s.RunningWord(), 7);
 }
 
+// Any bytes are a valid line: the store never grows a block of another size than its
+// text, keeps coloured lines to 120 bytes and never carries bits above 7.
+TEST(ColorStringListTest, ArbitraryBytesKeepTheInvariants) {
+    std::mt19937 rng(5);
+    const std::string pieces[] = {"\x1b", "[", "m", ";", "1", "3", "4", "9", "h", "http://", "ftp://", " ", ",",
+                                  "\xa4", "\x5c", "\x1b[", "\x1b[1;3", "x"};
+    TColorStringList s;
+    for (int i = 0; i < 5000; ++i) {
+        std::string line;
+        const size_t n = rng() % 80;
+        for (size_t k = 0; k < n; ++k) line += pieces[rng() % std::size(pieces)];
+        const bool plain = s.RunningWord() == 7 && line.find('\x1b') == std::string::npos &&
+                           TColorStringList::FindLink(line, 1) == 0;
+        s.AddLine(line);
+        const int last = s.Count() - 1;
+        const AttrBlock* a = s.GetAttrs(last);
+        if (plain) {
+            EXPECT_EQ(s.Line(last), line);
+            EXPECT_EQ(a, nullptr);
+        } else {
+            EXPECT_LE(s.Line(last).size(), 120u);
+        }
+        if (a) {
+            ASSERT_EQ(a->size(), s.Line(last).size());
+            for (uint16_t w : *a) ASSERT_EQ(w & 0xFE00, 0);
+        }
+        ASSERT_EQ(s.RunningWord() & 0xFF00, 0);
+    }
+}
+
 TEST(ColorStringListTest, FindLink) {
     struct Case {
         std::string text;

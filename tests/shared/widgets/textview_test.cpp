@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <random>
 
 #include "platform/files.h"
 #include "shared/textview.h"
@@ -371,6 +372,28 @@ TEST_F(ViewTest, SaveAndLoadFiles) {
     EXPECT_FALSE(other.LoadFromFile(dir.filePath(QStringLiteral("missing.txt"))));
     EXPECT_EQ(messages, 1);
     EXPECT_TRUE(other.GetLines().empty());
+}
+
+TEST_F(ViewTest, PairsCutByTheEdgesAndAnyBytesPaint) {
+    std::vector<std::string> lines = {"\xA4\xA4\xA4\xA4", "\x1b[33m\xA4\xA4\xA4", "\xA4"};
+    std::mt19937 rng(3);
+    for (int i = 0; i < 40; ++i) {
+        std::string l;
+        for (int k = int(rng() % 300); k > 0; --k) l += char(rng() % 256);
+        lines.push_back(l);
+    }
+    Bind(lines);
+    view.ScrollTo(1, 0);
+    const QImage img = Shot();
+    // Column 1 is the right half of the first pair: the glyph is drawn there, clipped.
+    EXPECT_GT(CountTint(img, Cell(1, 0), kWhite), 2);
+    EXPECT_GT(CountTint(img, Cell(1, 1), QColor(128, 128, 0)), 2);
+    for (int round = 0; round < 20; ++round) {
+        view.ScrollTo(int(rng() % 300), int(rng() % 50));
+        const int w = view.viewport()->width(), h = view.viewport()->height();
+        view.viewport()->repaint(QRect(int(rng() % w), int(rng() % h), int(rng() % w), int(rng() % h)));
+        view.BlinkTick();
+    }
 }
 
 TEST_F(ViewTest, SetStringsReloadsTheBoundStore) {
