@@ -35,7 +35,7 @@ char Trail(std::mt19937& rng) {
 
 }  // namespace
 
-std::string ArtRow(int cells, std::uint32_t seed) {
+std::string ArtRow(int cells, std::uint32_t seed, bool shading) {
     std::mt19937 rng(seed);
     std::string s;
     int left = cells;
@@ -56,8 +56,9 @@ std::string ArtRow(int cells, std::uint32_t seed) {
             left -= 2;
         } else if (kind < 9) {  // shading and blocks
             std::string codes;
-            static const char kShade[] = {'\xB0', '\xB1', '\xB2', '\xDB', '\xDC', '\xDF'};
-            for (; n > 0; --n, --left) codes += kShade[rng() % sizeof kShade];
+            static const char kShade[] = {'\xDB', '\xDC', '\xDF', '\xB0', '\xB1', '\xB2'};
+            const unsigned kinds = shading ? 6 : 3;
+            for (; n > 0; --n, --left) codes += kShade[rng() % kinds];
             s += Figures(codes);
         } else {  // ASCII
             for (; n > 0; --n, --left) s += static_cast<char>('A' + rng() % 26);
@@ -70,7 +71,7 @@ std::string ArtRow(int cells, std::uint32_t seed) {
     return s;
 }
 
-std::string ArtPage(int rows, int cols, std::uint32_t seed) {
+std::string ArtPage(int rows, int cols, std::uint32_t seed, bool shading) {
     std::string s = "\x1b[0m\x1b[2J";
     auto at = [&](int row) { s += "\x1b[" + std::to_string(row + 1) + ";1H"; };
     const std::string frame = Sgr(true, 7, 4);
@@ -79,7 +80,7 @@ std::string ArtPage(int rows, int cols, std::uint32_t seed) {
     for (int r = 1; r < rows - 1; ++r) {
         at(r);
         s += frame + Figures("\xB3");
-        s += ArtRow(cols - 2, seed + static_cast<std::uint32_t>(r));
+        s += ArtRow(cols - 2, seed + static_cast<std::uint32_t>(r), shading);
         s += frame + Figures("\xB3");
     }
     at(rows - 1);

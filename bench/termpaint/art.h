@@ -9,11 +9,12 @@ namespace norva::bench {
 
 // One screen of art, rows x cols, each row placed with a cursor address: a frame of
 // line figures round coloured Big5 text with shading blocks, ASCII and pairs whose two
-// bytes carry different colours. Leaves the wrap pending on the last cell.
-std::string ArtPage(int rows, int cols, std::uint32_t seed);
+// bytes carry different colours. Leaves the wrap pending on the last cell. Without
+// `shading` the blocks are solid or half blocks only (no dotted shading figures).
+std::string ArtPage(int rows, int cols, std::uint32_t seed, bool shading = true);
 
 // One row of content exactly `cells` cells wide, ending in the attribute it leaves set.
-std::string ArtRow(int cells, std::uint32_t seed);
+std::string ArtRow(int cells, std::uint32_t seed, bool shading = true);
 
 // About `bytes` bytes of art lines joined by CR LF, scrolling as a host's "cat" would,
 // ending in a line that holds `marker` (ASCII) at column 0. Holds no 0xFF byte.

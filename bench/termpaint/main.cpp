@@ -1,6 +1,7 @@
 // Benchmark: terminal paint cost (per-cell plan against whole-line drawText) and board art over loopback telnet.
 //
-// Run offscreen in a Release build:  QT_QPA_PLATFORM=offscreen bench_termpaint [face] [points]
+// Run offscreen in a Release build:  QT_QPA_PLATFORM=offscreen bench_termpaint [--save] [face] [points]
+// (--save writes the 80x24 frames of both paths as PNG files into the current folder).
 #include "art.h"
 
 #include "platform/codepage.h"
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -104,14 +106,19 @@ QString LineText(const TLine& line, int cols) {
 QColor ToColor(TRgb c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 QRect ToRect(const TRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
 
-void PaintBench(const QFont& font, int rows, int cols) {
-    PaintProbe vt;
+// A control of rows x cols showing one page of art.
+void ShowPage(PaintProbe& vt, const QFont& font, int rows, int cols, bool shading) {
     vt.SetFont(font);
     vt.SetRows(rows);
     vt.SetCols(cols);
     vt.resize(vt.sizeHint());
-    vt.Screen.FeedString(bench::ArtPage(rows, cols, 7u + static_cast<std::uint32_t>(cols)));
+    vt.Screen.FeedString(bench::ArtPage(rows, cols, 7u + static_cast<std::uint32_t>(cols), shading));
     vt.Screen.ResetDirty();
+}
+
+void PaintBench(const QFont& font, int rows, int cols, bool save) {
+    PaintProbe vt;
+    ShowPage(vt, font, rows, cols, true);
     QImage img(vt.size(), QImage::Format_RGB32);
     QElapsedTimer cold;
     cold.start();
@@ -188,9 +195,21 @@ void PaintBench(const QFont& font, int rows, int cols) {
                 " (%zu shading cells make %zu of them); RenderToImage %6.3f ms/frame\n",
                 plan.Median, glyphOps, fillOps, figureOps, spanCount, figures.Median, ditherOps, ditherSpans,
                 image.Median);
+    {
+        PaintProbe plain;
+        ShowPage(plain, font, rows, cols, false);
+        QImage plainImg(plain.size(), QImage::Format_RGB32);
+        plain.PaintInto(plainImg);
+        const Timing t = FrameMs([&] { plain.PaintInto(plainImg); });
+        std::printf("        the same art with solid blocks in place of dotted shading: %6.3f ms/frame (best %6.3f)\n",
+                    t.Median, t.Best);
+    }
     if (rows == 24) {
-        std::printf("        goal 80x24 <= 2 ms and <= 3x whole-line: %s\n",
-                    cell.Best <= 2.0 && cell.Best <= 3 * line.Best ? "met" : "MISSED");
+        auto verdict = [](double cellMs, double lineMs) { return cellMs <= 2.0 && cellMs <= 3 * lineMs ? "met" : "MISSED"; };
+        std::printf("        goal 80x24 <= 2 ms and <= 3x whole-line: %s on the median, %s on the best frame\n",
+                    verdict(cell.Median, line.Median), verdict(cell.Best, line.Best));
+    }
+    if (save && rows == 24) {
         img.save(QStringLiteral("termpaint-%1x%2.png").arg(cols).arg(rows));
         lineImg.save(QStringLiteral("termpaint-%1x%2-lines.png").arg(cols).arg(rows));
     }
@@ -382,13 +401,17 @@ void StreamBench(const QFont& font) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString face = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("細明體");
-    const int points = argc > 2 ? std::atoi(argv[2]) : 12;
+    QStringList args = app.arguments().mid(1);
+    const bool save = args.removeAll(QStringLiteral("--save")) > 0;
+    const QString face = !args.isEmpty() ? args[0] : QStringLiteral("細明體");
+    const int points = args.size() > 1 ? std::max(6, args[1].toInt()) : 12;
     const QFont font = MakeTerminalFont(face, points);
     std::printf("font %s %d pt -> %s, platform %s\n", face.toUtf8().constData(), points,
                 QFontInfo(font).family().toUtf8().constData(), QGuiApplication::platformName().toUtf8().constData());
-    PaintBench(font, 24, 80);
-    PaintBench(font, 50, 132);
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0) std::printf("load average %.1f on %u threads\n", load[0], std::thread::hardware_concurrency());
+    PaintBench(font, 24, 80, save);
+    PaintBench(font, 50, 132, save);
     StreamBench(font);
     return 0;
 }
