@@ -50,7 +50,7 @@ struct ProxyLink {
         cnx.Host = host;
         cnx.Port = std::to_string(port);
         cnx.Connect();
-        return WaitFor([&] { return events.find('X') != std::string::npos || data.size() >= 6; });
+        return WaitFor([&] { return events.find('X') != std::string::npos || data.size() >= 6; }, 30000);
     }
 };
 

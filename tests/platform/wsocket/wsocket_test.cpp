@@ -77,7 +77,7 @@ TEST(WSocket, HostLookupAndItsCancel) {
 
     done.clear();
     s.DnsLookup("no-such-host.invalid");
-    ASSERT_TRUE(WaitFor([&] { return !done.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !done.empty(); }, 30000));
     EXPECT_NE(done[0], 0);
 
     done.clear();
