@@ -76,7 +76,11 @@ public:
     bool DoubleIac = true;      // SendRaw doubles 255 on telnet (off when the link's send does)
     bool ServerBinary = false;  // the host sends in telnet BINARY: CR NUL is data
     int InactivityMs = 30000;   // a transfer that hears nothing this long fails
-    int BlocksPerTick = 1;      // data blocks sent per tick of the upload timer
+    int BlocksPerTick = 1;      // most data blocks sent per tick of the upload timer
+    // Bytes the link has not sent yet. When set, a tick sends its further blocks only
+    // while that stays under BacklogLimit, so a slow link never queues the file.
+    std::function<std::int64_t()> Backlog;
+    std::int64_t BacklogLimit = 256 * 1024;
 
     // ---- Operations ----
     void Reset();
@@ -195,8 +199,16 @@ private:
     void SetOutcome(TZModemOutcome outcome, const std::string& text);
     void Finished();
     std::int64_t Now() const;
+    // Per byte on the hot path: assigns only when the text changes.
+    void SetStatusText(const char* text) {
+        if (statusText_ != text) {
+            statusText_ = text;
+            StatusText = text;
+        }
+    }
 
     std::string out_;
+    const char* statusText_ = nullptr;
     bool timerRunning_ = false;
     bool inStep_ = false;
     std::int64_t lastHeard_ = 0;

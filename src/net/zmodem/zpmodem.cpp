@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -29,6 +30,13 @@ TzpModem::TzpModem(TTnCnx& owner) : owner_(owner) {
         owner_.Send(data.data(), static_cast<int>(data.size()));
     };
     Core.IsConnected = [this] { return owner_.IsConnected(); };
+    // Each tick sends more than one block while the socket keeps up with it.
+    Core.BlocksPerTick = 32;
+    Core.Backlog = [this]() -> std::int64_t {
+        QObject* socket = owner_.Socket();
+        auto* tcp = socket ? socket->findChild<QTcpSocket*>() : nullptr;
+        return tcp ? tcp->bytesToWrite() : std::int64_t{1} << 40;
+    };
     Core.IsSSH = [this] { return owner_.GetIsSSH(); };
     Core.Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     Core.OnUploadTimer = [this](bool run) {

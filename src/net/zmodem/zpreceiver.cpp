@@ -203,7 +203,7 @@ void TZModemCore::ReceiveStep(std::uint8_t b) {
             InitStatus();
             RxCrc32 = HeaderFormat == ZBIN32;
             ResetSubpacketReader();
-            StatusText = "Wait File...";
+            SetStatusText("Wait File...");
             break;
         case ZFIN:
         case ZCOMPL:
@@ -219,7 +219,7 @@ void TZModemCore::ReceiveStep(std::uint8_t b) {
         }
         break;
     case kRxFileInfo:
-        StatusText = "Collect File...";
+        SetStatusText("Collect File...");
         if (ReadSubpacket(b) != 3) return;
         if (!SubpacketGood()) {
             ++BadSubpackets;
@@ -246,7 +246,7 @@ void TZModemCore::ReceiveStep(std::uint8_t b) {
         SendHexHeader(ZRPOS);
         break;
     case kRxWaitData:
-        StatusText = "Start Data...";
+        SetStatusText("Start Data...");
         if (ReadHeader(b) != 4) return;
         switch (HeaderType) {
         case ZFILE:  // our ZRPOS was lost: ask again
@@ -254,7 +254,7 @@ void TZModemCore::ReceiveStep(std::uint8_t b) {
             SendHexHeader(ZRPOS);
             ResetHeaderReader();
             SkipRestOfInput();
-            StatusText = "Wait File...";
+            SetStatusText("Wait File...");
             break;
         case ZNAK:
             FailReceive(TZModemOutcome::Failed, "The sender refused the transfer");
@@ -284,7 +284,7 @@ void TZModemCore::ReceiveStep(std::uint8_t b) {
         }
         break;
     case kRxData:
-        StatusText = "Collect Data...";
+        SetStatusText("Collect Data...");
         if (ReadSubpacket(b) != 3) return;
         if (!SubpacketGood()) {
             ++BadSubpackets;
@@ -321,7 +321,7 @@ void TZModemCore::ReceiveStep(std::uint8_t b) {
         }
         break;
     case kRxWaitEof:
-        StatusText = "Wait EOF...";
+        SetStatusText("Wait EOF...");
         if (ReadHeader(b) != 4) return;
         ResetHeaderReader();
         if (HeaderType == ZEOF && HeaderPos == static_cast<std::uint32_t>(RxPos)) {
@@ -349,16 +349,16 @@ void TZModemCore::ReceiveStep(std::uint8_t b) {
         }
         break;
     case kRxError:
-        StatusText = "Error";
+        SetStatusText("Error");
         CloseReceivedFile(false);
         State = kRxCancelling;
         break;
     case kRxCancelling:
-        StatusText = "Wait Cancel";
+        SetStatusText("Wait Cancel");
         State = kRxCleanUp;
         break;
     case kRxCleanUp:
-        StatusText = "Clean Up...";
+        SetStatusText("Clean Up...");
         State = kRxDone;
         break;
     default:
@@ -383,7 +383,7 @@ void TZModemCore::FillStatus(std::int64_t pos) {
 }
 
 void TZModemCore::UpdateReceiveStatus() {
-    if (Cancelled && Outcome == TZModemOutcome::Running) StatusText = "Canceling...";
+    if (Cancelled && Outcome == TZModemOutcome::Running) SetStatusText("Canceling...");
     FillStatus(RxPos);
     if (OnStatus) OnStatus();
 }

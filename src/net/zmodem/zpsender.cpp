@@ -98,7 +98,7 @@ void TZModemCore::StartDataPhase(std::uint32_t pos) {
 void TZModemCore::SendStep(std::uint8_t b) {
     switch (State) {
     case kTxInit:
-        StatusText = "Initialize....";
+        SetStatusText("Initialize....");
         if (ReadHeader(b) != 4) return;
         if (HeaderType == ZRINIT || HeaderType == ZACK) {
             SkipRestOfInput();
@@ -113,7 +113,7 @@ void TZModemCore::SendStep(std::uint8_t b) {
         ResetHeaderReader();
         break;
     case kTxHandshake:
-        StatusText = "HandShake....";
+        SetStatusText("HandShake....");
         if (ReadHeader(b) != 4) return;
         ResetHeaderReader();
         switch (HeaderType) {
@@ -142,7 +142,7 @@ void TZModemCore::SendStep(std::uint8_t b) {
         }
         break;
     case kTxFileOffered:
-        StatusText = "Check File....";
+        SetStatusText("Check File....");
         if (ReadHeader(b) != 4) return;
         ResetHeaderReader();
         switch (HeaderType) {
@@ -172,7 +172,7 @@ void TZModemCore::SendStep(std::uint8_t b) {
         break;
     case kTxData:
     case kTxWindowAck:
-        if (State == kTxWindowAck) StatusText = "Window Ack....";
+        if (State == kTxWindowAck) SetStatusText("Window Ack....");
         if (ReadHeader(b) != 4) return;
         ResetHeaderReader();
         switch (HeaderType) {
@@ -205,7 +205,7 @@ void TZModemCore::SendStep(std::uint8_t b) {
         }
         break;
     case kTxEofSent:
-        StatusText = "Check EOF....";
+        SetStatusText("Check EOF....");
         if (ReadHeader(b) != 4) return;
         ResetHeaderReader();
         switch (HeaderType) {
@@ -287,7 +287,7 @@ void TZModemCore::FileChosen(const std::string& path) {
     SendBinHeader(ZFILE);
     SendSubpacket(TxBuffer.data(), BlockLength, ZCRCW);
     State = kTxFileOffered;
-    StatusText = "Check File....";
+    SetStatusText("Check File....");
     ResetHeaderReader();
     lastHeard_ = Now();
     Flush();
@@ -305,8 +305,9 @@ void TZModemCore::FileChoiceCancelled() {
 
 void TZModemCore::SendTimer() {
     if (State != kTxData || !TxFile.IsOpen()) return;
-    StatusText = "Sending Data....";
+    SetStatusText("Sending Data....");
     for (int k = 0; k < BlocksPerTick && State == kTxData; ++k) {
+        if (k > 0 && (!Backlog || Backlog() + static_cast<std::int64_t>(out_.size()) >= BacklogLimit)) break;
         std::size_t n = 0;
         if (!ReadFileBlock(TxFile, TxBuffer.data(), static_cast<std::size_t>(BlockSize), n)) {
             FailSend(TZModemOutcome::Failed, "Cannot read " + TxPath, true);
@@ -333,7 +334,7 @@ void TZModemCore::SendTimer() {
             SendBinHeader(ZEOF);
             State = kTxEofSent;
             ResetHeaderReader();
-            StatusText = "Check EOF....";
+            SetStatusText("Check EOF....");
             StopUploadTimer();
             lastHeard_ = Now();
         } else if (end == ZCRCW) {
