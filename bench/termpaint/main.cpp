@@ -327,6 +327,9 @@ StreamRun RunStream(const QFont& font, const std::string& stream) {
         if (lastByte >= 0) loop.quit();
     };
     vt.OnSessionClosed = [&](TTnEmulVT*) { loop.quit(); };
+    vt.OnSessionConnected = [&](TTnEmulVT* t) {
+        if (t->Error != 0) loop.quit();
+    };
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     vt.HostName = "127.0.0.1";
     vt.Port = std::to_string(host.Port());
