@@ -346,5 +346,25 @@ TEST_F(ViewerTest, NewFolderIsTheOnlySelectionAndHelpShows) {
     EXPECT_EQ(form->PageIndex(), 1);
     EXPECT_EQ(form->TitleLabel()->text(), "Zendrix Help");
     EXPECT_GT(form->View()->GetLines().size(), 5u);
+    form->resize(720, 400);
+    QApplication::processEvents();
+    form->grab().save(NORVA_BIN_DIR "/../zendrix-help.png");
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(ViewerTest, WhenTheUnreadableTreeCannotBeSetAsideNothingIsSaved) {
+    const std::string cut = OneFolderTree("a").substr(0, 40);
+    Write("zendrix.vst", cut);
+    QDir(dir.path()).mkpath("zendrix.vst.bad/full");  // a rename onto it fails, even for root
+    Write("norva2zendrix.ini", "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION1]\r\nSECTIONNAME=kept\r\n");
+    {
+        auto form = Open();
+        EXPECT_TRUE(form->SaveRefused());
+        EXPECT_EQ(errors.size(), 1);
+        EXPECT_FALSE(form->SaveTree());
+        form->close();
+    }
+    EXPECT_EQ(Read("zendrix.vst"), cut);
+    // The batch waits in its private copy for a start that can save.
+    EXPECT_EQ(QDir(dir.path()).entryList({"norva2zendrix.ini.import-*"}, QDir::Files).size(), 1);
 }
