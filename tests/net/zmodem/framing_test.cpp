@@ -334,3 +334,72 @@ TEST(SenderSteps, OutputGoesOutInOneSendPerStep) {
 
 }  // namespace
 }  // namespace norva::test
+
+namespace norva::test {
+namespace {
+
+TEST(RawOutput, TelnetEscapesOnlyOnTelnet) {
+    struct Case {
+        bool ssh, doubleIac;
+        std::string expect;
+    } cases[] = {{false, true, std::string("\xff\xff\r\0a", 5)},
+                 {false, false, std::string("\xff\r\0a", 4)},  // the link's send doubles 0xFF itself
+                 {true, true, std::string("\xff\ra", 3)}};
+    for (const auto& c : cases) {
+        Wire w(c.ssh);
+        w.core.DoubleIac = c.doubleIac;
+        for (std::uint8_t b : {std::uint8_t{0xFF}, std::uint8_t{13}, std::uint8_t{'a'}}) w.core.SendRaw(b);
+        EXPECT_EQ(w.Take(), c.expect) << c.ssh << c.doubleIac;
+    }
+}
+
+TEST(Receiver, HostCommandsAreRefusedAndRepliesGoOutOnce) {
+    Wire w;
+    int sends = 0;
+    w.core.SendBytes = [&](const std::string& d) {
+        ++sends;
+        w.out += d;
+    };
+    w.core.StartReceive();
+    w.Take();
+    sends = 0;
+    Wire enc;
+    enc.core.SetHeaderData(0);
+    enc.core.SendHexHeader(ZSINIT);
+    enc.core.SendHexHeader(ZFREECNT);
+    enc.core.SendHexHeader(ZCOMMAND);
+    std::string in = enc.Take();
+    w.core.ReceiveData(in.data(), static_cast<int>(in.size()));
+    EXPECT_EQ(sends, 1) << "one chunk, one send";
+    std::string out = w.Take();
+    EXPECT_NE(out.find("**\x18" "B03"), std::string::npos);            // ZACK for ZSINIT
+    EXPECT_NE(out.find(std::string(8, '\x18') + std::string(10, '\b')), std::string::npos);
+    EXPECT_EQ(w.core.State, kRxError);
+    EXPECT_EQ(w.core.Outcome, TZModemOutcome::Failed);
+}
+
+TEST(SenderSteps, RepeatedReadyWhileChoosingIsDropped) {
+    QTemporaryDir dir;
+    std::string path = dir.path().toStdString() + "/a.txt";
+    WriteFile(path, "abc");
+    Wire w;
+    int asks = 0;
+    w.core.OnChooseFile = [&] { ++asks; };
+    w.core.StartSend();
+    w.core.Reset();
+    w.core.State = kTxHandshake;
+    Wire enc;
+    enc.core.SetHeaderData(std::uint32_t{0x23} << 24);
+    enc.core.SendHexHeader(ZRINIT);
+    std::string ready = enc.Take();
+    for (int i = 0; i < 3; ++i) w.core.SendData(ready.data(), static_cast<int>(ready.size()));
+    EXPECT_EQ(asks, 1);
+    EXPECT_TRUE(w.core.Choosing);
+    w.core.FileChosen(path);
+    EXPECT_EQ(w.core.State, kTxFileOffered);
+    w.core.FileChosen(path);  // a late second answer changes nothing
+    EXPECT_EQ(w.core.State, kTxFileOffered);
+}
+
+}  // namespace
+}  // namespace norva::test
