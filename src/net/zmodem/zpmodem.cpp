@@ -56,7 +56,17 @@ TzpModem::TzpModem(TTnCnx& owner) : owner_(owner) {
 }
 
 TzpModem::~TzpModem() {
+    // Nothing may reach the connection from here on: it may be going away itself.
+    Core.SendBytes = nullptr;
+    Core.OnFinished = nullptr;
+    Core.IsConnected = nullptr;
+    Core.IsSSH = nullptr;
+    Core.Backlog = nullptr;
+    Core.OnStatus = nullptr;
+    Core.OnUploadTimer = nullptr;
+    if (fileDialog_) fileDialog_->disconnect(this);
     delete fileDialog_.data();
+    if (form_) form_->disconnect(this);
     delete form_.data();
 }
 

@@ -1,7 +1,9 @@
 // Transfers through a real connection: a telnet host on loopback running lrzsz in its shell.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -74,6 +76,7 @@ struct Session {
     int rzEnds = 0, szEnds = 0;
     TzpModem* engine = nullptr;
     std::string upload;
+    bool useFileDialog = false;
 
     explicit Session(int port, const std::string& downloads) {
         cnx.Host = "127.0.0.1";
@@ -86,7 +89,7 @@ struct Session {
         cnx.EngineFactory = [this](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
             auto e = std::make_unique<TzpModem>(owner);
             engine = e.get();
-            e->ChooseFile = [this] { engine->Core.FileChosen(upload); };
+            if (!useFileDialog) e->ChooseFile = [this] { engine->Core.FileChosen(upload); };
             return e;
         };
     }
@@ -177,6 +180,35 @@ TEST(ThroughTelnet, CancelFromTheDialogMidDownload) {
     EXPECT_TRUE(QFile::exists(QString::fromStdString(dl + "big.bin.part")));
     EXPECT_EQ(form->psCancel->text(), "Close");
     s.cnx.Close();
+}
+
+// The tab closes while the file dialog of an upload is open: nothing is left behind.
+TEST(ThroughTelnet, ClosingDuringTheFileChoice) {
+    for (const char* p : {"/usr/sbin/telnetd", "/usr/bin/rz", "/usr/bin/python3"})
+        if (!QFile::exists(p)) GTEST_SKIP() << p << " is not installed";
+    QTemporaryDir host, downloads;
+    TelnetHost server;
+    int port = server.Start(host.path());
+    ASSERT_GT(port, 0) << "telnet host did not start";
+    auto s = std::make_unique<Session>(port, downloads.path().toStdString() + "/");
+    s->useFileDialog = true;
+    s->cnx.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s->screen.find("host$ ") != std::string::npos; }, 15000)) << s->screen;
+    s->cnx.SendStr("rz -q\r");
+    ASSERT_TRUE(WaitFor([&] { return s->engine && s->engine->Core.Choosing; }, 20000));
+    auto dialogs = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QFileDialog*>(w) && w->isVisible()) ++n;
+        return n;
+    };
+    EXPECT_EQ(dialogs(), 1);
+    // The receiver repeats itself meanwhile; no second dialog opens.
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(dialogs(), 1);
+    s.reset();
+    WaitFor([] { return false; }, 100);
+    EXPECT_EQ(dialogs(), 0);
 }
 
 }  // namespace
