@@ -9,7 +9,12 @@ namespace norva {
 
 // The socket every connection owns. With SSH off it is the proxy-capable TCP socket.
 // This build carries the SSH settings and passes the stream through unchanged; the
-// SSH session layer plugs in behind Send, Receive and the data step.
+// SSH session layer plugs in behind Send, Receive and the data step:
+//  - TriggerDataAvailable (true when the data was taken) is called again while bytes
+//    remain; while NegotiationState() is not socksData the proxy layer's step runs;
+//  - TCustomSocksWSocket::Receive is the TCP receive that serves first the bytes that
+//    came with a proxy's reply (an early server line), SendRawData the TCP send;
+//  - LinkClosed runs right after every close, before the session-closed step.
 class TSSHWSocket : public TCustomSocksWSocket {
     Q_OBJECT
 public:
