@@ -22,6 +22,9 @@ public:
     void setModel(QAbstractItemModel* model) override;
     TDigestModel* digestModel() const { return model_; }
 
+    // A caption editor is open.
+    bool Editing() const { return state() == EditingState; }
+
     // Called for a drop that offers no data formats at all.
     std::function<void()> OnEmptyDrop;
 

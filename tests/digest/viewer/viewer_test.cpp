@@ -1,6 +1,7 @@
 // The viewer end to end in a folder of its own: import, tree file, posts, delete, settings, drops.
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QTest>
@@ -153,6 +154,28 @@ TEST_F(ViewerTest, ShowPostNavigateAndGoBack) {
     EXPECT_EQ(form->PageIndex(), 1);
     QTest::keyClick(form->View(), Qt::Key_Escape);
     EXPECT_EQ(form->PageIndex(), 0);
+
+    // A double click opens a post, never its caption editor; Enter in the editor only renames.
+    QModelIndex first = m->index(0, 0, batch);
+    form->Tree()->setCurrentIndex(first);
+    QApplication::processEvents();
+    QPoint at = form->Tree()->visualRect(first).center();
+    QTest::mouseClick(form->Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(form->Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(form->PageIndex(), 1);
+    EXPECT_FALSE(form->Tree()->Editing());
+    QTest::keyClick(form->View(), Qt::Key_Escape);
+    QTest::keyClick(form->Tree(), Qt::Key_F2);
+    ASSERT_TRUE(form->Tree()->Editing());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->setText(QString::fromUtf8("改名"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor commits queued
+    EXPECT_EQ(form->PageIndex(), 0);
+    EXPECT_EQ(m->NodeOf(first)->Data.Title.str(), Hex("A7 EF A6 57"));
+    EXPECT_TRUE(m->Modified());
+    form->NextPost(1);
 
     form->OpenStatusFile();
     ASSERT_EQ(opened.size(), 1);
