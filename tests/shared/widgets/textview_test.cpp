@@ -294,7 +294,7 @@ TEST_F(ViewTest, DoubleClickReportsTheLink) {
     EXPECT_EQ(links.count(), 1);
 }
 
-TEST_F(ViewTest, AutoScrollWhileDraggingBelow) {
+TEST_F(ViewTest, AutoScrollWhileDraggingOutside) {
     std::vector<std::string> lines(80, "text");
     Bind(lines);
     Press(CellCenter(1, 1));
@@ -308,6 +308,19 @@ TEST_F(ViewTest, AutoScrollWhileDraggingBelow) {
     EXPECT_GT(view.SelEnd().row, view.SelStart().row);
     QTest::qWait(150);
     EXPECT_EQ(view.TopLine(), top);  // stopped with the release
+
+    // Left of the view: one column a step until column 0.
+    view.ScrollTo(5, 0);
+    Press(CellCenter(8, 1));  // clears the selection made
+    Release(CellCenter(8, 1));
+    Press(CellCenter(8, 1));
+    const QPoint left(-10, CellCenter(0, 1).y());
+    Move(left);
+    EXPECT_EQ(view.LeftCol(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(view.LeftCol(), 0, 10000);
+    Release(QPoint(0, left.y()));
+    EXPECT_EQ(view.SelEnd(), (TextPos{0, 1}));
+    EXPECT_EQ(view.SelStart(), (TextPos{4, 1}));  // "text" is 4 bytes: the column stops at its end
 }
 
 TEST_F(ViewTest, StoreShrunkBehindTheViewIsSafe) {
