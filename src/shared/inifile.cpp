@@ -79,7 +79,8 @@ void TIniFile::Refresh() const {
     if (loaded_ && now == stamp_) return;
     lines_.clear();
     std::string data;
-    if (now.exists && ReadWholeFile(fileName_, data)) {
+    unreadable_ = now.exists && !ReadWholeFile(fileName_, data);
+    if (now.exists && !unreadable_) {
         size_t pos = 0;
         while (pos < data.size()) {
             const size_t lf = data.find('\n', pos);
@@ -300,6 +301,14 @@ bool TIniFile::Commit() {
         data += l.text;
         if (l.eol == Line::End::CrLf) data += "\r\n";
         else if (l.eol == Line::End::Lf) data += '\n';
+    }
+    if (unreadable_) {
+        if (!MoveAsideBad(fileName_)) {
+            lastError_ = "the file could not be read and not be moved aside";
+            loaded_ = false;
+            return false;
+        }
+        unreadable_ = false;
     }
     unsigned mode = mode_;
     struct stat st {};

@@ -11,7 +11,9 @@
 // Reads come from a parsed copy that is read again whenever the file on disk changes
 // (size, modification time or inode), so the class behaves as if it read the file at
 // every call. Every write replaces the file whole through a temporary file; between
-// BeginUpdate and EndUpdate writes are collected and the file is replaced once.
+// BeginUpdate and EndUpdate writes are collected and the file is replaced once. A file
+// that is there but cannot be read is moved aside to name + ".bad" before the first
+// write puts a new one in its place.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +91,7 @@ private:
     mutable std::vector<Line> lines_;
     mutable Stamp stamp_;
     mutable bool loaded_ = false;
+    mutable bool unreadable_ = false;  // the file is there but could not be read whole
     // Lower-cased section name -> its first header line; "line\0lower-cased key" -> the
     // key's first line in that section. Rebuilt after every change.
     mutable bool indexed_ = false;

@@ -1,6 +1,7 @@
 // Settings files: byte-exact ini reading and writing, colour and font value texts.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -189,6 +190,15 @@ TEST_F(IniTest, RefusesWhatWouldBreakTheFile) {
     EXPECT_FALSE(ini.WriteString("x]y", "a", "1"));
     EXPECT_FALSE(ini.WriteString("S", "", "1"));
     EXPECT_EQ(ini.ReadSection("S"), (std::vector<std::string>{"title"}));
+
+    // Something there that cannot be read is moved aside, not replaced.
+    const std::string odd = Path("odd.ini");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(odd + "/inside")));
+    TIniPlus unreadable(odd);
+    EXPECT_EQ(unreadable.ReadString("S", "k", "d"), "d");
+    ASSERT_TRUE(unreadable.WriteString("S", "k", "v"));
+    EXPECT_TRUE(QDir(QString::fromStdString(odd + ".bad/inside")).exists());
+    EXPECT_EQ(Read(odd), "[S]\r\nk=v\r\n");
 
     TIniPlus nowhere(Path("no/such/dir.ini"));
     EXPECT_FALSE(nowhere.WriteString("S", "k", "v"));
