@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <functional>
 #include <random>
 #include <string>
@@ -15,6 +17,16 @@
 #ifdef NORVA_HAVE_VTERM
 #include <vterm.h>
 #endif
+
+// Counts heap allocations, to show that feeding allocates nothing.
+static std::size_t g_allocations = 0;
+void* operator new(std::size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -139,6 +151,15 @@ double VtermMBs(const std::string& stream) {
 }
 #endif
 
+// Heap allocations made while a stream is fed (the screen is set up before).
+std::size_t AllocationsWhileFeeding(const std::string& stream) {
+    norva::TScreen screen;
+    screen.SetBackRowCount(1000);
+    const std::size_t before = g_allocations;
+    for (std::size_t i = 0; i < stream.size(); i += 2048) screen.FeedString(std::string_view(stream).substr(i, 2048));
+    return g_allocations - before;
+}
+
 double BytesPerBackLine() {
     const int lines = 8192;
     const auto before = mallinfo2().uordblks;
@@ -171,6 +192,7 @@ int main() {
 #else
         std::printf("  %-16s ours %8.1f MB/s   (libvterm not built in)\n", s.name, ours);
 #endif
+        std::printf("  %-16s heap allocations while feeding: %zu\n", "", AllocationsWhileFeeding(*s.data));
     }
     std::printf("memory per scroll-back line: %.1f bytes (text and attributes: %zu bytes of cells)\n",
                 BytesPerBackLine(), sizeof(norva::TLine::Text) + sizeof(norva::TLine::Attr));
