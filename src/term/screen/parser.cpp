@@ -22,6 +22,9 @@ constexpr bool IsControl(std::uint8_t c) { return kControls.is[c]; }
 
 constexpr bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
+// Bytes collected into a control sequence's parameter text.
+constexpr bool IsParam(std::uint8_t c) { return IsDigit(c) || c == ';' || c == ' ' || c == '?'; }
+
 }  // namespace
 
 void TScreen::FeedString(std::string_view s) {
@@ -31,7 +34,13 @@ void TScreen::FeedString(std::string_view s) {
         if (LiteralCount == 0 && !OnChar) {
             if (InEscape) {
                 Translated = 0;
-                while (p < end && InEscape) Collect(*p++);
+                while (p < end && InEscape) {
+                    if (EscLength > 0 && EscBuffer[0] == '[') {  // parameter bytes of a control sequence in bulk
+                        while (p < end && IsParam(*p) && EscLength < EscCapacity - 1) EscBuffer[EscLength++] = *p++;
+                        if (p == end) break;
+                    }
+                    Collect(*p++);
+                }
                 continue;
             }
             if (!(XlatOn && Table == LineDrawXlat)) {
@@ -187,7 +196,7 @@ void TScreen::Final(std::uint8_t ch) {
 
 void TScreen::Collect(std::uint8_t ch) {
     if (EscLength > 0 && EscBuffer[0] == '[') {  // the common case: a control sequence
-        if (IsDigit(ch) || ch == ';' || ch == ' ' || ch == '?')
+        if (IsParam(ch))
             Append(ch);
         else
             Final(ch);
@@ -278,6 +287,10 @@ int TScreen::ReadEscapeNumber(int& pos) const {
 }
 
 void TScreen::DispatchCsi(std::uint8_t ch) {
+    if (ch == 'm') {  // reads its own parameters
+        SetGraphicRendition();
+        return;
+    }
     int pos = 1;
     const int p1 = ReadEscapeNumber(pos);
     while (pos < EscLength && EscBuffer[pos] == ' ') ++pos;
@@ -325,7 +338,6 @@ void TScreen::DispatchCsi(std::uint8_t ch) {
     case 'X': EraseChars(n); break;
     case 'h': PrivateMode(true); break;
     case 'l': PrivateMode(false); break;
-    case 'm': SetGraphicRendition(); break;
     case 'r': SetScrollRegion(p1, hasP2 ? p2 : 1); break;
     case 's': SaveCursor(); break;
     case 'u': RestoreCursor(); break;

@@ -56,7 +56,8 @@ struct TDirtyRect {
 // arrive (a Big5 character takes two cells); it paints nothing.
 //
 // Row numbering: screen rows 0..RowCount()-1 from the top; scroll-back rows
-// -1 (newest) .. -BackRowCount(). Scroll-back lines in use are OldestRow..-1.
+// -1 (newest) .. -BackRowCount(). Scroll-back lines in use are OldestRow..-1;
+// rows below OldestRow hold nothing meaningful (the view never shows them).
 // At most BackRowCount()-1 scroll-back lines are held (none with 0 or 1).
 // Storage is one ring of lines, so a full-screen scroll costs O(1).
 class TScreen {
