@@ -22,6 +22,7 @@ void Check(const norva::TScreen& s) {
     if (s.RegionTop < 0 || s.RegionTop > s.RegionBottom || s.RegionBottom >= s.RowCount()) Fail("bad region", s);
     if (s.EscLength < 0 || s.EscLength > norva::TScreen::EscCapacity) Fail("escape buffer overrun", s);
     if (s.LiteralCount < 0) Fail("negative literal run", s);
+    if (s.Attribute & 0x6D00) Fail("attribute bit that is never set", s);  // bits 8, 10, 11, 13, 14
 }
 
 // Touches every line the view could show; ASan reports a line index out of range.
