@@ -29,7 +29,7 @@ struct ShortString {
     // Stores s cut to N bytes (without regard to pairs); the rest of the field is zeroed.
     void assign(std::string_view s) {
         std::size_t n = std::min(s.size(), N);
-        std::memcpy(Data, s.data(), n);
+        if (n) std::memcpy(Data, s.data(), n);
         std::memset(Data + n, 0, N - n);
         Len = static_cast<std::uint8_t>(n);
     }
