@@ -117,6 +117,8 @@ public:
     // the screen, shrinking turns the top k rows into the newest scroll-back.
     // The region becomes the whole screen, the cursor keeps its distance from
     // the bottom and is clamped onto the screen, OldestRow follows by k.
+    // Every resize sets AllInvalid. A smaller scroll-back keeps the newest lines
+    // and brings OldestRow within it.
     void SetRowCount(int n);           // n clamped to 1..MaxRows
     void SetBackRowCount(int n);       // n clamped to 0..MaxBackRows
     void SetColCount(int n);           // n clamped to 1..132; lines always hold 133 cells
