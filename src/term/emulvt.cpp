@@ -522,6 +522,7 @@ void TCustomEmulVT::Paint(QPainter& p, const QRect& update) {
         case TPaintOpKind::Fill: p.fillRect(ToQRect(op.Rect), ToQColor(op.Bg)); break;
         case TPaintOpKind::Glyph: DrawGlyph(p, op); break;
         case TPaintOpKind::LineGlyph: {
+            if (TShadeTiles::IsShade(op.Code) && shades_.Draw(p, op.Code, op.Rect, op.Pen, op.Bg)) break;
             p.fillRect(ToQRect(op.Rect), ToQColor(op.Bg));
             spans.clear();
             LineGlyphSpans(op.Code, op.Rect, spans);

@@ -23,6 +23,7 @@
 #include "term/keyhook.h"
 #include "term/renderplan.h"
 #include "term/screen/screen.h"
+#include "term/shadetiles.h"
 
 class QTimer;
 class QGlyphRun;
@@ -197,6 +198,7 @@ private:
         qreal advance = 0;
     };
     QHash<char32_t, CachedGlyph> glyphs_;
+    TShadeTiles shades_;
     std::vector<TPaintOp> ops_;
 };
 
