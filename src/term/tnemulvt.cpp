@@ -45,6 +45,8 @@ int TTnEmulVT::Send(const char* data, int len) {
 
 void TTnEmulVT::Connect() {
     if (HostName.empty()) return;
+    // A new link starts with no half-read sequence and default colours.
+    Screen.ResetParser();
     ClearScreen();
     std::string port = Port;
     if (!port.empty() && !std::isdigit(static_cast<unsigned char>(port[0]))) {

@@ -157,3 +157,19 @@ TEST(MouseMode, ReportsOrSelectsWithShift) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChunkFeed, ConnectStartsWithAFreshParser) {
+    Fixture f;
+    f.Chunk("\x1b[1;31m\x1b[12");  // colours set and a sequence left half read by the last link
+    f.vt.HostName = "127.0.0.1";
+    f.vt.Port = "9";
+    f.vt.Connect();
+    f.Chunk("ok");
+    EXPECT_EQ(f.Row(0, 2), "ok");
+    EXPECT_EQ(f.vt.Screen.LineAt(0).Attr[0], 7);
+    f.vt.Disconnect();
+}
+
+}  // namespace
