@@ -42,8 +42,28 @@ void TZModemFilter::DropLeading(char* chunk, int& n, int count) {
 }
 
 bool TZModemFilter::EnsureEngine() {
-    if (!engine_ && CreateEngine) engine_ = CreateEngine();
+    if (!engine_ && CreateEngine) {
+        engine_ = CreateEngine();
+        if (engine_) engine_->OnFinished = [this] { EngineFinished(); };
+    }
     return engine_ != nullptr;
+}
+
+void TZModemFilter::EngineFinished() {
+    int s = engine_->State();
+    if (state_ == fsReceiving) {
+        if (s == zstate::RxDone) {
+            engine_->CloseStatus();
+            SetState(fsAfterReceive);
+        } else {
+            // The host may still be sending; what it sends until its cancel bytes, or
+            // until the wait times out, is swallowed.
+            SetState(fsWaitCancel);
+        }
+    } else if (state_ == fsSending) {
+        if (s == zstate::TxDone) engine_->CloseStatus();
+        SetState(fsAfterSend);
+    }
 }
 
 void TZModemFilter::SetState(TZModemFilterState s) {

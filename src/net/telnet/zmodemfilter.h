@@ -54,6 +54,9 @@ public:
 
 private:
     bool EnsureEngine();
+    // The engine ended a transfer on its own (the user's Cancel, a time-out, a failed
+    // file choice): leave the transfer state as its outcome says.
+    void EngineFinished();
     bool Receiving(const char* chunk, int n);
     void SetState(TZModemFilterState s);
     static void DropLeading(char* chunk, int& n, int count);

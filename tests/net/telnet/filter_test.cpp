@@ -165,6 +165,31 @@ TEST(ZModemFilter, AbortedUploadLeavesTheDialogForTheNextChunk) {
     EXPECT_FALSE(r.engine->visible);
 }
 
+TEST(ZModemFilter, TransferEndedByTheEngineLeavesTheTransferState) {
+    // Receiving: the user cancels (or the host falls silent); the link waits for the
+    // host's cancel bytes, and its time-out returns the tab to the terminal.
+    Rig r({19});
+    r.Chunk(ZRQINIT);
+    ASSERT_EQ(r.f.State(), fsReceiving);
+    r.engine->state = 33;
+    r.engine->OnFinished();
+    EXPECT_EQ(r.f.State(), fsWaitCancel);
+    EXPECT_EQ(r.waits, 1);
+    r.f.Stop();
+    EXPECT_EQ(r.Chunk("prompt"), "prompt");
+
+    // Sending: the next chunk from the host is the terminal's again.
+    Rig u({4});
+    u.Chunk(ZRINIT);
+    u.Chunk("ack");
+    ASSERT_EQ(u.f.State(), fsSending);
+    u.engine->state = 14;
+    u.engine->OnFinished();
+    EXPECT_EQ(u.f.State(), fsAfterSend);
+    EXPECT_EQ(u.Chunk("$ "), "$ ");
+    EXPECT_EQ(u.f.State(), fsIdle);
+}
+
 TEST(ZModemFilter, NoEngineMeansNoTransfer) {
     TZModemFilter f;
     f.CreateEngine = [] { return std::unique_ptr<TZModemEngine>(); };
