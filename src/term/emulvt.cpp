@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <iconv.h>
@@ -127,8 +126,8 @@ void TCustomEmulVT::SetFont(const QFont& f) {
     // Cells show crisp glyphs in exactly their colours, as bitmap terminal faces do.
     font_.setStyleStrategy(QFont::NoAntialias);
     if (font_.pointSize() > 0) pointSize_ = font_.pointSize();
-    glyphs_.clear();
     MeasureFont();
+    glyphs_.SetFont(font_, ascent_);
     PlaceCaret();
 }
 
@@ -461,31 +460,6 @@ TPaintParams TCustomEmulVT::PaintParams() const {
     return p;
 }
 
-const QList<QGlyphRun>& TCustomEmulVT::GlyphFor(char32_t c, qreal* advance) {
-    auto it = glyphs_.find(c);
-    if (it == glyphs_.end()) {
-        if (glyphs_.size() > 16384) glyphs_.clear();
-        CachedGlyph g;
-        QTextLayout layout(QString::fromUcs4(&c, 1), font_);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        if (line.isValid()) {
-            g.advance = line.naturalTextWidth();
-            // Place every glyph on the terminal font's baseline, whatever font serves it.
-            for (QGlyphRun run : layout.glyphRuns()) {
-                QList<QPointF> pos = run.positions();
-                for (QPointF& pt : pos) pt.setY(pt.y() - line.ascent() + ascent_);
-                run.setPositions(pos);
-                g.runs.push_back(run);
-            }
-        }
-        it = glyphs_.insert(c, g);
-    }
-    *advance = it->advance;
-    return it->runs;
-}
-
 void TCustomEmulVT::DrawGlyph(QPainter& p, const TPaintOp& op) {
     const QRect clip = ToQRect(op.Rect);
     if (op.Opaque) p.fillRect(clip, ToQColor(op.Bg));
@@ -499,8 +473,9 @@ void TCustomEmulVT::DrawGlyph(QPainter& p, const TPaintOp& op) {
         else c = b;
     }
     if (c == U' ' || c == 0) return;
-    qreal advance = 0;
-    const QList<QGlyphRun>& runs = GlyphFor(c, &advance);
+    const TGlyphCache::Glyph& glyph = glyphs_.Get(c);
+    const QList<QGlyphRun>& runs = glyph.Runs;
+    const qreal advance = glyph.Advance;
     if (runs.isEmpty()) return;
     qreal dx = advance < op.Width ? (op.Width - advance) / 2 : 0;
     const bool needClip = op.X + dx < op.Rect.Left || op.X + dx + advance > op.Rect.Right;

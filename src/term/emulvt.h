@@ -19,6 +19,7 @@
 
 #include "platform/codepage.h"
 #include "term/funckeys.h"
+#include "term/glyphcache.h"
 #include "term/geometry.h"
 #include "term/keyhook.h"
 #include "term/renderplan.h"
@@ -174,7 +175,6 @@ protected:
 private:
     void CursorVisibleChanged();
     void DrawGlyph(QPainter& p, const TPaintOp& op);
-    const QList<QGlyphRun>& GlyphFor(char32_t c, qreal* advance);
     void UpdateRect(const TRect& r);
     KeyInput KeyFromEvent(const QKeyEvent& e) const;
 
@@ -193,11 +193,7 @@ private:
     bool caretPhase_ = true;
     QPoint caretPos_{-50, -50};
     QTimer* caretTimer_ = nullptr;
-    struct CachedGlyph {
-        QList<QGlyphRun> runs;
-        qreal advance = 0;
-    };
-    QHash<char32_t, CachedGlyph> glyphs_;
+    TGlyphCache glyphs_;
     TShadeTiles shades_;
     std::vector<TPaintOp> ops_;
 };
