@@ -3,6 +3,7 @@
 
 #include <QPainter>
 
+#include <cmath>
 #include <vector>
 
 namespace norva {
@@ -45,6 +46,11 @@ QImage TShadeTiles::Tile(std::uint8_t code, const TRect& r, TRgb pen, TRgb bg) {
 }
 
 bool TShadeTiles::Draw(QPainter& p, std::uint8_t code, const TRect& r, TRgb pen, TRgb bg) {
+    // A scaled painter (a high-density screen) rounds rectangle edges its own way: leave
+    // that to the per-dot drawing.
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return false;
     const QImage tile = Tile(code, r, pen, bg);
     if (tile.isNull()) return false;
     p.drawImage(r.Left, r.Top, tile);

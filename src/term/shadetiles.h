@@ -23,7 +23,8 @@ class TShadeTiles {
 public:
     static bool IsShade(std::uint8_t code) { return code >= 176 && code <= 178; }
     // Draws the shading figure `code` in r: background bg, dots in pen. Returns false and
-    // draws nothing for other codes, empty or huge cells, and cells reaching above y 0.
+    // draws nothing for other codes, empty or huge cells, cells reaching above y 0, and
+    // painters that scale.
     bool Draw(QPainter& p, std::uint8_t code, const TRect& r, TRgb pen, TRgb bg);
     // The cell image Draw blits at (r.Left, r.Top); null where Draw refuses.
     QImage Tile(std::uint8_t code, const TRect& r, TRgb pen, TRgb bg);

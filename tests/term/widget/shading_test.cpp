@@ -79,6 +79,9 @@ TEST(ShadingPaint, ControlMatchesPerDotFigure) {
             }
             EXPECT_EQ(shades, 8 * 24);
             EXPECT_EQ(FirstDifference(got, want), "") << sz.charWidth << "x" << sz.lineHeight << " blink " << blink;
+            // The widget's own paint event draws the same.
+            const QImage grabbed = vt.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(FirstDifference(grabbed, want), "") << sz.charWidth << "x" << sz.lineHeight << " grabbed";
         }
         TCustomEmulVT::BlinkPhase = false;
     }
@@ -114,6 +117,10 @@ TEST(ShadingPaint, TilesAtEveryPhaseAndClip) {
     EXPECT_FALSE(tiles.Draw(p, 179, TRect{0, 0, 8, 8}, 0xFFFFFF, 0));   // a box figure
     EXPECT_FALSE(tiles.Draw(p, 176, TRect{0, -2, 8, 8}, 0xFFFFFF, 0));  // reaches above the top
     EXPECT_FALSE(tiles.Draw(p, 176, TRect{0, 0, 0, 8}, 0xFFFFFF, 0));   // empty
+    p.translate(2, 1);
+    EXPECT_TRUE(tiles.Draw(p, 176, TRect{0, 0, 4, 4}, 0xFFFFFF, 0));
+    p.scale(1.25, 1.25);
+    EXPECT_FALSE(tiles.Draw(p, 176, TRect{0, 0, 4, 4}, 0xFFFFFF, 0));  // a scaling painter
 }
 
 }  // namespace
