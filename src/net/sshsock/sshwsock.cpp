@@ -1,11 +1,79 @@
-// Socket layer: the connection's socket class; SSH settings, stream passed through unchanged.
+// Socket layer: SSH over the (proxied) TCP link; the session itself lives in net/sshsession.
 #include "net/sshsock/sshwsock.h"
 
+#include "net/sshsession/knownhosts.h"
+#include "net/sshsession/sshauthfrm.h"
+#include "net/sshsession/sshclient.h"
+#include "platform/codepage.h"
+
+#include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 
 namespace norva {
 
-TSSHWSocket::TSSHWSocket(QObject* parent) : TCustomSocksWSocket(parent) {}
+namespace {
+
+QString Text(const std::string& s) { return ToUnicode(s, CodePage::Big5); }
+
+bool AskHostKey(const std::string& host, int port, const std::string& type,
+                const std::string& fingerprint) {
+    const QString msg =
+        QString("The host %1 (port %2) is not known yet.\n\nIts %3 key fingerprint is\n%4\n\n"
+                "Trust this key and connect? It is remembered for later connections.")
+            .arg(Text(host)).arg(port).arg(QString::fromStdString(type),
+                                           QString::fromStdString(fingerprint));
+    return QMessageBox::question(QApplication::activeWindow(), "SSH host key", msg,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+}  // namespace
+
+TSSHWSocket::TSSHWSocket(QObject* parent)
+    : TCustomSocksWSocket(parent), client_(std::make_unique<TSSHClient>()) {
+    OnCredentials = [](const std::string& host, std::string& user, std::string& pass, bool focus) {
+        return PromptSSHCredentials(host, user, pass, focus);
+    };
+    OnHostKeyQuestion = AskHostKey;
+    OnSSHError = [](const std::string& message) {
+        QMessageBox::warning(QApplication::activeWindow(), "SSH", Text(message), QMessageBox::Ok);
+    };
+
+    TSSHClient& c = *client_;
+    c.SendRaw = [this](const void* d, int n) { return RawSend(d, n); };
+    c.OnDataAvailable = [this] { TCustomWSocket::TriggerDataAvailable(0); };
+    c.OnSessionConnected = [this](int e) { FireSessionConnected(uint16_t(e)); };
+    c.PromptCredentials = [this](const std::string& host, std::string& user, std::string& pass,
+                                 bool focus) {
+        if (!OnCredentials || !OnCredentials(host, user, pass, focus)) return false;
+        UserName = user;  // typed values stay for later connections
+        Password = pass;
+        return true;
+    };
+    c.ConfirmHostKey = [this](const std::string& host, int port, const std::string& type,
+                              const std::string& fp) {
+        return OnHostKeyQuestion && OnHostKeyQuestion(host, port, type, fp);
+    };
+    c.OnError = [this](const std::string& m) {
+        if (OnSSHError) OnSSHError(m);
+    };
+    c.OnBanner = [this](const std::string& m) {
+        if (OnSSHNotice) OnSSHNotice(m);
+    };
+    // Closed from the event loop, so the last message (DISCONNECT) is written first.
+    c.OnCloseRequest = [this] {
+        QPointer<TSSHWSocket> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+            if (self && self->State() != wsClosed) self->Close();
+        }, Qt::QueuedConnection);
+    };
+}
+
+TSSHWSocket::~TSSHWSocket() {
+    client_.reset();
+    WipeString(Password);
+}
 
 void TSSHWSocket::SetSSH(bool value) { sshEnabled_ = value; }
 
@@ -17,11 +85,67 @@ void TSSHWSocket::SetCredentials(const std::string& user, const std::string& pas
 void TSSHWSocket::SetTermSize(int cols, int rows) {
     Cols = cols;
     Rows = rows;
+    client_->SetTermSize(cols, rows);
 }
 
-int TSSHWSocket::Send(const void* data, int len) { return TCustomSocksWSocket::Send(data, len); }
+int TSSHWSocket::Phase() const { return client_->Phase(); }
 
-int TSSHWSocket::Receive(void* buffer, int size) { return TCustomSocksWSocket::Receive(buffer, size); }
+bool TSSHWSocket::SSHActive() const { return sshEnabled_ && started_; }
+
+void TSSHWSocket::StartSession() {
+    TSSHClient& c = *client_;
+    known_ = std::make_unique<TKnownHosts>(KnownHostsPath.empty() ? TKnownHosts::DefaultPath()
+                                                                  : KnownHostsPath);
+    c.KnownHosts = known_.get();
+    c.Host = Addr;
+    uint16_t port = 22;
+    ResolvePort(Port, Proto, port);
+    c.Port = port;
+    c.VersionPreference = VersionPreference;
+    c.UserName = UserName;
+    c.Password = Password;
+    c.TermTypeValue = TermType;
+    c.ColsValue = Cols;
+    c.RowsValue = Rows;
+    c.Start();
+    StoredPasswordUsable = true;
+    Protocol = -1;
+    started_ = true;
+}
+
+bool TSSHWSocket::TriggerDataAvailable(uint16_t error) {
+    if (!sshEnabled_ || NegotiationState() != socksData)
+        return TCustomSocksWSocket::TriggerDataAvailable(error);
+    if (!started_) StartSession();
+    char buf[5000];
+    // Through the proxy layer, which serves bytes that came with its reply first.
+    const int n = TCustomSocksWSocket::Receive(buf, sizeof buf);
+    if (n <= 0) return n == 0 ? false : true;
+    QPointer<TSSHWSocket> self(this);
+    client_->Feed(buf, n);
+    if (!self) return true;
+    Protocol = client_->Protocol();
+    StoredPasswordUsable = client_->StoredPasswordUsable;
+    return true;
+}
+
+int TSSHWSocket::Send(const void* data, int len) {
+    if (!sshEnabled_) return TCustomSocksWSocket::Send(data, len);
+    // Nothing of the owner's may reach the server outside the channel.
+    if (!started_ || State() != wsConnected) return -1;
+    return client_->Send(data, len);
+}
+
+int TSSHWSocket::Receive(void* buffer, int size) {
+    if (!SSHActive()) return TCustomSocksWSocket::Receive(buffer, size);
+    return client_->Receive(buffer, size);
+}
+
+int TSSHWSocket::RcvdCount() {
+    // The data steps run while the link has bytes; the decrypted ones are handed
+    // out by the session's own delivery.
+    return TCustomSocksWSocket::RcvdCount();
+}
 
 void TSSHWSocket::FireSessionConnected(uint16_t error) {
     if (OnSessionConnected) OnSessionConnected(this, error);
@@ -31,6 +155,23 @@ void TSSHWSocket::TriggerSessionConnected(uint16_t error) {
     QPointer<TSSHWSocket> self(this);
     TCustomSocksWSocket::TriggerSessionConnected(error);
     if (self) StoredPasswordUsable = true;
+}
+
+void TSSHWSocket::TriggerSessionClosed(uint16_t error) {
+    client_->Stop();
+    started_ = false;
+    TCustomSocksWSocket::TriggerSessionClosed(error);
+}
+
+void TSSHWSocket::LinkClosed() {
+    client_->Stop();
+    started_ = false;
+}
+
+void TSSHWSocket::SetDefaults() {
+    TCustomSocksWSocket::SetDefaults();
+    if (client_) client_->Stop();
+    started_ = false;
 }
 
 }  // namespace norva

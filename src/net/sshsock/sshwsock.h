@@ -1,54 +1,83 @@
-// Socket layer: the connection's socket class; SSH settings and the send/receive seam the SSH session uses.
+// Socket layer: the connection's socket class; plain TCP or an SSH-2/SSH-1.5 session over the (proxied) link.
 #pragma once
 
 #include "net/proxy/sockswsocket.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace norva {
 
+class TSSHClient;
+class TKnownHosts;
+
 // The socket every connection owns. With SSH off it is the proxy-capable TCP socket.
-// This build carries the SSH settings and passes the stream through unchanged; the
-// SSH session layer plugs in behind Send, Receive and the data step:
-//  - TriggerDataAvailable (true when the data was taken) is called again while bytes
-//    remain; while NegotiationState() is not socksData the proxy layer's step runs;
-//  - TCustomSocksWSocket::Receive is the TCP receive that serves first the bytes that
-//    came with a proxy's reply (an early server line), SendRawData the TCP send;
-//  - LinkClosed runs right after every close, before the session-closed step.
+// With SSH on, once the TCP link (and any proxy) is up, it reads the server line,
+// chooses the protocol, runs the session, and to its owner looks like a plain socket:
+// Receive gives the decrypted terminal data, Send writes into the interactive channel
+// (-1 until that channel exists). Any failure of the SSH layer is shown once
+// (OnSSHError) and closes the link.
 class TSSHWSocket : public TCustomSocksWSocket {
     Q_OBJECT
 public:
     explicit TSSHWSocket(QObject* parent = nullptr);
+    ~TSSHWSocket() override;
 
     bool SSHEnabled() const { return sshEnabled_; }
     // Governs the next connection.
     void SetSSH(bool value);
     void SetCredentials(const std::string& user, const std::string& password);
-    // Stores the terminal size (and tells a running session).
+    // Stores the terminal size and tells a running session (it sends the change once
+    // its channel is confirmed; the pty request carries the size otherwise).
     void SetTermSize(int cols, int rows);
 
     std::string UserName;
-    std::string Password;   // never logged
+    std::string Password;   // never logged; wiped when the socket goes
     std::string TermType;   // for the pseudo-terminal request
-    int VersionPreference = 0;   // 1 prefers SSH-1, anything else SSH-2
+    int VersionPreference = 0;   // 1 prefers SSH-1 (for "1.99" servers), else SSH-2
     int Cols = 0;
     int Rows = 0;
     int Protocol = -1;            // chosen from the server line: 1, 2 or -1
     bool StoredPasswordUsable = true;
+    // The known-hosts file; empty means the one in the program's data folder.
+    std::string KnownHostsPath;
 
-    // Clear text in and out of the owner's stream.
+    // The user-facing seams; the defaults show the login dialog and message boxes.
+    // Credentials: (host, user, password, focusPassword) -> true on OK.
+    std::function<bool(const std::string&, std::string&, std::string&, bool)> OnCredentials;
+    // An unknown host key: (host, port, key type, fingerprint) -> true trusts it.
+    std::function<bool(const std::string&, int, const std::string&, const std::string&)>
+        OnHostKeyQuestion;
+    std::function<void(const std::string& message)> OnSSHError;
+    // Server banners and notices (status line).
+    std::function<void(const std::string& text)> OnSSHNotice;
+
     int Send(const void* data, int len) override;
     int Receive(void* buffer, int size) override;
+    int RcvdCount() override;
     // The TCP send below the SSH routing.
     int SendRawData(const void* data, int len) { return RawSend(data, len); }
     // Fires the owner's OnSessionConnected.
     void FireSessionConnected(uint16_t error);
+    // 0 before the server line, 1 awaiting it, 2 session running.
+    int Phase() const;
 
 protected:
+    void SetDefaults() override;
+    bool TriggerDataAvailable(uint16_t error) override;
     void TriggerSessionConnected(uint16_t error) override;
+    void TriggerSessionClosed(uint16_t error) override;
+    void LinkClosed() override;
 
 private:
+    void StartSession();
+    bool SSHActive() const;
+
     bool sshEnabled_ = false;
+    bool started_ = false;
+    std::unique_ptr<TSSHClient> client_;
+    std::unique_ptr<TKnownHosts> known_;
 };
 
 }  // namespace norva

@@ -1,0 +1,269 @@
+// The SSH socket and a whole connection over it: direct and through real proxies
+// (microsocks, tinyproxy) to OpenSSH's sshd, and a ZModem download run by sz on the host.
+#include "peers.h"
+
+#include "net/sshsock/sshwsock.h"
+#include "net/telnet/tncnx.h"
+#include "net/zmodem/zpmodem.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+using namespace norva;
+using namespace peers;
+
+namespace {
+
+Sshd& SharedSshd() {
+    static Sshd s;
+    return s;
+}
+
+// A proxy program on a free loopback port.
+struct Proxy {
+    QProcess proc;
+    int port = FreePort();
+    QTemporaryDir dir;
+    bool Start(const QString& program, const QStringList& args) {
+        proc.setProcessChannelMode(QProcess::MergedChannels);
+        proc.start(program, args);
+        if (!proc.waitForStarted(5000)) return false;
+        return WaitFor([&] {
+            QTcpSocket probe;
+            probe.connectToHost("127.0.0.1", quint16(port));
+            return probe.waitForConnected(100);
+        }, 10000);
+    }
+    ~Proxy() {
+        proc.terminate();
+        if (!proc.waitForFinished(3000)) proc.kill();
+    }
+};
+
+// A socket as the connection uses it, with the user-facing seams answered by the test.
+struct SockLink {
+    TSSHWSocket sock;
+    std::string screen;
+    std::vector<std::string> errors;
+    std::vector<uint16_t> connected, closedCodes;
+    int hostKeyQuestions = 0, prompts = 0;
+    SockLink(const std::string& knownHosts, const TestUser& user) {
+        sock.SetSSH(true);
+        sock.KnownHostsPath = knownHosts;
+        sock.TermType = "vt100";
+        sock.SetTermSize(80, 24);
+        sock.SetCredentials(user.name, user.password);
+        sock.OnHostKeyQuestion = [this](auto&&...) { ++hostKeyQuestions; return true; };
+        sock.OnCredentials = [this](auto&&...) { ++prompts; return false; };
+        sock.OnSSHError = [this](const std::string& m) { errors.push_back(m); };
+        sock.OnSessionConnected = [this](TCustomWSocket*, uint16_t e) { connected.push_back(e); };
+        sock.OnSessionClosed = [this](TCustomWSocket*, uint16_t e) { closedCodes.push_back(e); };
+        sock.OnDataAvailable = [this](TCustomWSocket*, uint16_t) {
+            char buf[2048];
+            int n;
+            while ((n = sock.Receive(buf, sizeof buf)) > 0) screen.append(buf, size_t(n));
+        };
+    }
+    bool Type(const std::string& s) {
+        WaitFor([&] { return !closedCodes.empty() || sock.Send("", 0) == 0; });
+        return sock.Send(s.data(), int(s.size())) == int(s.size());
+    }
+    bool WaitScreen(const std::string& t) {
+        return WaitFor([&] { return screen.find(t) != std::string::npos || !closedCodes.empty(); }) &&
+               screen.find(t) != std::string::npos;
+    }
+};
+
+class SSHSocket : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user = TestUser::Get();
+        if (user.name.empty()) GTEST_SKIP() << "needs root to make a throwaway login for sshd";
+        ASSERT_TRUE(SharedSshd().Ok()) << SharedSshd().Error();
+    }
+    TestUser user;
+    QTemporaryDir home;
+};
+
+TEST_F(SSHSocket, DirectAndThroughProxies) {
+    Sshd& sshd = SharedSshd();
+    struct Case {
+        const char* name;
+        const char* program;
+        std::string level;  // "" direct
+    } cases[] = {
+        {"direct", "", ""},
+        {"socks5_microsocks", "/usr/bin/microsocks", "5"},
+        {"http_connect_tinyproxy", "/usr/bin/tinyproxy", "3"},
+    };
+    const std::string kh = home.filePath("known_hosts").toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Proxy proxy;
+        if (*c.program) {
+            if (!QFile::exists(c.program)) {
+                ADD_FAILURE() << c.program << " is not installed";
+                continue;
+            }
+            QStringList args;
+            if (c.level == "5") {
+                args = {"-i", "127.0.0.1", "-p", QString::number(proxy.port)};
+            } else {
+                const QString conf = proxy.dir.filePath("tinyproxy.conf");
+                QFile f(conf);
+                f.open(QIODevice::WriteOnly);
+                f.write(QString("Port %1\nListen 127.0.0.1\nAllow 127.0.0.1\nConnectPort %2\n"
+                                "LogLevel Critical\nMaxClients 10\n")
+                            .arg(proxy.port).arg(sshd.Port()).toUtf8());
+                f.close();
+                args = {"-d", "-c", conf};
+            }
+            ASSERT_TRUE(proxy.Start(c.program, args)) << proxy.proc.readAll().toStdString();
+        }
+        SockLink link(kh, user);
+        link.sock.Addr = "127.0.0.1";
+        link.sock.Port = std::to_string(sshd.Port());
+        if (!c.level.empty()) {
+            link.sock.SetSocksServer("127.0.0.1");
+            link.sock.SetSocksPort(std::to_string(proxy.port));
+            link.sock.SetSocksLevel(c.level);
+        }
+        link.sock.Connect();
+        ASSERT_TRUE(WaitFor([&] { return !link.connected.empty(); }));
+        EXPECT_EQ(link.connected.front(), 0);
+        // Nothing of the owner's reaches the server before the channel exists.
+        EXPECT_EQ(link.sock.Send("early\r", 6), -1);
+        ASSERT_TRUE(link.Type("echo T=$TERM; stty size\n"));
+        EXPECT_TRUE(link.WaitScreen("T=vt100")) << link.screen;
+        EXPECT_TRUE(link.WaitScreen("24 80")) << link.screen;
+        link.sock.SetTermSize(90, 33);
+        link.Type("stty size\n");
+        EXPECT_TRUE(link.WaitScreen("33 90")) << link.screen;
+        EXPECT_EQ(link.sock.Protocol, 2);
+        link.Type("exit\n");
+        EXPECT_TRUE(WaitFor([&] { return !link.closedCodes.empty(); }));
+        EXPECT_TRUE(link.errors.empty()) << link.errors.front();
+        EXPECT_EQ(link.prompts, 0);
+    }
+}
+
+TEST_F(SSHSocket, StoredPasswordOnceThenTheDialog) {
+    Sshd& sshd = SharedSshd();
+    SockLink link(home.filePath("known_hosts").toStdString(), user);
+    link.sock.SetCredentials(user.name, "wrong");
+    std::vector<std::string> shownPasswords;
+    link.sock.OnCredentials = [&](const std::string& host, std::string&, std::string& p, bool focus) {
+        ++link.prompts;
+        EXPECT_EQ(host, "127.0.0.1");
+        EXPECT_TRUE(focus);
+        shownPasswords.push_back(p);
+        p = user.password;
+        return true;
+    };
+    link.sock.Addr = "127.0.0.1";
+    link.sock.Port = std::to_string(sshd.Port());
+    link.sock.Connect();
+    ASSERT_TRUE(link.Type("echo IN-$((2+3))\n"));
+    EXPECT_TRUE(link.WaitScreen("IN-5"));
+    EXPECT_EQ(shownPasswords, std::vector<std::string>{"wrong"});  // prefilled
+    EXPECT_EQ(link.sock.Password, user.password);                  // kept on the socket
+    link.sock.Close();
+    // The next connection offers the typed password, and the dialog stays closed.
+    link.screen.clear();
+    link.closedCodes.clear();
+    link.sock.Connect();
+    ASSERT_TRUE(link.Type("echo AGAIN-$((2+4))\n"));
+    EXPECT_TRUE(link.WaitScreen("AGAIN-6"));
+    EXPECT_EQ(link.prompts, 1);
+    link.sock.Close();
+}
+
+TEST_F(SSHSocket, ClosedWhileTheDialogIsOpen) {
+    Sshd& sshd = SharedSshd();
+    SockLink link(home.filePath("known_hosts").toStdString(), user);
+    link.sock.SetCredentials(user.name, "");
+    link.sock.OnCredentials = [&](const std::string&, std::string&, std::string& p, bool) {
+        ++link.prompts;
+        link.sock.Close();  // the tab is closed while the dialog is up
+        WaitFor([] { return false; }, 200);
+        p = user.password;
+        return true;
+    };
+    link.sock.Addr = "127.0.0.1";
+    link.sock.Port = std::to_string(sshd.Port());
+    link.sock.Connect();
+    EXPECT_TRUE(WaitFor([&] { return !link.closedCodes.empty(); }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(link.prompts, 1);
+    EXPECT_EQ(link.closedCodes.size(), 1u);
+    EXPECT_TRUE(link.errors.empty()) << link.errors.front();
+    EXPECT_EQ(link.sock.Phase(), 0);
+    EXPECT_EQ(link.sock.Send("x", 1), -1);
+}
+
+std::string Bytes(size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = char(g());
+    return s;
+}
+
+TEST_F(SSHSocket, ZModemDownloadOverSSH) {
+    if (!QFile::exists("/usr/bin/sz")) GTEST_SKIP() << "lrzsz is not installed";
+    Sshd& sshd = SharedSshd();
+    QTemporaryDir downloads;
+    // The file lives in the test user's home, where the login shell starts.
+    const std::string sent = Bytes(300000, 7);
+    const std::string remote = "/home/" + user.name + "/over-ssh.bin";
+    {
+        std::ofstream(remote, std::ios::binary) << sent;
+    }
+    ::chmod(remote.c_str(), 0644);
+
+    TTnCnx cnx;
+    std::string screen;
+    int rzEnds = 0;
+    TzpModem* engine = nullptr;
+    cnx.Host = "127.0.0.1";
+    cnx.Port = std::to_string(sshd.Port());
+    cnx.SetTermType("vt100");
+    cnx.SetIsSSH(true);
+    cnx.SetSSHCredentials(user.name, user.password);
+    cnx.Socket()->KnownHostsPath = home.filePath("known_hosts").toStdString();
+    cnx.Socket()->OnHostKeyQuestion = [](auto&&...) { return true; };
+    std::vector<std::string> errors;
+    cnx.Socket()->OnSSHError = [&](const std::string& m) { errors.push_back(m); };
+    cnx.ZModemEnabled = true;
+    cnx.DownloadPath = downloads.path().toStdString() + "/";
+    cnx.OnDataAvailable = [&](TTnCnx*, const char* b, int n) { screen.append(b, size_t(n)); };
+    cnx.OnRZEnd = [&](TTnCnx*) { ++rzEnds; };
+    cnx.EngineFactory = [&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
+        auto e = std::make_unique<TzpModem>(owner);
+        engine = e.get();
+        return e;
+    };
+    cnx.Connect();
+    ASSERT_TRUE(WaitFor([&] { return cnx.Socket()->Phase() == 2 && cnx.SendStr("") == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return cnx.SendStr("echo ready-$((3*4))\r") > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return screen.find("ready-12") != std::string::npos; })) << screen;
+    cnx.SendStr("sz -q over-ssh.bin\r");
+    ASSERT_TRUE(WaitFor([&] { return rzEnds > 0; }, 60000)) << "download did not end";
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(engine->LastTransferOk()) << engine->Core.OutcomeText;
+    std::ifstream in(downloads.path().toStdString() + "/over-ssh.bin", std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_TRUE(got.str() == sent) << "downloaded file differs (" << got.str().size() << " bytes)";
+    screen.clear();
+    cnx.SendStr("echo back-$((40+2))\r");
+    EXPECT_TRUE(WaitFor([&] { return screen.find("back-42") != std::string::npos; })) << screen;
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    cnx.Close();
+}
+
+}  // namespace
