@@ -488,6 +488,25 @@ void TCustomEmulVT::DrawGlyph(QPainter& p, const TPaintOp& op) {
     if (needClip) p.restore();
 }
 
+void TCustomEmulVT::DrawFigureSpans(QPainter& p, const TPaintOp& op, const std::vector<TGlyphSpan>& spans) {
+    // Only what shows is filled: no background under a block over the whole cell, and no
+    // outline inside a block of the same colour.
+    auto inside = [](const TRect& a, const TRect& b) {
+        return a.Left >= b.Left && a.Right <= b.Right && a.Top >= b.Top && a.Bottom <= b.Bottom;
+    };
+    bool covered = false;
+    for (const TGlyphSpan& s : spans) covered = covered || (!s.Pen && inside(op.Rect, s.Rect));
+    if (!covered) p.fillRect(ToQRect(op.Rect), ToQColor(op.Bg));
+    const QColor pen = ToQColor(op.Pen), brush = ToQColor(op.Brush);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const TGlyphSpan& s = spans[i];
+        bool hidden = false;
+        if (s.Pen && op.Pen == op.Brush)
+            for (std::size_t j = 0; j < i && !hidden; ++j) hidden = !spans[j].Pen && inside(s.Rect, spans[j].Rect);
+        if (!hidden) p.fillRect(ToQRect(s.Rect), s.Pen ? pen : brush);
+    }
+}
+
 void TCustomEmulVT::Paint(QPainter& p, const QRect& update) {
     ops_.clear();
     BuildPaintPlan(PaintParams(), FromQRect(update), ops_);
@@ -498,11 +517,9 @@ void TCustomEmulVT::Paint(QPainter& p, const QRect& update) {
         case TPaintOpKind::Glyph: DrawGlyph(p, op); break;
         case TPaintOpKind::LineGlyph: {
             if (TShadeTiles::IsShade(op.Code) && shades_.Draw(p, op.Code, op.Rect, op.Pen, op.Bg)) break;
-            p.fillRect(ToQRect(op.Rect), ToQColor(op.Bg));
             spans.clear();
             LineGlyphSpans(op.Code, op.Rect, spans);
-            const QColor pen = ToQColor(op.Pen), brush = ToQColor(op.Brush);
-            for (const TGlyphSpan& s : spans) p.fillRect(ToQRect(s.Rect), s.Pen ? pen : brush);
+            DrawFigureSpans(p, op, spans);
             break;
         }
         case TPaintOpKind::Invert:

@@ -175,6 +175,7 @@ protected:
 private:
     void CursorVisibleChanged();
     void DrawGlyph(QPainter& p, const TPaintOp& op);
+    void DrawFigureSpans(QPainter& p, const TPaintOp& op, const std::vector<TGlyphSpan>& spans);
     void UpdateRect(const TRect& r);
     KeyInput KeyFromEvent(const QKeyEvent& e) const;
 

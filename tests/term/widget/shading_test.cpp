@@ -1,9 +1,10 @@
-// Dotted shading cells drawn from cached images: pixel for pixel the per-dot figure, at any row, size and clip.
+// Figures drawn the cheap way (shades from cached images, blocks without hidden fills): pixel for pixel the per-span figure.
 #include "term/emulvt.h"
 #include "term/shadetiles.h"
 
 #include <QImage>
 #include <QPainter>
+#include <set>
 #include <gtest/gtest.h>
 
 using namespace norva;
@@ -13,7 +14,7 @@ namespace {
 QColor ToColor(TRgb c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 QRect ToRect(const TRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
 
-// The figure one rectangle per dot, as the spans describe it.
+// A shade one rectangle per dot, as the spans describe it.
 void PerDot(QPainter& p, std::uint8_t code, const TRect& r, TRgb pen, TRgb bg) {
     p.fillRect(ToRect(r), ToColor(bg));
     std::vector<TGlyphSpan> spans;
@@ -32,25 +33,28 @@ std::string FirstDifference(const QImage& a, const QImage& b) {
     return "";
 }
 
-// A whole terminal of shading cells in many colours, rows and both sizes, rendered by the
-// control against the same plan replayed with one rectangle per dot.
-TEST(ShadingPaint, ControlMatchesPerDotFigure) {
+// A whole terminal of figures (the shades among them) in many colours, rows and both
+// sizes, rendered by the control against the same plan replayed one rectangle per span.
+TEST(ShadingPaint, ControlMatchesPerSpanFigures) {
     struct Size { int charWidth, lineHeight; } sizes[] = {{8, 16}, {11, 17}};
     for (const Size& sz : sizes) {
         TEmulVT vt;
-        vt.SetRows(8);
+        vt.SetRows(16);
         vt.SetCols(24);
         vt.SetCharWidth(sz.charWidth);
         vt.SetLineHeight(sz.lineHeight);
         vt.resize(vt.sizeHint());
         vt.Screen.ClearAll();
-        // Each row: the three shades in plain, bright, reverse, and blinking colours.
-        for (int row = 0; row < 8; ++row) {
+        // Every code 176..223 in eight colourings: plain, bright, reverse (pen and brush
+        // differ) and blinking, on every row phase.
+        for (int row = 0; row < 16; ++row) {
             std::string s = "\x1b[" + std::to_string(row + 1) + ";1H";
-            for (int k = 0; k < 8; ++k) {
-                const int fg = (row + k) % 8, bg = (row * 3 + k) % 8;
-                s += "\x1b[0;" + std::string(k == 2 ? "7;" : k == 5 ? "1;" : k == 6 ? "5;" : "") + std::to_string(30 + fg) +
-                     ";" + std::to_string(40 + bg) + "m\x1b(0\xB0\xB1\xB2\x1b(B";
+            for (int col = 0; col < 24; ++col) {
+                const int k = (row / 2) % 8, fg = (row + col) % 8, bg = (row * 3 + col + 1) % 8;
+                s += "\x1b[0;" + std::string(k == 2 ? "7;" : k == 5 ? "1;" : k == 6 ? "5;" : "") +
+                     std::to_string(30 + fg) + ";" + std::to_string(40 + bg) + "m\x1b(0";
+                s += static_cast<char>(176 + (row * 24 + col) % 48);
+                s += "\x1b(B";
             }
             vt.Screen.FeedString(s + "\x1b[0m");
         }
@@ -62,14 +66,18 @@ TEST(ShadingPaint, ControlMatchesPerDotFigure) {
             want.fill(Qt::magenta);
             std::vector<TPaintOp> ops;
             BuildPaintPlan(vt.PaintParams(), TRect{0, 0, vt.width(), vt.height()}, ops);
-            int shades = 0;
+            int figures = 0;
+            std::set<int> codes;
             {
                 QPainter p(&want);
                 for (const TPaintOp& op : ops) {
                     if (op.Kind == TPaintOpKind::LineGlyph) {
-                        ASSERT_TRUE(TShadeTiles::IsShade(op.Code));
-                        PerDot(p, op.Code, op.Rect, op.Pen, op.Bg);
-                        ++shades;
+                        p.fillRect(ToRect(op.Rect), ToColor(op.Bg));
+                        std::vector<TGlyphSpan> spans;
+                        LineGlyphSpans(op.Code, op.Rect, spans);
+                        for (const TGlyphSpan& s : spans) p.fillRect(ToRect(s.Rect), ToColor(s.Pen ? op.Pen : op.Brush));
+                        ++figures;
+                        codes.insert(op.Code);
                     } else {
                         ASSERT_TRUE(op.Kind == TPaintOpKind::Fill || (op.Kind == TPaintOpKind::Glyph && op.Bytes[0] == ' '))
                             << int(op.Kind) << " " << int(op.Bytes[0]) << " at " << op.Rect.Left << "," << op.Rect.Top;
@@ -77,7 +85,8 @@ TEST(ShadingPaint, ControlMatchesPerDotFigure) {
                     }
                 }
             }
-            EXPECT_EQ(shades, 8 * 24);
+            EXPECT_EQ(figures, 16 * 24);
+            EXPECT_EQ(codes.size(), 48u);
             EXPECT_EQ(FirstDifference(got, want), "") << sz.charWidth << "x" << sz.lineHeight << " blink " << blink;
             // The widget's own paint event draws the same.
             const QImage grabbed = vt.grab().toImage().convertToFormat(QImage::Format_RGB32);
