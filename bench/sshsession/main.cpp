@@ -1,8 +1,7 @@
 // Benchmark: SSH-2 (3des-cbc, hmac-sha1) bulk download and keystroke round trip through
-// TSSHClient against a loopback OpenSSH sshd, measured in the same run as OpenSSH's own
+// the SSH socket against a loopback OpenSSH sshd, measured in the same run as OpenSSH's own
 // ssh client with the same cipher and MAC. Needs root (it makes a throwaway login).
-#include "net/sshsession/knownhosts.h"
-#include "net/sshsession/sshclient.h"
+#include "net/sshsock/sshwsock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,40 +43,33 @@ int Run(const QString& prog, const QStringList& args, const QByteArray& input = 
     return p.exitCode();
 }
 
+// Our side: the connection's SSH socket, as a terminal tab uses it.
 struct Client {
-    QTcpSocket sock;
-    TSSHClient c;
-    TKnownHosts known;
+    TSSHWSocket sock;
     qint64 received = 0;
     std::string tail;
     bool closed = false;
-    explicit Client(const std::string& kh) : known(kh) {
-        c.KnownHosts = &known;
-        c.TermTypeValue = "vt100";
-        c.ColsValue = 80;
-        c.RowsValue = 24;
-        c.ConfirmHostKey = [](auto&&...) { return true; };
-        c.SendRaw = [this](const void* d, int n) { return int(sock.write((const char*)d, n)); };
-        c.OnDataAvailable = [this] {
+    explicit Client(const std::string& kh) {
+        sock.SetSSH(true);
+        sock.KnownHostsPath = kh;
+        sock.TermType = "vt100";
+        sock.SetTermSize(80, 24);
+        sock.OnHostKeyQuestion = [](auto&&...) { return true; };
+        sock.OnSSHError = [](const std::string& m) { std::fprintf(stderr, "ssh error: %s\n", m.c_str()); };
+        sock.OnSessionClosed = [this](TCustomWSocket*, uint16_t) { closed = true; };
+        sock.OnDataAvailable = [this](TCustomWSocket*, uint16_t) {
             char buf[2048];
             int n;
-            while ((n = c.Receive(buf, sizeof buf)) > 0) {
+            while ((n = sock.Receive(buf, sizeof buf)) > 0) {
                 received += n;
                 tail.append(buf, size_t(n));
                 if (tail.size() > 4096) tail.erase(0, tail.size() - 256);
             }
         };
-        c.OnCloseRequest = [this] { closed = true; sock.abort(); c.Stop(); };
-        c.OnError = [](const std::string& m) { std::fprintf(stderr, "ssh error: %s\n", m.c_str()); };
-        QObject::connect(&sock, &QTcpSocket::readyRead, [this] {
-            const QByteArray b = sock.readAll();
-            c.Feed(b.constData(), int(b.size()));
-        });
-        QObject::connect(&sock, &QTcpSocket::disconnected, [this] { closed = true; c.Stop(); });
     }
     bool Type(const std::string& s) {
-        WaitFor([&] { return closed || (c.Session() && c.Session()->MainChannel); }, 20000);
-        return c.Send(s.data(), int(s.size())) == int(s.size());
+        WaitFor([&] { return closed || sock.Send("", 0) == 0; }, 20000);
+        return sock.Send(s.data(), int(s.size())) == int(s.size());
     }
 };
 
@@ -151,14 +143,10 @@ int main(int argc, char** argv) {
 
     // Ours: the same file through the pty in raw mode, into a null consumer.
     Client cl(dir.filePath("kh").toStdString());
-    cl.c.UserName = kUser;
-    cl.c.Password = pw;
-    cl.c.Host = "127.0.0.1";
-    cl.c.Port = port;
-    cl.sock.connectToHost("127.0.0.1", quint16(port));
-    cl.sock.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    cl.sock.waitForConnected(5000);
-    cl.c.Start();
+    cl.sock.SetCredentials(kUser, pw);
+    cl.sock.Addr = "127.0.0.1";
+    cl.sock.Port = std::to_string(port);
+    cl.sock.Connect();
     cl.Type("stty raw -echo; echo GO\n");
     WaitFor([&] { return cl.tail.find("GO") != std::string::npos || cl.closed; }, 20000);
     const qint64 base = cl.received;
@@ -203,7 +191,7 @@ int main(int argc, char** argv) {
     std::printf("keystroke round trip (typed byte to its echo), %d rounds\n", rounds);
     std::printf("  norva   %8.1f us\n  openssh %8.1f us\n", oursRtt, opensshRtt);
 
-    cl.sock.abort();
+    cl.sock.Close();
     sshd.terminate();
     sshd.waitForFinished();
     Run("userdel", {"-r", kUser});

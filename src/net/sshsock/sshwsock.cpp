@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTcpSocket>
 
 namespace norva {
 
@@ -108,6 +109,10 @@ void TSSHWSocket::StartSession() {
     c.ColsValue = Cols;
     c.RowsValue = Rows;
     c.Start();
+    // Keystrokes go out as single small packets: do not hold them back for the
+    // acknowledgement of the previous one.
+    if (auto* tcp = findChild<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly))
+        tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     StoredPasswordUsable = true;
     Protocol = -1;
     started_ = true;
@@ -164,6 +169,7 @@ void TSSHWSocket::TriggerSessionClosed(uint16_t error) {
 }
 
 void TSSHWSocket::LinkClosed() {
+    TCustomSocksWSocket::LinkClosed();
     client_->Stop();
     started_ = false;
 }
