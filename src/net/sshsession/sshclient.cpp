@@ -213,7 +213,10 @@ void TSSHClient::SetTermSize(int cols, int rows) {
 }
 
 void TSSHClient::ChannelData(const uint8_t* bytes, int len) {
-    if (len > 0) decrypted_.append(reinterpret_cast<const char*>(bytes), size_t(len));
+    if (len <= 0) return;
+    // An owner that does not read must not make the buffer grow without end.
+    if (Pending() + int64_t(len) > TSSHBuffer::kMaxContent) throw ESSHError("Buffer too large");
+    decrypted_.append(reinterpret_cast<const char*>(bytes), size_t(len));
 }
 
 void TSSHClient::FireSessionConnected(int error) {

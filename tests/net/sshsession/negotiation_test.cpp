@@ -162,3 +162,20 @@ TEST(Negotiation, SendBeforeTheChannelIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Negotiation, UnreadChannelDataIsBounded) {
+    Scripted s;
+    const std::string chunk(1 << 20, 'x');
+    for (int i = 0; i < 9; ++i)
+        s.client.ChannelData(reinterpret_cast<const uint8_t*>(chunk.data()), int(chunk.size()));
+    EXPECT_THROW(s.client.ChannelData(reinterpret_cast<const uint8_t*>(chunk.data()), int(chunk.size())),
+                 ESSHError);
+    // What is read makes room again.
+    std::string buf(1 << 20, '\0');
+    EXPECT_EQ(s.client.Receive(buf.data(), int(buf.size())), 1 << 20);
+    EXPECT_NO_THROW(s.client.ChannelData(reinterpret_cast<const uint8_t*>(chunk.data()), int(chunk.size())));
+}
+
+}  // namespace
