@@ -35,8 +35,12 @@ TTnCnx::TTnCnx(QObject* parent) : QObject(parent) {
     filter_.OnSZBegin = [this] { Fire(OnSZBegin); };
     filter_.OnSZEnd = [this] { Fire(OnSZEnd); };
     filter_.OnCancelWait = [this](bool on) {
-        if (on) cancelWait_->start(CancelWaitMs);
-        else cancelWait_->stop();
+        if (on) {
+            cancelWait_->start(CancelWaitMs);
+            cancelWaitClock_.start();
+        } else {
+            cancelWait_->stop();
+        }
     };
 }
 
@@ -142,6 +146,9 @@ void TTnCnx::SocketDataAvailable() {
     // One byte more than a read, for the NUL that ends each delivery.
     char chunk[ChunkSize + 1];
     int n = socket_->Receive(chunk, ChunkSize);
+    // A host that keeps streaming after a failed transfer starves the wait's timer.
+    if (filter_.State() == fsWaitCancel && cancelWaitClock_.isValid() && cancelWaitClock_.elapsed() >= CancelWaitMs)
+        filter_.Stop();
     if (ZModemEnabled && filter_.Filter(chunk, n, DownloadPath)) return;
     if (n == 0) {
         Display("\r\n**** Remote has closed ****\r\n");

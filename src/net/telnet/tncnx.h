@@ -1,6 +1,8 @@
 // Connection layer: one terminal tab's link (telnet client or SSH stream), its data delivery and ZModem hand-off.
 #pragma once
 
+#include <QElapsedTimer>
+
 #include "net/sshsock/sshwsock.h"
 #include "net/telnet/telnetparser.h"
 #include "net/telnet/zmodemfilter.h"
@@ -119,6 +121,7 @@ private:
     TTelnetParser parser_;
     TZModemFilter filter_;
     QTimer* cancelWait_ = nullptr;
+    QElapsedTimer cancelWaitClock_;   // the timer cannot fire while data keeps coming
 };
 
 }  // namespace norva

@@ -50,18 +50,16 @@ bool TZModemFilter::EnsureEngine() {
 }
 
 void TZModemFilter::EngineFinished() {
-    int s = engine_->State();
     if (state_ == fsReceiving) {
-        if (s == zstate::RxDone) {
-            engine_->CloseStatus();
-            SetState(fsAfterReceive);
-        } else {
-            // The host may still be sending; what it sends until its cancel bytes, or
-            // until the wait times out, is swallowed.
-            SetState(fsWaitCancel);
+        // The engine has ended the download; the host's next bytes take it through to
+        // its end as usual. A host that has fallen silent sends none: the owner's wait
+        // time-out then stops the filter, so the tab is the terminal's again.
+        if (!endedByEngine_) {
+            endedByEngine_ = true;
+            if (OnCancelWait) OnCancelWait(true);
         }
     } else if (state_ == fsSending) {
-        if (s == zstate::TxDone) engine_->CloseStatus();
+        if (engine_->State() == zstate::TxDone) engine_->CloseStatus();
         SetState(fsAfterSend);
     }
 }
@@ -70,9 +68,11 @@ void TZModemFilter::SetState(TZModemFilterState s) {
     TZModemFilterState old = state_;
     state_ = s;
     if (s == fsAfterReceive) closingSeen_ = 0;
+    bool wasWaiting = old == fsWaitCancel || (old == fsReceiving && endedByEngine_);
+    if (s != fsReceiving) endedByEngine_ = false;
     if (s == fsWaitCancel) {
-        if (OnCancelWait) OnCancelWait(true);
-    } else if (old == fsWaitCancel && OnCancelWait) {
+        if (!wasWaiting && OnCancelWait) OnCancelWait(true);
+    } else if (wasWaiting && s != old && OnCancelWait) {
         OnCancelWait(false);
     }
 }
@@ -140,9 +140,16 @@ bool TZModemFilter::Filter(char* chunk, int& n, const std::string& downloadPath)
         return n == 0;
     }
 
-    case fsWaitCancel:
-        if (CancelTest(chunk, n)) Stop();
-        return true;
+    case fsWaitCancel: {
+        if (!CancelTest(chunk, n)) return true;
+        // What follows the sender's cancel bytes (and the backspaces that wipe them)
+        // is the host talking again, often its prompt: that goes to the terminal.
+        int k = FirstCan(chunk, n);
+        while (k < n && (chunk[k] == CAN || chunk[k] == '\b')) ++k;
+        DropLeading(chunk, n, k);
+        Stop();
+        return n == 0;
+    }
 
     case fsSending: {
         int s = engine_->State();

@@ -122,6 +122,14 @@ TEST(ZModemFilter, FailedDownloadWaitsForCancelOnlyUntilStopped) {
         EXPECT_EQ(r.Chunk("noise"), "<taken>");
         EXPECT_EQ(r.Chunk("x\x18\x18\x18\x18\x18"), "<taken>");
         EXPECT_EQ(r.f.State(), fsIdle);
+        r.Chunk(ZRQINIT);
+        r.engine->next = {failState};
+        r.Chunk("data");
+        ASSERT_EQ(r.f.State(), fsWaitCancel);
+        // The host's prompt in the same chunk as its cancel bytes is not lost.
+        EXPECT_EQ(r.Chunk("junk\x18\x18\x18\x18\x18\x18\b\b\b\b\b\bhost$ "), "host$ ");
+        EXPECT_EQ(r.f.State(), fsIdle);
+        EXPECT_EQ(r.waits, 0);
         EXPECT_EQ(r.waits, 0);
         EXPECT_EQ(r.Chunk("hello"), "hello");
     }
@@ -166,16 +174,28 @@ TEST(ZModemFilter, AbortedUploadLeavesTheDialogForTheNextChunk) {
 }
 
 TEST(ZModemFilter, TransferEndedByTheEngineLeavesTheTransferState) {
-    // Receiving: the user cancels (or the host falls silent); the link waits for the
-    // host's cancel bytes, and its time-out returns the tab to the terminal.
+    // Receiving: the user cancels, or the host falls silent. The host's next bytes take
+    // the download to its end as usual...
+    {
+        Rig r({19, 36});
+        r.Chunk(ZRQINIT);
+        ASSERT_EQ(r.f.State(), fsReceiving);
+        r.engine->state = 33;
+        r.engine->OnFinished();
+        EXPECT_EQ(r.waits, 1);
+        EXPECT_EQ(r.Chunk("rest"), "<taken>");
+        EXPECT_EQ(r.f.State(), fsAfterReceive);
+        EXPECT_EQ(r.waits, 0);
+    }
+    // ...and when none come, the wait's time-out returns the tab to the terminal.
     Rig r({19});
     r.Chunk(ZRQINIT);
-    ASSERT_EQ(r.f.State(), fsReceiving);
     r.engine->state = 33;
     r.engine->OnFinished();
-    EXPECT_EQ(r.f.State(), fsWaitCancel);
     EXPECT_EQ(r.waits, 1);
     r.f.Stop();
+    EXPECT_EQ(r.f.State(), fsIdle);
+    EXPECT_EQ(r.waits, 0);
     EXPECT_EQ(r.Chunk("prompt"), "prompt");
 
     // Sending: the next chunk from the host is the terminal's again.
