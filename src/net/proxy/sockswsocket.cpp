@@ -56,7 +56,7 @@ void TCustomSocksWSocket::SetDefaults() {
     socksServer_.clear();
     socksPort_.clear();
     serverAssigned_ = portAssigned_ = false;
-    socksLevel_ = "5";
+    socksLevel_.assign(1, '5');  // not = "5": GCC 12 warns falsely (-Wrestrict) on that at -O2
     leftover_.clear();
     leftoverPos_ = 0;
     ++resolveSerial_;
