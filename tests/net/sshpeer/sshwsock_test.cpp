@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <random>
 #include <sstream>
 
@@ -213,7 +214,7 @@ std::string Bytes(size_t n, unsigned seed) {
     return s;
 }
 
-TEST_F(SSHSocket, ZModemDownloadOverSSH) {
+TEST_F(SSHSocket, ZModemBothWaysOverSSH) {
     if (!QFile::exists("/usr/bin/sz")) GTEST_SKIP() << "lrzsz is not installed";
     Sshd& sshd = SharedSshd();
     QTemporaryDir downloads;
@@ -227,8 +228,9 @@ TEST_F(SSHSocket, ZModemDownloadOverSSH) {
 
     TTnCnx cnx;
     std::string screen;
-    int rzEnds = 0;
+    int rzEnds = 0, szEnds = 0;
     TzpModem* engine = nullptr;
+    std::string upload;
     cnx.Host = "127.0.0.1";
     cnx.Port = std::to_string(sshd.Port());
     cnx.SetTermType("vt100");
@@ -242,9 +244,11 @@ TEST_F(SSHSocket, ZModemDownloadOverSSH) {
     cnx.DownloadPath = downloads.path().toStdString() + "/";
     cnx.OnDataAvailable = [&](TTnCnx*, const char* b, int n) { screen.append(b, size_t(n)); };
     cnx.OnRZEnd = [&](TTnCnx*) { ++rzEnds; };
+    cnx.OnSZEnd = [&](TTnCnx*) { ++szEnds; };
     cnx.EngineFactory = [&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
         auto e = std::make_unique<TzpModem>(owner);
         engine = e.get();
+        e->ChooseFile = [&] { engine->Core.FileChosen(upload); };
         return e;
     };
     cnx.Connect();
@@ -262,6 +266,29 @@ TEST_F(SSHSocket, ZModemDownloadOverSSH) {
     screen.clear();
     cnx.SendStr("echo back-$((40+2))\r");
     EXPECT_TRUE(WaitFor([&] { return screen.find("back-42") != std::string::npos; })) << screen;
+
+    // Upload: rz on the host takes a local file through the channel.
+    if (QFile::exists("/usr/bin/rz")) {
+        const std::string up = Bytes(60000, 8);
+        upload = downloads.path().toStdString() + "/to-host.bin";
+        {
+            std::ofstream(upload, std::ios::binary) << up;
+        }
+        const std::string target = "/home/" + user.name + "/to-host.bin";
+        ::unlink(target.c_str());
+        cnx.SendStr("rz -q\r");
+        ASSERT_TRUE(WaitFor([&] { return szEnds > 0; }, 60000)) << "upload did not end";
+        EXPECT_TRUE(engine->LastTransferOk()) << engine->Core.OutcomeText;
+        std::string got2;
+        WaitFor([&] {
+            std::ifstream f(target, std::ios::binary);
+            std::stringstream ss;
+            ss << f.rdbuf();
+            got2 = ss.str();
+            return got2.size() >= up.size();
+        }, 10000);
+        EXPECT_TRUE(got2 == up) << "uploaded file differs (" << got2.size() << " bytes)";
+    }
     EXPECT_TRUE(errors.empty()) << errors.front();
     cnx.Close();
 }
