@@ -1,6 +1,8 @@
 // Proxy negotiation core: request building and reply parsing for SOCKS4/4A/5 and HTTP CONNECT.
 #include "net/proxy/socksnegotiator.h"
 
+#include "platform/wsocket/wsocket.h"
+
 #include <arpa/inet.h>
 
 #include <cstdio>
@@ -8,22 +10,9 @@
 namespace norva {
 
 std::string SocksErrorText(int code) {
-    switch (code) {
-    case 20001: return "too much data availaible";
-    case 20002: return "socks version error";
-    case 20003: return "authentification method not acceptable";
-    case 20004: return "general SOCKS server failure";
-    case 20005: return "connection not allowed by ruleset";
-    case 20006: return "network unreachable";
-    case 20007: return "host unreachable";
-    case 20008: return "connection refused";
-    case 20009: return "time to live expired";
-    case 20010: return "command not supported";
-    case 20011: return "address type not supported";
-    case 20015: return "socks authentication failed";
-    case 20016: return "request rejected or failed";
-    default: return "";
-    }
+    // The negotiator's own codes; their texts are the socket layer's.
+    if ((code >= 20001 && code <= 20011) || code == 20015 || code == 20016) return WSocketErrorDesc(code);
+    return "";
 }
 
 std::string EncodeStr(std::string_view s) {

@@ -85,19 +85,19 @@ TEST(TnCnx, AnswersWindowSizeAndDoublesIacOnTelnetOnly) {
     ASSERT_TRUE(WaitFor([&] { return host.Received.size() >= 7; }));
     EXPECT_EQ(host.Received, "\xa5\x5c\xff\xff\x41\xff\xff");
 
-    // Under SSH the stream carries no telnet: nothing is doubled and 255 is data.
+    // Under SSH the telnet layer stays out of the stream: the host's telnet command is
+    // not answered, nothing is sent before the SSH channel exists, and window sizes go
+    // to the SSH socket. (Bytes over a real SSH link are tested against sshd.)
     Client s;
     s.cnx.SetIsSSH(true);
     EXPECT_TRUE(s.cnx.GetIsSSH());
-    ASSERT_TRUE(s.Open(host.Port()));
-    ASSERT_TRUE(WaitFor([&] { return s.data.size() >= 5; }));
-    EXPECT_EQ(s.data, Bytes({IAC, DO, 31}) + "hi");
     host.Received.clear();
-    s.cnx.Send(text.data(), int(text.size()));
+    ASSERT_TRUE(s.Open(host.Port()));
+    EXPECT_EQ(s.cnx.Send(text.data(), int(text.size())), -1);
     s.cnx.SetWindowSize(90, 25);
     EXPECT_EQ(s.cnx.Socket()->Cols, 90);
-    ASSERT_TRUE(WaitFor([&] { return host.Received.size() >= 5; }));
-    EXPECT_EQ(host.Received, text);
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(host.Received.find(char(IAC)), std::string::npos);
 }
 
 TEST(TnCnx, ConnectStartsWithACleanParser) {
