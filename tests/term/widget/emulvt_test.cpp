@@ -54,8 +54,6 @@ TEST(EmulVTPaint, BoardScreenProbes) {
     b.vt.SetXlat(false);  // translate line-drawing designations into figure codes
     b.Feed("\x1b(0lqk\x1b(B");
     QImage img = b.vt.RenderToImage();
-    img.save(QStringLiteral("/tmp/termgen/board.png"));
-    img.copy(0, 0, 160, 60).scaled(640, 240).save(QStringLiteral("/tmp/termgen/crop.png"));
     // A: blue background around a white glyph.
     EXPECT_EQ(img.pixelColor(b.vt.Geo.CellRect(0, 0).Left + 1, b.Cell(0, 0).y() + 8), b.Pal(4));
     EXPECT_TRUE(CellHas(img, b.vt, 0, 0, b.Pal(15)));
