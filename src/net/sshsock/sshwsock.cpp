@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTcpSocket>
 
 namespace norva {
 
@@ -62,7 +61,8 @@ TSSHWSocket::TSSHWSocket(QObject* parent)
     c.OnBanner = [this](const std::string& m) {
         if (OnSSHNotice) OnSSHNotice(m);
     };
-    // Closed from the event loop, so the last message (DISCONNECT) is written first.
+    // Closed from the event loop, outside the session's own call (the owner may free
+    // this socket when it hears of the close); the close still writes DISCONNECT.
     c.OnCloseRequest = [this] {
         QPointer<TSSHWSocket> self(this);
         QMetaObject::invokeMethod(this, [self] {
@@ -111,8 +111,7 @@ void TSSHWSocket::StartSession() {
     c.Start();
     // Keystrokes go out as single small packets: do not hold them back for the
     // acknowledgement of the previous one.
-    if (auto* tcp = findChild<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly))
-        tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    SetNoDelay(true);
     StoredPasswordUsable = true;
     Protocol = -1;
     started_ = true;

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -33,9 +32,8 @@ TzpModem::TzpModem(TTnCnx& owner) : owner_(owner) {
     // Each tick sends more than one block while the socket keeps up with it.
     Core.BlocksPerTick = 32;
     Core.Backlog = [this]() -> std::int64_t {
-        QObject* socket = owner_.Socket();
-        auto* tcp = socket ? socket->findChild<QTcpSocket*>() : nullptr;
-        return tcp ? tcp->bytesToWrite() : std::int64_t{1} << 40;
+        const TCustomWSocket* socket = owner_.Socket();
+        return socket ? socket->BytesToWrite() : std::int64_t{1} << 40;
     };
     Core.IsSSH = [this] { return owner_.GetIsSSH(); };
     Core.Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };

@@ -7,6 +7,7 @@
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <netdb.h>
 #include <sys/socket.h>
@@ -111,13 +112,16 @@ uint16_t MapSocketError(QAbstractSocket::SocketError e) {
 
 }  // namespace
 
-TCustomWSocket::TCustomWSocket(QObject* parent) : QObject(parent) {
-    sock_ = new QTcpSocket(this);
-    sock_->setProxy(QNetworkProxy::NoProxy);
-    connect(sock_, &QTcpSocket::connected, this, [this] { OnTcpConnected(); });
-    connect(sock_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { OnTcpError(); });
-    connect(sock_, &QTcpSocket::disconnected, this, [this] { OnTcpDisconnected(); });
-    connect(sock_, &QTcpSocket::readyRead, this, [this] { QueueDataSteps(); });
+TCustomWSocket::TCustomWSocket(QObject* parent) : QObject(parent) { sock_ = MakeSocket(); }
+
+QTcpSocket* TCustomWSocket::MakeSocket() {
+    auto* s = new QTcpSocket(this);
+    s->setProxy(QNetworkProxy::NoProxy);
+    connect(s, &QTcpSocket::connected, this, [this] { OnTcpConnected(); });
+    connect(s, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { OnTcpError(); });
+    connect(s, &QTcpSocket::disconnected, this, [this] { OnTcpDisconnected(); });
+    connect(s, &QTcpSocket::readyRead, this, [this] { QueueDataSteps(); });
+    return s;
 }
 
 TCustomWSocket::~TCustomWSocket() {
@@ -219,7 +223,7 @@ void TCustomWSocket::Close() { CloseWithError(0); }
 
 void TCustomWSocket::CloseWithError(uint16_t error) {
     if (state_ == wsClosed && sock_->state() == QAbstractSocket::UnconnectedState) return;
-    InternalClose(error, true);
+    InternalClose(error, true, true);
 }
 
 void TCustomWSocket::Abort() {
@@ -230,10 +234,31 @@ void TCustomWSocket::Abort() {
         InternalClose(WSAECONNABORTED, true);
 }
 
-void TCustomWSocket::InternalClose(uint16_t error, bool report) {
+void TCustomWSocket::ShutLink(bool graceful) {
+    if (graceful && sock_->state() == QAbstractSocket::ConnectedState) sock_->flush();
+    if (!graceful || sock_->state() != QAbstractSocket::ConnectedState || sock_->bytesToWrite() == 0) {
+        sock_->abort();
+        return;
+    }
+    // The rest goes out from the event loop on the old link, which is shut and freed
+    // when written, on its first error, or at the time limit (a peer that reads nothing).
+    QTcpSocket* old = sock_;
+    old->disconnect(this);
+    sock_ = MakeSocket();
+    auto drop = [old] {
+        old->abort();
+        old->deleteLater();
+    };
+    connect(old, &QTcpSocket::disconnected, old, &QObject::deleteLater);
+    connect(old, &QTcpSocket::errorOccurred, old, drop);
+    QTimer::singleShot(kDrainLimitMs, old, drop);
+    old->disconnectFromHost();
+}
+
+void TCustomWSocket::InternalClose(uint16_t error, bool report, bool graceful) {
     if (closing_) return;
     closing_ = true;
-    sock_->abort();
+    ShutLink(graceful);
     tcpUp_ = false;
     closeCode_ = 0;
     bool wasOpen = state_ != wsClosed;
@@ -252,6 +277,10 @@ void TCustomWSocket::InternalClose(uint16_t error, bool report) {
     }
     SetDefaults();
 }
+
+int64_t TCustomWSocket::BytesToWrite() const { return sock_->bytesToWrite(); }
+
+qintptr TCustomWSocket::SocketDescriptor() const { return sock_->socketDescriptor(); }
 
 bool TCustomWSocket::TcpOpen() const { return sock_->state() == QAbstractSocket::ConnectedState; }
 
@@ -386,6 +415,11 @@ void TCustomWSocket::SetKeepAlive(bool on) {
     ApplyOptions();
 }
 
+void TCustomWSocket::SetNoDelay(bool on) {
+    noDelay_ = on ? 1 : 0;
+    ApplyOptions();
+}
+
 void TCustomWSocket::ApplyOptions() {
     qintptr fd = sock_->socketDescriptor();
     if (fd < 0) return;
@@ -396,6 +430,7 @@ void TCustomWSocket::ApplyOptions() {
     if (sendTimeout_ >= 0) setTimeout(SO_SNDTIMEO, sendTimeout_);
     if (recvTimeout_ >= 0) setTimeout(SO_RCVTIMEO, recvTimeout_);
     if (keepAlive_ >= 0) sock_->setSocketOption(QAbstractSocket::KeepAliveOption, keepAlive_);
+    if (noDelay_ >= 0) sock_->setSocketOption(QAbstractSocket::LowDelayOption, noDelay_);
 }
 
 void TCustomWSocket::RaiseException(const std::string& msg) {

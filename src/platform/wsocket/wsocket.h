@@ -97,11 +97,21 @@ public:
     // Not served: takes the error path.
     virtual void Listen();
     // Closes the link; a link that was not closed reports OnSessionClosed(0) once.
+    // Bytes already queued by Send still go out before the TCP link is shut: the state
+    // and the report change at once, the old link finishes writing on its own (for at
+    // most kDrainLimitMs), and the socket may connect again straight away.
     void Close();
-    // Closes the link reporting error as the session-closed code.
+    // Closes the link like Close, reporting error as the session-closed code.
     void CloseWithError(uint16_t error);
-    // Cancels a running host lookup (reporting it) and closes the link.
+    // Cancels a running host lookup (reporting it) and drops the link at once: bytes
+    // still queued are discarded.
     void Abort();
+    static constexpr int kDrainLimitMs = 10000;
+
+    // Bytes handed to Send that have not reached the network yet (0 when closed).
+    int64_t BytesToWrite() const;
+    // The native descriptor of the open link; -1 when none.
+    qintptr SocketDescriptor() const;
 
     // Sends bytes. The count written, or -1 when the link is not connected or fails.
     virtual int Send(const void* data, int len);
@@ -124,6 +134,9 @@ public:
     void SetSendTimeout(int ms);
     void SetReceiveTimeout(int ms);
     void SetKeepAlive(bool on);
+    // TCP_NODELAY: small writes (keystrokes) leave at once instead of waiting for the
+    // acknowledgement of the previous segment.
+    void SetNoDelay(bool on);
 
     TSessionEvent OnSessionConnected;
     TSessionEvent OnSessionClosed;
@@ -164,7 +177,9 @@ private:
     void OnTcpConnected();
     void OnTcpError();
     void OnTcpDisconnected();
-    void InternalClose(uint16_t error, bool report);
+    void InternalClose(uint16_t error, bool report, bool graceful = false);
+    void ShutLink(bool graceful);
+    QTcpSocket* MakeSocket();
     void ApplyOptions();
     template <class F>
     void Guarded(F&& f);
@@ -184,6 +199,7 @@ private:
     int sendTimeout_ = -1;
     int recvTimeout_ = -1;
     int keepAlive_ = -1;
+    int noDelay_ = -1;
 };
 
 }  // namespace norva

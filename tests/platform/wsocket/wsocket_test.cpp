@@ -1,4 +1,5 @@
-// Platform socket: ports, host lookup and its cancel, the data step loop, exceptions at event boundaries.
+// Platform socket: ports, host lookup and its cancel, the data step loop, exceptions at event boundaries,
+// queued bytes across a close and the TCP options on the native socket.
 #include "platform/wsocket/wsocket.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace norva;
 
@@ -167,6 +173,114 @@ TEST(WSocket, OwnerMayDeleteTheSocketInsideAnEvent) {
     ASSERT_TRUE(WaitFor([&] { return s->State() == wsConnected; }));
     h.peer->write("bye", 3);
     ASSERT_TRUE(WaitFor([&] { return gone; }));
+}
+
+// A loopback peer that keeps every connection and everything each one sends.
+struct Sink {
+    struct Link {
+        QTcpSocket* sock;
+        std::string got;
+        bool closed = false;
+    };
+    std::vector<std::unique_ptr<Link>> links;   // outlives the server's sockets
+    QTcpServer server;
+    Sink() {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                links.push_back(std::make_unique<Link>(Link{s, {}, false}));
+                Link* l = links.back().get();
+                auto take = [l] { l->got += l->sock->readAll().toStdString(); };
+                QObject::connect(s, &QTcpSocket::readyRead, take);
+                QObject::connect(s, &QTcpSocket::disconnected, [l, take] {
+                    take();
+                    l->closed = true;
+                });
+            }
+        });
+    }
+    std::string Port() const { return std::to_string(server.serverPort()); }
+};
+
+std::string Payload() {
+    // Far more than the kernel buffers of a loopback link hold, so most of it is still
+    // queued in the socket when Send returns.
+    std::string s(16 << 20, '\0');
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(i * 131 + (i >> 12));
+    return s;
+}
+
+TEST(WSocket, QueuedBytesDrainAndCountDown) {
+    Sink h;
+    Sock a(h.Port());
+    a.s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return !h.links.empty() && a.s.State() == wsConnected; }));
+    const std::string data = Payload();
+    ASSERT_EQ(a.s.SendStr(data), static_cast<int>(data.size()));
+    EXPECT_GT(a.s.BytesToWrite(), 0);
+    ASSERT_TRUE(WaitFor([&] { return a.s.BytesToWrite() == 0; }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return h.links[0]->got.size() == data.size(); }, 60000));
+    EXPECT_TRUE(h.links[0]->got == data);
+    EXPECT_EQ(a.s.State(), wsConnected);
+    a.s.Close();
+    EXPECT_EQ(a.s.BytesToWrite(), 0);
+}
+
+TEST(WSocket, CloseWritesQueuedBytesFirstAndMayReconnectAtOnce) {
+    Sink h;
+    Sock a(h.Port());
+    a.s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return !h.links.empty() && a.s.State() == wsConnected; }));
+    const std::string data = Payload();
+    ASSERT_EQ(a.s.SendStr(data), static_cast<int>(data.size()));
+    ASSERT_GT(a.s.BytesToWrite(), 0);
+    a.s.Close();
+    EXPECT_EQ(a.events, "C0 X0 ");
+    EXPECT_EQ(a.s.State(), wsClosed);
+    EXPECT_EQ(a.s.BytesToWrite(), 0);   // the new link owes nothing
+    EXPECT_EQ(a.s.Send("x", 1), -1);
+
+    a.s.Connect();   // while the old link is still writing
+    ASSERT_TRUE(WaitFor([&] { return h.links.size() == 2 && a.s.State() == wsConnected; }));
+    ASSERT_EQ(a.s.SendStr("second"), 6);
+
+    ASSERT_TRUE(WaitFor([&] { return h.links[0]->closed; }, 60000));
+    EXPECT_EQ(h.links[0]->got.size(), data.size());
+    EXPECT_TRUE(h.links[0]->got == data);
+    ASSERT_TRUE(WaitFor([&] { return h.links[1]->got == "second"; }));
+    EXPECT_EQ(a.events, "C0 X0 C0 ");
+    a.s.Abort();
+    EXPECT_EQ(a.events, "C0 X0 C0 X" + std::to_string(WSAECONNABORTED) + " ");
+}
+
+TEST(WSocket, NoDelayIsSetOnTheNativeSocketAndKeptAcrossConnects) {
+    auto noDelay = [](const TCustomWSocket& s) {
+        int v = -1;
+        socklen_t len = sizeof v;
+        if (::getsockopt(static_cast<int>(s.SocketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &v, &len) != 0)
+            return -1;
+        return v != 0 ? 1 : 0;
+    };
+    Sink h;
+    Sock a(h.Port());
+    EXPECT_EQ(a.s.SocketDescriptor(), -1);
+    a.s.SetNoDelay(true);   // before any link: applied at connect
+    a.s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return a.s.State() == wsConnected; }));
+    EXPECT_EQ(noDelay(a.s), 1);
+    a.s.SetNoDelay(false);   // on an open link: at once
+    EXPECT_EQ(noDelay(a.s), 0);
+    a.s.SetNoDelay(true);
+    a.s.Close();
+    EXPECT_EQ(a.s.SocketDescriptor(), -1);
+    a.s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return a.s.State() == wsConnected; }));
+    EXPECT_EQ(noDelay(a.s), 1);
+
+    Sock plain(h.Port());   // never asked for: the system default stays
+    plain.s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return plain.s.State() == wsConnected; }));
+    EXPECT_EQ(noDelay(plain.s), 0);
 }
 
 }  // namespace
