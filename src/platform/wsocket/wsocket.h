@@ -99,7 +99,8 @@ public:
     // Closes the link; a link that was not closed reports OnSessionClosed(0) once.
     // Bytes already queued by Send still go out before the TCP link is shut: the state
     // and the report change at once, the old link finishes writing on its own (for at
-    // most kDrainLimitMs), and the socket may connect again straight away.
+    // most kDrainLimitMs), and the socket may connect again straight away. Freeing the
+    // socket drops what the old link has not yet handed to the system.
     void Close();
     // Closes the link like Close, reporting error as the session-closed code.
     void CloseWithError(uint16_t error);
