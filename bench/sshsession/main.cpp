@@ -1,13 +1,13 @@
 // Benchmark: SSH-2 (3des-cbc, hmac-sha1) bulk download and keystroke round trip through
 // the SSH socket against a loopback OpenSSH sshd, measured in the same run as OpenSSH's own
 // ssh client with the same cipher and MAC. Needs root (it makes a throwaway login).
+#include "common/qtwait.h"
 #include "net/sshsock/sshwsock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -25,13 +25,7 @@ namespace {
 const char* kUser = "norvabench";
 constexpr qint64 kBulk = 256LL << 20;
 
-bool WaitFor(const std::function<bool()>& pred, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return pred();
-}
+using testkit::WaitFor;
 
 int Run(const QString& prog, const QStringList& args, const QByteArray& input = {}) {
     QProcess p;
@@ -91,10 +85,7 @@ int main(int argc, char** argv) {
     Run("chpasswd", {}, QByteArray::fromStdString(std::string(kUser) + ":" + pw + "\n"));
     const QString key = dir.filePath("hk");
     Run("ssh-keygen", {"-q", "-t", "dsa", "-N", "", "-f", key});
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
+    const int port = testkit::FreePort();
     QFile cfg(dir.filePath("cfg"));
     cfg.open(QIODevice::WriteOnly);
     cfg.write(QString("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nHostKeyAlgorithms +ssh-dss\n"

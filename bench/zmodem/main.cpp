@@ -4,11 +4,9 @@
 // upload through TTnCnx, for sz -> rz of lrzsz through the same telnet host, and the ratios.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <random>
 #include <sstream>
 
+#include "common/qtwait.h"
 #include "net/telnet/tncnx.h"
 #include "net/zmodem/zpmodem.h"
 
@@ -23,17 +22,7 @@ using namespace norva;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using testkit::WaitFor;
 
 std::int64_t FileSize(const std::string& path) { return QFile(QString::fromStdString(path)).size(); }
 
@@ -46,7 +35,8 @@ struct Host {
         }
     }
     int Start(const QString& folder) {
-        proc.start("/usr/bin/python3", {QString(NORVA_BENCH_DIR) + "/telnet_host.py", folder});
+        proc.start("/usr/bin/python3", {NORVA_PEERS_DIR "/telnet_host.py", "--once", "--folder", folder, "--prompt",
+                                         "host$ ", "--interactive"});
         if (!proc.waitForStarted(5000) || !proc.waitForReadyRead(5000)) return 0;
         return proc.readLine().trimmed().toInt();
     }

@@ -1,29 +1,12 @@
 #include "peers.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace peers {
-
-bool WaitFor(const std::function<bool()>& pred, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return pred();
-}
-
-int FreePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
 
 int Run(const QString& program, const QStringList& args, QByteArray* out, const QByteArray& input) {
     QProcess p;

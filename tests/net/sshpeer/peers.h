@@ -2,6 +2,7 @@
 // a throwaway login, and a client link that drives TSSHClient over a QTcpSocket.
 #pragma once
 
+#include "common/qtwait.h"
 #include "net/sshsession/knownhosts.h"
 #include "net/sshsession/sshclient.h"
 
@@ -17,8 +18,8 @@
 namespace peers {
 
 // Serves the event loop until pred holds or the limit passes; returns pred().
-bool WaitFor(const std::function<bool()>& pred, int limitMs = 20000);
-int FreePort();
+inline bool WaitFor(const std::function<bool()>& pred, int limitMs = 20000) { return testkit::WaitFor(pred, limitMs); }
+using testkit::FreePort;
 // Runs a program to its end; its exit code (-1 when it could not run).
 int Run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
         const QByteArray& input = {});

@@ -1,14 +1,12 @@
 // Test support: waiting on the event loop, loopback hosts and peer programs started on free ports.
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include "common/qtwait.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -18,23 +16,9 @@
 namespace peers {
 
 // Serves the event loop until done() holds or ms pass (a ceiling, not a measure).
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) { return testkit::WaitFor(done, ms); }
 
-inline uint16_t FreePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
+using testkit::FreePort;
 
 inline bool Listening(uint16_t port) {
     QTcpSocket s;

@@ -17,7 +17,9 @@ TEST(TelnetdPeer, ShellSeesOurTerminalAndBytesRoundTrip) {
     uint16_t port = peers::FreePort();
     peers::Peer daemon;
     ASSERT_TRUE(daemon.Start("/usr/bin/python3",
-                             {NORVA_TEST_DATA "/telnetd_launch.py", QString::number(port)}, port))
+                             {NORVA_SOURCE_DIR "/tests/peers/telnet_host.py", "--port", QString::number(port),
+                              "--show-term"},
+                             port))
         << daemon.Output().toStdString();
 
     TTnCnx cnx;

@@ -2,20 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "common/qtwait.h"
 #include "net/telnet/tncnx.h"
 #include "net/zmodem/zpmodem.h"
 #include "net/zmodem/zstatdlg.h"
@@ -23,17 +21,7 @@
 namespace norva {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using testkit::WaitFor;
 
 std::string Slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -61,7 +49,8 @@ public:
         }
     }
     int Start(const QString& folder) {
-        proc_.start("/usr/bin/python3", {QString(NORVA_TEST_DATA) + "/telnet_host.py", folder});
+        proc_.start("/usr/bin/python3", {NORVA_SOURCE_DIR "/tests/peers/telnet_host.py", "--once", "--folder", folder,
+                                          "--prompt", "host$ ", "--interactive"});
         if (!proc_.waitForStarted(5000) || !proc_.waitForReadyRead(5000)) return 0;
         return proc_.readLine().trimmed().toInt();
     }

@@ -1,11 +1,11 @@
 // The telnet terminal on a real telnetd running a shell on loopback: echo, Big5 input, window size, function keys.
 #include "term/tnemulvt.h"
 
-#include <QElapsedTimer>
+#include "common/qtwait.h"
+
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -13,22 +13,9 @@ using namespace norva;
 
 namespace {
 
-quint16 FreePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
+using testkit::FreePort;
 
-// Serves the event loop until cond holds or the limit passes.
-bool WaitFor(const std::function<bool()>& cond, int limitMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > limitMs) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& cond, int limitMs = 15000) { return testkit::WaitFor(cond, limitMs); }
 
 std::string ScreenText(const TTnEmulVT& vt) {
     std::string s;
@@ -47,7 +34,8 @@ protected:
             GTEST_SKIP() << "inetutils-telnetd or /usr/bin/python3 is not installed";
         port_ = FreePort();
         daemon_.setProcessChannelMode(QProcess::MergedChannels);
-        daemon_.start("/usr/bin/python3", {NORVA_TEST_DATA "/telnetd_serve.py", QString::number(port_)});
+        daemon_.start("/usr/bin/python3",
+                      {NORVA_SOURCE_DIR "/tests/peers/telnet_host.py", "--port", QString::number(port_), "--prompt", "$ "});
         ASSERT_TRUE(daemon_.waitForStarted());
         ASSERT_TRUE(WaitFor([&] { return daemon_.canReadLine() || daemon_.state() != QProcess::Running; }));
         ASSERT_EQ(daemon_.state(), QProcess::Running) << daemon_.readAll().toStdString();
