@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/readfile.h"
 #include "net/zmodem/zpcore.h"
 
 namespace norva::test {
@@ -14,7 +15,7 @@ bool HaveProgram(const std::string& name);
 
 // A file of the given bytes.
 void WriteFile(const std::string& path, const std::string& data);
-std::string ReadFile(const std::string& path);
+using testkit::ReadFile;
 std::string RandomBytes(std::size_t n, unsigned seed);
 // Bytes dense in the values the framing must escape or the links may eat.
 std::string HostileBytes(std::size_t n);

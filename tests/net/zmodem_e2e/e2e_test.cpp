@@ -11,9 +11,9 @@
 
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "common/qtwait.h"
+#include "common/readfile.h"
 #include "net/telnet/tncnx.h"
 #include "net/zmodem/zpmodem.h"
 #include "net/zmodem/zstatdlg.h"
@@ -21,14 +21,8 @@
 namespace norva {
 namespace {
 
+using testkit::ReadFile;
 using testkit::WaitFor;
-
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string Bytes(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -113,7 +107,7 @@ TEST(ThroughTelnet, DownloadAndUploadWithTheShellBack) {
     ASSERT_NE(s.engine, nullptr);
     EXPECT_TRUE(s.engine->LastTransferOk()) << s.engine->Core.OutcomeText;
     EXPECT_EQ(s.engine->ReceivedPath(), dl + "from-host.bin");
-    EXPECT_TRUE(Slurp(dl + "from-host.bin") == sent) << "downloaded file differs";
+    EXPECT_TRUE(ReadFile(dl + "from-host.bin") == sent) << "downloaded file differs";
     EXPECT_TRUE(s.Command("echo back-$((40+2))", "back-42")) << s.screen;
 
     // Upload: rz in the host's shell receives the local file.
@@ -128,8 +122,8 @@ TEST(ThroughTelnet, DownloadAndUploadWithTheShellBack) {
         << s.engine->Core.OutcomeText << " in state " << int(s.engine->Core.State) << " at " << s.engine->Core.TxPos
         << " bad headers " << s.engine->Core.BadHeaders;
     EXPECT_TRUE(s.Command("cmp to-host.bin to-host.bin && echo same-$((1+1))", "same-2")) << s.screen;
-    EXPECT_TRUE(WaitFor([&] { return Slurp(hostDir + "/to-host.bin").size() == up.size(); }, 5000));
-    EXPECT_TRUE(Slurp(hostDir + "/to-host.bin") == up) << "uploaded file differs";
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/to-host.bin").size() == up.size(); }, 5000));
+    EXPECT_TRUE(ReadFile(hostDir + "/to-host.bin") == up) << "uploaded file differs";
     EXPECT_FALSE(s.engine->StatusVisible());
     s.cnx.Close();
 }
