@@ -65,3 +65,42 @@ function(norva_tests lib)
             TIMEOUT 600)
     endforeach()
 endfunction()
+
+# norva_fuzz_test(<test name> TARGET <target> SOURCES <files...> [DEPENDS <files...>]
+#                 [LINK <flags...>] [QTCORE] ARGS <libFuzzer bounds...> TIMEOUT <s>)
+# A libFuzzer program built with clang beside the main build (the core under test is
+# plain C++; QTCORE adds Qt Core's headers and library), run as one test over a fresh
+# corpus folder plus the seeds in the folder's corpus/. Left out when clang is absent.
+function(norva_fuzz_test name)
+    cmake_parse_arguments(A "QTCORE" "TARGET;TIMEOUT" "SOURCES;DEPENDS;LINK;ARGS" ${ARGN})
+    find_program(NORVA_CLANGXX NAMES clang++-14 clang++)
+    if(NOT NORVA_CLANGXX)
+        message(STATUS "clang++ not found: the fuzz test ${name} is left out")
+        return()
+    endif()
+    set(flags -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined -I${CMAKE_SOURCE_DIR}/src)
+    set(link ${A_LINK})
+    if(A_QTCORE)
+        get_target_property(qt_inc Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
+        list(APPEND flags -fPIC)
+        foreach(d ${qt_inc})
+            list(APPEND flags -isystem ${d})
+        endforeach()
+        list(APPEND link $<TARGET_FILE:Qt6::Core>)
+    endif()
+    set(exe ${CMAKE_CURRENT_BINARY_DIR}/${A_TARGET}_fuzzer)
+    add_custom_command(
+        OUTPUT ${exe}
+        COMMAND ${NORVA_CLANGXX} ${flags} ${A_SOURCES} ${link} -o ${exe}
+        DEPENDS ${A_SOURCES} ${A_DEPENDS}
+        COMMENT "Building the fuzzer ${A_TARGET}")
+    add_custom_target(${A_TARGET} ALL DEPENDS ${exe})
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus)
+    add_test(NAME ${name}_corpus COMMAND ${CMAKE_COMMAND} -E make_directory ${corpus})
+    set_tests_properties(${name}_corpus PROPERTIES FIXTURES_SETUP ${A_TARGET}_corpus)
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+                     ${exe} ${A_ARGS} -rss_limit_mb=1024 -timeout=5
+                     -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${corpus} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} FIXTURES_REQUIRED ${A_TARGET}_corpus)
+endfunction()
