@@ -164,6 +164,9 @@ public:
     void SendEscaped(std::uint8_t b);
     void SendSubpacket(const std::uint8_t* data, int length, std::uint8_t end);
     void SendAbort();
+    // False for the byte telnet added to the line (the second FF of FF FF, the NUL
+    // of CR NUL outside BINARY): it is dropped. Remembers the byte otherwise.
+    bool TakeLineByte(std::uint8_t b);
     bool ReadHeaderByte(std::uint8_t b);
     bool ReadZdleByte(std::uint8_t b, std::uint8_t& out);
     bool CountCancel();

@@ -144,14 +144,18 @@ void TZModemCore::SendAbort() {
     for (int i = 0; i < 10; ++i) SendRaw(8);
 }
 
-bool TZModemCore::ReadHeaderByte(std::uint8_t b) {
+bool TZModemCore::TakeLineByte(std::uint8_t b) {
     if (TelnetEscaping &&
         ((b == 255 && LastRawByte == 255) || (b == 0 && LastRawByte == 13 && !ServerBinary))) {
         LastRawByte = 0;
         return false;
     }
     LastRawByte = b;
-    if (IsFlowControl(b)) return false;
+    return true;
+}
+
+bool TZModemCore::ReadHeaderByte(std::uint8_t b) {
+    if (!TakeLineByte(b) || IsFlowControl(b)) return false;
     if (b == ZDLE) {
         CountCancel();
         return true;
@@ -162,13 +166,7 @@ bool TZModemCore::ReadHeaderByte(std::uint8_t b) {
 
 bool TZModemCore::ReadZdleByte(std::uint8_t b, std::uint8_t& out) {
     if (!ZdlePending) {
-        if (TelnetEscaping &&
-            ((b == 255 && LastRawByte == 255) || (b == 0 && LastRawByte == 13 && !ServerBinary))) {
-            LastRawByte = 0;
-            return false;
-        }
-        LastRawByte = b;
-        if (IsFlowControl(b)) return false;
+        if (!TakeLineByte(b) || IsFlowControl(b)) return false;
         EndKind = 0;
         if (b != ZDLE) {
             CanCount = 0;
