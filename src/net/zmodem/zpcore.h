@@ -194,6 +194,7 @@ private:
     void FailReceive(TZModemOutcome outcome, const std::string& text);
     void FailSend(TZModemOutcome outcome, const std::string& text, bool abort);
     void StartDataPhase(std::uint32_t pos);
+    void EndSend();  // closes the file being sent, sends ZFIN, waits for the receiver's ZFIN
     void StartUploadTimer();
     void StopUploadTimer();
     void UpdateReceiveStatus();

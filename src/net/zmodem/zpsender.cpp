@@ -83,6 +83,13 @@ void TZModemCore::FailSend(TZModemOutcome outcome, const std::string& text, bool
     State = kTxAborted;
 }
 
+void TZModemCore::EndSend() {
+    CloseFileQuiet(TxFile);
+    SetHeaderData(static_cast<std::uint32_t>(TxPos));
+    SendBinHeader(ZFIN);
+    State = kTxFinishing;
+}
+
 void TZModemCore::StartDataPhase(std::uint32_t pos) {
     if (!SeekFileRecord(TxFile, pos)) SendHexHeader(ZFERR);
     SkipRestOfInput();
@@ -157,11 +164,8 @@ void TZModemCore::SendStep(std::uint8_t b) {
             SendHexHeader(ZCRC);
             break;
         case ZSKIP:
-            CloseFileQuiet(TxFile);
             SetOutcome(TZModemOutcome::Skipped, "Skipped by the receiver");
-            SetHeaderData(static_cast<std::uint32_t>(TxPos));
-            SendBinHeader(ZFIN);
-            State = kTxFinishing;
+            EndSend();
             break;
         case ZRPOS:
             StartDataPhase(HeaderPos);
@@ -194,11 +198,8 @@ void TZModemCore::SendStep(std::uint8_t b) {
             break;
         case ZSKIP:
             StopUploadTimer();
-            CloseFileQuiet(TxFile);
             SetOutcome(TZModemOutcome::Skipped, "Skipped by the receiver");
-            SetHeaderData(static_cast<std::uint32_t>(TxPos));
-            SendBinHeader(ZFIN);
-            State = kTxFinishing;
+            EndSend();
             break;
         default:
             break;
@@ -211,11 +212,8 @@ void TZModemCore::SendStep(std::uint8_t b) {
         switch (HeaderType) {
         case ZRINIT:
             SkipRestOfInput();
-            CloseFileQuiet(TxFile);
             if (Outcome == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
-            SetHeaderData(static_cast<std::uint32_t>(TxPos));
-            SendBinHeader(ZFIN);
-            State = kTxFinishing;
+            EndSend();
             break;
         case ZRPOS:
             StartDataPhase(HeaderPos);
