@@ -17,15 +17,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 // The name of a section header line, or false.
 bool HeaderName(std::string_view line, std::string_view& name) {
     line = Trim(line);
@@ -101,7 +92,7 @@ void TIniFile::Refresh() const {
 
 static std::string LowerName(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = Lower(c);
+    for (char& c : out) c = AsciiLower(c);
     return out;
 }
 
@@ -245,7 +236,7 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
     for (int i = h + 1; i < end; ++i) {
         if (!KeyValue(lines_[size_t(i)].text, key, value)) continue;
         bool seen = false;
-        for (const auto& k : keys) seen = seen || SameName(k, key);
+        for (const auto& k : keys) seen = seen || SameText(k, key);
         if (!seen) keys.emplace_back(key);
     }
     return keys;
@@ -258,7 +249,7 @@ std::vector<std::string> TIniFile::ReadSections() const {
     for (const Line& l : lines_) {
         if (!HeaderName(l.text, name)) continue;
         bool seen = false;
-        for (const auto& n : names) seen = seen || SameName(n, name);
+        for (const auto& n : names) seen = seen || SameText(n, name);
         if (!seen) names.emplace_back(name);
     }
     return names;

@@ -40,23 +40,21 @@ constexpr std::array<Ident, 52> kIdents = {{
     {"clMenuHighlight", cl::System(29)}, {"clMenuBar", cl::System(30)},
 }};
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = Lower(c);
+    c = AsciiLower(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
 }  // namespace
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
 
 std::optional<int32_t> ParseInteger(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -71,7 +69,7 @@ std::optional<int32_t> ParseInteger(std::string_view s) {
     if (s.front() == '$') {
         hex = true;
         s.remove_prefix(1);
-    } else if (s.size() > 1 && s[0] == '0' && Lower(s[1]) == 'x') {
+    } else if (s.size() > 1 && s[0] == '0' && AsciiLower(s[1]) == 'x') {
         hex = true;
         s.remove_prefix(2);
     }

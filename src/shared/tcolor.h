@@ -33,6 +33,11 @@ constexpr TColor Window = System(5), WindowText = System(8), Highlight = System(
 
 constexpr TColor RGBToColor(int r, int g, int b) { return TColor(r | (g << 8) | (b << 16)); }
 
+// ASCII letters to lower case; every other byte (Big5 included) stays as it is.
+constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// Equal without regard to ASCII case.
+bool SameText(std::string_view a, std::string_view b);
+
 // Integer text: optional sign, decimal, or hexadecimal after "$" or "0x" (up to 32
 // bits, taken as the signed value). nullopt for anything else, overflow included.
 std::optional<int32_t> ParseInteger(std::string_view text);
