@@ -68,14 +68,20 @@ void TSSHClient::Process() {
             Fail("Unexpected failure in the SSH session");
         }
     }
-    --depth_;
-    if (depth_ > 0) return;
+    LeaveStep(true);
+}
+
+void TSSHClient::LeaveStep(bool deliver) {
+    if (--depth_ > 0) return;
     retired_.reset();
-    DeliverData();
-    if (closeRequested_ && !stopped_) {
-        closeRequested_ = false;
-        if (OnCloseRequest) OnCloseRequest();
-    }
+    if (deliver) DeliverData();
+    FireCloseRequest();
+}
+
+void TSSHClient::FireCloseRequest() {
+    if (!closeRequested_ || stopped_) return;
+    closeRequested_ = false;
+    if (OnCloseRequest) OnCloseRequest();
 }
 
 void TSSHClient::ProcessBytes(std::string bytes) {
@@ -141,10 +147,7 @@ void TSSHClient::Fail(const std::string& message) {
 void TSSHClient::RequestClose() {
     if (session_) session_->Closing = true;
     closeRequested_ = true;
-    if (depth_ == 0 && !stopped_) {
-        closeRequested_ = false;
-        if (OnCloseRequest) OnCloseRequest();
-    }
+    if (depth_ == 0) FireCloseRequest();
 }
 
 void TSSHClient::DeliverData() {
@@ -169,14 +172,7 @@ int TSSHClient::Send(const void* data, int len) {
         Fail(e.what());
         result = -1;
     }
-    --depth_;
-    if (depth_ == 0) {
-        retired_.reset();
-        if (closeRequested_ && !stopped_) {
-            closeRequested_ = false;
-            if (OnCloseRequest) OnCloseRequest();
-        }
-    }
+    LeaveStep(false);
     return result;
 }
 
@@ -205,11 +201,7 @@ void TSSHClient::SetTermSize(int cols, int rows) {
     } catch (const std::exception& e) {
         Fail(e.what());
     }
-    --depth_;
-    if (depth_ == 0 && closeRequested_ && !stopped_) {
-        closeRequested_ = false;
-        if (OnCloseRequest) OnCloseRequest();
-    }
+    LeaveStep(false);
 }
 
 void TSSHClient::ChannelData(const uint8_t* bytes, int len) {

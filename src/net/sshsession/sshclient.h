@@ -93,6 +93,10 @@ private:
     void ProcessBytes(std::string bytes);
     void Fail(const std::string& message);
     void RequestClose();
+    // Ends a step begun with ++depth_: the outermost one frees a session stopped
+    // meanwhile, hands out decrypted data when asked, then passes on a pending close.
+    void LeaveStep(bool deliver);
+    void FireCloseRequest();
     void DeliverData();
     void GetUserName(std::string& value, bool& cancel);
     void GetPassword(std::string& value, bool& cancel);
