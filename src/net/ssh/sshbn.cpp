@@ -2,10 +2,33 @@
 #include "net/ssh/sshbn.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
 
 #include "net/ssh/sshutil.h"
 
 namespace norva {
+
+namespace {
+struct PkeyCtxFree { void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); } };
+struct ParamBldFree { void operator()(OSSL_PARAM_BLD* b) const { OSSL_PARAM_BLD_free(b); } };
+struct ParamFree { void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); } };
+}  // namespace
+
+EVP_PKEY* PublicKeyFromParams(const char* algorithm,
+                              std::initializer_list<std::pair<const char*, const BIGNUM*>> params) {
+    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
+    if (!bld) return nullptr;
+    for (const auto& [name, value] : params)
+        if (!OSSL_PARAM_BLD_push_BN(bld.get(), name, value)) return nullptr;
+    std::unique_ptr<OSSL_PARAM, ParamFree> built(OSSL_PARAM_BLD_to_param(bld.get()));
+    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, algorithm, nullptr));
+    EVP_PKEY* key = nullptr;
+    if (!built || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
+        EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_PUBLIC_KEY, built.get()) != 1)
+        return nullptr;
+    return key;
+}
 
 BNPtr NewBN() {
     BNPtr b(BN_new());

@@ -1,11 +1,14 @@
 // SSH crypto layer: big-number ownership and the small big-number helpers.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <openssl/bn.h>
+#include <openssl/types.h>
 
 namespace norva {
 
@@ -34,5 +37,11 @@ std::string BNToHex(const BIGNUM* n);
 bool BNIsOdd(const BIGNUM* n);
 // (BN_num_bits(n) + 7) / 8.
 int BNByteLength(const BIGNUM* n);
+
+// A public key of the named algorithm ("RSA", "DSA") made from its big-number
+// parameters (OSSL_PKEY_PARAM_* names); the caller owns it. nullptr when the library
+// refuses the parameters or cannot allocate.
+EVP_PKEY* PublicKeyFromParams(const char* algorithm,
+                              std::initializer_list<std::pair<const char*, const BIGNUM*>> params);
 
 }  // namespace norva

@@ -7,17 +7,13 @@
 #include <openssl/dsa.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/param_build.h>
 
 #include "net/ssh/sshutil.h"
 
 namespace norva {
 
 namespace {
-struct PkeyCtxFree { void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); } };
 struct MdCtxFree { void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); } };
-struct ParamBldFree { void operator()(OSSL_PARAM_BLD* b) const { OSSL_PARAM_BLD_free(b); } };
-struct ParamFree { void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); } };
 struct SigFree { void operator()(DSA_SIG* s) const { DSA_SIG_free(s); } };
 
 bool Positive(const BIGNUM* v) { return !BN_is_zero(v) && !BN_is_negative(v); }
@@ -41,18 +37,11 @@ void TSSHDSA::ReadPublicKey(std::string_view blob) {
 void TSSHDSA::SetPublicKey(const BIGNUM* p, const BIGNUM* q, const BIGNUM* g, const BIGNUM* y) {
     const ESSHError bad("bad ssh-dss host key");
     if (!Positive(p) || !Positive(q) || !Positive(g) || !Positive(y)) throw bad;
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
-    if (!bld || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_FFC_P, p) ||
-        !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_FFC_Q, q) ||
-        !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_FFC_G, g) ||
-        !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, y))
-        throw bad;
-    std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(bld.get()));
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "DSA", nullptr));
-    EVP_PKEY* key = nullptr;
-    if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
-        EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) != 1)
-        throw bad;
+    EVP_PKEY* key = PublicKeyFromParams("DSA", {{OSSL_PKEY_PARAM_FFC_P, p},
+                                                {OSSL_PKEY_PARAM_FFC_Q, q},
+                                                {OSSL_PKEY_PARAM_FFC_G, g},
+                                                {OSSL_PKEY_PARAM_PUB_KEY, y}});
+    if (!key) throw bad;
     EVP_PKEY_free(key_);
     key_ = key;
 }

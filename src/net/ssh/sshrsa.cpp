@@ -7,7 +7,6 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/param_build.h>
 #include <openssl/rsa.h>
 
 #include "net/ssh/sshpacket.h"
@@ -18,8 +17,6 @@ namespace norva {
 namespace {
 struct PkeyFree { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
 struct PkeyCtxFree { void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); } };
-struct ParamBldFree { void operator()(OSSL_PARAM_BLD* b) const { OSSL_PARAM_BLD_free(b); } };
-struct ParamFree { void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); } };
 }  // namespace
 
 TSSHRSA::TSSHRSA() = default;
@@ -55,17 +52,9 @@ BNPtr TSSHRSA::PublicEncrypt(const BIGNUM* value) const {
     const ESSHError failed("rsa encrypt failed");
     if (!n_ || BN_is_zero(n_.get())) throw failed;
 
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
-    if (!bld || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n_.get()) ||
-        !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e_.get()))
-        throw failed;
-    std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(bld.get()));
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> kctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
-    EVP_PKEY* raw = nullptr;
-    if (!params || !kctx || EVP_PKEY_fromdata_init(kctx.get()) != 1 ||
-        EVP_PKEY_fromdata(kctx.get(), &raw, EVP_PKEY_PUBLIC_KEY, params.get()) != 1)
-        throw failed;
-    std::unique_ptr<EVP_PKEY, PkeyFree> key(raw);
+    std::unique_ptr<EVP_PKEY, PkeyFree> key(PublicKeyFromParams(
+        "RSA", {{OSSL_PKEY_PARAM_RSA_N, n_.get()}, {OSSL_PKEY_PARAM_RSA_E, e_.get()}}));
+    if (!key) throw failed;
 
     std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
     if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
