@@ -145,12 +145,6 @@ int TSSHWSocket::Receive(void* buffer, int size) {
     return client_->Receive(buffer, size);
 }
 
-int TSSHWSocket::RcvdCount() {
-    // The data steps run while the link has bytes; the decrypted ones are handed
-    // out by the session's own delivery.
-    return TCustomSocksWSocket::RcvdCount();
-}
-
 void TSSHWSocket::FireSessionConnected(uint16_t error) {
     if (OnSessionConnected) OnSessionConnected(this, error);
 }
