@@ -2,12 +2,10 @@
 // queued bytes across a close and the TCP options on the native socket.
 #include "platform/wsocket/wsocket.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include "common/qtwait.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,17 +20,7 @@ using namespace norva;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) { return testkit::WaitFor(done, ms); }
 
 // One loopback peer that writes what it is given.
 struct Host {
