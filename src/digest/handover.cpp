@@ -2,7 +2,6 @@
 #include "digest/handover.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <map>
 #include <string_view>
@@ -17,10 +16,7 @@ namespace {
 
 // The number after prefix in name (matched without regard to ASCII case), or -1.
 long long Suffix(std::string_view name, std::string_view prefix) {
-    if (name.size() <= prefix.size()) return -1;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return -1;
+    if (name.size() <= prefix.size() || !SameText(name.substr(0, prefix.size()), prefix)) return -1;
     std::string_view digits = name.substr(prefix.size());
     long long v = -1;
     auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
@@ -79,7 +75,7 @@ private:
     }
     static std::string Lower(std::string_view s) {
         std::string out(s);
-        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : out) c = AsciiLower(c);
         return out;
     }
     std::map<std::string, KeyMap> sections_;
