@@ -4,13 +4,19 @@
 #include <algorithm>
 
 namespace norva {
+namespace {
+
+// Cells [from, to) become blanks carrying attribute a; an empty or reversed range is left alone.
+void BlankCells(TLine& line, int from, int to, std::uint16_t a) {
+    if (from >= to) return;
+    std::fill(line.Text + from, line.Text + to, ' ');
+    std::fill(line.Attr + from, line.Attr + to, a);
+}
+
+}  // namespace
 
 void TScreen::EraseToLineEnd() {
-    TLine& line = LineAt(Row);
-    for (int c = Col; c < colCount_; ++c) {
-        line.Text[c] = ' ';
-        line.Attr[c] = Attribute;
-    }
+    BlankCells(LineAt(Row), Col, colCount_, Attribute);
     MarkDirty(Row, Col);
     MarkDirty(Row, colCount_);
 }
@@ -46,10 +52,7 @@ void TScreen::InsertChars(int n) {
         line.Text[c] = line.Text[c - n];
         line.Attr[c] = line.Attr[c - n];
     }
-    for (int c = Col; c < Col + n; ++c) {
-        line.Text[c] = ' ';
-        line.Attr[c] = Attribute;
-    }
+    BlankCells(line, Col, Col + n, Attribute);
     MarkDirty(Row, Col);
     MarkDirty(Row, colCount_ - 1);
 }
@@ -62,10 +65,7 @@ void TScreen::DeleteChars(int n) {
         line.Text[c] = line.Text[c + n];
         line.Attr[c] = line.Attr[c + n];
     }
-    for (int c = colCount_ - n; c < colCount_; ++c) {
-        line.Text[c] = ' ';
-        line.Attr[c] = attr::Normal;
-    }
+    BlankCells(line, colCount_ - n, colCount_, attr::Normal);
     MarkDirty(Row, Col);
     MarkDirty(Row, colCount_);
 }
@@ -73,11 +73,7 @@ void TScreen::DeleteChars(int n) {
 void TScreen::EraseChars(int n) {
     if (Col >= colCount_) return;
     n = std::min(n, colCount_ - Col);
-    TLine& line = LineAt(Row);
-    for (int c = Col; c < Col + n; ++c) {
-        line.Text[c] = ' ';
-        line.Attr[c] = Attribute;
-    }
+    BlankCells(LineAt(Row), Col, Col + n, Attribute);
     MarkDirty(Row, Col);
     MarkDirty(Row, Col + n - 1);
 }
