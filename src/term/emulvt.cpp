@@ -57,6 +57,20 @@ const std::array<char32_t, 256>& Cp437() {
     return table;
 }
 
+// Typed or committed text in the code page, a character at a time; characters the code page
+// lacks are dropped, with one beep for the lot.
+std::string EncodeTyped(const QString& text, CodePage cp) {
+    std::string bytes;
+    bool dropped = false;
+    for (char32_t c : text.toUcs4()) {
+        std::string b = FromUnicode(QString::fromUcs4(&c, 1), cp);
+        if (b == "?" && c != U'?') dropped = true;
+        else bytes += b;
+    }
+    if (dropped) QApplication::beep();
+    return bytes;
+}
+
 }  // namespace
 
 TCustomEmulVT::TCustomEmulVT(QWidget* parent) : QWidget(parent) {
@@ -374,32 +388,14 @@ void TCustomEmulVT::keyPressEvent(QKeyEvent* e) {
         QWidget::keyPressEvent(e);
         return;
     }
-    std::string bytes;
-    bool dropped = false;
-    for (char32_t c : text.toUcs4()) {
-        QString one = QString::fromUcs4(&c, 1);
-        std::string b = FromUnicode(one, TextCodePage);
-        if (b == "?" && c != U'?') dropped = true;  // not in the code page
-        else bytes += b;
-    }
-    if (dropped) QApplication::beep();
+    const std::string bytes = EncodeTyped(text, TextCodePage);
     if (!bytes.empty()) TypeText(bytes);
     e->accept();
 }
 
 void TCustomEmulVT::inputMethodEvent(QInputMethodEvent* e) {
-    const QString commit = e->commitString();
-    if (!commit.isEmpty()) {
-        std::string bytes;
-        bool dropped = false;
-        for (char32_t c : commit.toUcs4()) {
-            std::string b = FromUnicode(QString::fromUcs4(&c, 1), TextCodePage);
-            if (b == "?" && c != U'?') dropped = true;
-            else bytes += b;
-        }
-        if (dropped) QApplication::beep();
-        if (!bytes.empty()) TypeText(bytes);
-    }
+    const std::string bytes = EncodeTyped(e->commitString(), TextCodePage);
+    if (!bytes.empty()) TypeText(bytes);
     e->accept();
 }
 
