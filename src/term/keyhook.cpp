@@ -42,14 +42,12 @@ KeyHookResult KeyMessageHook(KeyInput key, const KeyHookSteps& steps) {
 }
 
 bool KeyHookWouldConsume(const KeyInput& key, const TFuncKeyTable& keys) {
-    if (key.VirtKey == vk::ProcessKey || (key.Shift & ssAlt)) return false;
-    if (!IsModifierKey(key.VirtKey) && FindFuncKey(keys, key.Scan, key.Shift, key.Ext)) return true;
-    switch (key.VirtKey) {
-    case vk::Escape: case vk::Back: case vk::Tab: case vk::Return: return true;
-    default: break;
-    }
-    if (key.VirtKey >= vk::Prior && key.VirtKey <= vk::Down) return FindFuncKey(keys, key.Scan, key.Shift, true);
-    return key.VirtKey >= 'A' && key.VirtKey <= 'Z';
+    // The hook itself, with a table look-up in place of sending and no OnKeyDown.
+    KeyHookSteps lookOnly;
+    lookOnly.ProcessFuncKey = [&keys](std::uint8_t scan, std::uint8_t shift, bool ext) {
+        return FindFuncKey(keys, scan, shift, ext) != nullptr;
+    };
+    return KeyMessageHook(key, lookOnly) == KeyHookResult::Handled;
 }
 
 }  // namespace norva
