@@ -51,6 +51,15 @@ std::vector<std::string> SplitLines(const std::string& data) {
     return lines;
 }
 
+// The bytes as text in the code page and, as they are, under "application/x-big5-text".
+void PutOnClipboard(const std::optional<std::string>& text, CodePage cp) {
+    if (!text) return;
+    auto* mime = new QMimeData;
+    mime->setText(ToUnicode(*text, cp));
+    mime->setData(QStringLiteral("application/x-big5-text"), QByteArray::fromStdString(*text));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
 }  // namespace
 
 TTextView::TTextView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -174,23 +183,9 @@ std::optional<std::string> TTextView::CopyText(bool ansi) const {
     return out;
 }
 
-void TTextView::CopyToClipboard() {
-    auto text = CopyText(false);
-    if (!text) return;
-    auto* mime = new QMimeData;
-    mime->setText(ToUnicode(*text, codePage_));
-    mime->setData(QStringLiteral("application/x-big5-text"), QByteArray::fromStdString(*text));
-    QGuiApplication::clipboard()->setMimeData(mime);
-}
+void TTextView::CopyToClipboard() { PutOnClipboard(CopyText(false), codePage_); }
 
-void TTextView::CopyAnsiToClipboard() {
-    auto text = CopyText(true);
-    if (!text) return;
-    auto* mime = new QMimeData;
-    mime->setText(ToUnicode(*text, codePage_));
-    mime->setData(QStringLiteral("application/x-big5-text"), QByteArray::fromStdString(*text));
-    QGuiApplication::clipboard()->setMimeData(mime);
-}
+void TTextView::CopyAnsiToClipboard() { PutOnClipboard(CopyText(true), codePage_); }
 
 void TTextView::SelectAll() {
     const int count = LineCount();
