@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include <netdb.h>
-
 namespace norva {
 
 TTnEmulVT::TTnEmulVT(QWidget* parent) : TEmulVT(parent) {
@@ -48,13 +46,7 @@ void TTnEmulVT::Connect() {
     // A new link starts with no half-read sequence and default colours.
     Screen.ResetParser();
     ClearScreen();
-    std::string port = Port;
-    if (!port.empty() && !std::isdigit(static_cast<unsigned char>(port[0]))) {
-        // A service name: the port number it stands for.
-        if (const servent* s = getservbyname(port.c_str(), "tcp")) port = std::to_string(ntohs(s->s_port));
-        else if (port == "telnet") port = "23";
-    }
-    TelnetCnx->Port = port;
+    TelnetCnx->Port = Port;  // a service name is resolved by the socket
     TelnetCnx->Host = HostName;
     NoLeadHeld = true;
     HeldLead = 1;
