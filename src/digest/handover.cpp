@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/files.h"
+#include "shared/inifile.h"
 #include "shared/tcolor.h"
 
 namespace norva {
@@ -37,18 +38,13 @@ public:
             std::string_view line = data.substr(0, eol);
             data.remove_prefix(eol == std::string_view::npos ? data.size() : eol + 1);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            line = Trim(line);
-            if (line.empty() || line.front() == ';') continue;
-            if (line.front() == '[') {
-                std::size_t close = line.find(']');
-                std::string name = Lower(Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
-                auto [it, fresh] = sections_.try_emplace(name);
+            std::string_view name, value;
+            if (IniHeaderName(line, name)) {
+                auto [it, fresh] = sections_.try_emplace(Lower(name));
                 current = fresh ? &it->second : nullptr;  // a repeated section adds nothing
-                continue;
+            } else if (current && IniKeyValue(line, name, value)) {
+                current->try_emplace(Lower(name), std::string(value));
             }
-            std::size_t eq = line.find('=');
-            if (!current || eq == std::string_view::npos) continue;
-            current->try_emplace(Lower(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1))));
         }
     }
 
@@ -68,11 +64,6 @@ public:
     }
 
 private:
-    static std::string_view Trim(std::string_view s) {
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-        return s;
-    }
     static std::string Lower(std::string_view s) {
         std::string out(s);
         for (char& c : out) c = AsciiLower(c);

@@ -17,27 +17,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// The name of a section header line, or false.
-bool HeaderName(std::string_view line, std::string_view& name) {
-    line = Trim(line);
-    if (line.empty() || line.front() != '[') return false;
-    line.remove_prefix(1);
-    const size_t close = line.find(']');
-    name = Trim(close == std::string_view::npos ? line : line.substr(0, close));
-    return true;
-}
-
-// Key and value of a key line, or false (blank line, comment, no '=').
-bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
-    const std::string_view t = Trim(line);
-    if (t.empty() || t.front() == ';' || t.front() == '[') return false;
-    const size_t eq = t.find('=');
-    if (eq == std::string_view::npos) return false;
-    key = Trim(t.substr(0, eq));
-    value = Trim(t.substr(eq + 1));
-    return true;
-}
-
 bool ValidName(std::string_view name, bool isKey) {
     if (name.empty()) return false;
     if (isKey && (name.front() == ';' || name.front() == '[')) return false;
@@ -48,6 +27,25 @@ bool ValidName(std::string_view name, bool isKey) {
 }
 
 }  // namespace
+
+bool IniHeaderName(std::string_view line, std::string_view& name) {
+    line = Trim(line);
+    if (line.empty() || line.front() != '[') return false;
+    line.remove_prefix(1);
+    const size_t close = line.find(']');
+    name = Trim(close == std::string_view::npos ? line : line.substr(0, close));
+    return true;
+}
+
+bool IniKeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
+    const std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+    const size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return false;
+    key = Trim(t.substr(0, eq));
+    value = Trim(t.substr(eq + 1));
+    return true;
+}
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 TIniFile::~TIniFile() = default;
@@ -110,10 +108,10 @@ void TIniFile::Reindex() const {
     std::string_view name, key, value;
     int header = -1;
     for (size_t i = 0; i < lines_.size(); ++i) {
-        if (HeaderName(lines_[i].text, name)) {
+        if (IniHeaderName(lines_[i].text, name)) {
             const auto [it, fresh] = sectionIndex_.emplace(LowerName(name), int(i));
             header = fresh ? int(i) : -1;  // only the first section of a name is read
-        } else if (header >= 0 && KeyValue(lines_[i].text, key, value)) {
+        } else if (header >= 0 && IniKeyValue(lines_[i].text, key, value)) {
             keyIndex_.emplace(KeyId(header, key), int(i));
         }
     }
@@ -129,7 +127,7 @@ int TIniFile::FindSection(std::string_view section) const {
 int TIniFile::SectionEnd(int header) const {
     std::string_view name;
     size_t i = size_t(header) + 1;
-    while (i < lines_.size() && !HeaderName(lines_[i].text, name)) ++i;
+    while (i < lines_.size() && !IniHeaderName(lines_[i].text, name)) ++i;
     return int(i);
 }
 
@@ -147,7 +145,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view iden
     const int k = FindKey(h, ident);
     if (k < 0) return std::string(def);
     std::string_view key, value;
-    KeyValue(lines_[size_t(k)].text, key, value);
+    IniKeyValue(lines_[size_t(k)].text, key, value);
     return std::string(value);
 }
 
@@ -188,7 +186,7 @@ bool TIniFile::WriteString(std::string_view section, std::string_view ident, std
     const int k = FindKey(h, ident);
     if (k >= 0) {
         std::string_view key, old;
-        KeyValue(lines_[size_t(k)].text, key, old);
+        IniKeyValue(lines_[size_t(k)].text, key, old);
         lines_[size_t(k)].text = std::string(key) + "=" + v;
         return Commit();
     }
@@ -196,7 +194,7 @@ bool TIniFile::WriteString(std::string_view section, std::string_view ident, std
     const int end = SectionEnd(h);
     std::string_view key, old;
     for (int i = h + 1; i < end; ++i)
-        if (KeyValue(lines_[size_t(i)].text, key, old)) last = i;
+        if (IniKeyValue(lines_[size_t(i)].text, key, old)) last = i;
     if (lines_[size_t(last)].eol == Line::End::None) lines_[size_t(last)].eol = Line::End::CrLf;
     const int at = last + 1;
     lines_.insert(lines_.begin() + at, Line{std::string(ident) + "=" + v, Line::End::CrLf});
@@ -234,7 +232,7 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
     const int end = SectionEnd(h);
     std::string_view key, value;
     for (int i = h + 1; i < end; ++i) {
-        if (!KeyValue(lines_[size_t(i)].text, key, value)) continue;
+        if (!IniKeyValue(lines_[size_t(i)].text, key, value)) continue;
         bool seen = false;
         for (const auto& k : keys) seen = seen || SameText(k, key);
         if (!seen) keys.emplace_back(key);
@@ -247,7 +245,7 @@ std::vector<std::string> TIniFile::ReadSections() const {
     std::vector<std::string> names;
     std::string_view name;
     for (const Line& l : lines_) {
-        if (!HeaderName(l.text, name)) continue;
+        if (!IniHeaderName(l.text, name)) continue;
         bool seen = false;
         for (const auto& n : names) seen = seen || SameText(n, name);
         if (!seen) names.emplace_back(name);

@@ -24,6 +24,14 @@
 
 namespace norva {
 
+// The line rules of the file, for readers of files written the same way. The name of a
+// section header line "[name]" (blanks trimmed; an unclosed bracket takes the rest), or
+// false.
+bool IniHeaderName(std::string_view line, std::string_view& name);
+// Key and value of a "key=value" line (blanks trimmed), or false (blank line, comment,
+// section header, no '=').
+bool IniKeyValue(std::string_view line, std::string_view& key, std::string_view& value);
+
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);
