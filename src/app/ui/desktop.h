@@ -1,0 +1,54 @@
+// Terminal application: the one seam through which the program reaches the desktop
+// (message boxes, file, font and colour dialogs, the launcher, the clock and the sleeper),
+// so the models and forms run under tests with recording stand-ins.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+namespace norva {
+
+struct Desktop {
+    // Buttons of a question box, as QMessageBox::StandardButton values.
+    // Returns the button pressed.
+    std::function<int(QWidget* parent, const QString& title, const QString& text, int buttons,
+                      int defaultButton, int icon)> MessageBox;
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> ShowError;
+    std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
+                          const QString& filter)> OpenFileName;   // empty: cancelled
+    std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
+                          const QString& filter)> SaveFileName;   // empty: cancelled
+    std::function<bool(QWidget* parent, QFont& font)> ChooseFont;
+    std::function<bool(QWidget* parent, QColor& color)> ChooseColor;
+    // Opens an address with the desktop's handler; false when it could not.
+    std::function<bool(const QUrl& url)> OpenUrl;
+    // Starts a program with an argument list, no shell between; false when it failed.
+    std::function<bool(const QString& program, const QStringList& args)> StartProgram;
+    std::function<void()> Beep;
+    // A pause that does not serve the event loop.
+    std::function<void(int milliseconds)> Sleep;
+    // Monotonic milliseconds, for the program's time limits.
+    std::function<int64_t()> MonotonicMs;
+    // Wall-clock time, for logs and names.
+    std::function<QDateTime()> Now;
+};
+
+// The real desktop: Qt's boxes and dialogs, QDesktopServices, QProcess::startDetached,
+// QApplication::beep, std::this_thread::sleep_for, the steady clock.
+Desktop RealDesktop();
+
+// The desktop the program's objects use unless given another (RealDesktop() at start;
+// tests replace it with recording stand-ins).
+Desktop& TheDesktop();
+
+}  // namespace norva
