@@ -1,0 +1,70 @@
+// Terminal application: the real desktop behind the seam.
+#include "app/ui/desktop.h"
+
+#include <thread>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QProcess>
+
+namespace norva {
+
+Desktop RealDesktop() {
+    Desktop d;
+    d.MessageBox = [](QWidget* parent, const QString& title, const QString& text, int buttons,
+                      int defaultButton, int icon) {
+        QMessageBox box(static_cast<QMessageBox::Icon>(icon), title, text,
+                        static_cast<QMessageBox::StandardButtons>(buttons), parent);
+        box.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
+        return box.exec();
+    };
+    d.ShowError = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox::warning(parent, title, text);
+    };
+    d.OpenFileName = [](QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    };
+    d.SaveFileName = [](QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    };
+    d.ChooseFont = [](QWidget* parent, QFont& font) {
+        bool ok = false;
+        QFont f = QFontDialog::getFont(&ok, font, parent);
+        if (ok) font = f;
+        return ok;
+    };
+    d.ChooseColor = [](QWidget* parent, QColor& color) {
+        QColor c = QColorDialog::getColor(color, parent);
+        if (!c.isValid()) return false;
+        color = c;
+        return true;
+    };
+    d.OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    d.StartProgram = [](const QString& program, const QStringList& args) {
+        return QProcess::startDetached(program, args);
+    };
+    d.Beep = [] { QApplication::beep(); };
+    d.Sleep = [](int ms) {
+        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    d.MonotonicMs = [] {
+        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+    };
+    d.Now = [] { return QDateTime::currentDateTime(); };
+    return d;
+}
+
+Desktop& TheDesktop() {
+    static Desktop desktop = RealDesktop();
+    return desktop;
+}
+
+}  // namespace norva
