@@ -1,5 +1,6 @@
 // Code-page conversion on glibc iconv, with per-code-page pair tables for decoding.
 #include "platform/codepage.h"
+#include "platform/qcodepage.h"
 
 #include <QString>
 
@@ -8,6 +9,7 @@
 #include <iconv.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace norva {
 namespace {
@@ -97,31 +99,46 @@ std::u32string Decode(std::string_view bytes, CodePage cp) {
     return out;
 }
 
+namespace {
+
+// Appends the code page's bytes for c; false (nothing appended) when it has none.
+// With exact, a conversion iconv itself calls irreversible counts as none.
+bool EncodeChar(const Iconv& conv, char32_t c, bool exact, std::string& out) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+        return true;
+    }
+    if (!conv.ok()) return false;
+    unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                           static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
+    char buf[8];
+    char* ip = reinterpret_cast<char*>(in);
+    char* op = buf;
+    size_t il = 4, ol = sizeof buf;
+    iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+    size_t r = iconv(conv.cd, &ip, &il, &op, &ol);
+    if (r == static_cast<size_t>(-1) || il != 0 || op == buf || (exact && r != 0)) return false;
+    out.append(buf, op - buf);
+    return true;
+}
+
+}  // namespace
+
 std::string Encode(std::u32string_view text, CodePage cp) {
     std::string out;
     out.reserve(text.size() * 2);
     Iconv conv(IconvName(cp), "UTF-32LE");
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (!conv.ok()) {
-            out.push_back('?');
-            continue;
-        }
-        unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
-                               static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
-        char buf[8];
-        char* ip = reinterpret_cast<char*>(in);
-        char* op = buf;
-        size_t il = 4, ol = sizeof buf;
-        iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(conv.cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0)
-            out.push_back('?');
-        else
-            out.append(buf, op - buf);
-    }
+    for (char32_t c : text)
+        if (!EncodeChar(conv, c, false, out)) out.push_back('?');
+    return out;
+}
+
+std::optional<std::string> EncodeStrict(std::u32string_view text, CodePage cp) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    Iconv conv(IconvName(cp), "UTF-32LE");
+    for (char32_t c : text)
+        if (!EncodeChar(conv, c, true, out)) return std::nullopt;
     return out;
 }
 
@@ -132,6 +149,10 @@ QString ToUnicode(std::string_view bytes, CodePage cp) {
 
 std::string FromUnicode(const QString& text, CodePage cp) {
     return Encode(text.toStdU32String(), cp);
+}
+
+std::optional<std::string> FromUnicodeStrict(const QString& text, CodePage cp) {
+    return EncodeStrict(text.toStdU32String(), cp);
 }
 
 std::size_t PairSafeLength(std::string_view s, std::size_t n) {

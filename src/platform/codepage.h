@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ char32_t DecodePair(unsigned char lead, unsigned char trail, CodePage cp);
 
 std::u32string Decode(std::string_view bytes, CodePage cp);
 std::string Encode(std::u32string_view text, CodePage cp);
+// Encode without stand-ins: nullopt when any character has no mapping in the code page.
+std::optional<std::string> EncodeStrict(std::u32string_view text, CodePage cp);
 
 QString ToUnicode(std::string_view bytes, CodePage cp);
 std::string FromUnicode(const QString& text, CodePage cp);

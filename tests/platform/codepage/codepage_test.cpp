@@ -1,4 +1,5 @@
 #include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "platform/shortstring.h"
 
 #include <QString>
@@ -49,6 +50,41 @@ TEST(CodePage, EncodeRoundTripsAndReplacesMissing) {
     EXPECT_EQ(CodePageForCharset(134), CodePage::GBK);
     EXPECT_EQ(CodePageForCharset(136), CodePage::Big5);
 }
+
+struct StrictCase {
+    const char* name;
+    QString text;
+    CodePage cp;
+    std::optional<std::string> expect;
+};
+
+class StrictEncodeTable : public ::testing::TestWithParam<StrictCase> {};
+
+TEST_P(StrictEncodeTable, EncodesOrRefuses) {
+    const auto& c = GetParam();
+    EXPECT_EQ(FromUnicodeStrict(c.text, c.cp), c.expect);
+    // where it succeeds it agrees with the lenient encoder
+    if (c.expect) {
+        EXPECT_EQ(FromUnicode(c.text, c.cp), *c.expect);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, StrictEncodeTable,
+    ::testing::Values(
+        StrictCase{"empty", QString(), CodePage::Big5, std::string()},
+        StrictCase{"ascii_and_controls", QStringLiteral("ab\r\n?"), CodePage::Big5, std::string("ab\r\n?")},
+        // a name with a 0x5C trail byte (功)
+        StrictCase{"big5_name", QString::fromUtf8("功能測試站"), CodePage::Big5,
+                   std::string("\xA5\x5C\xAF\xE0\xB4\xFA\xB8\xD5\xAF\xB8")},
+        StrictCase{"emoji", QString::fromUtf8("a\U0001F600b"), CodePage::Big5, std::nullopt},
+        // simplified-only 们: missing in CP950, present in GBK
+        StrictCase{"simplified_in_big5", QString::fromUtf8("我们"), CodePage::Big5, std::nullopt},
+        StrictCase{"simplified_in_gbk", QString::fromUtf8("我们"), CodePage::GBK, std::string("\xCE\xD2\xC3\xC7")},
+        // the replacement character itself has no Big5 form
+        StrictCase{"replacement_char", QString(QChar(0xFFFD)), CodePage::Big5, std::nullopt},
+        StrictCase{"lone_surrogate", QString(QChar(0xD800)) + QLatin1Char('x'), CodePage::Big5, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CodePage, CuttingBytes) {
     std::string s = "a\xA4\xA4\xA4\xE5";
