@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -59,6 +60,7 @@ Desktop RealDesktop() {
                                         .count());
     };
     d.Now = [] { return QDateTime::currentDateTime(); };
+    d.ExecDialog = [](QDialog* dialog) { return dialog->exec(); };
     return d;
 }
 

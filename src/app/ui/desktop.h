@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class QDialog;
 class QWidget;
 
 namespace norva {
@@ -41,6 +42,8 @@ struct Desktop {
     std::function<int64_t()> MonotonicMs;
     // Wall-clock time, for logs and names.
     std::function<QDateTime()> Now;
+    // Runs a modal dialog and returns its result code (QDialog::exec).
+    std::function<int(QDialog* dialog)> ExecDialog;
 };
 
 // The real desktop: Qt's boxes and dialogs, QDesktopServices, QProcess::startDetached,

@@ -1,0 +1,157 @@
+// Terminal application session: one tab's panel — the terminal and its scroll bar, the
+// tab's site record, the connect sequence, automatic login, the macro sender, links and
+// the wheel.
+//
+// The rules live in plain models (app/model/siteapply.h, macro.h, loginmatch.h,
+// urlrules.h); this class wires them to the terminal and its connection. The operations
+// of the instant messages, mouse navigation, clipboard and capture sit in their own
+// files (tnemulvtpanel_msg.cpp, _mouse.cpp, _capture.cpp).
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/global.h"
+#include "app/model/loginmatch.h"
+#include "app/model/siterecord.h"
+
+class QScrollBar;
+class QWheelEvent;
+
+namespace norva {
+
+class TTnEmulVT;
+
+class TTnEmulVTPanel : public QFrame {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(TTnEmulVTPanel* sender)>;
+
+    // Tab images the panel chooses (the image list is the main window's).
+    static constexpr int kImageBoard = 0;     // connected board site
+    static constexpr int kImageOther = 1;     // connected other site
+    static constexpr int kImageClosed = 4;
+    static constexpr int kImageMessage = 5;   // a message waits
+
+    explicit TTnEmulVTPanel(QWidget* owner = nullptr);   // Create
+    ~TTnEmulVTPanel() override;                           // Destroy
+
+    // --- fields, in their order -------------------------------------------------------
+    TNotifyEvent MoreBeep;          // a bell arrived on a board site
+    bool Resolving = false;         // the host lookup started by Connect runs
+    bool DataSeen = false;          // data arrived since Connect
+    int32_t BellCount = 0;
+    int32_t ChunksSinceBell = 0;
+    int32_t CaptureState = 0;
+    int32_t CaptureFirstRow = 0;
+    bool LoginArmed = false;        // automatic login or the after-login macro is to run
+    bool UserSent = false;
+    std::string ConnectText;        // sent once the session connects
+    bool OverLink = false;
+    bool MsgPending = false;
+    int32_t CapturePageCount = 0;
+    bool ArticleDone = false;
+    uint32_t PopupTick = 0;
+    QPointer<QWidget> TabSheet;     // the tab page holding the panel; set by the main window
+    std::vector<TMsgLog> MsgList;   // oldest first
+    int32_t SavedCount = 0;
+    std::string LastReplySender;
+    double LastReplyTime = 0;       // date-time as days
+    bool AutoReplyOn = false;
+    bool MouseOpOn = false;
+    bool AutoCopy = false;
+    bool AnsiCopy = false;
+    std::string AutoReplyText;
+    TSiteRecord Site;
+    TTnEmulVT* Emulator = nullptr;  // owned (a child widget)
+    int32_t RightClickX = 0;
+    int32_t RightClickY = -1;
+    QScrollBar* ScrollBar = nullptr;  // owned (a child widget)
+    bool BatchRunning = false;
+    bool MsgArrived = false;
+
+    // --- the tab image ---------------------------------------------------------------
+    int TabImage() const { return tabImage_; }
+    void SetTabImage(int image);
+    // Told of every change of TabImage.
+    std::function<void(TTnEmulVTPanel* sender, int image)> OnTabImageChanged;
+
+    // --- operations ------------------------------------------------------------------
+    // Configures terminal and connection from rec and stores the adjusted record in Site.
+    // The connection's target, proxy and SSH setup change only while its socket is closed.
+    void ApplySiteRecord(TSiteRecord rec, TTnEmulVT* term);
+    void SetScreenSize(int32_t cols, int32_t rows);
+    void ApplyFont();
+    void Connect();
+    void Abort();
+    // 3 while the host lookup runs, else the socket state (0..7; 7 closed).
+    uint8_t GetSessionState() const;
+    void SendMacro(const std::string& text);
+    // Confirms a link in the URL dialog and opens it.
+    static void OpenUrl(const std::string& url, QWidget* parent = nullptr);
+    void EraseCellAt(int x, int y);
+    static bool IsNormalDpi();
+
+    // The face PickFontName chooses for a requested one; found is false for the fallback.
+    // requested is the record's face (bytes in the site's code page); the result is UTF-8.
+    // The fallback follows the charset: GB faces for 134, Big5 faces otherwise.
+    static std::string PickFontName(const std::string& requested, uint8_t charset, bool& found);
+
+    // --- handlers bound on the terminal ----------------------------------------------
+    void LinkMoveIn(TTnEmulVT* sender);
+    void LinkMoveOut(TTnEmulVT* sender);
+    void LinkClick(TTnEmulVT* sender, const std::string& link);
+    void SessionConnected(TTnEmulVT* sender);
+    void SessionClosed(TTnEmulVT* sender);
+    void EmuAfterData(TTnEmulVT* sender, char* buffer, int& len);
+    void EmuKeyDown(int& virtKey, uint8_t& shift, bool& shiftLock, uint8_t& scanCode, bool& ext);
+    void EmuMouseLeave(TTnEmulVT* sender);
+    // The wheel on the terminal; false when not handled (not connected).
+    bool DoMouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint pos);
+
+    // --- instant messages (tnemulvtpanel_msg.cpp) -------------------------------------
+    void BellRung();
+    void DetectIncomingMessage();
+    void AutoReply();
+    void CaptureOutgoingMessage();
+    void LoadMessageLog();
+    void SaveMessageLog();
+
+    // --- mouse navigation (tnemulvtpanel_mouse.cpp) -----------------------------------
+    void EmuMouseDown(TTnEmulVT* sender, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
+    void EmuMouseUp(TTnEmulVT* sender, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
+    void EmuMouseMove(TTnEmulVT* sender, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
+
+    // --- article capture (tnemulvtpanel_capture.cpp) ----------------------------------
+    void CaptureMaplePage(char* buffer, int len);
+    void CaptureArticlePage(char* buffer, int len);
+
+    // --- seams for tests ---------------------------------------------------------------
+    // The screen's logical DPI; IsNormalDpi() unless set.
+    std::function<bool()> NormalDpiProbe;
+    // The login matcher of the running session (its clock is TheDesktop().MonotonicMs).
+    const TLoginMatcher& Login() const { return login_; }
+
+protected:
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    void DnsLookupDone(uint16_t error);
+    void OpenSession();
+    void UpdateAndCenter();
+    void RunLogin(const char* buffer, int len);
+    void SendBytes(std::string_view bytes);
+    bool NormalDpi() const;
+
+    int tabImage_ = kImageClosed;
+    int wheelRest_ = 0;             // wheel delta not yet a whole notch
+    TLoginMatcher login_;
+};
+
+}  // namespace norva

@@ -1,0 +1,186 @@
+// Terminal application session: the panel's macro sender, received data and automatic
+// login, keys, links and the wheel.
+#include "app/session/tnemulvtpanel.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QUrl>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "app/model/macro.h"
+#include "app/model/urlrules.h"
+#include "app/ui/desktop.h"
+#include "app/ui/urlform.h"
+#include "term/tnemulvt.h"
+
+namespace norva {
+
+namespace {
+
+void Pause(int ms) {
+    Desktop& d = TheDesktop();
+    if (d.Sleep) d.Sleep(ms);
+}
+
+}  // namespace
+
+void TTnEmulVTPanel::SendBytes(std::string_view bytes) { Emulator->SendStr(bytes); }
+
+void TTnEmulVTPanel::SendMacro(const std::string& text) {
+    if (!Emulator->IsConnected()) return;
+    for (const TMacroStep& step : PlanMacro(text, Site.BBSType)) {
+        if (step.PauseMs > 0) {
+            Pause(step.PauseMs);
+        } else {
+            SendBytes(std::string_view(&step.Byte, 1));
+        }
+    }
+}
+
+void TTnEmulVTPanel::RunLogin(const char* buffer, int len) {
+    const TLoginStep step = login_.Feed(std::string_view(buffer, len > 0 ? static_cast<size_t>(len) : 0));
+    LoginArmed = login_.Armed();
+    if (step.SendUser) SendBytes(Site.LoginUser.str() + "\r\n");
+    UserSent = login_.UserSent();
+    if (step.SendPassword) SendBytes(Site.LoginPassword.str() + "\r\n");
+    if (!step.RunAfterLogin || Site.AfterLoginCmd.empty()) return;
+    if (step.AfterLoginDelayMs > 0) {
+        Pause(step.AfterLoginDelayMs);
+    } else {
+        QCoreApplication::processEvents();
+    }
+    SendMacro(Site.AfterLoginCmd.str());
+}
+
+void TTnEmulVTPanel::EmuAfterData(TTnEmulVT*, char* buffer, int& len) {
+    // Handlers run below may serve events; the tab may be closed inside them.
+    const QPointer<TTnEmulVTPanel> self(this);
+    ++ChunksSinceBell;
+    DataSeen = true;
+    if (LoginArmed) {
+        if (Site.UseSSH || Site.AutoLogin) {
+            RunLogin(buffer, len);
+            if (!self) return;
+        } else {
+            LoginArmed = false;
+            login_.Disarm();
+        }
+    }
+    if (!Site.IsBBS) return;
+    if (MsgPending) {
+        DetectIncomingMessage();
+        if (!self) return;
+        if (AutoReplyOn) AutoReply();
+        if (!self) return;
+    }
+    if (CaptureState != 0) {
+        if (Site.BBSType == 0) {
+            CaptureMaplePage(buffer, len);
+        } else if (Site.BBSType == 1 || Site.BBSType == 2) {
+            CaptureArticlePage(buffer, len);
+        }
+    }
+}
+
+void TTnEmulVTPanel::EmuKeyDown(int&, uint8_t&, bool&, uint8_t& scanCode, bool&) {
+    CaptureState = 0;
+    BatchRunning = false;
+    MsgPending = false;
+    // Once the user types, the login is the user's: no password goes to a later prompt.
+    login_.UserTyped();
+    LoginArmed = false;
+    if (scanCode != 0x1C) return;
+    if (Emulator->IsConnected()) {
+        CaptureOutgoingMessage();
+    } else if (GetSessionState() == wsClosed) {
+        Connect();
+    }
+}
+
+void TTnEmulVTPanel::LinkMoveIn(TTnEmulVT*) {
+    Emulator->setCursor(Qt::PointingHandCursor);
+    OverLink = true;
+}
+
+void TTnEmulVTPanel::LinkMoveOut(TTnEmulVT*) {
+    Emulator->unsetCursor();
+    OverLink = false;
+}
+
+void TTnEmulVTPanel::EmuMouseLeave(TTnEmulVT*) { Emulator->unsetCursor(); }
+
+void TTnEmulVTPanel::LinkClick(TTnEmulVT*, const std::string& link) { OpenUrl(link, window()); }
+
+void TTnEmulVTPanel::EraseCellAt(int x, int y) {
+    const int col = Emulator->PixelToCol(x);
+    const int row = Emulator->PixelToRow(y);
+    if (col < 0 || row < 0 || col >= Emulator->Cols() || row >= Emulator->Rows()) return;
+    Emulator->Screen.LineAt(row).Text[col] = ' ';
+    Emulator->update();
+}
+
+bool TTnEmulVTPanel::DoMouseWheel(Qt::KeyboardModifiers, int delta, QPoint) {
+    if (!Emulator->IsConnected()) return false;
+    if (Site.IsBBS) {
+        // Fine-grained wheels (touchpads) send parts of a notch: they add up to keys.
+        if ((wheelRest_ > 0 && delta < 0) || (wheelRest_ < 0 && delta > 0)) wheelRest_ = 0;
+        wheelRest_ += delta;
+        const int n = wheelRest_ / 120;
+        wheelRest_ -= n * 120;
+        for (int i = 0; i < n; ++i) SendBytes("\x1BOA");
+        for (int i = 0; i < -n; ++i) SendBytes("\x1BOB");
+    } else {
+        const int pos = ScrollBar->value() + (delta > 0 ? -1 : 1);
+        ScrollBar->setValue(pos);
+        Emulator->ScrollToLine(ScrollBar->value());
+    }
+    return true;
+}
+
+void TTnEmulVTPanel::wheelEvent(QWheelEvent* e) {
+    if (DoMouseWheel(e->modifiers(), e->angleDelta().y(), e->position().toPoint())) {
+        e->accept();
+    } else {
+        QFrame::wheelEvent(e);
+    }
+}
+
+void TTnEmulVTPanel::OpenUrl(const std::string& url, QWidget* parent) {
+    Desktop& d = TheDesktop();
+    bool newBrowser = false;
+    QString target;
+    {
+        TUrlForm form(parent);
+        form.edUrl->setText(QString::fromStdString(url));
+        const int result = d.ExecDialog ? d.ExecDialog(&form) : form.exec();
+        if (result != TUrlForm::kGo) return;
+        target = form.edUrl->text().trimmed();
+        newBrowser = form.OpenInNewBrowser;
+    }
+    const TUrlLaunch how = RouteUrl(target.toStdString(), FtpApp,
+                                    QCoreApplication::applicationFilePath().toStdString(), newBrowser);
+    switch (how.What) {
+    case TUrlLaunch::Nothing: break;
+    case TUrlLaunch::Refused:
+        if (d.MessageBox)
+            d.MessageBox(parent, QStringLiteral("連接"),
+                         QStringLiteral("不支援這種連結: ") + target +
+                             QStringLiteral("\n只開啟 http:// https:// ftp:// telnet:// mailto: "
+                                            "news:// mms:// rtsp:// 的連結。"),
+                         QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
+        break;
+    case TUrlLaunch::Program: {
+        QStringList args;
+        for (const std::string& a : how.Args) args << QString::fromStdString(a);
+        if (d.StartProgram) d.StartProgram(QString::fromStdString(how.Program), args);
+        break;
+    }
+    case TUrlLaunch::Address:
+        if (d.OpenUrl) d.OpenUrl(QUrl(QString::fromStdString(how.Url)));
+        break;
+    }
+}
+
+}  // namespace norva
