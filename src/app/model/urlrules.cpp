@@ -62,11 +62,11 @@ TUrlLaunch RouteUrl(std::string_view target, std::string_view ftpApp, std::strin
         return r;
     }
     if (StartsWithNoCase(target, "ftp://") && !ftpApp.empty()) {
-        r.What = TUrlLaunch::Program;
+        r.What = TUrlLaunch::Start;
         r.Program = std::string(ftpApp);
         r.Args = {std::string(target)};
     } else if (StartsWithNoCase(target, "telnet://")) {
-        r.What = TUrlLaunch::Program;
+        r.What = TUrlLaunch::Start;
         r.Program = std::string(ownExe);
         r.Args = {"--", std::string(target)};
     } else {

@@ -17,9 +17,9 @@ std::string CompleteUrl(std::string_view text, TUrlButton button, bool& openInNe
 // How a confirmed target is opened. Only link schemes the terminal finds are opened;
 // every program gets the target as one argument, never through a shell.
 struct TUrlLaunch {
-    enum Kind { Nothing, Refused, Program, Address } What = Nothing;
-    std::string Program;             // Program: the program to start
-    std::vector<std::string> Args;   // Program: its arguments
+    enum Kind { Nothing, Refused, Start, Address } What = Nothing;
+    std::string Program;             // Start: the program to start
+    std::vector<std::string> Args;   // Start: its arguments
     std::string Url;                 // Address: for the desktop's handler
     bool operator==(const TUrlLaunch&) const = default;
 };

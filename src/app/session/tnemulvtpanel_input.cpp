@@ -171,7 +171,7 @@ void TTnEmulVTPanel::OpenUrl(const std::string& url, QWidget* parent) {
                                             "news:// mms:// rtsp:// 的連結。"),
                          QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
         break;
-    case TUrlLaunch::Program: {
+    case TUrlLaunch::Start: {
         QStringList args;
         for (const std::string& a : how.Args) args << QString::fromStdString(a);
         if (d.StartProgram) d.StartProgram(QString::fromStdString(how.Program), args);
