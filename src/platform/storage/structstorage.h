@@ -23,6 +23,8 @@ constexpr int32_t STG_E_INVALIDHEADER_ = -2147286789;  // 0x800300FB
 constexpr int32_t STG_E_READFAULT_ = -2147287010;      // 0x8003001E
 constexpr int32_t STG_E_WRITEFAULT_ = -2147287011;     // 0x8003001D
 constexpr int32_t STG_E_INVALIDFUNCTION_ = -2147287039;// 0x80030001
+constexpr int32_t STG_E_INVALIDNAME_ = -2147286788;    // 0x800300FC
+constexpr int32_t STG_E_FILEALREADYEXISTS_ = -2147286960;  // 0x80030050: exists, no compound file
 
 class StorageNode;  // a storage of an open or a new file (opaque)
 class StreamNode;   // a stream of an open or a new file (opaque)
