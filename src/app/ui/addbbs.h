@@ -94,6 +94,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowFontSample();    // the sample's font and its two-line caption
+    void ShowSampleColors();  // the sample's background and text colour
+
     struct Impl;
     std::unique_ptr<Ui::TAddBBSForm> ui_;
     std::unique_ptr<Impl> d_;
