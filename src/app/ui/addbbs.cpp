@@ -31,11 +31,7 @@ QString Text(const ShortString<N>& s) {
 
 // The Big5 bytes of text, or nullopt when Big5 lacks one of its characters.
 std::optional<std::string> StrictBig5(const QString& text) {
-    std::u32string chars = text.toStdU32String();
-    for (char32_t c : chars)
-        if (c >= 0x80 && Encode(std::u32string_view(&c, 1), CodePage::Big5) == "?")
-            return std::nullopt;
-    return Encode(chars, CodePage::Big5);
+    return FromUnicodeStrict(text, CodePage::Big5);
 }
 
 // The Big5 bytes of text, cut to n bytes at a character boundary.
