@@ -69,6 +69,7 @@ extern bool DefaultHighlight, DisconnectClear, SingleCharPaint, HookReply, Selec
 extern int32_t WrapLen, IdleMinutes;
 extern char HotKeyChar;                // 0: no hot key
 extern std::string AutoReplyText;      // Big5 bytes
+extern const std::string_view kDefaultAutoReplyText;  // "[自動]: 現在不在，稍後回復您"
 extern std::vector<THotkeyEntry> HotkeyList;
 
 // Every palette back to the standard colours (entry 16 zero).
@@ -89,6 +90,7 @@ int GetWindowsVersion();
 
 // Milliseconds since some fixed point at the user's last input (X screen saver's idle
 // time when available, else the program's own last input time); false when unknown.
+// The tick compares with TickCount() of platform/idle/idle.h.
 bool CallGetLastInputInfo(uint32_t& lastInputTick);
 
 }  // namespace norva
