@@ -63,11 +63,13 @@ std::optional<uint16_t> KeyFromDigits(std::string_view digits) {
     return KeyValue(DecryptStr(bytes, kFixedStart, kFixedMultiplier, kFixedAddend));
 }
 
-std::string KeyToDigits(uint16_t key, int width) {
-    return StrToDigits(EncryptStr(IntToStrPad(key, width), kFixedStart, kFixedMultiplier, kFixedAddend));
-}
+std::string KeyToDigits(uint16_t key, int width) { return FixedKeyDigits(IntToStrPad(key, width)); }
 
 }  // namespace
+
+std::string FixedKeyDigits(std::string_view keyText) {
+    return StrToDigits(EncryptStr(keyText, kFixedStart, kFixedMultiplier, kFixedAddend));
+}
 
 std::string EncryptStr(std::string_view text, uint16_t start, uint16_t multiplier, uint16_t addend) {
     return Run(text, start, multiplier, addend, true);

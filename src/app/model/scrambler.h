@@ -34,6 +34,10 @@ struct ScrambleKeys {
 };
 ScrambleKeys ScrambleKeysAt(const QDateTime& when);
 
+// A key text (the decimal digits of one per-save key) enciphered under the fixed values,
+// as digits: 3 digits per byte.
+std::string FixedKeyDigits(std::string_view keyText);
+
 // The clock ScramblePassword takes its time from (the wall clock; tests replace it).
 std::function<QDateTime()>& ScramblerClock();
 
