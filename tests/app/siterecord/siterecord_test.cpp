@@ -146,7 +146,9 @@ TEST_F(SiteRecordTest, InitSiteRecordWritesOnlyItsFieldsAndTheReservedByte) {
         for (int i = off; i < off + size; ++i) allowed.insert(i);
     const std::string after = r.ToBytes();
     for (int i = 0; i < 480; ++i) {
-        if (!allowed.count(i)) EXPECT_EQ(after[i], fixture_[i]) << "byte " << i << " changed";
+        if (!allowed.count(i)) {
+            EXPECT_EQ(after[i], fixture_[i]) << "byte " << i << " changed";
+        }
     }
     EXPECT_EQ(r.Host.view(), DefaultSiteHost());
     EXPECT_EQ(r.Name.view(), DefaultSiteName());
