@@ -67,115 +67,128 @@ struct GRef {
 
 }  // namespace
 
-// A storage: the children of a read file (opened on first use and kept, looked up by
-// upper-case name) or the children of a new file (in creation order).
+// A storage: the children of a read file (looked up by name in any ASCII case) or the
+// children of a new file (in creation order).
 class StorageNode {
 public:
     struct Child {
         std::string name;
-        IStorage storage;  // one of the two is set
+        std::string upper;  // name in upper case, for look-ups
+        IStorage storage;   // one of the two is set
         IStream stream;
     };
 
-    explicit StorageNode(GsfInfile* in) : in_(in) {}
+    StorageNode(GsfInfile* in, gsf_off_t fileSize) : in_(in), fileSize_(fileSize) {}
     StorageNode() = default;
 
     bool Writable() const { return !in_; }
+    gsf_off_t FileSize() const { return fileSize_; }
 
-    // Read side: the child named (any ASCII case), opened; null when there is none.
-    GsfInput* ReadChild(std::string_view name) {
-        if (!indexed_) BuildIndex();
-        auto it = index_.find(UpperName(name));
-        return it == index_.end() ? nullptr : Opened(it->second);
+    // Read side: the child named (the exact name first, else the first in any ASCII
+    // case), opened; null when there is none.
+    GsfInput* ReadChild(std::string_view name) const {
+        if (name.empty() || name.find('\0') != std::string_view::npos) return nullptr;
+        const std::string z(name);
+        if (GsfInput* c = gsf_infile_child_by_name(in_.p, z.c_str())) return c;
+        int n = gsf_infile_num_children(in_.p);
+        for (int i = 0; i < n; ++i)
+            if (SameName(gsf_infile_name_by_index(in_.p, i), name)) return gsf_infile_child_by_index(in_.p, i);
+        return nullptr;
     }
-    int ReadStorageCount() {
+    int ReadStorageCount() const {
         int n = gsf_infile_num_children(in_.p), count = 0;
         for (int i = 0; i < n; ++i) {
-            GsfInput* c = Opened(i);
-            if (c && IsStorage(c)) ++count;
+            GRef<GsfInput> c(gsf_infile_child_by_index(in_.p, i));
+            if (c && IsStorage(c.p)) ++count;
         }
         return count;
     }
     static bool IsStorage(GsfInput* input) {
-        return GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0;
+        // a stream of a compound file is an infile without children (-1)
+        return GSF_IS_INFILE(input) && gsf_infile_num_children(reinterpret_cast<GsfInfile*>(input)) >= 0;
     }
 
     // Write side.
     std::vector<Child> children;
     Child* FindWritten(std::string_view name) {
-        const std::string key = UpperName(name);
-        for (Child& c : children)
-            if (UpperName(c.name) == key) return &c;
-        return nullptr;
+        std::size_t i = WrittenIndex(UpperName(name));
+        return i < children.size() ? &children[i] : nullptr;
     }
     // A new child replaces one of the same name in its place (a created element
     // replaces what was there), else it goes last.
     Child& Place(std::string_view name) {
-        if (Child* c = FindWritten(name)) {
-            *c = Child{std::string(name), nullptr, nullptr};
-            return *c;
+        std::string upper = UpperName(name);
+        std::size_t i = WrittenIndex(upper);
+        if (i < children.size()) {
+            children[i] = Child{std::string(name), std::move(upper), nullptr, nullptr};
+            return children[i];
         }
-        children.push_back(Child{std::string(name), nullptr, nullptr});
+        if (!byName_.empty() || children.size() >= kIndexFrom) {
+            if (byName_.empty())
+                for (std::size_t k = 0; k < children.size(); ++k) byName_.emplace(children[k].upper, k);
+            byName_.emplace(upper, children.size());
+        }
+        children.push_back(Child{std::string(name), std::move(upper), nullptr, nullptr});
         return children.back();
     }
 
 private:
-    void BuildIndex() {
-        indexed_ = true;
-        int n = gsf_infile_num_children(in_.p);
-        if (n <= 0) return;
-        opened_.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const char* name = gsf_infile_name_by_index(in_.p, i);
-            if (name) index_.emplace(UpperName(name), i);  // the first of equal names wins
+    // A storage with this many children looks names up in a table; smaller ones scan.
+    static constexpr std::size_t kIndexFrom = 32;
+
+    std::size_t WrittenIndex(const std::string& upper) const {
+        if (!byName_.empty()) {
+            auto it = byName_.find(upper);
+            return it == byName_.end() ? children.size() : it->second;
         }
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (children[i].upper == upper) return i;
+        return children.size();
     }
-    GsfInput* Opened(int i) {
-        if (!indexed_) BuildIndex();
-        if (i < 0 || static_cast<std::size_t>(i) >= opened_.size()) return nullptr;
-        GRef<GsfInput>& slot = opened_[static_cast<std::size_t>(i)];
-        if (!slot) slot = GRef<GsfInput>(gsf_infile_child_by_index(in_.p, i));
-        return slot.p;
+    static bool SameName(const char* stored, std::string_view name) {
+        if (!stored) return false;
+        std::size_t i = 0;
+        for (; i < name.size(); ++i)
+            if (stored[i] == '\0' || AsciiUpper(stored[i]) != AsciiUpper(name[i])) return false;
+        return stored[i] == '\0';
     }
 
     GRef<GsfInfile> in_;
-    bool indexed_ = false;
-    std::unordered_map<std::string, int> index_;
-    std::vector<GRef<GsfInput>> opened_;
+    gsf_off_t fileSize_ = 0;
+    std::unordered_map<std::string, std::size_t> byName_;  // upper-case name -> index, once large
 };
 
-// A stream: a read file's stream with its own position, or the bytes of a new one.
+// A stream: its bytes and a position. A stream of a read file is read whole when it is
+// opened (it lies in memory with the rest of the file anyway) and its bytes stay in the
+// reader libgsf gave; one of a new file grows in `data`.
 class StreamNode {
 public:
-    explicit StreamNode(GsfInput* in) : in_(in) {}
-    StreamNode() = default;
+    StreamNode() : writable_(true) {}
+    StreamNode(GsfInput* in, std::string_view bytes) : writable_(false), in_(in), view_(bytes) {}
+    explicit StreamNode(std::string copy) : data(std::move(copy)), writable_(false) { view_ = data; }
 
-    bool Writable() const { return !in_; }
+    bool Writable() const { return writable_; }
 
     // Up to n bytes from the position on; fewer at the end.
     std::string_view Read(std::size_t n) {
-        if (in_) {
-            auto left = static_cast<std::size_t>(std::max<gsf_off_t>(gsf_input_remaining(in_.p), 0));
-            if (n > left) n = left;
-            if (n == 0) return {};
-            const guint8* p = gsf_input_read(in_.p, n, nullptr);
-            return p ? std::string_view(reinterpret_cast<const char*>(p), n) : std::string_view();
-        }
-        std::size_t at = std::min(pos_, data.size());
-        n = std::min(n, data.size() - at);
+        std::string_view all = writable_ ? std::string_view(data) : view_;
+        std::size_t at = std::min(pos_, all.size());
+        n = std::min(n, all.size() - at);
         pos_ = at + n;
-        return std::string_view(data).substr(at, n);
+        return all.substr(at, n);
     }
+    // A new stream is only ever written at its end.
     void Write(std::string_view bytes) {
-        if (pos_ > data.size()) data.resize(pos_);
-        data.replace(pos_, std::min(bytes.size(), data.size() - pos_), bytes);
-        pos_ += bytes.size();
+        data.append(bytes);
+        pos_ = data.size();
     }
 
-    std::string data;  // write side
+    std::string data;  // a new stream's bytes (or a copy a reader of one holds)
 
 private:
-    GRef<GsfInput> in_;
+    bool writable_;
+    GRef<GsfInput> in_;      // keeps view_'s bytes
+    std::string_view view_;  // a read stream's bytes
     std::size_t pos_ = 0;
 };
 
@@ -298,7 +311,7 @@ bool TStructuredStorage::OpenFile(const std::string& fileName, uint32_t /*mode*/
         last_ = STG_E_INVALIDHEADER_;
         return false;
     }
-    root_ = std::make_shared<StorageNode>(ole);
+    root_ = std::make_shared<StorageNode>(ole, static_cast<gsf_off_t>(length));
     last_ = S_OK_;
     return true;
 }
@@ -334,8 +347,12 @@ bool TStructuredStorage::OpenStorage(const IStorage& parent, std::string_view na
         out = c->storage;
     } else {
         GsfInput* child = parent->ReadChild(name);
-        if (!child || !StorageNode::IsStorage(child)) return false;
-        out = std::make_shared<StorageNode>(GSF_INFILE(g_object_ref(child)));
+        if (!child) return false;
+        if (!StorageNode::IsStorage(child)) {
+            g_object_unref(child);
+            return false;
+        }
+        out = std::make_shared<StorageNode>(reinterpret_cast<GsfInfile*>(child), parent->FileSize());
     }
     last_ = S_OK_;
     return true;
@@ -370,20 +387,26 @@ bool TStructuredStorage::OpenStream(const IStorage& storage, std::string_view na
         StorageNode::Child* c = storage->FindWritten(name);
         if (!c || !c->stream) return false;
         // A fresh reader over the bytes written so far.
-        auto reader = std::make_shared<StreamNode>();
-        reader->data = c->stream->data;
-        out = reader;
+        out = std::make_shared<StreamNode>(c->stream->data);
     } else {
-        GsfInput* child = storage->ReadChild(name);
-        if (!child || StorageNode::IsStorage(child)) return false;
-        // Each open gets its own position.
-        GsfInput* own = gsf_input_dup(child, nullptr);
-        if (!own) {
+        GRef<GsfInput> child(storage->ReadChild(name));
+        if (!child || StorageNode::IsStorage(child.p)) return false;
+        // No stream is larger than the file that holds it: a damaged size allocates nothing.
+        gsf_off_t size = gsf_input_size(child.p);
+        if (size < 0 || size > storage->FileSize()) {
             last_ = STG_E_READFAULT_;
             return false;
         }
-        gsf_input_seek(own, 0, G_SEEK_SET);
-        out = std::make_shared<StreamNode>(own);
+        // Read whole at once: the bytes libgsf hands back stay valid while the reader lives
+        // and is not read again.
+        const guint8* bytes = size > 0 ? gsf_input_read(child.p, static_cast<std::size_t>(size), nullptr) : nullptr;
+        if (size > 0 && !bytes) {
+            last_ = STG_E_READFAULT_;
+            return false;
+        }
+        std::string_view view(reinterpret_cast<const char*>(bytes), bytes ? static_cast<std::size_t>(size) : 0);
+        out = std::make_shared<StreamNode>(child.p, view);
+        child.p = nullptr;  // the stream owns it now
     }
     last_ = S_OK_;
     return true;

@@ -35,7 +35,8 @@ using IStream = std::shared_ptr<StreamNode>;
 // and the Read calls. Writing: CreateFile builds the file in memory; CreateStorage,
 // CreateStream and the Write calls fill it; Commit writes it to disk whole (temporary
 // file and rename, mode 0600). Without Commit, or when Commit fails, the file on disk
-// stays as it was. Names are matched without regard to ASCII case.
+// stays as it was. Names are matched without regard to ASCII case; creating an element
+// whose name is taken replaces it. A file is read into memory whole when it is opened.
 class TStructuredStorage {
 public:
     TStructuredStorage();
@@ -48,7 +49,10 @@ public:
 
     bool CreateFile(const std::string& fileName, uint32_t mode);
     bool Commit(std::string* error = nullptr);
+    // True for an existing file: code 0 for a compound file, 1 for any other (empty too).
     bool IsStorageFile(const std::string& fileName);
+    // True only for a compound file that opens; an existing other file gives
+    // STG_E_FILEALREADYEXISTS_, a damaged one STG_E_INVALIDHEADER_.
     bool OpenFile(const std::string& fileName, uint32_t mode);
 
     bool CreateStorage(const IStorage& parent, std::string_view name, uint32_t mode, IStorage& out);
@@ -57,6 +61,8 @@ public:
     bool OpenStream(const IStorage& storage, std::string_view name, uint32_t mode, IStream& out);
 
     bool WriteInteger(const IStream& stream, int32_t value);
+    // False when fewer than 4 bytes are left (they are used up; the code stays 0, as the
+    // stream itself did not fail).
     bool ReadInteger(const IStream& stream, int32_t& value);
     bool WriteString(const IStream& stream, std::string_view text);
     // Never allocates past the stream: a length <= 0 fails with ""; a length past the end

@@ -219,6 +219,8 @@ TEST_F(StorageFile, BookReadsBackWithNamesInAnyCase) {
     EXPECT_LT(s.LastResult(), 0);
     EXPECT_FALSE(s.OpenStorage(site, "DATA", STGM_READ_EXCLUSIVE, none));
     EXPECT_FALSE(s.OpenStream(m0, "NODE0", STGM_READ_EXCLUSIVE, noStream));
+    EXPECT_FALSE(s.OpenStream(site, std::string("DATA\0x", 6), STGM_READ_EXCLUSIVE, noStream));
+    EXPECT_FALSE(s.OpenStream(site, "", STGM_READ_EXCLUSIVE, noStream));
     EXPECT_FALSE(none);
     EXPECT_FALSE(noStream);
     // a file opened for reading takes no writes
