@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QShowEvent>
 
 #include <optional>
@@ -511,7 +512,11 @@ void TAddBBSForm::showEvent(QShowEvent* event) {
 }
 
 bool TAddBBSForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui_->IPEdit && event->type() == QEvent::FocusOut) IPEditExit();
+    // Leaving the field for another control; not the window losing activation or a menu.
+    if (watched == ui_->IPEdit && event->type() == QEvent::FocusOut) {
+        Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) IPEditExit();
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -250,6 +251,30 @@ TEST_F(SiteDialog, ShowingTheFormMendsScrollBackAndTermType) {
             EXPECT_EQ(QApplication::focusWidget(), form.IPEdit()) << row.name;
         }
     }
+}
+
+TEST_F(SiteDialog, LeavingTheAddressFillsAnEmptyName) {
+    FakeDesktop fake;
+    TAddBBSForm form(nullptr, fake.desk);
+    TSiteRecord site = BaseSite();
+    site.Name = "";
+    form.SetSite(site);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_EQ(QApplication::focusWidget(), form.IPEdit());
+    form.IPEdit()->setText("bbs.example.org");
+    QTest::keyClick(form.IPEdit(), Qt::Key_Tab);  // on to the port
+    EXPECT_EQ(QApplication::focusWidget(), form.PortEdit());
+    EXPECT_EQ(form.DescEdit()->text(), "bbs.example.org");
+    // OK straight from the address: the name is filled before the record is read.
+    form.DescEdit()->clear();
+    form.IPEdit()->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    TSiteRecord got = site;
+    form.GetSite(got);
+    EXPECT_EQ(got.Name.str(), "bbs.example.org");
 }
 
 TEST_F(SiteDialog, ForegroundChangeSurvivesCancel) {
