@@ -51,7 +51,8 @@ public:
     TSiteRecord CurrentSite;       // its Name is kept as the last host "HOST1"
     std::string WaveFile1, WaveFile2, MsgFile;  // the three sound files
 
-    // Window position and size (the position read back is the form's when not saved).
+    // Window position and size: the normal (not maximised) geometry, in pixels. The load
+    // passes the saved position, or the form's own when none was saved.
     virtual int WindowTop() const = 0;
     virtual int WindowLeft() const = 0;
     virtual int WindowWidth() const = 0;
@@ -95,7 +96,8 @@ public:
     virtual void SetStatusPanelText(int panel, std::string_view text) = 0;
 };
 
-// "norva.ini" in the program folder and in the data folder.
+// "norva.ini" in the program folder and in the data folder (the same file while
+// PrivateProfile is off).
 std::string ProgramSettingsFile();
 std::string DataSettingsFile();
 
