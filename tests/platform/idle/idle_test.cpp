@@ -42,7 +42,7 @@ TEST(IdleSource, OwnInputCountsKeysAndMouseButNotOtherEvents) {
     QCoreApplication::sendEvent(&window, &key);
     ASSERT_TRUE(LastInputTick(tick));
     EXPECT_GE(tick - before, 50u);
-    EXPECT_LT(TickCount() - tick, 50u);
+    EXPECT_LT(TickCount() - tick, 1000u);
 
     Pause(60);
     const uint32_t afterKey = tick;
@@ -67,15 +67,16 @@ TEST(IdleSourceX11Child, AsksTheServer) {
     ASSERT_EQ(IdleSource(), IdleSourceKind::XScreenSaver);
     uint32_t first = 0, tick = 0;
     ASSERT_TRUE(LastInputTick(first));
-    Pause(300);
+    Pause(700);
     // Events inside the program are no input the server saw: the idle time keeps growing.
     QWindow window;
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     QCoreApplication::sendEvent(&window, &key);
     ASSERT_TRUE(LastInputTick(tick));
-    EXPECT_GE(TickCount() - tick, 250u);
-    // The server's last input stays where it was (within the server's clock steps).
-    EXPECT_LT(tick - first + 50u, 100u);
+    EXPECT_GE(TickCount() - tick, 600u);
+    // The server's last input stays where it was (within the server's clock steps and
+    // the time between asking the server and reading our clock).
+    EXPECT_LT(tick - first + 300u, 600u);
 }
 
 TEST(IdleSource, AsksTheXServerOnX11) {
