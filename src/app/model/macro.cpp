@@ -6,24 +6,30 @@ namespace norva {
 std::vector<TMacroStep> PlanMacro(std::string_view text, int bbsType) {
     std::vector<TMacroStep> plan;
     plan.reserve(text.size());
+    auto byte = [&](char c) { plan.push_back({std::string(1, c), 0}); };
     for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '^' || i + 1 == text.size()) {
-            plan.push_back({c, 0});
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80 && i + 1 < text.size()) {
+            plan.push_back({std::string(text.substr(i, 2)), 0});
+            ++i;
             continue;
         }
-        char x = text[++i];
+        if (c != '^' || i + 1 == text.size()) {
+            byte(c);
+            continue;
+        }
+        const char x = text[++i];
         if (x == 'M' || x == 'm') {
-            plan.push_back({'\r', 0});
-            if (bbsType == 1 || bbsType == 2) plan.push_back({0, 300});
+            byte('\r');
+            if (bbsType == 1 || bbsType == 2) plan.push_back({{}, 300});
         } else if (x == '[') {
-            plan.push_back({'\x1B', 0});
+            byte('\x1B');
         } else if (x == '~') {
-            plan.push_back({0, 100});
+            plan.push_back({{}, 100});
         } else {
             auto u = static_cast<unsigned char>(x);
             if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 32);
-            plan.push_back({static_cast<char>((u - 64) & 0xFF), 0});
+            byte(static_cast<char>((u - 64) & 0xFF));
         }
     }
     return plan;

@@ -1,19 +1,22 @@
 // Terminal application model: the macro sender's text — escapes and pauses as a plan.
 //
 // "^M"/"^m" CR (then 300 ms on board kinds 1 and 2), "^[" ESC, "^~" a 100 ms pause,
-// "^x" the control code of upper(x) - 64 kept to 8 bits; every other byte as it is.
+// "^x" the control code of upper(x) - 64 kept to 8 bits; every other character as it is.
+// A double-byte character (a lead byte of 0x80 or more and the byte after it) is one
+// character: its trail byte is never an escape, though Big5 trail bytes include "^".
 // A "^" with nothing after it is sent as "^".
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace norva {
 
-// One step: a byte to send by itself, or a pause.
+// One step: a character to send by itself, or a pause.
 struct TMacroStep {
-    char Byte = 0;
-    int PauseMs = 0;   // > 0: a pause, no byte
+    std::string Bytes;
+    int PauseMs = 0;   // > 0: a pause, nothing sent
     bool operator==(const TMacroStep&) const = default;
 };
 

@@ -268,7 +268,7 @@ void TTnEmulVTPanel::SessionConnected(TTnEmulVT* sender) {
     if (sender && sender->Error != 0) return;
     SetTabImage(Site.IsBBS ? kImageBoard : kImageOther);
     if (!ConnectText.empty()) {
-        TheDesktop().Sleep(300);
+        Pause(300);
         SendMacro(ConnectText + "\r\n");
         ConnectText.clear();
     }

@@ -147,6 +147,8 @@ private:
     void UpdateAndCenter();
     void RunLogin(const char* buffer, int len);
     void SendBytes(std::string_view bytes);
+    // A pause that serves no events; what was sent leaves first.
+    void Pause(int ms);
     bool NormalDpi() const;
 
     int tabImage_ = kImageClosed;

@@ -17,16 +17,13 @@
 
 namespace norva {
 
-namespace {
+void TTnEmulVTPanel::SendBytes(std::string_view bytes) { Emulator->SendStr(bytes); }
 
-void Pause(int ms) {
+void TTnEmulVTPanel::Pause(int ms) {
+    if (TSSHWSocket* sock = Emulator->TelnetCnx->Socket()) sock->Flush();
     Desktop& d = TheDesktop();
     if (d.Sleep) d.Sleep(ms);
 }
-
-}  // namespace
-
-void TTnEmulVTPanel::SendBytes(std::string_view bytes) { Emulator->SendStr(bytes); }
 
 void TTnEmulVTPanel::SendMacro(const std::string& text) {
     if (!Emulator->IsConnected()) return;
@@ -34,7 +31,7 @@ void TTnEmulVTPanel::SendMacro(const std::string& text) {
         if (step.PauseMs > 0) {
             Pause(step.PauseMs);
         } else {
-            SendBytes(std::string_view(&step.Byte, 1));
+            SendBytes(step.Bytes);
         }
     }
 }
@@ -60,13 +57,8 @@ void TTnEmulVTPanel::EmuAfterData(TTnEmulVT*, char* buffer, int& len) {
     ++ChunksSinceBell;
     DataSeen = true;
     if (LoginArmed) {
-        if (Site.UseSSH || Site.AutoLogin) {
-            RunLogin(buffer, len);
-            if (!self) return;
-        } else {
-            LoginArmed = false;
-            login_.Disarm();
-        }
+        RunLogin(buffer, len);
+        if (!self) return;
     }
     if (!Site.IsBBS) return;
     if (MsgPending) {

@@ -280,6 +280,10 @@ void TCustomWSocket::InternalClose(uint16_t error, bool report, bool graceful) {
 
 int64_t TCustomWSocket::BytesToWrite() const { return sock_->bytesToWrite(); }
 
+void TCustomWSocket::Flush() {
+    if (TcpOpen()) sock_->flush();
+}
+
 qintptr TCustomWSocket::SocketDescriptor() const { return sock_->socketDescriptor(); }
 
 bool TCustomWSocket::TcpOpen() const { return sock_->state() == QAbstractSocket::ConnectedState; }

@@ -111,6 +111,9 @@ public:
 
     // Bytes handed to Send that have not reached the network yet (0 when closed).
     int64_t BytesToWrite() const;
+    // Hands the bytes queued by Send to the system now, as far as it takes them without
+    // waiting: for a caller about to pause without serving the event loop.
+    void Flush();
     // The native descriptor of the open link; -1 when none.
     qintptr SocketDescriptor() const;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/qtwait.h"
+#include "common/sshd.h"
 #include "net/sshsession/knownhosts.h"
 #include "net/sshsession/sshclient.h"
 
@@ -20,37 +21,7 @@ namespace peers {
 // Serves the event loop until pred holds or the limit passes; returns pred().
 inline bool WaitFor(const std::function<bool()>& pred, int limitMs = 20000) { return testkit::WaitFor(pred, limitMs); }
 using testkit::FreePort;
-// Runs a program to its end; its exit code (-1 when it could not run).
-int Run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
-        const QByteArray& input = {});
-
-// A local account with a random password, made when the tests run as root and removed
-// afterwards. Empty name when none could be made.
-struct TestUser {
-    std::string name, password;
-    static TestUser& Get();
-    static void Remove();
-};
-
-// sshd with a DSA host key and the legacy algorithms switched on, plus extra config.
-class Sshd {
-public:
-    explicit Sshd(const std::string& extraConfig = {});
-    ~Sshd();
-    bool Ok() const { return ok_; }
-    const std::string& Error() const { return error_; }
-    int Port() const { return port_; }
-    std::string HostKeyBlob() const { return blob_; }      // as sent in KEXDH_REPLY
-    std::string HostFingerprint() const { return fp_; }    // ssh-keygen -l output
-    QString Dir() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    QProcess proc_;
-    int port_ = 0;
-    bool ok_ = false;
-    std::string error_, blob_, fp_;
-};
+// Runs a program to its end, the local account and sshd: common/sshd.h.
 
 // One client connection: TSSHClient over a QTcpSocket, collecting what it shows.
 class Link {
