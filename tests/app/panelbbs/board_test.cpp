@@ -1,0 +1,158 @@
+// The panel against the scripted board: negotiation, the on-connect text, automatic login
+// with Big5 and GB prompts apart, together and split, the after-login pauses, the
+// prompts it must not answer, and Enter on a closed tab.
+#include "app/session/tnemulvtpanel.h"
+#include "common/paneltest.h"
+#include "term/tnemulvt.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace norva;
+using paneltest::BoardEvent;
+using paneltest::FakeBoard;
+using paneltest::RecordingDesktop;
+
+namespace {
+
+bool HaveBoard() { return QFile::exists("/usr/bin/python3"); }
+
+struct Session {
+    FakeBoard board;
+    RecordingDesktop desk;
+    TTnEmulVTPanel panel;
+
+    Session(const QString& scene, const QString& charset, uint8_t kind, const std::string& after = "") :
+        board(scene, charset) {
+        desk.RealSleep = true;
+        TSiteRecord r = paneltest::BoardSite(board.Port(), kind);
+        if (charset == "gb2312") r.Charset = 134;
+        r.AutoLogin = 1;
+        r.LoginUser = "guest";
+        r.LoginPassword = "pw123";
+        r.AfterLoginCmd = after;
+        panel.Site = r;
+        panel.show();
+    }
+    bool Open() {
+        if (board.Port() == 0) return false;
+        panel.Connect();
+        return board.WaitEvent("CONNECT");
+    }
+    // The first RECV event of a connection whose bytes hold text.
+    const BoardEvent* Recv(const std::vector<BoardEvent>& events, const std::string& text) {
+        for (const auto& e : events)
+            if (e.what == "RECV" && e.Bytes().find(text) != std::string::npos) return &e;
+        return nullptr;
+    }
+};
+
+size_t Count(const std::string& hay, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+    return n;
+}
+
+TEST(Board, NegotiationAndTheOnConnectText) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    Session s("quiet", "big5", 0);
+    s.panel.Site.AutoLogin = 0;
+    s.panel.Site.BeforeLoginCmd = "hello";
+    ASSERT_TRUE(s.Open());
+    ASSERT_TRUE(s.board.WaitFor([&] { return s.board.Received().find("hello\r\n") != std::string::npos; }));
+    EXPECT_TRUE(s.board.WaitEvent("TTYPE"));
+    EXPECT_TRUE(s.board.WaitEvent("NAWS"));
+    EXPECT_EQ(s.board.Of("TTYPE")[0].arg, "vt100");
+    EXPECT_EQ(s.board.Of("NAWS")[0].arg, "80x24");
+    auto events = s.board.Events();
+    const BoardEvent* hello = s.Recv(events, "hello");
+    ASSERT_NE(hello, nullptr);
+    EXPECT_GE(hello->ms, 300);
+    // the board's greeting is on the screen, in Big5
+    s.board.WaitFor([&] { return s.panel.DataSeen; });
+    EXPECT_TRUE(s.panel.DataSeen);
+    EXPECT_EQ(s.panel.TabImage(), TTnEmulVTPanel::kImageBoard);
+}
+
+TEST(Board, AutomaticLogin) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    struct Case {
+        const char* scene;
+        const char* charset;
+        uint8_t kind;
+        bool pauses;
+    } cases[] = {
+        {"apart", "big5", 1, true},    {"together", "big5", 2, true}, {"split", "big5", 1, true},
+        {"apart", "gb2312", 2, true},  {"together", "gb2312", 0, false}, {"split", "gb2312", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " " + c.charset);
+        Session s(c.scene, c.charset, c.kind, "a^Mb^M");
+        ASSERT_TRUE(s.Open());
+        ASSERT_TRUE(s.board.WaitFor([&] { return s.board.Received().find("b\r") != std::string::npos; }));
+        auto lines = s.board.Of("LINE");
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0].Bytes(), "guest");
+        EXPECT_EQ(lines[1].Bytes(), "pw123");
+        const std::string got = s.board.Received();
+        EXPECT_EQ(Count(got, "guest\r\n"), 1u);
+        EXPECT_EQ(Count(got, "pw123\r\n"), 1u);
+        EXPECT_LT(got.find("pw123"), got.find("a\r"));
+        auto events = s.board.Events();
+        const BoardEvent* a = s.Recv(events, "a\r");
+        const BoardEvent* b = s.Recv(events, "b\r");
+        ASSERT_TRUE(a && b);
+        if (c.pauses) {
+            EXPECT_GE(b->ms - a->ms, 290);   // the 300 ms after ^M on board kinds 1 and 2
+        }
+        EXPECT_FALSE(s.panel.LoginArmed);
+    }
+}
+
+TEST(Board, PromptsThatGetNoPassword) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    {   // the password prompt comes more than 30 s after the user name
+        Session s("late", "big5", 0, "after^M");
+        ASSERT_TRUE(s.Open());
+        ASSERT_TRUE(s.board.WaitEvent("LINE"));
+        s.desk.Offset = 31000;
+        ASSERT_TRUE(s.board.WaitFor([&] { return s.board.Of("SEND").size() >= 3; }));
+        s.board.WaitFor([] { return false; }, 500);
+        EXPECT_EQ(s.board.Received().find("pw123"), std::string::npos);
+        EXPECT_EQ(s.board.Received().find("after"), std::string::npos);
+        EXPECT_FALSE(s.panel.LoginArmed);
+    }
+    {   // the user typed after the user name went out
+        Session s("late", "big5", 0);
+        ASSERT_TRUE(s.Open());
+        ASSERT_TRUE(s.board.WaitEvent("LINE"));
+        QTest::keyClick(s.panel.Emulator, Qt::Key_X);
+        ASSERT_TRUE(s.board.WaitFor([&] { return s.board.Of("SEND").size() >= 3; }));
+        s.board.WaitFor([] { return false; }, 500);
+        EXPECT_NE(s.board.Received().find('x'), std::string::npos);
+        EXPECT_EQ(s.board.Received().find("pw123"), std::string::npos);
+    }
+    {   // a second "password" screen after the login
+        Session s("second", "big5", 0);
+        ASSERT_TRUE(s.Open());
+        ASSERT_TRUE(s.board.WaitFor([&] { return s.board.Of("SEND").size() >= 5; }));
+        s.board.WaitFor([] { return false; }, 500);
+        EXPECT_EQ(Count(s.board.Received(), "pw123"), 1u);
+    }
+}
+
+TEST(Board, EnterReconnects) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    Session s("hangup", "big5", 0);
+    s.panel.Site.AutoLogin = 0;
+    ASSERT_TRUE(s.Open());
+    ASSERT_TRUE(s.board.WaitFor([&] { return s.panel.TabImage() == TTnEmulVTPanel::kImageClosed && s.panel.DataSeen; }));
+    EXPECT_EQ(s.panel.GetSessionState(), wsClosed);
+    QTest::keyClick(s.panel.Emulator, Qt::Key_Return);
+    EXPECT_TRUE(s.board.WaitEvent("CONNECT", 2));
+    EXPECT_TRUE(s.board.WaitFor([&] { return s.panel.Emulator->IsConnected(); }));
+}
+
+}  // namespace
