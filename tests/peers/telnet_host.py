@@ -2,7 +2,7 @@
 """A telnet host on loopback: inetutils telnetd started on each connection, as inetd would.
 
 Usage: telnet_host.py [--port N] [--once] [--folder DIR] [--prompt PS1] [--interactive]
-                      [--show-term]
+                      [--show-term] [--login]
 Prints the port it listens on (the first line of its output) once it accepts connections.
   --port N       listen on N (default: a free port of its own choosing)
   --once         serve one connection and exit when it ends (or after two minutes)
@@ -10,6 +10,8 @@ Prints the port it listens on (the first line of its output) once it accepts con
   --prompt PS1   the shell's prompt
   --interactive  run the shell with -i
   --show-term    the login prints "TERM=$TERM" and the tty size before the shell starts
+  --login        the real /bin/login asks "login:" and "Password:" (the other shell options
+                 do not apply then)
 """
 import argparse
 import os
@@ -27,6 +29,7 @@ ap.add_argument("--folder")
 ap.add_argument("--prompt")
 ap.add_argument("--interactive", action="store_true")
 ap.add_argument("--show-term", action="store_true")
+ap.add_argument("--login", action="store_true")
 args = ap.parse_args()
 
 script = ["#!/bin/sh"]
@@ -52,7 +55,8 @@ print(srv.getsockname()[1], flush=True)
 
 
 def serve(conn):
-    child = subprocess.Popen(["/usr/sbin/telnetd", "-h", "-E", login],
+    cmd = ["/usr/sbin/telnetd", "-h"] if args.login else ["/usr/sbin/telnetd", "-h", "-E", login]
+    child = subprocess.Popen(cmd,
                              stdin=conn, stdout=conn, stderr=subprocess.DEVNULL)
     conn.close()
     return child
