@@ -56,9 +56,12 @@ TEST(RealLogin, TelnetdAndBinLogin) {
     ASSERT_GT(port, 0);
 
     RecordingDesktop desk;
+    desk.RealSleep = true;
     TTnEmulVTPanel panel;
     panel.Site = UnixSite(port, u);
-    panel.Site.AfterLoginCmd = ("touch " + marks.Mark("telnet").toStdString() + "^M");
+    // login(1) drops what was typed ahead while it starts the shell: the macro waits a
+    // second first, with its own pause escapes.
+    panel.Site.AfterLoginCmd = ("^~^~^~^~^~^~^~^~^~^~touch " + marks.Mark("telnet").toStdString() + "^M");
     panel.Connect();
     EXPECT_TRUE(testkit::WaitFor([&] { return QFile::exists(marks.Mark("telnet")); }, 30000));
     EXPECT_TRUE(panel.Login().UserSent());
