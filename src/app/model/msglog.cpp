@@ -1,0 +1,162 @@
+// Terminal application model: the message-log file's comma text, reading and appending.
+#include "app/model/msglog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/model/timetext.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+namespace norva {
+namespace {
+
+bool Blank(char ch) { return static_cast<uint8_t>(ch) <= 0x20 && ch != 0; }
+
+bool NeedsQuotes(std::string_view s) {
+    for (char ch : s)
+        if (static_cast<uint8_t>(ch) <= 0x20 || ch == '"' || ch == ',') return true;
+    return false;
+}
+
+std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+std::string CommaText(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        const std::string& s = items[i];
+        if (!NeedsQuotes(s)) {
+            out += s;
+            continue;
+        }
+        out += '"';
+        for (char ch : s) {
+            if (ch == '"') out += '"';
+            out += ch;
+        }
+        out += '"';
+    }
+    return out;
+}
+
+std::vector<std::string> SplitCommaText(std::string_view line) {
+    std::vector<std::string> items;
+    size_t p = 0;
+    const size_t n = line.size();
+    while (p < n && Blank(line[p])) ++p;
+    while (p < n && line[p] != 0) {
+        std::string item;
+        if (line[p] == '"') {
+            ++p;
+            while (p < n) {
+                if (line[p] == '"') {
+                    if (p + 1 < n && line[p + 1] == '"') {
+                        item += '"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                item += line[p++];
+            }
+        } else {
+            const size_t start = p;
+            while (p < n && static_cast<uint8_t>(line[p]) > 0x20 && line[p] != ',') ++p;
+            item.assign(line.substr(start, p - start));
+        }
+        items.push_back(std::move(item));
+        while (p < n && Blank(line[p])) ++p;
+        if (p < n && line[p] == ',') {
+            if (p + 1 >= n) items.emplace_back();
+            do ++p;
+            while (p < n && Blank(line[p]));
+        }
+    }
+    return items;
+}
+
+std::string MsgLogLine(const TMsgLog& e, const QLocale& locale) {
+    return CommaText({e.Incoming ? "I" : "O", UnicodeToBig5(DateTimeText(e.Time, locale)), e.Sender.str(), e.Text});
+}
+
+std::optional<TMsgLog> ReadMsgLogLine(std::string_view line, const QLocale& locale) {
+    const std::vector<std::string> items = SplitCommaText(line);
+    if (items.size() != 4) return std::nullopt;
+    const QDateTime t = ReadDateTimeText(Big5ToUnicode(items[1]), locale);
+    if (!t.isValid()) return std::nullopt;
+    TMsgLog e;
+    e.Incoming = items[0] == "I";
+    e.Time = t;
+    e.Sender = items[2];
+    e.Text = items[3];
+    e.Saved = true;
+    return e;
+}
+
+std::vector<TMsgLog> LoadMsgLog(const std::string& path, const QLocale& locale) {
+    std::vector<TMsgLog> out;
+    std::string data;
+    if (!ReadWholeFile(path, data)) return out;
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t lf = data.find('\n', start);
+        const size_t next = lf == std::string::npos ? data.size() : lf + 1;
+        size_t end = lf == std::string::npos ? data.size() : lf;
+        if (end > start && data[end - 1] == '\r' && lf != std::string::npos) --end;
+        if (auto e = ReadMsgLogLine(std::string_view(data).substr(start, end - start), locale))
+            out.push_back(std::move(*e));
+        start = next;
+    }
+    return out;
+}
+
+bool AppendMsgLog(const std::string& path, const std::vector<TMsgLog>& list, int32_t& savedCount,
+                  const QLocale& locale, std::string* error) {
+    if (savedCount < 0) savedCount = 0;
+    if (static_cast<size_t>(savedCount) >= list.size()) return true;
+    std::string text;
+    for (size_t i = static_cast<size_t>(savedCount); i < list.size(); ++i) text += MsgLogLine(list[i], locale) + "\r\n";
+
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        if (error) *error = Failure("open");
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        if (error) *error = Failure("stat");
+        ::close(fd);
+        return false;
+    }
+    const off_t oldSize = st.st_size;
+    size_t done = 0;
+    bool ok = true;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (error) *error = n < 0 ? Failure("write") : "write: nothing written";
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (!ok && done > 0 && ::ftruncate(fd, oldSize) != 0 && error) *error += "; " + Failure("truncate");
+    ::close(fd);
+    if (ok) savedCount = static_cast<int32_t>(list.size());
+    return ok;
+}
+
+}  // namespace norva

@@ -1,0 +1,25 @@
+// Terminal application model: the one date and time text of the program (message logs,
+// the reader's batch names, the message-log grid), in the user's locale.
+//
+// A time stamp is the locale's short date, a blank and its long time without the time
+// zone; a stamp at exactly midnight is the date alone. Reading takes both forms back.
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace norva {
+
+// The locale's short date format.
+QString ShortDateFormat(const QLocale& locale = QLocale());
+// The locale's long time format with the zone left out (and a day period Qt cannot
+// write given as the locale's AM/PM text).
+QString LongTimeFormat(const QLocale& locale = QLocale());
+
+QString DateTimeText(const QDateTime& t, const QLocale& locale = QLocale());
+QString LongTimeText(const QTime& t, const QLocale& locale = QLocale());
+// Invalid when the text is neither form. A two-digit year reads as one of this century.
+QDateTime ReadDateTimeText(const QString& text, const QLocale& locale = QLocale());
+
+}  // namespace norva
