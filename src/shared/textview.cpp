@@ -3,20 +3,19 @@
 
 #include <algorithm>
 
-#include <QClipboard>
 #include <QFile>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QWheelEvent>
 
+#include "platform/clipboard.h"
 #include "platform/files.h"
 #include "shared/qtbinding.h"
 #include "shared/sgr.h"
@@ -51,13 +50,8 @@ std::vector<std::string> SplitLines(const std::string& data) {
     return lines;
 }
 
-// The bytes as text in the code page and, as they are, under "application/x-big5-text".
 void PutOnClipboard(const std::optional<std::string>& text, CodePage cp) {
-    if (!text) return;
-    auto* mime = new QMimeData;
-    mime->setText(ToUnicode(*text, cp));
-    mime->setData(QStringLiteral("application/x-big5-text"), QByteArray::fromStdString(*text));
-    QGuiApplication::clipboard()->setMimeData(mime);
+    if (text) PutClipboardBytes(*text, cp);
 }
 
 }  // namespace

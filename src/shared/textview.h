@@ -72,8 +72,8 @@ public:
     // The bytes a copy puts on the clipboard: the selection, or everything, each row
     // followed by CR LF; nullopt with an empty store.
     std::optional<std::string> CopyText(bool ansi) const;
-    // Puts CopyText on the clipboard as text (decoded from Big5) and as raw bytes under
-    // the type "application/x-big5-text". Nothing happens with an empty store.
+    // Puts CopyText on the clipboard (platform/clipboard.h: text with LF line ends, and
+    // the bytes under the code page's own type). Nothing happens with an empty store.
     void CopyToClipboard();
     void CopyAnsiToClipboard();
     void SelectAll();

@@ -181,7 +181,9 @@ TEST_F(ViewTest, MouseSelectionAndCopy) {
     view.CopyToClipboard();
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(mime, nullptr);
-    EXPECT_EQ(mime->text(), QStringLiteral("0123456789\r\nabcdefghij\r\nab\r\nklmnop\r\n"));
+    EXPECT_EQ(mime->text(), QStringLiteral("0123456789\nabcdefghij\nab\nklmnop\n"));
+    EXPECT_EQ(mime->data(QStringLiteral("application/x-big5-text")).toStdString(),
+              "0123456789\r\nabcdefghij\r\nab\r\nklmnop\r\n");
 }
 
 TEST_F(ViewTest, CopyTextTable) {
@@ -249,7 +251,7 @@ TEST_F(ViewTest, KeysWheelAndScrollRanges) {
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(view.SelectionMade());
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);  // plain, though the lines are coloured
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("line 0\r\nline 1\r\n")));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("line 0\nline 1\n")));
 
     auto wheel = [&](int dy) {
         QWheelEvent e(QPointF(10, 10), view.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, dy),

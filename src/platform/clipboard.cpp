@@ -1,0 +1,67 @@
+// Platform stand-in: clipboard text in code-page bytes over QClipboard.
+#include "platform/clipboard.h"
+
+#include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace norva {
+namespace {
+
+std::string UpToNul(std::string s) {
+    const size_t nul = s.find('\0');
+    if (nul != std::string::npos) s.resize(nul);
+    return s;
+}
+
+QMimeData* MakeMime(std::string_view bytes, CodePage cp) {
+    auto* mime = new QMimeData;
+    mime->setText(ToUnicode(CrLfToLf(bytes), cp));
+    mime->setData(ClipboardBytesType(cp), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return mime;
+}
+
+}  // namespace
+
+QString ClipboardBytesType(CodePage cp) {
+    return cp == CodePage::Big5 ? QStringLiteral("application/x-big5-text") : QStringLiteral("application/x-gbk-text");
+}
+
+std::string CrLfToLf(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+    return out;
+}
+
+std::string LfToCrLf(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 32);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) out += '\r';
+        out += s[i];
+    }
+    return out;
+}
+
+void PutClipboardBytes(std::string_view bytes, CodePage cp, ClipboardTarget target) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QClipboard* clip = QGuiApplication::clipboard();
+    clip->setMimeData(MakeMime(bytes, cp), QClipboard::Clipboard);
+    if (target == ClipboardTarget::ClipboardAndPrimary && clip->supportsSelection())
+        clip->setMimeData(MakeMime(bytes, cp), QClipboard::Selection);
+}
+
+std::string ClipboardBytes(CodePage cp) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!mime) return {};
+    const QString type = ClipboardBytesType(cp);
+    if (mime->hasFormat(type)) return UpToNul(mime->data(type).toStdString());
+    if (!mime->hasText()) return {};
+    return LfToCrLf(UpToNul(FromUnicode(mime->text(), cp)));
+}
+
+}  // namespace norva
