@@ -158,38 +158,39 @@ private:
     std::unordered_map<std::string, std::size_t> byName_;  // upper-case name -> index, once large
 };
 
-// A stream: its bytes and a position. A stream of a read file is read whole when it is
-// opened (it lies in memory with the rest of the file anyway) and its bytes stay in the
-// reader libgsf gave; one of a new file grows in `data`.
+// A stream: a reader over a read file's stream, read whole when opened (it lies in
+// memory with the rest of the file anyway; the bytes stay in the reader libgsf gave), or
+// the growing bytes of a new stream, which is only ever written at its end.
 class StreamNode {
 public:
     StreamNode() : writable_(true) {}
-    StreamNode(GsfInput* in, std::string_view bytes) : writable_(false), in_(in), view_(bytes) {}
-    explicit StreamNode(std::string copy) : data(std::move(copy)), writable_(false) { view_ = data; }
+    StreamNode(GsfInput* in, std::string_view bytes) : writable_(false), in_(in) { Show(bytes); }
+    explicit StreamNode(std::string copy) : data(std::move(copy)), writable_(false) { Show(data); }
 
     bool Writable() const { return writable_; }
 
+    std::size_t Left() const { return static_cast<std::size_t>(end_ - cur_); }
     // Up to n bytes from the position on; fewer at the end.
     std::string_view Read(std::size_t n) {
-        std::string_view all = writable_ ? std::string_view(data) : view_;
-        std::size_t at = std::min(pos_, all.size());
-        n = std::min(n, all.size() - at);
-        pos_ = at + n;
-        return all.substr(at, n);
+        n = std::min(n, Left());
+        std::string_view out(cur_, n);
+        cur_ += n;
+        return out;
     }
-    // A new stream is only ever written at its end.
-    void Write(std::string_view bytes) {
-        data.append(bytes);
-        pos_ = data.size();
-    }
+    void Write(std::string_view bytes) { data.append(bytes); }
 
-    std::string data;  // a new stream's bytes (or a copy a reader of one holds)
+    std::string data;  // a new stream's bytes (or the copy a reader of one holds)
 
 private:
+    void Show(std::string_view bytes) {
+        cur_ = bytes.data();
+        end_ = bytes.data() + bytes.size();
+    }
+
     bool writable_;
-    GRef<GsfInput> in_;      // keeps view_'s bytes
-    std::string_view view_;  // a read stream's bytes
-    std::size_t pos_ = 0;
+    GRef<GsfInput> in_;  // keeps a read stream's bytes
+    const char* cur_ = nullptr;
+    const char* end_ = nullptr;
 };
 
 struct TStructuredStorage::Impl {
@@ -430,12 +431,13 @@ bool TStructuredStorage::ReadInteger(const IStream& stream, int32_t& value) {
         last_ = STG_E_INVALIDFUNCTION_;
         return false;
     }
-    std::string_view got = stream->Read(4);
     last_ = S_OK_;  // a short read is no error of the stream, only too few bytes
-    if (got.size() != 4) return false;
-    uint32_t u = 0;
-    for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(got[static_cast<std::size_t>(i)]);
-    value = static_cast<int32_t>(u);
+    if (stream->Left() < 4) {
+        stream->Read(4);
+        return false;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(stream->Read(4).data());
+    value = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
     return true;
 }
 

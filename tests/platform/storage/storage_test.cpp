@@ -468,6 +468,13 @@ TEST_F(StorageFile, NamesAndReplacing) {
     ASSERT_TRUE(s.CreateStream(s.RootStorage(), std::string(31, 'l'), STGM_CREATE_EXCLUSIVE_WRITE, st));
     ASSERT_TRUE(s.WriteString(st, "new"));
     EXPECT_EQ(s.ChildStorageCount(s.RootStorage()), 1);
+    // before the commit, what was written reads back from the start
+    IStream early;
+    std::string seen;
+    ASSERT_TRUE(s.OpenStream(s.RootStorage(), std::string(31, 'l'), STGM_READ_EXCLUSIVE, early));
+    EXPECT_TRUE(s.ReadString(early, seen));
+    EXPECT_EQ(seen, "new");
+    EXPECT_FALSE(s.WriteInteger(early, 1));  // a reader takes no writes
     ASSERT_TRUE(s.Commit());
 
     TStructuredStorage r;
