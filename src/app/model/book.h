@@ -29,6 +29,7 @@ struct TBookNode {
     TSiteRecord Block;
     TBookNode* Parent = nullptr;  // null for a top-level folder
     std::vector<std::unique_ptr<TBookNode>> Children;
+    std::vector<std::unique_ptr<TBookNode>>* Owner = nullptr;  // the list that holds it
 
     bool IsSite() const { return ImageIndex == imgSite && Block.NodeKind == 2; }
     bool IsFolder() const { return ImageIndex == imgFolder || ImageIndex == imgTopFolder; }
@@ -72,6 +73,7 @@ class TAddressBook {
 public:
     static constexpr const char* kFileName = "norva.str";
     static constexpr int kMaxDepth = 64;  // deeper nesting is not read
+    static constexpr const char* kDefaultCaption = "NORVA \xA6\x61\xA7\x7D\xC3\xAF";  // NORVA 地址簿
 
     // A new book holds one top-level folder, "NORVA 地址簿" (SuppressChange is set while it
     // is built).
