@@ -1,0 +1,361 @@
+// Address-book window, offscreen: the commands through its widgets.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "app/model/global.h"
+#include "app/ui/addbbs.h"
+#include "app/ui/addr.h"
+#include "platform/qcodepage.h"
+
+namespace norva::test {
+namespace {
+
+TSiteRecord Site(std::string_view name) {
+    TSiteRecord r;
+    r.NodeKind = 2;
+    r.Name = name;
+    r.Host = "bbs.example.org";
+    r.Port = "23";
+    r.IsBBS = 1;
+    return r;
+}
+
+// Types text that has no key of its own (Chinese characters), one character a key press.
+void TypeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+// Runs act on the next modal dialog once it is up (inside its exec()).
+void OnNextDialog(std::function<void(QDialog*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dlg);
+        }
+    });
+    timer->start();
+}
+
+class AddrForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        setenv("NORVA_HOME", dir_.path().toLocal8Bit().constData(), 1);
+        PrivateProfile = false;
+        desk_ = RealDesktop();
+        desk_.MessageBox = [this](QWidget*, const QString&, const QString& text, int, int, int) {
+            asked_ << text;
+            return answer_;
+        };
+        desk_.ShowError = [this](QWidget*, const QString&, const QString& text) { errors_ << text; };
+        // T0 { F { s1 } s2 }
+        TAddressBook b;
+        b.BookLoaded = true;
+        TSiteRecord folder;
+        folder.NodeKind = 1;
+        TBookNode* f = b.AddTreeNode("F", b.FirstNode(), folder);
+        b.AddTreeNode("s1", f, Site("s1"));
+        b.AddTreeNode("s2", b.FirstNode(), Site("s2"));
+        ASSERT_TRUE(b.SaveBook());
+    }
+    std::unique_ptr<TAddrForm> Open() {
+        auto form = std::make_unique<TAddrForm>(nullptr, desk_);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return form;
+    }
+    template <class W> static W* Child(QObject* o, const char* name) {
+        W* w = o->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    static void Select(TAddrForm& f, const char* name) {
+        ASSERT_TRUE(f.Book().SelectSiteByName(name) || [&] {
+            TBookNode* hit = nullptr;
+            f.Book().ForEach([&](TBookNode* n) { if (!hit && n->Caption == name) hit = n; });
+            f.Book().Select(hit);
+            return hit != nullptr;
+        }());
+    }
+    static std::string Order(TAddressBook& b) {
+        std::string s;
+        b.ForEach([&](TBookNode* n) {
+            int depth = 0;
+            for (TBookNode* p = n->Parent; p; p = p->Parent) ++depth;
+            s += std::string(depth, '.') + (n->Parent ? n->Caption : "T0") + " ";
+        });
+        return s;
+    }
+
+    QTemporaryDir dir_;
+    Desktop desk_;
+    QStringList asked_, errors_;
+    int answer_ = QMessageBox::Ok;
+};
+
+TEST_F(AddrForm, TheSidePanelEditsTheSiteAndAddUpdateStoresIt) {
+    auto form = Open();
+    TAddrForm& f = *form;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("站台列表"));
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowCloseButtonHint);
+    Select(f, "s1");
+    auto* desc = Child<QLineEdit>(&f, "DescEdit");
+    auto* ip = Child<QLineEdit>(&f, "IPEdit");
+    auto* add = Child<QPushButton>(&f, "btnAddSaveHost");
+    EXPECT_EQ(desc->text(), "s1");
+    EXPECT_FALSE(add->isEnabled());
+
+    // A name too long for the record is cut between characters, in the field too.
+    desc->clear();
+    desc->setFocus();
+    TypeText(desc, QStringLiteral("地址簿地址簿地址簿地址簿地址簿地址簿"));
+    EXPECT_EQ(f.CurrentSite().Name.size(), 30u);
+    EXPECT_EQ(desc->text(), QStringLiteral("地址簿地址簿地址簿地址簿地址簿"));
+    EXPECT_TRUE(add->isEnabled());
+
+    // Leaving the address with no name gives the name the address.
+    desc->clear();
+    QTest::keyClick(desc, Qt::Key_A);
+    QTest::keyClick(desc, Qt::Key_Backspace);
+    ip->setFocus();
+    ip->selectAll();
+    QTest::keyClicks(ip, "new.example.org");
+    Child<QLineEdit>(&f, "PortEdit")->setFocus();
+    EXPECT_EQ(desc->text(), "new.example.org");
+    EXPECT_EQ(f.CurrentSite().Name.view(), "new.example.org");
+
+    auto* ssh = Child<QCheckBox>(&f, "chkSSH");
+    ssh->click();
+    EXPECT_EQ(f.CurrentSite().UseSSH, 1);
+    EXPECT_EQ(Child<QLineEdit>(&f, "PortEdit")->text(), "22");
+    ssh->click();
+    EXPECT_EQ(f.CurrentSite().Port.view(), "23");
+
+    auto* proxy = Child<QCheckBox>(&f, "chkUseSocksProxy");
+    auto* proxyList = Child<QComboBox>(&f, "cbProxyList");
+    EXPECT_FALSE(proxyList->isVisible());
+    proxy->click();
+    EXPECT_TRUE(proxyList->isVisible());
+    EXPECT_EQ(f.CurrentSite().UseProxy, 1);
+
+    auto* type = Child<QComboBox>(&f, "HostType");
+    const struct { int item; uint8_t isBBS, bbsType; } kinds[] = {
+        {2, 0, 0}, {3, 1, 2}, {1, 1, 1}, {0, 1, 0}, {2, 0, 0}};
+    for (const auto& k : kinds) {
+        type->setCurrentIndex(k.item);
+        emit type->activated(k.item);
+        EXPECT_EQ(f.CurrentSite().IsBBS, k.isBBS) << k.item;
+        if (k.isBBS) {
+            EXPECT_EQ(f.CurrentSite().BBSType, k.bbsType) << k.item;
+        }
+    }
+
+    add->click();  // a new name: a new site beside s1
+    EXPECT_EQ(Order(f.Book()), "T0 .F ..s1 ..new.example.org .s2 ");
+    EXPECT_FALSE(add->isEnabled());
+    TSiteRecord stored;
+    ASSERT_TRUE(FindSiteByName("new.example.org", stored));
+    EXPECT_EQ(stored.IsBBS, 0);
+    EXPECT_EQ(stored.BackRows, 512);
+    EXPECT_EQ(stored.UseProxy, 1);
+
+    // The name of an existing site: that site takes the panel's record.
+    Select(f, "s2");
+    auto* port = Child<QLineEdit>(&f, "PortEdit");
+    port->setFocus();
+    port->selectAll();
+    QTest::keyClicks(port, "3456");
+    desc->setFocus();
+    desc->selectAll();
+    QTest::keyClicks(desc, "s1");
+    add->click();
+    EXPECT_EQ(Order(f.Book()), "T0 .F ..s1 ..new.example.org .s2 ");
+    ASSERT_TRUE(FindSiteByName("s1", stored));
+    EXPECT_EQ(stored.Port.view(), "3456");
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(AddrForm, DeleteAsksOnlyForFoldersAndNeverTakesTheTop) {
+    auto form = Open();
+    TAddrForm& f = *form;
+    QAction* del = f.action("acDelete");
+    Select(f, "s2");
+    del->trigger();
+    EXPECT_TRUE(asked_.isEmpty());
+    EXPECT_EQ(Order(f.Book()), "T0 .F ..s1 ");
+
+    Select(f, "F");
+    answer_ = QMessageBox::Cancel;
+    del->trigger();
+    EXPECT_EQ(asked_, QStringList{QStringLiteral("確認要刪除整個目錄")});
+    EXPECT_EQ(Order(f.Book()), "T0 .F ..s1 ");
+    answer_ = QMessageBox::Ok;
+    del->trigger();
+    EXPECT_EQ(Order(f.Book()), "T0 ");
+
+    f.Book().Select(f.Book().FirstNode());
+    EXPECT_FALSE(del->isEnabled());
+    f.acDeleteExecute();
+    EXPECT_EQ(Order(f.Book()), "T0 ");
+}
+
+TEST_F(AddrForm, ConnectTakesTheChosenSiteAndCancelSaves) {
+    TSiteRecord current = Site("s2");
+    current.Host = "stale";
+    OnNextDialog([](QDialog* d) {
+        auto* f = static_cast<TAddrForm*>(d);
+        EXPECT_EQ(f->CurrentSite().Host.view(), "bbs.example.org");  // opened on s2
+        EXPECT_EQ(f->addrtree()->currentIndex().data().toString(), "s2");
+        Child<QPushButton>(d, "btnConnect")->click();
+    });
+    ASSERT_TRUE(ExecuteAddrBook(nullptr, current, desk_));
+    EXPECT_EQ(current.Host.view(), "bbs.example.org");
+
+    // Double click on a site is "連線"; on a folder it is not.
+    auto form = Open();
+    Select(*form, "F");
+    QTreeView* tree = form->addrtree();
+    const QModelIndex folder = tree->currentIndex();
+    emit tree->doubleClicked(folder);
+    EXPECT_EQ(form->result(), 0);
+    EXPECT_FALSE(Child<QPushButton>(form.get(), "btnConnect")->isEnabled());
+    Select(*form, "s1");
+    emit tree->doubleClicked(tree->currentIndex());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+
+    // Escape saves the book, even the changes nobody stored with "加入/更新".
+    std::filesystem::remove(dir_.path().toStdString() + "/norva.str");
+    OnNextDialog([](QDialog* d) {
+        static_cast<TAddrForm*>(d)->acNewFolderExecute();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ExecuteAddrBook(nullptr, current, desk_));
+    TAddressBook back;
+    back.LoadBook();
+    EXPECT_EQ(Order(back), "T0 .New Folder ");  // the original file was gone: a new book
+}
+
+TEST_F(AddrForm, DropsFollowTheZonesOfTheRow) {
+    auto form = Open();
+    TAddrForm& f = *form;
+    f.resize(700, 400);
+    QTreeView* tree = f.addrtree();
+    tree->expandAll();
+    QApplication::processEvents();
+    auto node = [&](const char* name) {
+        TBookNode* hit = nullptr;
+        f.Book().ForEach([&](TBookNode* n) { if (n->Caption == name) hit = n; });
+        return hit;
+    };
+    auto rect = [&](const char* name) {
+        QModelIndex i;
+        for (QModelIndex p = tree->model()->index(0, 0); p.isValid(); p = tree->indexBelow(p))
+            if (p.data().toString() == name) i = p;
+        return tree->visualRect(i);
+    };
+    const QRect s1 = rect("s1");
+    TBookNode* target = nullptr;
+    EXPECT_EQ(f.DropZoneAt(QPoint(s1.left() + 6, s1.center().y()), &target), TDropZone::OnNode);
+    EXPECT_EQ(target, node("s1"));
+    EXPECT_EQ(f.DropZoneAt(QPoint(s1.left() - 4, s1.center().y()), nullptr), TDropZone::Indent);
+    EXPECT_EQ(f.DropZoneAt(QPoint(tree->viewport()->width() - 3, s1.center().y()), nullptr),
+              TDropZone::Elsewhere);
+
+    // s2 on the indent of s1: before it; F on s1's text: never below itself.
+    EXPECT_TRUE(f.addrtreeDragDrop(node("s2"), QPoint(s1.left() - 4, s1.center().y())));
+    EXPECT_EQ(Order(f.Book()), "T0 .F ..s2 ..s1 ");
+    const QRect s1b = rect("s1");
+    EXPECT_FALSE(f.addrtreeDragDrop(node("F"), QPoint(s1b.left() + 20, s1b.center().y())));
+    EXPECT_FALSE(f.addrtreeDragDrop(node("s2"), QPoint(tree->viewport()->width() - 3, s1b.center().y())));
+    // s2 onto F's icon: its last child.
+    const QRect fr = rect("F");
+    EXPECT_TRUE(f.addrtreeDragDrop(node("s2"), QPoint(fr.left() + 6, fr.center().y())));
+    EXPECT_EQ(Order(f.Book()), "T0 .F ..s1 ..s2 ");
+    EXPECT_EQ(tree->currentIndex().data().toString(), "s2");
+}
+
+TEST_F(AddrForm, TheSiteDialogOpensOnItsPagesAndNewSitesStartClean) {
+    auto form = Open();
+    TAddrForm& f = *form;
+    Select(f, "s1");
+    f.CurrentSite().SSHUser = "someone";
+    f.CurrentSite().SSHPassword = "secret";
+    const struct { const char* button; int page; } pages[] = {
+        {"btnAutoLoginSet", TAddBBSForm::PageAutoLogin}, {"btnSSHset", TAddBBSForm::PageSSH},
+        {"lblFont", TAddBBSForm::PageFont}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.button);
+        int seen = -1;
+        OnNextDialog([&](QDialog* d) {
+            seen = static_cast<TAddBBSForm*>(d)->PageControl1()->currentIndex();
+            static_cast<TAddBBSForm*>(d)->DescEdit()->setText("edited");
+            d->accept();
+        });
+        if (std::string(p.button) == "lblFont") {
+            QLabel* l = Child<QLabel>(&f, "lblFont");
+            QTest::mouseClick(l, Qt::LeftButton);
+        } else {
+            Child<QToolButton>(&f, p.button)->click();
+        }
+        EXPECT_EQ(seen, p.page);
+        EXPECT_EQ(f.CurrentSite().Name.view(), "edited");
+        EXPECT_TRUE(f.Book().PanelModified);
+        EXPECT_EQ(Child<QLineEdit>(&f, "DescEdit")->text(), "edited");
+    }
+
+    std::string sshUser = "unset";
+    OnNextDialog([&](QDialog* d) {
+        auto* dlg = static_cast<TAddBBSForm*>(d);
+        EXPECT_EQ(dlg->PageControl1()->currentIndex(), TAddBBSForm::PageHost);
+        TSiteRecord shown;
+        dlg->GetSite(shown);
+        sshUser = shown.SSHUser.str();
+        dlg->IPEdit()->setText("fresh.example.org");
+        dlg->DescEdit()->setText("fresh");
+        d->accept();
+    });
+    f.action("acNewHost")->trigger();
+    EXPECT_EQ(sshUser, "");
+    EXPECT_EQ(Order(f.Book()), "T0 .F ..s1 ..fresh .s2 ");
+    TSiteRecord stored;
+    ASSERT_TRUE(FindSiteByName("fresh", stored));  // saved at once
+    EXPECT_EQ(stored.SSHPassword.view(), "");
+
+    Select(f, "s2");
+    OnNextDialog([](QDialog* d) {
+        static_cast<TAddBBSForm*>(d)->DescEdit()->setText("renamed");
+        d->accept();
+    });
+    f.action("acProperty")->trigger();
+    TAddressBook back;
+    back.LoadBook();
+    EXPECT_EQ(Order(back), "T0 .F ..s1 ..fresh .renamed ");  // caption and name, stored
+}
+
+}  // namespace
+}  // namespace norva::test
