@@ -87,6 +87,9 @@ protected:
         auto form = std::make_unique<TAddrForm>(nullptr, desk_);
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        // Focus moves (leaving a field) need the window active, also on a real display.
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         return form;
     }
     template <class W> static W* Child(QObject* o, const char* name) {
@@ -355,6 +358,56 @@ TEST_F(AddrForm, TheSiteDialogOpensOnItsPagesAndNewSitesStartClean) {
     TAddressBook back;
     back.LoadBook();
     EXPECT_EQ(Order(back), "T0 .F ..s1 ..fresh .renamed ");  // caption and name, stored
+}
+
+}  // namespace
+}  // namespace norva::test
+
+namespace norva::test {
+namespace {
+
+// The book as a user sees it, kept as a picture beside the test programs; the tree draws
+// its own pictures (the site's blue screen sits where the view places the icon).
+TEST_F(AddrForm, Screenshot) {
+    {
+        TAddressBook b;
+        b.LoadBook();
+        TSiteRecord folder;
+        folder.NodeKind = 1;
+        TBookNode* boards = b.AddTreeNode(UnicodeToBig5(QStringLiteral("台灣站台")), b.FirstNode(), folder);
+        TSiteRecord ptt = Site(UnicodeToBig5(QStringLiteral("批踢踢實業坊")));
+        ptt.FontName = UnicodeToBig5(QStringLiteral("細明體"));
+        ptt.FontSize = 12;
+        ptt.AutoLogin = 1;
+        b.AddTreeNode(ptt.Name.view(), boards, ptt);
+        TSiteRecord unix = Site(UnicodeToBig5(QStringLiteral("工作站 Unix")));
+        unix.IsBBS = 0;
+        unix.UseSSH = 1;
+        b.AddTreeNode(unix.Name.view(), b.FirstNode(), unix);
+        ASSERT_TRUE(b.SaveBook());
+    }
+    auto form = Open();
+    form->resize(640, 420);
+    form->addrtree()->expandAll();
+    Select(*form, UnicodeToBig5(QStringLiteral("批踢踢實業坊")).c_str());
+    QApplication::processEvents();
+    const QImage shot = form->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    std::filesystem::create_directories(std::string(NORVA_BIN_DIR) + "/screenshots");
+    shot.save(QString(NORVA_BIN_DIR) + "/screenshots/addrbook.png");
+
+    QTreeView* tree = form->addrtree();
+    const QModelIndex site = tree->currentIndex();
+    const QRect r = tree->visualRect(site);
+    const QImage view = tree->viewport()->grab().toImage();
+    // The icon's screen: 16 x 16 at the row's left, vertically centred.
+    const QPoint probe(r.left() + 3 + 8, r.center().y() - 2);
+    bool blue = false;
+    for (int dx = -4; dx <= 4 && !blue; ++dx) {
+        const QColor c = view.pixelColor(probe + QPoint(dx, 0));
+        blue = c.blue() > 120 && c.red() < 80 && c.green() < 110;
+    }
+    EXPECT_TRUE(blue) << "no site icon at the site's row";
 }
 
 }  // namespace
