@@ -226,10 +226,10 @@ bool TAddressBook::AddSaveHost(TBookNode** out) {
         node = AddNewSite(CurrentSite);
     }
     if (out) *out = node;
-    SaveBook();
+    const bool saved = SaveBook();
     SuppressChange = false;
     PanelModified = false;
-    return true;
+    return saved;
 }
 
 TSiteRecord TAddressBook::NewHostRecord() const {
@@ -356,6 +356,16 @@ bool StoreCurrentSite(const TSiteRecord& site, const TBookNotice& notice) {
     book.SuppressChange = true;
     if (TBookNode* node = book.SelectSiteByName(site.Name.view())) node->Block = site;
     return book.SaveBook();
+}
+
+bool AddQuickSite(const TSiteRecord& site, const TBookNotice& notice) {
+    TAddressBook book;
+    book.OnNotice = notice;
+    book.SuppressChange = true;
+    book.LoadBook();
+    book.Select(nullptr);
+    book.CurrentSite = site;
+    return book.AddSaveHost();
 }
 
 }  // namespace norva

@@ -126,7 +126,8 @@ public:
     // Commands (the form adds the questions and dialogs).
     // acAddSaveHost: CurrentSite (NodeKind 2) overwrites the first site of its name or
     // becomes a new site beside the selected site or in the selected folder; SaveBook.
-    // False when CurrentSite has no name; the new or overwritten node otherwise in *node.
+    // False when CurrentSite has no name (nothing changes) or the save failed; the new or
+    // overwritten node in *node.
     bool AddSaveHost(TBookNode** node = nullptr);
     // The record acNewHost gives the site dialog: CurrentSite without SSH, on port 23,
     // with address, name, login and SSH credentials and after-login text emptied.
@@ -172,5 +173,11 @@ bool FindSiteByName(std::string_view name, TSiteRecord& site);
 // site's 480 bytes; the book is saved (also when none was found). False when the save
 // failed; notice hears of a failed save or of a damaged file set aside.
 bool StoreCurrentSite(const TSiteRecord& site, const TBookNotice& notice = {});
+
+// Quick connect's "加入地址簿": a book read afresh, its selection cleared, and site added
+// or updated as acAddSaveHost does (the first site of that name takes it, else it joins the
+// first top-level folder); saved. False when site has no name or the save failed.
+// notice hears of a failed save or of a damaged file set aside.
+bool AddQuickSite(const TSiteRecord& site, const TBookNotice& notice = {});
 
 }  // namespace norva

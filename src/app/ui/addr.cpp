@@ -278,6 +278,7 @@ void TAddrForm::acDeleteExecute() {
     TBookNode* node = book_->Selected();
     if (!book_->CanDelete(node)) return;
     if (node->ImageIndex != imgSite) {
+        if (!desktop_.MessageBox) return;
         const int answer = desktop_.MessageBox(
             this, windowTitle(), QStringLiteral("確認要刪除整個目錄"),
             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Warning);

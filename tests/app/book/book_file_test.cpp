@@ -381,6 +381,26 @@ TEST_F(BookTest, StoreCurrentSiteChangesOneRecordOnly) {
     EXPECT_FALSE(FindSiteByName("stranger", back));
 }
 
+TEST_F(BookTest, QuickConnectAddsToTheFirstFolderOrUpdatesBySiteName) {
+    {
+        TAddressBook b;
+        b.BookLoaded = true;
+        TwoFolders(b);
+        ASSERT_TRUE(b.SaveBook());
+    }
+    TSiteRecord quick = Site("quick", "quick.example.org");
+    quick.NodeKind = 0;  // quick connect's record carries no kind
+    EXPECT_TRUE(AddQuickSite(quick));
+    TSiteRecord s3 = Site("s3", "moved.example.org");
+    EXPECT_TRUE(AddQuickSite(s3));
+    EXPECT_FALSE(AddQuickSite(Site("")));
+    TAddressBook b;
+    b.LoadBook();
+    EXPECT_EQ(Names(b), std::string(TAddressBook::kDefaultCaption) + " A s1 s2 quick T1 s3");
+    EXPECT_EQ(b.FindSite("quick")->Block.NodeKind, 2);
+    EXPECT_EQ(b.FindSite("s3")->Block.Host.view(), "moved.example.org");
+}
+
 TEST_F(BookTest, TheDataFolderIsReadFirstAndAlwaysWritten) {
     QTemporaryDir xdg;
     setenv("XDG_DATA_HOME", xdg.path().toLocal8Bit().constData(), 1);
