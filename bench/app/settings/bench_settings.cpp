@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 
 #include "app/model/global.h"
@@ -47,6 +49,11 @@ private:
 
 double Ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void Report(const char* what, double ms, double goal) {
     std::printf("%-44s %8.2f ms   (goal < %.0f ms)%s\n", what, ms, goal, ms < goal ? "" : "   OVER");
 }
@@ -75,7 +82,8 @@ int main() {
     }
     QuietWindow w;
     std::string why;
-    double saveMs = 0, loadMs = 0, first = 0;
+    std::vector<double> saves, loads;
+    double first = 0;
     constexpr int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer t;
@@ -86,7 +94,7 @@ int main() {
         }
         const double ms = Ms(t);
         if (round == 0) first = ms;
-        saveMs += ms;
+        else saves.push_back(ms);
     }
     std::string file;
     ReadWholeFile(ProgramSettingsFile(), file);
@@ -96,7 +104,7 @@ int main() {
         t.start();
         LoadSettings(nullptr, true);
         LoadSettings(&fresh, false);
-        loadMs += Ms(t);
+        loads.push_back(Ms(t));
         if (HotkeyList.size() != 500) {
             std::printf("load lost hotkeys: %zu\n", HotkeyList.size());
             return 1;
@@ -104,7 +112,9 @@ int main() {
     }
     std::printf("norva.ini: %zu bytes, 5 proxies, 3 palettes, 500 hotkeys\n", file.size());
     Report("save (first, creating the file)", first, 50);
-    Report("save (mean of 20, replacing it)", saveMs / kRounds, 50);
-    Report("full load with pre-pass (mean of 20)", loadMs / kRounds, 50);
+    Report("save (median of 19, replacing it)", Median(saves), 50);
+    Report("full load with pre-pass (median of 20)", Median(loads), 50);
+    std::printf("  (slowest save %.2f ms, slowest load %.2f ms; a save ends in an fsync)\n",
+                *std::max_element(saves.begin(), saves.end()), *std::max_element(loads.begin(), loads.end()));
     return 0;
 }
