@@ -100,6 +100,11 @@ public:
         }
     }
     int Port() const { return port_; }
+    // One command line for the board's open connections (fakebbs.py: ring, silent, close...).
+    void Command(const std::string& line) {
+        proc_.write(QByteArray::fromStdString(line + "\n"));
+        proc_.waitForBytesWritten(2000);
+    }
     std::vector<BoardEvent> Events() {
         Pump();
         return events_;

@@ -11,18 +11,31 @@ line per event, each stamped with the milliseconds since its connection was acce
     <conn> <ms> LINE <hex>            a whole line the scene waited for (without CR LF)
     <conn> <ms> SEND <hex>            bytes the scene sent
     <conn> <ms> CLOSE
-Every connection plays the scene from the start. Reading stdin is not needed: the board
-stops when its parent closes its standard input or kills it.
+Every connection plays the scene from the start. The board stops when its parent closes
+its standard input or kills it. Lines on standard input are commands for every open
+connection (each logged as "<conn> <ms> CMD <line>"):
+    ring KIND [SENDER [TEXT]]   the kind's message overlay with its bell (boardscreens.py)
+    early KIND [SENDER [TEXT]]  the bell alone, then the overlay 300 ms later
+    clear KIND                  the overlay's row drawn plain again
+    bell                        a bell and nothing else
+    send HEX                    bytes as they are
+    silent                      the scene stops sending (it still reads)
+    close                       the board hangs up
 
 A scene is a list of steps (see SCENES): ("send", bytes), ("sleep", ms), ("line",) waits
-for a line from the client, ("idle", ms) keeps reading for a while, ("close",).
+for a line from the client, ("idle", ms) keeps reading for a while, ("close",), and
+("react", name) answers keys as the named reaction does (see REACTIONS) until the end.
 Add scenes to SCENES; prompts come from PROMPTS by charset.
 """
 import argparse
+import os
 import socket
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import boardscreens as bs  # noqa: E402
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 TTYPE, NAWS, ECHO, SGA = 24, 31, 1, 3
@@ -74,7 +87,36 @@ def scenes(p):
         "hangup": greet + [("idle", 800), ("close",)],
         # a greeting, then the board keeps listening
         "quiet": greet + [("idle", 60000)],
+        # a menu screen; messages come by the stdin commands
+        "messages": [("send", bs.main_menu()), ("idle", 60000)],
+        # a board list that answers the arrows and Enter
+        "nav": [("send", bs.board_list()), ("react", "list")],
     }
+
+
+def react_list(conn, data):
+    """The list screen: arrows move the caret row, Enter opens the article of that row, a
+    left arrow goes back to the list."""
+    row = conn.state.setdefault("caret", 5)
+    i = 0
+    while i < len(data):
+        if data[i:i + 3] == b"\x1b[A":
+            row, i = max(3, row - 1), i + 3
+        elif data[i:i + 3] == b"\x1b[B":
+            row, i = min(20, row + 1), i + 3
+        elif data[i:i + 3] == b"\x1b[D":
+            conn.out(bs.board_list(row))
+            i += 3
+        elif data[i:i + 1] == b"\r":
+            conn.out(bs.article("board%02d" % row))
+            i += 1
+        else:
+            i += 1
+        conn.out(b"\x1b[%d;1H" % (row + 1))
+    conn.state["caret"] = row
+
+
+REACTIONS = {"list": react_list}
 
 
 class Conn:
@@ -84,18 +126,62 @@ class Conn:
         self.buf = bytearray()      # data bytes not yet taken as lines
         self.cmd = bytearray()      # a telnet command being read
         self.closed = False
+        self.silent = False
+        self.state = {}             # what a reaction keeps between keys
+        self.reaction = None
+        self.wlock = threading.Lock()
 
     def stamp(self, what):
         ms = int((time.monotonic() - self.t0) * 1000)
         self.log("%d %d %s" % (self.n, ms, what))
 
     def send(self, data):
-        self.sock.sendall(data)
+        with self.wlock:
+            self.sock.sendall(data)
+
+    def out(self, data):
+        """Scene output: logged, and held back while the board is silent."""
+        if self.silent or self.closed:
+            return
+        self.stamp("SEND " + data.hex())
+        try:
+            self.send(data)
+        except OSError:
+            self.closed = True
+
+    def command(self, line):
+        """A stdin command for this connection."""
+        self.stamp("CMD " + line)
+        words = line.split(" ", 3)
+        what = words[0]
+        kind = int(words[1]) if len(words) > 1 and words[1].isdigit() else 0
+        sender = words[2] if len(words) > 2 else "alice"
+        text = words[3] if len(words) > 3 else "hello there"
+        if what == "ring":
+            self.out(bs.overlay(kind, sender, text))
+        elif what == "early":
+            self.out(bs.BEL)
+            time.sleep(0.3)
+            self.out(bs.overlay(kind, sender, text)[:-1])
+        elif what == "clear":
+            self.out(bs.cleared(kind))
+        elif what == "bell":
+            self.out(bs.BEL)
+        elif what == "send" and len(words) > 1:
+            self.out(bytes.fromhex(words[1]))
+        elif what == "silent":
+            self.silent = True
+        elif what == "close":
+            self.closed = True
+            try:
+                self.sock.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
     def negotiate(self):
         self.send(bytes([IAC, DO, TTYPE, IAC, DO, NAWS, IAC, WILL, ECHO, IAC, WILL, SGA]))
 
-    def command(self, c):
+    def telnet(self, c):
         """c: a whole telnet command (IAC ...)."""
         if len(c) == 3 and c[1] == WILL and c[2] == TTYPE:
             self.send(bytes([IAC, SB, TTYPE, 1, IAC, SE]))
@@ -118,10 +204,10 @@ class Conn:
                 elif len(c) == 2 and c[1] not in (SB, WILL, WONT, DO, DONT):
                     self.cmd = bytearray()
                 elif len(c) == 3 and c[1] in (WILL, WONT, DO, DONT):
-                    self.command(bytes(c))
+                    self.telnet(bytes(c))
                     self.cmd = bytearray()
                 elif c[1] == SB and len(c) >= 4 and c[-2] == IAC and c[-1] == SE:
-                    self.command(bytes(c))
+                    self.telnet(bytes(c))
                     self.cmd = bytearray()
             elif b == IAC:
                 self.cmd.append(b)
@@ -144,6 +230,9 @@ class Conn:
         if got:
             self.stamp("RECV " + got.hex())
             self.buf += got
+            if self.reaction and not self.silent:
+                self.reaction(self, got)
+                self.buf = bytearray()
         return True
 
     def wait_line(self, limit=20.0):
@@ -170,14 +259,16 @@ class Conn:
                     break
                 kind = step[0]
                 if kind == "send":
-                    self.stamp("SEND " + step[1].hex())
-                    self.send(step[1])
+                    self.out(step[1])
                 elif kind == "sleep":
                     self.idle(step[1])
                 elif kind == "line":
                     self.wait_line()
                 elif kind == "idle":
                     self.idle(step[1])
+                elif kind == "react":
+                    self.reaction = REACTIONS[step[1]]
+                    self.idle(120000)
                 elif kind == "close":
                     break
         except OSError:
@@ -209,8 +300,23 @@ def main():
     srv.bind(("127.0.0.1", args.port))
     srv.listen(8)
     print(srv.getsockname()[1], flush=True)
-    # Ends with the parent: a closed standard input stops the board.
-    threading.Thread(target=lambda: (sys.stdin.read(), srv.close()), daemon=True).start()
+    conns = []
+
+    def commands():
+        """Standard input: one command a line for the open connections; its end stops the board."""
+        for line in sys.stdin:
+            line = line.strip()
+            if line:
+                for c in list(conns):
+                    if not c.closed:
+                        c.command(line)
+        try:
+            srv.shutdown(socket.SHUT_RDWR)  # wakes the accept below
+        except OSError:
+            pass
+        srv.close()
+
+    threading.Thread(target=commands, daemon=True).start()
     n = 0
     while True:
         try:
@@ -218,7 +324,9 @@ def main():
         except OSError:
             break
         n += 1
-        threading.Thread(target=Conn(sock, n, table[args.scene], log).run, daemon=True).start()
+        conn = Conn(sock, n, table[args.scene], log)
+        conns.append(conn)
+        threading.Thread(target=conn.run, daemon=True).start()
 
 
 if __name__ == "__main__":

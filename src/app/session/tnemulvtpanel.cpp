@@ -55,6 +55,8 @@ TTnEmulVTPanel::TTnEmulVTPanel(QWidget* owner) : QFrame(owner) {
 }
 
 TTnEmulVTPanel::~TTnEmulVTPanel() {
+    // A tab closed while connected keeps its messages, as a closed link does.
+    if (Emulator->IsConnected()) SaveMessageLog();
     // The terminal and its link call back into this panel: cut them before they go.
     if (TSSHWSocket* sock = Emulator->TelnetCnx->Socket()) sock->OnDnsLookupDone = nullptr;
     Emulator->OnLinkMoveIn = Emulator->OnLinkMoveOut = Emulator->OnMouseLeave = nullptr;

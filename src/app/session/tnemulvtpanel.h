@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QMenu>
 #include <QPointer>
 
 #include <cstdint>
@@ -127,6 +128,24 @@ public:
     void EmuMouseDown(TTnEmulVT* sender, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
     void EmuMouseUp(TTnEmulVT* sender, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
     void EmuMouseMove(TTnEmulVT* sender, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
+
+    // --- messages, navigation and clipboard: more operations and the main window's
+    //     hooks they reach (tnemulvtpanel_msg.cpp, _mouse.cpp, _clip.cpp) --------------
+    void AddMessage(bool incoming, const std::string& sender, const std::string& text);
+    int RecognizeScreen() const;   // the kind of board screen shown, 0 for none
+    int LastListRow() const;
+    void UpdateHoverCursor(int x, int y);
+    void ClickAt(int x, int y);
+    void SendNavKey(int action, int clickCol, int caretRow, int clickRow);
+    void CopySelection(bool ansi);
+    void PasteClipboard(bool ansi);
+    void WrapPasteClipboard();
+    // Colour text of cells startCol..endCol of a view row (TopLine added).
+    std::string LineToAnsi(int row, int startCol, int endCol) const;
+    // The main window's tray notice (page, title, text); nothing while unbound.
+    std::function<void(QWidget* page, const QString& title, const QString& text)> ShowMessageBalloon;
+    QPointer<QMenu> PopupMenu1;     // the tab strip's popup menu, set by the main window
+    int64_t LastReplyTick = 0;      // LastReplyTime on the monotonic clock (the 10 s rule)
 
     // --- article capture (tnemulvtpanel_capture.cpp) ----------------------------------
     void CaptureMaplePage(char* buffer, int len);

@@ -2,13 +2,98 @@
 // answer, outgoing capture and the message log.
 #include "app/session/tnemulvtpanel.h"
 
-namespace norva {
+#include "app/model/boardtext.h"
+#include "app/model/messages.h"
+#include "app/model/msglog.h"
+#include "app/ui/desktop.h"
+#include "platform/codepage.h"
+#include "term/tnemulvt.h"
 
-void TTnEmulVTPanel::BellRung() {}
-void TTnEmulVTPanel::DetectIncomingMessage() {}
-void TTnEmulVTPanel::AutoReply() {}
-void TTnEmulVTPanel::CaptureOutgoingMessage() {}
-void TTnEmulVTPanel::LoadMessageLog() {}
-void TTnEmulVTPanel::SaveMessageLog() {}
+namespace norva {
+namespace {
+
+int64_t MonotonicNow() {
+    Desktop& d = TheDesktop();
+    return d.MonotonicMs ? d.MonotonicMs() : 0;
+}
+
+QDateTime WallNow() {
+    Desktop& d = TheDesktop();
+    return d.Now ? d.Now() : QDateTime::currentDateTime();
+}
+
+// The panel's counters as the message rules keep them, and back.
+TMsgWatch Watch(const TTnEmulVTPanel& p) { return {p.BellCount, p.ChunksSinceBell, p.MsgPending, p.MsgArrived}; }
+void Store(TTnEmulVTPanel& p, const TMsgWatch& w) {
+    p.BellCount = w.BellCount;
+    p.ChunksSinceBell = w.ChunksSinceBell;
+    p.MsgPending = w.MsgPending;
+    p.MsgArrived = w.MsgArrived;
+}
+
+}  // namespace
+
+void TTnEmulVTPanel::BellRung() {
+    if (!Site.IsBBS) return;
+    TMsgWatch w = Watch(*this);
+    CountBell(w);
+    Store(*this, w);
+    SetTabImage(kImageMessage);
+    Emulator->UpdateScreen();
+    Emulator->update();
+    if (MoreBeep) MoreBeep(this);
+}
+
+void TTnEmulVTPanel::DetectIncomingMessage() {
+    TMsgWatch w = Watch(*this);
+    const std::optional<TFoundMessage> m = norva::DetectIncomingMessage(TScreenText(Emulator->Screen), Site.BBSType, w);
+    Store(*this, w);
+    if (m) AddMessage(true, m->Sender, m->Text);
+}
+
+void TTnEmulVTPanel::AutoReply() {
+    const QPointer<TTnEmulVTPanel> self(this);
+    TMsgWatch w = Watch(*this);
+    TReplyMemo memo{LastReplySender, LastReplyTick};
+    const std::vector<TSendStep> steps = norva::AutoReply(TScreenText(Emulator->Screen), Site.BBSType, Site.ReplyKey,
+                                                          AutoReplyText, w, memo, MonotonicNow());
+    Store(*this, w);
+    if (memo.LastMs != LastReplyTick || memo.LastSender != LastReplySender) {
+        LastReplyTime = static_cast<double>(WallNow().toMSecsSinceEpoch()) / 86400000.0;
+        LastReplySender = memo.LastSender;
+        LastReplyTick = memo.LastMs;
+    }
+    for (const TSendStep& step : steps) {
+        if (step.WaitMs > 0) Pause(step.WaitMs);
+        if (!self) return;
+        Emulator->SendStr(step.Bytes);
+    }
+}
+
+void TTnEmulVTPanel::CaptureOutgoingMessage() {
+    const int caretRow = Emulator->PixelToRow(Emulator->caretPos().y());
+    if (auto m = norva::CaptureOutgoingMessage(TScreenText(Emulator->Screen), Site.BBSType, caretRow))
+        AddMessage(false, m->Sender, m->Text);
+}
+
+void TTnEmulVTPanel::AddMessage(bool incoming, const std::string& sender, const std::string& text) {
+    MsgList.push_back(MakeMsgEntry(incoming, sender, text, WallNow()));
+    if (!incoming || !ShowMessageBalloon) return;
+    const CodePage cp = CodePageForCharset(Site.Charset);
+    const std::string cut = MsgList.back().Sender.str();
+    ShowMessageBalloon(TabSheet, ToUnicode(cut, cp) + Big5ToUnicode(board::kSentYou),
+                       ToUnicode(MessageNoticeText(text), cp));
+}
+
+void TTnEmulVTPanel::LoadMessageLog() {
+    MsgList = LoadMsgLog(GetDataFolder() + MessageLogFileName(Site.Name.view()));
+    SavedCount = static_cast<int32_t>(MsgList.size());
+}
+
+void TTnEmulVTPanel::SaveMessageLog() {
+    if (!PrivateProfile) return;
+    // A failure keeps the entries unsaved; a later close writes them.
+    AppendMsgLog(GetDataFolder() + MessageLogFileName(Site.Name.view()), MsgList, SavedCount);
+}
 
 }  // namespace norva

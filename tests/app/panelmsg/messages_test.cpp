@@ -1,0 +1,122 @@
+// The panel on the scripted board: each kind's message gives one entry, one bell, one
+// notice and the message image; the automatic answer's throttle; the log across
+// reconnects and a tab closed while connected.
+#include <gtest/gtest.h>
+
+#include "app/model/global.h"
+#include "app/model/msglog.h"
+#include "common/boardscreen.h"
+#include "session.h"
+
+using namespace norva;
+using norva::test::B5;
+
+TEST(PanelMessages, EachKindGivesOneEntry) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    struct Case {
+        uint8_t kind;
+        const char* command;
+        std::string text;
+    } cases[] = {
+        {0, "ring 0 bob hello there", "hello there" + std::string(63, ' ')},
+        {1, "ring 1 bob hello there", "hello there" + std::string(47, ' ')},
+        {2, "ring 2 bob hello there", "hello there\rsecond row"},
+        {1, "early 1 bob hello there", "hello there" + std::string(47, ' ')},  // the bell a chunk early
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        BoardTab tab("messages", c.kind);
+        ASSERT_TRUE(tab.Open());
+        tab.board.Command(c.command);
+        ASSERT_TRUE(tab.Wait([&] { return !tab.panel.MsgList.empty(); }));
+        tab.board.WaitFor([] { return false; }, 300);  // nothing more comes
+        ASSERT_EQ(tab.panel.MsgList.size(), 1u);
+        const TMsgLog& e = tab.panel.MsgList[0];
+        EXPECT_TRUE(e.Incoming);
+        EXPECT_EQ(e.Sender.str(), "bob");
+        EXPECT_EQ(e.Text, c.text);
+        EXPECT_EQ(tab.panel.TabImage(), TTnEmulVTPanel::kImageMessage);
+        EXPECT_EQ(tab.beeps, 1);
+        ASSERT_EQ(tab.notices.size(), 1u);
+        EXPECT_TRUE(tab.notices[0].startsWith(QString::fromUtf8("bob 發來消息:|hello there")));
+        EXPECT_TRUE(tab.panel.MsgArrived);
+        EXPECT_FALSE(tab.panel.MsgPending);
+    }
+}
+
+TEST(PanelMessages, TwoMessagesWithinTenSecondsGetOneAnswer) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    BoardTab tab("messages", 1);
+    tab.panel.AutoReplyOn = true;
+    tab.panel.AutoReplyText = "away";
+    ASSERT_TRUE(tab.Open());
+    tab.board.Command("ring 1 bob first");
+    ASSERT_TRUE(tab.Wait([&] { return tab.board.Received() == "\x12" "away\r\r"; }));
+    tab.board.Command("ring 1 bob second");
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.MsgList.size() == 2; }));
+    ASSERT_TRUE(tab.Wait([&] { return tab.board.Received().size() == 9; }));
+    EXPECT_EQ(tab.board.Received(), "\x12" "away\r\r\r\r");  // the repeat: two CRs
+    // Another sender is answered at once.
+    tab.board.Command("ring 1 carol third");
+    ASSERT_TRUE(tab.Wait([&] { return tab.board.Received().size() == 16; }));
+    EXPECT_EQ(tab.board.Received().substr(9), "\x12" "away\r\r");
+}
+
+TEST(PanelMessages, TheLogSurvivesReconnectOnlyWithPrivateProfile) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    const bool saved = PrivateProfile;
+    PrivateProfile = true;
+    const std::string path = GetDataFolder() + MessageLogFileName("Test board");
+    QFile::remove(QString::fromStdString(path));
+    {
+        BoardTab tab("messages", 0);
+        ASSERT_TRUE(tab.Open());
+        tab.board.Command("ring 0 bob one");
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.MsgList.size() == 1; }));
+        tab.board.Command("close");  // the link closes: the entry is written
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTnEmulVTPanel::kImageClosed; }));
+        EXPECT_EQ(LoadMsgLog(path).size(), 1u);
+        ASSERT_TRUE(tab.Open());  // reconnect: the list is the file's
+        ASSERT_TRUE(tab.Wait([&] { return tab.board.Of("CONNECT", 2).size() == 1; }));
+        ASSERT_EQ(tab.panel.MsgList.size(), 1u);
+        EXPECT_TRUE(tab.panel.MsgList[0].Saved);
+        tab.board.Command("ring 0 bob two");
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.MsgList.size() == 2; }));
+    }  // the tab closes while connected
+    EXPECT_EQ(LoadMsgLog(path).size(), 2u);
+
+    PrivateProfile = false;  // the data folder is the program folder now
+    {
+        BoardTab tab("messages", 0);
+        ASSERT_TRUE(tab.Open());
+        EXPECT_TRUE(tab.panel.MsgList.empty());
+        tab.board.Command("ring 0 bob three");
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.MsgList.size() == 1; }));
+        tab.board.Command("close");
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTnEmulVTPanel::kImageClosed; }));
+        ASSERT_TRUE(tab.Open());
+        ASSERT_TRUE(tab.Wait([&] { return tab.board.Of("CONNECT", 2).size() == 1; }));
+        EXPECT_TRUE(tab.panel.MsgList.empty());  // the session's entry is gone
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(GetDataFolder() + MessageLogFileName("Test board"))));
+    EXPECT_EQ(LoadMsgLog(path).size(), 2u);
+    PrivateProfile = saved;
+}
+
+TEST(PanelMessages, EnterOnTheBoardsPromptRecordsTheOutgoingMessage) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    BoardTab tab("messages", 0);
+    ASSERT_TRUE(tab.Open());
+    // Kind 0's prompt on row 22 with the caret there.
+    std::string prompt = norva::test::PutBytes(22, 0, "[dan] see you soon");
+    prompt += "\x1b[23;19H\x1b[7m \x1b[m\x1b[23;20H";
+    tab.board.Command("send " + QByteArray::fromStdString(prompt).toHex().toStdString());
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.Emulator->Screen.LineAt(22).Attr[18] == 0x1007; }));
+    tab.panel.Emulator->setFocus();
+    QTest::keyClick(tab.panel.Emulator, Qt::Key_Return);
+    ASSERT_TRUE(tab.Wait([&] { return !tab.panel.MsgList.empty(); }, 3000));
+    EXPECT_FALSE(tab.panel.MsgList[0].Incoming);
+    EXPECT_EQ(tab.panel.MsgList[0].Sender.str(), "dan");
+    EXPECT_EQ(tab.panel.MsgList[0].Text, "see you soon");
+    EXPECT_TRUE(tab.notices.empty());
+}

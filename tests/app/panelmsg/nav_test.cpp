@@ -1,0 +1,165 @@
+// The panel's mouse on the scripted board: hover and clicks on a list, the article a
+// click opens, the popup guard, Shift against Ctrl+Shift, the middle button, the hint of
+// a wide screen, and copy and paste through the clipboard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "app/model/mousenav.h"
+#include "common/boardscreen.h"
+#include "platform/clipboard.h"
+#include "session.h"
+
+using namespace norva;
+
+namespace {
+
+void Move(QWidget* w, QPoint p, Qt::MouseButtons buttons = Qt::NoButton) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+const std::string kDown = "\x1b[B";
+
+}  // namespace
+
+TEST(PanelMouse, HoverAndClicksDriveTheList) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    BoardTab tab("nav", 0);
+    tab.panel.MouseOpOn = true;
+    ASSERT_TRUE(tab.Open());
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));
+    TTnEmulVT* term = tab.panel.Emulator;
+
+    Move(term, tab.Cell(8, 30));
+    EXPECT_EQ(term->HoverLine, term->Geo.CellRect(8, 1).Top == term->HoverLine.Top ? term->HoverLine : kNoRect);
+    EXPECT_NE(term->HoverLine.Top, -1);
+    EXPECT_EQ(term->cursor().shape(), Qt::PointingHandCursor);
+    Move(term, tab.Cell(8, 5));
+    EXPECT_EQ(term->HoverLine.Top, -1);
+    EXPECT_EQ(term->cursor().shape(), Qt::BitmapCursor);  // the back cursor
+
+    QTest::mouseClick(term, Qt::LeftButton, Qt::NoModifier, tab.Cell(8, 30));
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 3; }));  // the article shows
+    EXPECT_EQ(tab.board.Received(), kDown + kDown + kDown + "\r");
+    QTest::mouseClick(term, Qt::LeftButton, Qt::NoModifier, tab.Cell(10, 3));
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));  // back to the list
+    EXPECT_EQ(tab.board.Received().substr(10), "\x1b[D");
+    QTest::mouseClick(term, Qt::MiddleButton, Qt::NoModifier, tab.Cell(12, 40));
+    ASSERT_TRUE(tab.Wait([&] { return tab.board.Received().size() == 14; }));
+    EXPECT_EQ(tab.board.Received().substr(13), "\r");
+}
+
+TEST(PanelMouse, PopupGuardAndTheRightButton) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    BoardTab tab("nav", 0);
+    QMenu menu;
+    menu.addAction(QStringLiteral("full read"));
+    tab.panel.PopupMenu1 = &menu;
+    ASSERT_TRUE(tab.Open());
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));
+    TTnEmulVT* term = tab.panel.Emulator;
+
+    // Mouse navigation off: no menu from the panel, no right-click point.
+    tab.panel.RightClickY = 5;
+    QTest::mousePress(term, Qt::RightButton, Qt::NoModifier, tab.Cell(8, 30));
+    QTest::mouseRelease(term, Qt::RightButton, Qt::NoModifier, tab.Cell(8, 30));
+    EXPECT_EQ(tab.panel.RightClickY, -1);
+    EXPECT_FALSE(menu.isVisible());
+
+    tab.panel.MouseOpOn = true;
+    const QPoint at = tab.Cell(8, 30);
+    QTest::mousePress(term, Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(tab.panel.RightClickX, at.x());
+    EXPECT_EQ(tab.panel.RightClickY, at.y());
+    menu.hide();
+    QTest::mouseRelease(term, Qt::RightButton, Qt::NoModifier, at);
+    // The release that closed the menu is no click.
+    QTest::mouseClick(term, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(tab.panel.PopupTick, 0u);
+    tab.board.WaitFor([] { return false; }, 300);
+    EXPECT_EQ(tab.board.Received(), "");
+    // The next one is.
+    QTest::mouseClick(term, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(tab.Wait([&] { return tab.board.Received() == kDown + kDown + kDown + "\r"; }));
+}
+
+TEST(PanelMouse, ShiftBlanksACellCtrlShiftDoesNot) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    BoardTab tab("nav", 0);
+    ASSERT_TRUE(tab.Open());
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));
+    TTnEmulVT* term = tab.panel.Emulator;
+    const TLine& row = term->Screen.LineAt(4);
+    ASSERT_EQ(row.Text[9], 'o');
+    QTest::mouseClick(term, Qt::LeftButton, Qt::ShiftModifier, tab.Cell(4, 9));
+    EXPECT_EQ(row.Text[9], ' ');
+    QTest::mouseClick(term, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, tab.Cell(4, 10));
+    EXPECT_EQ(row.Text[10], 'a');
+    tab.board.WaitFor([] { return false; }, 300);
+    EXPECT_EQ(tab.board.Received(), "");
+}
+
+TEST(PanelMouse, WideScreensShowTheRestAsAHint) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    BoardTab tab("messages", 0, 100);
+    ASSERT_TRUE(tab.Open());
+    const std::string draw = norva::test::PutBytes(10, 82, "beyond column 80");
+    tab.board.Command("send " + QByteArray::fromStdString(draw).toHex().toStdString());
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.Emulator->Screen.LineAt(10).Text[82] == 'b'; }));
+    Move(tab.panel.Emulator, tab.Cell(10, 80));
+    EXPECT_EQ(tab.panel.Emulator->toolTip(), QStringLiteral("beyond column 80"));
+    Move(tab.panel.Emulator, tab.Cell(10, 40));
+    EXPECT_TRUE(tab.panel.Emulator->toolTip().isEmpty());
+}
+
+TEST(PanelClipboard, DragCopiesAndPastesReachTheBoard) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    BoardTab tab("messages", 0);
+    tab.panel.AutoCopy = true;
+    ASSERT_TRUE(tab.Open());
+    const std::string draw =
+        norva::test::PutBytes(12, 0, "plain ") + norva::test::PutBytes(12, 6, "gold", 0x0B) + norva::test::PutBytes(13, 0, "next row");
+    tab.board.Command("send " + QByteArray::fromStdString(draw).toHex().toStdString());
+    TTnEmulVT* term = tab.panel.Emulator;
+    ASSERT_TRUE(tab.Wait([&] { return term->Screen.LineAt(13).Text[0] == 'n'; }));
+    auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(term, Qt::LeftButton, Qt::NoModifier, from);
+        Move(term, from + QPoint(1, 0), Qt::LeftButton);
+        Move(term, to, Qt::LeftButton);
+        QTest::mouseRelease(term, Qt::LeftButton, Qt::NoModifier, to);
+    };
+    term->SetSelectMode(smBlock);
+    drag(tab.Cell(12, 0), tab.Cell(13, 4));
+    EXPECT_EQ(ClipboardBytes(CodePage::Big5), "plai\r\nnext\r\n");
+    EXPECT_EQ(term->Selection.Top, -1);  // cleared after the copy
+    term->SetSelectMode(smLine);
+    drag(tab.Cell(12, 0), tab.Cell(13, 4));
+    EXPECT_EQ(ClipboardBytes(CodePage::Big5), "plain gold\r\nnext\r\n");
+    tab.panel.AnsiCopy = true;
+    drag(tab.Cell(12, 0), tab.Cell(12, 10));
+    EXPECT_EQ(ClipboardBytes(CodePage::Big5), "plain \x1b[1;33mgold\x1b[m");
+
+    // Text from another program, LF only: CR reaches the board.
+    std::string sent;
+    auto expect = [&](const std::string& more) {
+        sent += more;
+        EXPECT_TRUE(tab.Wait([&] { return tab.board.Received() == sent; })) << tab.board.Received();
+    };
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("one\ntwo 中 \x1b[1;31mred"));
+    tab.panel.PasteClipboard(false);
+    expect("one\rtwo \xA4\xA4 red");
+    tab.panel.Site.EscKey = 0;
+    tab.panel.PasteClipboard(true);
+    expect("one\rtwo \xA4\xA4 \x15[1;31mred");
+    const int32_t wrap = WrapLen;
+    WrapLen = 5;
+    QGuiApplication::clipboard()->setText(QStringLiteral("abcd efgh ij"));
+    tab.panel.WrapPasteClipboard();
+    expect("abcd efgh\r ij");
+    WrapLen = wrap;
+}
