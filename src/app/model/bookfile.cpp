@@ -214,13 +214,13 @@ bool TAddressBook::SaveBookToFile(const std::string& path, std::string* error) {
     Saver saver{*this, {}};
     // The new file is built whole before anything on disk changes.
     if (!saver.Save(path)) {
-        if (error) *error = "the compound file could not be built";
+        if (error) *error = "檔案內容無法建立";
         return false;
     }
     if (badPath_ == path) {
         // What could not be read stays beside the new book, never under it.
         if (!MoveAsideBad(path) && FileExists(path)) {
-            if (error) *error = "the damaged file could not be set aside";
+            if (error) *error = "損壞的舊檔無法改名保存";
             return false;
         }
         badPath_.clear();
