@@ -1,0 +1,71 @@
+// Terminal application model: the user key bar.
+#include "app/model/userkeys.h"
+
+#include <QProcess>
+
+#include "platform/codepage.h"
+
+namespace norva {
+
+std::vector<TKeyBarItem> BuildUserKeyBarItems(const std::vector<THotkeyEntry>& list) {
+    std::vector<TKeyBarItem> bar;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const THotkeyEntry& e = list[i];
+        TKeyBarItem item;
+        item.Caption = e.Caption;
+        item.Entry = static_cast<int>(i);
+        if (e.Object) item.Hint = e.Object->Command;
+        const std::string category = e.Object ? e.Object->Category.str() : std::string();
+        if (category.empty()) {
+            bar.push_back(std::move(item));
+            continue;
+        }
+        TKeyBarItem* sub = nullptr;
+        for (TKeyBarItem& b : bar)
+            if (b.IsSubmenu() && b.Caption == category) {
+                sub = &b;
+                break;
+            }
+        if (!sub) {
+            TKeyBarItem s;
+            s.Caption = category;
+            bar.push_back(std::move(s));
+            sub = &bar.back();
+        }
+        sub->Children.push_back(std::move(item));
+    }
+    return bar;
+}
+
+TUserKeyStep UserKeyStep(const std::vector<THotkeyEntry>& list, int entry, bool connected) {
+    TUserKeyStep step;
+    if (entry < 0 || static_cast<std::size_t>(entry) >= list.size()) return step;
+    const THotkeyEntry& e = list[entry];
+    if (e.Caption.empty() || !e.Object) return step;
+    const TScriptObj& obj = *e.Object;
+    switch (obj.CmdType) {
+    case 0:
+        if (connected) {
+            step.K = TUserKeyStep::SendMacro;
+            step.Macro = obj.Command;
+        }
+        break;
+    case 1: {
+        QStringList words = QProcess::splitCommand(Big5ToUnicode(obj.Command));
+        if (words.isEmpty()) break;
+        step.K = TUserKeyStep::RunProgram;
+        step.Program = words.takeFirst();
+        step.Args = words;
+        break;
+    }
+    case 2:
+        if (obj.Command.empty()) break;
+        step.K = TUserKeyStep::OpenDocument;
+        step.Document = Big5ToUnicode(obj.Command);
+        break;
+    default: break;
+    }
+    return step;
+}
+
+}  // namespace norva

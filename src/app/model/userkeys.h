@@ -1,0 +1,44 @@
+// Terminal application model: the user key bar built from the hotkey list, and what a
+// click on one of its items does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "app/model/global.h"
+
+namespace norva {
+
+// An item of the key bar: a submenu (Entry -1, with Children) or a hotkey bound to its
+// entry of the list (so two captions differing only in case run their own commands).
+struct TKeyBarItem {
+    std::string Caption;  // Big5: the hotkey's caption or the category
+    std::string Hint;     // Big5: the hotkey's command
+    int Entry = -1;
+    std::vector<TKeyBarItem> Children;
+    bool IsSubmenu() const { return Entry < 0; }
+};
+
+// The items after the bar's first (the hotkey-editor button), in order: a hotkey with a
+// category goes into the first submenu of exactly that caption (made at its first use),
+// one without goes onto the bar itself.
+std::vector<TKeyBarItem> BuildUserKeyBarItems(const std::vector<THotkeyEntry>& list);
+
+// What a click on a hotkey does.
+struct TUserKeyStep {
+    enum Kind { Nothing, SendMacro, RunProgram, OpenDocument } K = Nothing;
+    std::string Macro;    // SendMacro: the command's Big5 bytes
+    QString Program;      // RunProgram: the program and its arguments (no shell between)
+    QStringList Args;
+    QString Document;     // OpenDocument: the text to open, as the user wrote it
+};
+
+// The step for entry `entry` of the list: kind 0 sends while connected, 1 starts the
+// command's program, 2 opens the command; anything else, an empty caption, an entry
+// outside the list or one without its object does nothing.
+TUserKeyStep UserKeyStep(const std::vector<THotkeyEntry>& list, int entry, bool connected);
+
+}  // namespace norva
