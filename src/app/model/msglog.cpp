@@ -87,10 +87,18 @@ std::string MsgLogLine(const TMsgLog& e, const QLocale& locale) {
     return CommaText({e.Incoming ? "I" : "O", UnicodeToBig5(DateTimeText(e.Time, locale)), e.Sender.str(), e.Text});
 }
 
-std::optional<TMsgLog> ReadMsgLogLine(std::string_view line, const QLocale& locale) {
+namespace {
+
+QString TimeTextOf(const std::string& bytes) {
+    for (char ch : bytes)
+        if (static_cast<uint8_t>(ch) >= 0x80) return Big5ToUnicode(bytes);
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::optional<TMsgLog> ReadLine(std::string_view line, const TDateTimeReader& reader) {
     const std::vector<std::string> items = SplitCommaText(line);
     if (items.size() != 4) return std::nullopt;
-    const QDateTime t = ReadDateTimeText(Big5ToUnicode(items[1]), locale);
+    const QDateTime t = reader.Read(TimeTextOf(items[1]));
     if (!t.isValid()) return std::nullopt;
     TMsgLog e;
     e.Incoming = items[0] == "I";
@@ -101,17 +109,24 @@ std::optional<TMsgLog> ReadMsgLogLine(std::string_view line, const QLocale& loca
     return e;
 }
 
+}  // namespace
+
+std::optional<TMsgLog> ReadMsgLogLine(std::string_view line, const QLocale& locale) {
+    return ReadLine(line, TDateTimeReader(locale));
+}
+
 std::vector<TMsgLog> LoadMsgLog(const std::string& path, const QLocale& locale) {
     std::vector<TMsgLog> out;
     std::string data;
     if (!ReadWholeFile(path, data)) return out;
+    const TDateTimeReader reader(locale);
     size_t start = 0;
     while (start < data.size()) {
         size_t lf = data.find('\n', start);
         const size_t next = lf == std::string::npos ? data.size() : lf + 1;
         size_t end = lf == std::string::npos ? data.size() : lf;
         if (end > start && data[end - 1] == '\r' && lf != std::string::npos) --end;
-        if (auto e = ReadMsgLogLine(std::string_view(data).substr(start, end - start), locale))
+        if (auto e = ReadLine(std::string_view(data).substr(start, end - start), reader))
             out.push_back(std::move(*e));
         start = next;
     }

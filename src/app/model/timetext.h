@@ -22,4 +22,19 @@ QString LongTimeText(const QTime& t, const QLocale& locale = QLocale());
 // Invalid when the text is neither form. A two-digit year reads as one of this century.
 QDateTime ReadDateTimeText(const QString& text, const QLocale& locale = QLocale());
 
+// ReadDateTimeText for many texts of one locale: the formats are worked out once.
+class TDateTimeReader {
+public:
+    explicit TDateTimeReader(const QLocale& locale = QLocale());
+    ~TDateTimeReader();
+    TDateTimeReader(const TDateTimeReader&) = delete;
+    TDateTimeReader& operator=(const TDateTimeReader&) = delete;
+    QDateTime Read(const QString& text) const;
+
+private:
+    struct Formats;
+    QLocale locale_;
+    Formats* f_;
+};
+
 }  // namespace norva

@@ -77,7 +77,7 @@ TEST(CommaText, RoundTripAndReaderRules) {
 TEST(TimeText, LocalesMidnightAndTwoDigitYears) {
     const QDateTime afternoon(QDate(2026, 3, 4), QTime(13, 5, 6));
     const QDateTime midnight(QDate(2026, 12, 31), QTime(0, 0));
-    for (const QLocale& loc : {kUS, kTW}) {
+    for (const QLocale& loc : {kUS, kTW, QLocale(QStringLiteral("de_DE")), QLocale::c(), QLocale(QStringLiteral("ja_JP"))}) {
         SCOPED_TRACE(loc.name().toStdString());
         const QString a = DateTimeText(afternoon, loc), m = DateTimeText(midnight, loc);
         EXPECT_FALSE(a.contains(QStringLiteral("UTC")));
