@@ -1,0 +1,66 @@
+// Terminal application: the main window's own pictures.
+#include "app/ui/tnform_res.h"
+
+#include <QPixmap>
+
+#include <array>
+
+static void InitNorvaResources() { Q_INIT_RESOURCE(norva); }
+
+namespace norva {
+
+namespace {
+
+struct CursorFile {
+    const char* file;
+    int hotX, hotY;
+};
+// In screen cursor order 1..7; the hot spots are those the drawings were made for.
+constexpr std::array<CursorFile, 7> kCursors{{
+    {"crback", 3, 16}, {"crpgdn", 16, 26}, {"crpgup", 16, 5}, {"crhome", 16, 2},
+    {"crend", 16, 29}, {"crup", 16, 3}, {"crdown", 16, 28},
+}};
+
+std::array<QCursor, 7>& Cursors() {
+    static std::array<QCursor, 7> c;
+    return c;
+}
+
+}  // namespace
+
+void InitFormResources() {
+    static bool done = false;
+    if (!done) {
+        InitNorvaResources();
+        done = true;
+    }
+}
+
+QIcon TabImage(int index) {
+    InitFormResources();
+    static const char* const kFiles[] = {"tab0-bbs", "tab1-other", nullptr, "tab3-opening", "tab4-closed",
+                                         "tab5-message", "tab6-bbs-ssh", "tab7-other-ssh"};
+    if (index < 0 || index > 7 || !kFiles[index]) return {};
+    return QIcon(QStringLiteral(":/norva/icons/%1.xpm").arg(QLatin1String(kFiles[index])));
+}
+
+QIcon AppIcon(int index) {
+    InitFormResources();
+    return QIcon(index == 1 ? QStringLiteral(":/norva/icons/app1.xpm") : QStringLiteral(":/norva/icons/app0.xpm"));
+}
+
+void LoadScreenCursors() {
+    InitFormResources();
+    for (std::size_t i = 0; i < kCursors.size(); ++i) {
+        QPixmap pm(QStringLiteral(":/norva/icons/%1.xpm").arg(QLatin1String(kCursors[i].file)));
+        Cursors()[i] = pm.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(pm, kCursors[i].hotX, kCursors[i].hotY);
+    }
+}
+
+QCursor ScreenCursor(int number) {
+    if (number < 1 || number > 7) return QCursor(Qt::ArrowCursor);
+    if (Cursors()[number - 1].pixmap().isNull()) LoadScreenCursors();
+    return Cursors()[number - 1];
+}
+
+}  // namespace norva
