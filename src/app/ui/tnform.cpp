@@ -1,0 +1,256 @@
+// Terminal application: the main window's creation, first show and settings seam.
+#include "app/ui/tnform.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/model/fit.h"
+#include "app/model/global.h"
+#include "app/session/tnemulvtpanel.h"
+#include "app/ui/tnform_res.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/fonts/fontalias.h"
+#include "term/tnemulvt.h"
+#include "ui_tnform.h"
+
+namespace norva {
+
+TTelnetForm::TTelnetForm(QStringList args, Desktop& desktop, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TTelnetForm>()), desktop_(desktop), args_(std::move(args)) {
+    InitFormResources();
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("TelnetForm"));
+    // The form's Big5 face, through the alias table like every Windows face name.
+    QFont f = font();
+    f.setFamily(ResolveFontFamily(QStringLiteral("細明體")));
+    setFont(f);
+    setWindowIcon(AppIcon(0));
+    BuildStatusBar();
+    BindActions();
+    qApp->installEventFilter(this);
+    FormCreate();
+}
+
+TTelnetForm::~TTelnetForm() {
+    qApp->removeEventFilter(this);
+    FormDestroy();
+}
+
+QTabWidget* TTelnetForm::TermPage() const { return ui_->TermPage; }
+QStatusBar* TTelnetForm::StatusBar1() const { return ui_->StatusBar1; }
+QToolBar* TTelnetForm::ToolBar2() const { return ui_->ToolBar2; }
+QToolBar* TTelnetForm::UserDefineKeyBar() const { return ui_->UserDefineKeyBar; }
+QMenu* TTelnetForm::FileMenu() const { return ui_->mnFile; }
+QAction* TTelnetForm::acConnect() const { return ui_->acConnect; }
+QAction* TTelnetForm::acDisConnect() const { return ui_->acDisConnect; }
+QAction* TTelnetForm::acAddrBook() const { return ui_->acAddrBook; }
+QAction* TTelnetForm::acQuickConnect() const { return ui_->acQuickConnect; }
+QAction* TTelnetForm::acSetCurHost() const { return ui_->acSetCurHost; }
+QAction* TTelnetForm::acCloseCurTab() const { return ui_->acCloseCurTab; }
+QAction* TTelnetForm::acExit() const { return ui_->acExit; }
+QAction* TTelnetForm::acAutoAdjust() const { return ui_->acAutoAdjust; }
+QAction* TTelnetForm::acMouseOP() const { return ui_->acMouseOP; }
+QAction* TTelnetForm::acAnsiCopy() const { return ui_->acAnsiCopy; }
+QAction* TTelnetForm::acAutoCopyClipboard() const { return ui_->acAutoCopyClipboard; }
+QAction* TTelnetForm::acAutoReply() const { return ui_->acAutoReply; }
+
+QAction* TTelnetForm::Action(SavedAction a) const {
+    switch (a) {
+    case SavedAction::AntiIdle: return ui_->acAntiIdle;
+    case SavedAction::MsgJump: return ui_->acMsgJump;
+    case SavedAction::AutoAdjust: return ui_->acAutoAdjust;
+    case SavedAction::AutoCopyClipboard: return ui_->acAutoCopyClipboard;
+    case SavedAction::AnsiCopy: return ui_->acAnsiCopy;
+    case SavedAction::AnsiPaste: return ui_->acAnsiPaste;
+    case SavedAction::SelectMode: return ui_->acSelectMode;
+    case SavedAction::MouseOP: return ui_->acMouseOP;
+    case SavedAction::ViewToolbar: return ui_->acViewToolbar;
+    case SavedAction::ViewStatusBar: return ui_->acViewStatusBar;
+    case SavedAction::ViewSciptWin: return ui_->acViewSciptWin;
+    }
+    return nullptr;
+}
+
+void TTelnetForm::BuildStatusBar() {
+    // Panels 0, 1 and 2 of 60, 150 and 200 pixels; the last one stretches.
+    const int widths[3] = {60, 150, 200};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(ui_->StatusBar1);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setMinimumWidth(widths[i]);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        if (i < 2) label->setFixedWidth(widths[i]);
+        ui_->StatusBar1->addWidget(label, i == 2 ? 1 : 0);
+        statusPanels_[i] = label;
+    }
+}
+
+// --- FormCreate, FormShow -----------------------------------------------------------------
+
+void TTelnetForm::FormCreate() {
+    ProgramFolderPath = ProgramFolder();
+    SetStatusPanelText(1, "Not connected");
+    bool normal = TTnEmulVTPanel::IsNormalDpi();
+    BaseHeight = BaseSize(kBaseHeight, normal);
+    BaseWidth = BaseSize(kBaseWidth, normal);
+    BaseFontSize = kBaseFontSize;
+    ResetPalettes();
+    LoadScreenCursors();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive) AppActivate();
+    });
+    OSKind = GetWindowsVersion();
+}
+
+void TTelnetForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TTelnetForm::FormShow() {
+    LoadSettings(this, false);
+    BuildUserKeyBar();
+    // The show event runs again on every restore from the tray: the start target is
+    // opened only the first time.
+    if (!targetOpened_) {
+        targetOpened_ = true;
+        OpenTarget(args_.isEmpty() ? std::string() : args_.front().toLocal8Bit().toStdString());
+    }
+    RequestActionUpdate();
+}
+
+void TTelnetForm::FormActivate() {
+    if (TTnEmulVTPanel* p = GetCurrentPanel(); p && p->Emulator && p->Emulator->isEnabled() && p->Emulator->isVisible())
+        p->Emulator->setFocus();
+}
+
+void TTelnetForm::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TTelnetForm::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TTelnetForm::FormResize() { TermPageResize(); }
+
+void TTelnetForm::FormDestroy() {
+    // The activation hot key is unregistered with the other commands' stand-ins.
+}
+
+void TTelnetForm::ResetPalettes() { ResetPalettesToStandard(); }
+
+void TTelnetForm::ApplicationTitle(const QString& title) {
+    // The window title ends with the application's display name, so Qt adds nothing.
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
+// --- the settings seam --------------------------------------------------------------------
+
+namespace {
+// The geometry the window has when neither maximised nor full screen.
+QRect NormalRect(const QWidget* w) {
+    const QRect normal = w->normalGeometry();
+    return (w->isMaximized() || w->isFullScreen()) && !normal.isEmpty() ? normal : w->geometry();
+}
+}  // namespace
+
+int TTelnetForm::WindowTop() const { return NormalRect(this).top(); }
+int TTelnetForm::WindowLeft() const { return NormalRect(this).left(); }
+int TTelnetForm::WindowWidth() const { return NormalRect(this).width(); }
+int TTelnetForm::WindowHeight() const { return NormalRect(this).height(); }
+void TTelnetForm::SetWindowTopLeft(int top, int left) { move(left, top); }
+bool TTelnetForm::IsMaximized() const { return isMaximized(); }
+void TTelnetForm::MaximizeWindow() { setWindowState(windowState() | Qt::WindowMaximized); }
+
+bool TTelnetForm::ActionChecked(SavedAction a) const {
+    QAction* act = Action(a);
+    return act && act->isChecked();
+}
+
+void TTelnetForm::SetActionChecked(SavedAction a, bool checked) {
+    if (QAction* act = Action(a)) act->setChecked(checked);
+}
+
+namespace {
+Qt::ToolBarArea AreaOfDock(int dock) {
+    switch (dock) {
+    case 1: return Qt::TopToolBarArea;
+    case 2: return Qt::BottomToolBarArea;
+    case 3: return Qt::RightToolBarArea;
+    case 4: return Qt::LeftToolBarArea;
+    default: return Qt::NoToolBarArea;
+    }
+}
+int DockOfArea(Qt::ToolBarArea a) {
+    switch (a) {
+    case Qt::TopToolBarArea: return 1;
+    case Qt::BottomToolBarArea: return 2;
+    case Qt::RightToolBarArea: return 3;
+    case Qt::LeftToolBarArea: return 4;
+    default: return 0;
+    }
+}
+}  // namespace
+
+DockPlace TTelnetForm::BarDockPlace(SavedBar bar) const {
+    QToolBar* tb = bar == SavedBar::ToolBar ? ui_->ToolBar2 : ui_->UserDefineKeyBar;
+    DockPlace p;
+    p.Dock = DockOfArea(toolBarArea(tb));
+    p.Pos = p.Dock == 1 || p.Dock == 2 ? tb->x() : tb->y();
+    p.Row = 1;
+    return p;
+}
+
+void TTelnetForm::SetBarDockPlace(SavedBar bar, const DockPlace& place) {
+    QToolBar* tb = bar == SavedBar::ToolBar ? ui_->ToolBar2 : ui_->UserDefineKeyBar;
+    Qt::ToolBarArea area = AreaOfDock(place.Dock);
+    if (area == Qt::NoToolBarArea) area = toolBarArea(tb);
+    // Qt keeps the bars of one area in the order they were added; a row above 1 starts
+    // a new line of bars.
+    removeToolBar(tb);
+    if (place.Row > 1) addToolBarBreak(area);
+    addToolBar(area, tb);
+}
+
+void TTelnetForm::ShowBarsByActions() {
+    ui_->ToolBar2->setVisible(ui_->acViewToolbar->isChecked());
+    ui_->StatusBar1->setVisible(ui_->acViewStatusBar->isChecked());
+    ui_->UserDefineKeyBar->setVisible(ui_->acViewSciptWin->isChecked());
+}
+
+int TTelnetForm::CurrentTheme() const { return theme_; }
+
+void TTelnetForm::ExecuteThemeAction(int theme) {
+    QAction* acts[3] = {ui_->acThemeDefault, ui_->acThemeOfficeXP, ui_->acThemeWindowsXP};
+    if (theme < 0 || theme > 2) theme = 0;
+    acts[theme]->trigger();
+}
+
+void TTelnetForm::BuildFirstTab() {
+    bool adjust = ui_->acAutoAdjust->isChecked();
+    ui_->acAutoAdjust->setChecked(false);
+    QWidget* sheet = NewSessionTab(CurrentSite.Name.str());
+    StartSession(sheet, CurrentSite);
+    ui_->acAutoAdjust->setChecked(adjust);
+    FitWindowToTerminal(false);
+}
+
+void TTelnetForm::SetStatusPanelText(int panel, std::string_view text) {
+    if (panel < 0 || panel > 2) return;
+    statusPanels_[panel]->setText(Big5ToUnicode(text));
+}
+
+}  // namespace norva

@@ -1,0 +1,202 @@
+// Terminal application: the main window TTelnetForm — the tab strip with one session a
+// tab, the current session's bookkeeping, opening, reusing, switching and closing tabs,
+// fitting the window to the terminal and the font to the window, and the shut-down order.
+//
+// The operations are spread over files by concern: tnform.cpp (creation, show, the
+// settings seam), tnform_tabs.cpp (tabs and sessions), tnform_fit.cpp (fitting),
+// tnform_actions.cpp (the session commands and their update events), tnform_close.cpp
+// (closing tabs and the window), tnform_keys.cpp (the key preview), tnform_later.cpp
+// (the stand-ins of commands, timers, tray and start targets that other files fill in).
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/model/settings.h"
+#include "app/model/siterecord.h"
+#include "app/ui/desktop.h"
+#include "term/funckeys.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+
+namespace Ui { class TTelnetForm; }
+
+namespace norva {
+
+class TTnEmulVTPanel;
+class TCustomEmulVT;
+
+// The hand-over to a running instance; true when it took over (the program then ends).
+bool ActivateOtherInstance();
+
+class TTelnetForm : public QMainWindow, public SettingsWindow {
+    Q_OBJECT
+public:
+    // args: the command line after the program name (the first one is the start target).
+    explicit TTelnetForm(QStringList args = {}, Desktop& desktop = TheDesktop(), QWidget* parent = nullptr);
+    ~TTelnetForm() override;
+
+    // --- fields, in their order (SettingsLoaded, CurrentSite and the sound files are the
+    // settings seam's) ----------------------------------------------------------------
+    int32_t BaseHeight = 384, BaseWidth = 648, BaseFontSize = 12;
+    bool CreatingTab = false;
+    QPointer<QWidget> BalloonSheet;
+    int32_t OSKind = 255;
+    bool AutoAwayActive = false;
+    QPointer<QWidget> CurrentSheet;
+    QPointer<TTnEmulVTPanel> CurrentPanel;
+    uint32_t LastInputTick = 0;
+
+    // --- operations -------------------------------------------------------------------
+    void ResetPalettes();
+    // Opens CurrentSite in the current tab (when its session is closed) or a new one.
+    void ConnectSite();
+    QWidget* NewSessionTab(const std::string& name);
+    // Binds a tab's panel to a site; opens no connection.
+    void StartSession(QWidget* sheet, const TSiteRecord& site);
+    // The panel of the active tab (nullptr without one); updates CurrentSheet/Panel.
+    TTnEmulVTPanel* GetCurrentPanel();
+    void UpdateSessionActions();
+    void ShowSessionState();
+    bool CloseCurrentTab();
+    void ResetLastTab();
+    bool CloseAllTabs();
+    void NextTab();
+    // Writes CurrentSite back into the address book file.
+    void StoreCurrentSite();
+    void FitWindowToTerminal(bool growOnly);
+    void FitFontToWindow();
+    // Sends text unchanged (no macro escapes) to the current session when connected.
+    void SendText(std::string_view text);
+
+    // --- handlers -----------------------------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    // The key preview: true when the key was used up here (it never is: keys go on).
+    bool FormKeyDown(int key, Qt::KeyboardModifiers mods);
+    void FormKeyPress();
+    void FormResize();
+    bool FormCloseQuery();
+    void FormDestroy();
+    void TermPageChange();
+    void TermPageResize() override;
+    void TermPageButtonDblClk(int index);
+    void TermPageRButtonDown(const QPoint& pos);
+
+    // The session commands bound here.
+    void acConnectExecute();
+    void acDisConnectExecute();
+    void acAddrBookExecute();
+    void acQuickConnectExecute();
+    void acSetCurHostExecute();
+    void acCloseCurTabExecute();
+    void acExitExecute();
+    // The update events of acConnect/acDisConnect and acCloseCurTab, run together on a
+    // short coalescing timer (RequestActionUpdate) and at a steady pace while idle.
+    void acConnectUpdate();
+    void acCloseCurTabUpdate();
+    void RequestActionUpdate();
+
+    // --- what other parts of the program fill in (stand-ins until then) ---------------
+    void SessionMoreBeep(TTnEmulVTPanel* sender);
+    void FuncAction(TCustomEmulVT* sender, const TFuncKey& key);
+    void BuildUserKeyBar();
+    void AppActivate();
+    void ResetTrayIcon();
+    void OpenTarget(const std::string& text);
+    bool FindSiteByName(const std::string& name);
+    void SetupAnsiColor();
+    void SetupRing();
+    void SetReaderPanel(TTnEmulVTPanel* panel);
+
+    // --- the settings seam -----------------------------------------------------------------
+    int WindowTop() const override;
+    int WindowLeft() const override;
+    int WindowWidth() const override;
+    int WindowHeight() const override;
+    void SetWindowTopLeft(int top, int left) override;
+    bool IsMaximized() const override;
+    void MaximizeWindow() override;
+    bool ActionChecked(SavedAction a) const override;
+    void SetActionChecked(SavedAction a, bool checked) override;
+    DockPlace BarDockPlace(SavedBar bar) const override;
+    void SetBarDockPlace(SavedBar bar, const DockPlace& place) override;
+    void ShowBarsByActions() override;
+    int CurrentTheme() const override;
+    void ExecuteThemeAction(int theme) override;
+    void RegisterActivateHotKey() override;
+    void SetIdleTimerEnabled(bool on) override;
+    void StartIdleWatch() override;
+    void StopIdleWatch() override;
+    void ApplyMiniToTray() override;
+    void BuildFirstTab() override;
+    void SetStatusPanelText(int panel, std::string_view text) override;
+
+    // --- parts, for the other files and tests ---------------------------------------------
+    QTabWidget* TermPage() const;
+    QStatusBar* StatusBar1() const;
+    QLabel* StatusPanel(int i) const { return statusPanels_[i]; }
+    QToolBar* ToolBar2() const;
+    QToolBar* UserDefineKeyBar() const;
+    QMenu* PopupMenu1() const { return popupMenu1_; }
+    QMenu* FileMenu() const;
+    QAction* acConnect() const;
+    QAction* acDisConnect() const;
+    QAction* acAddrBook() const;
+    QAction* acQuickConnect() const;
+    QAction* acSetCurHost() const;
+    QAction* acCloseCurTab() const;
+    QAction* acExit() const;
+    QAction* acAutoAdjust() const;
+    QAction* acMouseOP() const;
+    QAction* acAnsiCopy() const;
+    QAction* acAutoCopyClipboard() const;
+    QAction* acAutoReply() const;
+    QAction* Action(SavedAction a) const;
+    // The panel of a tab page (its only control), nullptr for none.
+    static TTnEmulVTPanel* PanelOf(QWidget* sheet);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BindActions();
+    void BuildStatusBar();
+    void BindPanel(TTnEmulVTPanel* panel);
+    void ShowTabImage(TTnEmulVTPanel* panel, int image);
+    void SetSheetImage(QWidget* sheet, int image);
+    void ApplicationTitle(const QString& title);
+    void FreeSheet(QWidget* sheet);
+    void FitWindowOnce(bool growOnly);
+
+    std::unique_ptr<Ui::TTelnetForm> ui_;
+    Desktop& desktop_;
+    QStringList args_;
+    std::array<QLabel*, 3> statusPanels_{};
+    QMenu* popupMenu1_ = nullptr;
+    QTimer* updateTimer_ = nullptr;   // one pending run of the update events
+    QTimer* idleUpdate_ = nullptr;    // the steady pace of the update events
+    bool pageResizePending_ = false;
+    bool targetOpened_ = false;       // the start target opens at the first show only
+    int theme_ = 0;
+};
+
+}  // namespace norva

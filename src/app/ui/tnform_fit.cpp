@@ -1,0 +1,106 @@
+// Terminal application: the main window fitted to the terminal, and the terminal's font
+// or screen size fitted to the window.
+#include <QApplication>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "app/model/fit.h"
+#include "app/session/tnemulvtpanel.h"
+#include "app/ui/tnform.h"
+#include "platform/codepage.h"
+#include "platform/fonts/fontalias.h"
+#include "term/tnemulvt.h"
+#include "ui_tnform.h"
+
+namespace norva {
+
+namespace {
+// Pending layout requests run now, so widget sizes are the ones about to be shown. A
+// layout that runs asks its parent's and children's layouts to run again: a few rounds.
+void SettleLayouts() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+}  // namespace
+
+void TTelnetForm::FitWindowToTerminal(bool growOnly) {
+    FitWindowOnce(growOnly);
+    // Widgets not laid out yet (a tab just made, a window being shown) give the sizes of
+    // their last layout: once the pending layouts ran, the fit is made again from fresh
+    // measurements (it changes nothing when the first one was right).
+    QTimer::singleShot(0, this, [this, growOnly] { FitWindowOnce(growOnly); });
+}
+
+void TTelnetForm::FitWindowOnce(bool growOnly) {
+    TTnEmulVTPanel* panel = GetCurrentPanel();
+    if (!panel) return;
+    CurrentSite = panel->Site;
+    TTnEmulVT* term = panel->Emulator;
+    SettleLayouts();
+    TWindowFitInput in;
+    in.CharWidth = term->CharWidth();
+    in.CharZoom = term->Geo.CharZoom();
+    in.LineHeight = term->LineHeight();
+    in.LineZoom = term->Geo.LineZoom();
+    in.Rows = CurrentSite.Rows;
+    in.RowPitch = term->Geo.RowPitch();
+    // The two pixels the screen-size fit keeps free, and the top margin of the text.
+    in.PadWidth = 2;
+    in.PadHeight = 2 + term->Geo.MarginTop;
+    // Everything around the terminal as Qt lays it out now: menu bar, bars of the four
+    // docks, tab strip, panel frame, status bar; the scroll bar as the site wants it.
+    in.ChromeWidth = width() - term->width();
+    in.ChromeHeight = height() - term->height();
+    if (QScrollBar* bar = panel->ScrollBar) {
+        const bool shown = bar->isVisibleTo(panel);
+        const int barWidth = bar->width() > 0 ? bar->width() : bar->sizeHint().width();
+        if (shown && term->NoScrollBar()) in.ChromeWidth -= barWidth;
+        if (!shown && !term->NoScrollBar()) in.ChromeWidth += barWidth;
+    }
+    in.CurrentWidth = width();
+    in.CurrentHeight = height();
+    in.GrowOnly = growOnly;
+    const TWindowFit fit = FitWindowToTerminalSize(in);
+    const bool adjust = ui_->acAutoAdjust->isChecked();
+    ui_->acAutoAdjust->setChecked(false);
+    if (fit.SetWidth || fit.SetHeight)
+        resize(fit.SetWidth ? fit.Width : width(), fit.SetHeight ? fit.Height : height());
+    term->UpdateScreen();
+    term->update();
+    ui_->acAutoAdjust->setChecked(adjust);
+}
+
+void TTelnetForm::FitFontToWindow() {
+    TTnEmulVTPanel* panel = GetCurrentPanel();
+    if (!panel || !panel->Site.IsBBS) return;
+    CurrentSite = panel->Site;
+    TTnEmulVT* term = panel->Emulator;
+    const int size = FitFontSize(term->width(), term->height(), BaseWidth, BaseHeight, BaseFontSize, term->Rows());
+    if (size == CurrentSite.FontSize) return;
+    CurrentSite.FontSize = size;
+    CurrentSite.FontName = FitFontName(CurrentSite.FontName.view(), size, [](std::string_view gbName) {
+        return IsFontAvailable(GB2312ToUnicode(gbName));
+    });
+    panel->Site = CurrentSite;
+}
+
+void TTelnetForm::TermPageResize() {
+    if (CreatingTab || !ui_->acAutoAdjust->isChecked()) return;
+    TTnEmulVTPanel* panel = GetCurrentPanel();
+    if (!panel) return;
+    CurrentSite = panel->Site;
+    TTnEmulVT* term = panel->Emulator;
+    if (CurrentSite.IsBBS && CurrentSite.Rows == 24) {
+        FitFontToWindow();
+        panel->ApplyFont();
+    } else {
+        const int cols = std::min(term->PixelToCol(term->width() - 2), 132);
+        const int rows = std::min(term->PixelToRow(term->height() - 2), 50);
+        panel->SetScreenSize(CurrentSite.IsBBS ? CurrentSite.Cols : cols, rows);
+    }
+    CurrentSite = panel->Site;
+}
+
+}  // namespace norva

@@ -1,0 +1,165 @@
+// Terminal application: the main window's tabs — making, binding and switching sessions.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "app/model/global.h"
+#include "app/session/tnemulvtpanel.h"
+#include "app/ui/tnform.h"
+#include "app/ui/tnform_res.h"
+#include "platform/codepage.h"
+#include "shared/qtbinding.h"
+#include "term/tnemulvt.h"
+#include "ui_tnform.h"
+
+namespace norva {
+
+TTnEmulVTPanel* TTelnetForm::PanelOf(QWidget* sheet) {
+    if (!sheet) return nullptr;
+    return sheet->findChild<TTnEmulVTPanel*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+TTnEmulVTPanel* TTelnetForm::GetCurrentPanel() {
+    QWidget* page = ui_->TermPage->currentWidget();
+    if (!page) return nullptr;
+    CurrentSheet = page;
+    if (TTnEmulVTPanel* p = PanelOf(page)) CurrentPanel = p;
+    return CurrentPanel;
+}
+
+void TTelnetForm::BindPanel(TTnEmulVTPanel* panel) {
+    panel->OnTabImageChanged = [this](TTnEmulVTPanel* sender, int image) {
+        ShowTabImage(sender, image);
+        RequestActionUpdate();
+    };
+}
+
+void TTelnetForm::ShowTabImage(TTnEmulVTPanel* panel, int image) {
+    int index = ui_->TermPage->indexOf(panel->TabSheet);
+    if (index >= 0) ui_->TermPage->setTabIcon(index, TabImage(image));
+}
+
+void TTelnetForm::SetSheetImage(QWidget* sheet, int image) {
+    if (TTnEmulVTPanel* p = PanelOf(sheet)) p->SetTabImage(image);
+}
+
+QWidget* TTelnetForm::NewSessionTab(const std::string& name) {
+    CreatingTab = true;
+    // The page is made whole before it goes into the strip, so it is shown and laid out
+    // with its panel at once.
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("TabSheet"));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* panel = new TTnEmulVTPanel(sheet);
+    layout->addWidget(panel);
+    panel->TabSheet = sheet;
+    int index = ui_->TermPage->addTab(sheet, Big5ToUnicode(name));
+    ui_->TermPage->setCurrentIndex(index);
+    BindPanel(panel);
+    if (!FindSiteByName(name)) InitSiteRecord(CurrentSite);
+    ui_->TermPage->setTabIcon(index, TabImage(3));
+    panel->SetTabImage(3);
+    panel->Site = CurrentSite;
+    CurrentPanel = panel;
+    CurrentSheet = sheet;
+    CreatingTab = false;
+    return sheet;
+}
+
+void TTelnetForm::StartSession(QWidget* sheet, const TSiteRecord& site) {
+    TTnEmulVTPanel* panel = PanelOf(sheet);
+    if (!panel) return;
+    CurrentPanel = panel;
+    panel->Site = site;
+    CurrentSite = site;
+    const QString name = Big5ToUnicode(site.Name.view());
+    setWindowTitle(name);
+    ApplicationTitle(name);
+    panel->AutoReplyText = AutoReplyText;
+    if (site.IsBBS) panel->MouseOpOn = ui_->acMouseOP->isChecked();
+    int index = ui_->TermPage->indexOf(sheet);
+    if (index >= 0) ui_->TermPage->setTabText(index, name);
+    TTnEmulVT* term = panel->Emulator;
+    panel->ApplySiteRecord(site, term);
+    term->SetSingleCharPaint(SingleCharPaint);
+    panel->LastReplySender.clear();
+    if (!term->IsConnected()) {
+        panel->MoreBeep = [this](TTnEmulVTPanel* sender) { SessionMoreBeep(sender); };
+        term->OnFuncAction = [this](TCustomEmulVT* sender, const TFuncKey& key) { FuncAction(sender, key); };
+        term->ClearScreen();
+    }
+    if (ui_->acAutoAdjust->isChecked()) TermPageResize();
+    int scheme = site.ColorScheme;
+    if (scheme < 0 || scheme > 2) scheme = 0;
+    for (int i = 0; i < 16; ++i) term->SetPaletteColor(i, ToQColor(Palettes[scheme][i]));
+    if (term->isEnabled() && term->isVisibleTo(this)) term->setFocus();
+    term->UpdateScreen();
+    term->update();
+    SetSheetImage(CurrentSheet, 3);
+    RequestActionUpdate();
+}
+
+void TTelnetForm::ConnectSite() {
+    if (CurrentSite.Name.empty() && CurrentSite.Host.empty()) return;
+    const TSiteRecord site = CurrentSite;
+    CurrentSheet = ui_->TermPage->currentWidget();
+    if (!CurrentSheet) {
+        CurrentSheet = NewSessionTab(site.Name.str());
+        StartSession(CurrentSheet, site);
+    } else {
+        CurrentPanel = PanelOf(CurrentSheet);
+        // Only a closed session is reused: one in host lookup (3) or connecting keeps its tab.
+        if (CurrentPanel && CurrentPanel->GetSessionState() == 7) {
+            StartSession(CurrentSheet, site);
+        } else {
+            CurrentSheet = NewSessionTab(site.Name.str());
+            StartSession(CurrentSheet, site);
+        }
+    }
+    if (CurrentPanel) {
+        try {
+            CurrentPanel->Connect();
+        } catch (const std::exception& e) {
+            if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), QString::fromLocal8Bit(e.what()));
+        }
+    }
+    FitWindowToTerminal(true);
+    RequestActionUpdate();
+}
+
+void TTelnetForm::TermPageChange() {
+    if (CreatingTab) return;
+    TTnEmulVTPanel* panel = GetCurrentPanel();
+    if (!panel) return;
+    CurrentSite = panel->Site;
+    SetReaderPanel(panel);
+    const QString name = Big5ToUnicode(CurrentSite.Name.view());
+    ApplicationTitle(name);
+    setWindowTitle(name);
+    if (ui_->acAutoAdjust->isChecked()) TermPageResize();
+    UpdateSessionActions();
+    ShowSessionState();
+    if (TTnEmulVT* term = panel->Emulator; term->isEnabled() && term->isVisibleTo(this)) {
+        term->setFocus();
+        term->RecreateCaret();
+    }
+}
+
+void TTelnetForm::NextTab() {
+    if (!GetCurrentPanel() || ui_->TermPage->count() < 2) return;
+    int next = ui_->TermPage->currentIndex() + 1;
+    ui_->TermPage->setCurrentIndex(next >= ui_->TermPage->count() ? 0 : next);
+}
+
+void TTelnetForm::SendText(std::string_view text) {
+    TTnEmulVTPanel* panel = GetCurrentPanel();
+    if (panel && panel->Emulator->IsConnected()) panel->Emulator->SendStr(text);
+}
+
+}  // namespace norva
