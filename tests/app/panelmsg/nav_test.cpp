@@ -7,8 +7,10 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "app/model/mousenav.h"
+#include "app/ui/navcursors.h"
 #include "common/boardscreen.h"
 #include "platform/clipboard.h"
 #include "session.h"
@@ -162,4 +164,37 @@ TEST(PanelClipboard, DragCopiesAndPastesReachTheBoard) {
     tab.panel.WrapPasteClipboard();
     expect("abcd efgh\r ij");
     WrapLen = wrap;
+}
+
+TEST(PanelMouse, TheUnderlineAndCursorsAsPainted) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    BoardTab tab("nav", 0);
+    tab.panel.MouseOpOn = true;
+    ASSERT_TRUE(tab.Open());
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));
+    TTnEmulVT* term = tab.panel.Emulator;
+    Move(term, tab.Cell(8, 30));
+    ASSERT_NE(term->HoverLine.Top, -1);
+    const QImage shot = term->grab().toImage();
+    const QString home = qEnvironmentVariable("NORVA_HOME", QStringLiteral("/tmp"));
+    shot.save(home + QStringLiteral("/hover.png"));
+    // The underline: one line in (128, 128, 0) under the hovered row, across the item.
+    const int y = term->HoverLine.Bottom;
+    for (int x : {term->HoverLine.Left + 1, (term->HoverLine.Left + term->HoverLine.Right) / 2, term->HoverLine.Right - 1})
+        EXPECT_EQ(shot.pixelColor(x, y), QColor(128, 128, 0)) << x;
+    EXPECT_NE(shot.pixelColor(term->HoverLine.Left + 1, y + 3), QColor(128, 128, 0));
+    // The cursors 1..7, each a different picture.
+    QImage sheet(7 * 24, 24, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    std::vector<QImage> seen;
+    for (int k = 1; k <= 7; ++k) {
+        const QImage img = NavCursor(k).pixmap().toImage();
+        ASSERT_FALSE(img.isNull());
+        for (const QImage& other : seen) EXPECT_NE(img, other) << k;
+        seen.push_back(img);
+        p.drawImage((k - 1) * 24, 0, img);
+    }
+    p.end();
+    sheet.save(home + QStringLiteral("/cursors.png"));
 }
