@@ -11,6 +11,9 @@
 
 bool g_haveX = false;
 
+// The widget application on xcb keeps a D-Bus connection buffer of its own to the end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 int main(int argc, char** argv) {
     testkit::XvfbDisplay display;
     g_haveX = display.Ok();
