@@ -260,6 +260,21 @@ TEST_F(MainWindow, TheLastConnectedTabIsAskedAboutClearedAndKept) {
     EXPECT_TRUE(prompts_.texts.empty());
 }
 
+// Closing the last tab while its host name is being looked up stops the lookup: the
+// tab never connects afterwards.
+TEST_F(MainWindow, ClosingTheLastTabInLookupStopsIt) {
+    WriteBook({"stopped"}, board_.Port());
+    TTelnetForm& w = Show("stopped");
+    w.CurrentSite.Host = "localhost";
+    w.ConnectSite();
+    ASSERT_EQ(Panel(0)->GetSessionState(), 3);
+    EXPECT_TRUE(w.CloseCurrentTab());
+    EXPECT_TRUE(prompts_.texts.empty());
+    QTest::qWait(300);
+    EXPECT_EQ(Panel(0)->GetSessionState(), 7);
+    EXPECT_EQ(board_.Callers(), 0);
+}
+
 TEST_F(MainWindow, AClosedTabIsFreedOnceTheEventLoopIsReached) {
     WriteBook({"x", "y"}, board_.Port());
     TTelnetForm& w = Show("x");
