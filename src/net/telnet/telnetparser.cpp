@@ -14,6 +14,8 @@ void TTelnetParser::Reset() {
     subNegOverflow_ = false;
     subNegBytes_.clear();
     serverBinary_ = false;
+    std::memset(ours_, -1, sizeof ours_);
+    std::memset(his_, -1, sizeof his_);
 }
 
 size_t TTelnetParser::Feed(const char* p, size_t n, char* out) {
@@ -115,6 +117,17 @@ std::string TTelnetParser::NawsSubOption(int32_t cols, int32_t rows) {
 }
 
 void TTelnetParser::AnswerOption(uint8_t verb, uint8_t option) {
+    const bool onOurSide = verb == DO || verb == DONT;
+    const int8_t wanted = (verb == DO || verb == WILL) ? 1 : 0;
+    int8_t& state = onOurSide ? ours_[option] : his_[option];
+    if (state == wanted) {
+        // Asked again for what is already so: nothing to answer, except that a host
+        // asking for the window size again gets the size (not another WILL).
+        if (option == OPT_NAWS && verb == DO && Settings.DoNaws)
+            SendBytes(NawsSubOption(Settings.Cols, Settings.Rows));
+        return;
+    }
+    state = wanted;
     switch (option) {
     case OPT_BINARY:
         if (verb == WILL) {

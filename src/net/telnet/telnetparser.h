@@ -29,6 +29,12 @@ struct TTelnetSettings {
 // bytes are appended to the caller's output. A command split across Feed calls is
 // handled as if it came whole. Sub-negotiation bytes are collected up to the first SE
 // (so they end with the IAC before it); one longer than SubNegLimit is dropped.
+//
+// Option states: each side of each option remembers what the host last asked of it
+// (DO/DONT for ours, WILL/WONT for the host's). A request for the state the option is
+// already in gets no answer, so a host that acknowledges every answer cannot keep the
+// exchange going; a repeated DO NAWS while the size is offered sends the size again
+// without a WILL. The first request of each kind is answered as the table gives it.
 class TTelnetParser {
 public:
     TTelnetSettings Settings;
@@ -41,6 +47,8 @@ public:
     // The host asked DO NAWS and the size is offered: the owner sends WILL NAWS and
     // the size (through its window-size step).
     std::function<void()> OnNawsRequested;
+
+    TTelnetParser() { Reset(); }
 
     static constexpr size_t SubNegLimit = 1024;
 
@@ -75,6 +83,9 @@ private:
     bool subNegOverflow_ = false;
     std::string subNegBytes_;
     bool serverBinary_ = false;
+    // Per option: -1 nothing asked yet, 0 asked off, 1 asked on.
+    int8_t ours_[256];
+    int8_t his_[256];
 };
 
 }  // namespace norva

@@ -75,6 +75,7 @@ void TTnCnx::Connect() {
     if (socket_->State() != wsClosed) socket_->Close();
     // A new link starts with a clean parser and an idle filter.
     parser_.Reset();
+    EndTransferWithLink();
     filter_.Stop();
     socket_->Proto = "tcp";
     socket_->Port = Port;
@@ -132,9 +133,16 @@ void TTnCnx::SocketSessionClosed(uint16_t error) {
     QPointer<TTnCnx> self(this);
     if (socket_ && socket_->State() != wsClosed) socket_->Close();
     if (!self) return;
-    // A download that failed waits for the sender's cancel bytes; they will not come now.
-    if (filter_.State() == fsWaitCancel) filter_.Stop();
+    EndTransferWithLink();
     if (OnSessionClosed) OnSessionClosed(this, error);
+}
+
+void TTnCnx::EndTransferWithLink() {
+    // A transfer cannot outlive its link: it fails now, not after its time-out, and a
+    // failed download's wait for the sender's cancel bytes ends (they will not come).
+    TZModemFilterState s = filter_.State();
+    if ((s == fsReceiving || s == fsSending) && filter_.Engine()) filter_.Engine()->LinkLost();
+    if (s == fsReceiving || s == fsSending || s == fsWaitCancel) filter_.Stop();
 }
 
 void TTnCnx::Display(const std::string& text) {

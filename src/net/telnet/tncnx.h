@@ -111,6 +111,7 @@ private:
     void SocketSessionClosed(uint16_t error);
     void SocketDataAvailable();
     void Display(const std::string& text);
+    void EndTransferWithLink();
     void Deliver(char* block, int n);
     int SendRaw(std::string_view bytes);
     void Fire(const TNotifyEvent& e) {

@@ -37,6 +37,9 @@ public:
     // The full path of the file the last download received whole; empty when the
     // download failed or was cancelled (its partial file is set aside as ".part").
     virtual std::string ReceivedPath() const { return {}; }
+    // The link under a running transfer closed (or a new one starts): the transfer ends
+    // as failed at once, a partial download set aside as ".part".
+    virtual void LinkLost() {}
     // Whether the last transfer ended well (not failed, cancelled or refused).
     virtual bool LastTransferOk() const { return true; }
 

@@ -96,6 +96,8 @@ public:
     void UserCancel();
     // Ends a transfer that has heard nothing for InactivityMs. True when it did.
     bool CheckTimeout();
+    // The link went: a running transfer fails now (nothing more is sent). True when one ran.
+    bool LinkLost();
     bool Active() const;  // a transfer is under way (not in a final state)
 
     TZModemOutcome Outcome = TZModemOutcome::Running;

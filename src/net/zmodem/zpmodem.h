@@ -43,6 +43,7 @@ public:
     void SetPresetFileName(const std::string& name) override { Core.SetPresetFileName(name); }
     std::string ReceivedPath() const override;
     bool LastTransferOk() const override;
+    void LinkLost() override { Core.LinkLost(); }
 
     // Picks the file to upload. Unset: a non-modal open-file dialog. The handler answers
     // with Core.FileChosen or Core.FileChoiceCancelled, at once or later.

@@ -29,6 +29,9 @@ bool ValidUtf8(const std::string& s) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
+// A byte that completes a Big5 pair after a lead byte; '/' and NUL never do.
+bool IsBig5Trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
+
 }  // namespace
 
 std::string TZModemCore::SafeFileName(const std::string& wireName) {
@@ -41,7 +44,9 @@ std::string TZModemCore::SafeFileName(const std::string& wireName) {
         std::size_t start = 0;
         for (std::size_t i = 0; i < wireName.size(); ++i) {
             auto c = static_cast<unsigned char>(wireName[i]);
-            if (IsLeadByte(c) && i + 1 < wireName.size()) ++i;
+            if (IsLeadByte(c) && i + 1 < wireName.size() &&
+                IsBig5Trail(static_cast<unsigned char>(wireName[i + 1])))
+                ++i;
             else if (IsSeparator(wireName[i])) start = i + 1;
         }
         name = Big5ToUnicode(std::string_view(wireName).substr(start)).toStdString();

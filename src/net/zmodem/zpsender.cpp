@@ -379,6 +379,21 @@ bool TZModemCore::CheckTimeout() {
     return true;
 }
 
+bool TZModemCore::LinkLost() {
+    if (!Active()) return false;
+    const char* text = "The connection was closed";
+    if (Receiving) {
+        FailReceive(TZModemOutcome::Failed, text);
+        UpdateReceiveStatus();
+    } else {
+        FailSend(TZModemOutcome::Failed, text, false);
+        UpdateSendStatus();
+    }
+    out_.clear();   // nowhere to send it
+    Finished();
+    return true;
+}
+
 void TZModemCore::UpdateSendStatus() {
     if (Cancelled && !CancelSent && Active()) {
         FailSend(TZModemOutcome::Cancelled, "Cancelled", true);

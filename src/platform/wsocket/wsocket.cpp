@@ -9,7 +9,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <unistd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -117,10 +121,13 @@ TCustomWSocket::TCustomWSocket(QObject* parent) : QObject(parent) { sock_ = Make
 QTcpSocket* TCustomWSocket::MakeSocket() {
     auto* s = new QTcpSocket(this);
     s->setProxy(QNetworkProxy::NoProxy);
+    s->setReadBufferSize(kReadBufferSize);
+    readPaused_ = false;
     connect(s, &QTcpSocket::connected, this, [this] { OnTcpConnected(); });
     connect(s, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { OnTcpError(); });
     connect(s, &QTcpSocket::disconnected, this, [this] { OnTcpDisconnected(); });
     connect(s, &QTcpSocket::readyRead, this, [this] { QueueDataSteps(); });
+    connect(s, &QTcpSocket::bytesWritten, this, [this](qint64) { OnBytesWritten(); });
     return s;
 }
 
@@ -132,8 +139,24 @@ TCustomWSocket::~TCustomWSocket() {
     ++lookupSerial_;
     if (lookupId_) QHostInfo::abortHostLookup(lookupId_);
     closing_ = true;
+    ReleaseWatch();
     sock_->disconnect(this);
     sock_->abort();
+}
+
+void TCustomWSocket::ReleaseWatch() {
+    if (watchFd_ >= 0) ::close(watchFd_);
+    watchFd_ = -1;
+}
+
+bool TCustomWSocket::PeerReset() const {
+    // After a reset the link is CLOSED at once; after the peer's FIN it waits in
+    // CLOSE_WAIT for our side to close.
+    if (watchFd_ < 0) return false;
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (::getsockopt(watchFd_, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return false;
+    return info.tcpi_state == TCP_CLOSE;
 }
 
 template <class F>
@@ -168,6 +191,7 @@ void TCustomWSocket::Connect() {
 void TCustomWSocket::Listen() { RaiseException("Listening is not supported"); }
 
 void TCustomWSocket::ConnectTo(const std::string& host, uint16_t port) {
+    ReleaseWatch();
     if (sock_->state() != QAbstractSocket::UnconnectedState) {
         closing_ = true;
         sock_->abort();
@@ -176,6 +200,7 @@ void TCustomWSocket::ConnectTo(const std::string& host, uint16_t port) {
     lastError_ = 0;
     closeCode_ = 0;
     tcpUp_ = false;
+    readPaused_ = false;
     state_ = wsConnecting;
     sock_->connectToHost(QString::fromStdString(host), port);
 }
@@ -183,6 +208,9 @@ void TCustomWSocket::ConnectTo(const std::string& host, uint16_t port) {
 void TCustomWSocket::OnTcpConnected() {
     tcpUp_ = true;
     state_ = wsConnected;
+    ReleaseWatch();
+    if (sock_->socketDescriptor() >= 0)
+        watchFd_ = ::fcntl(static_cast<int>(sock_->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     ApplyOptions();
     Guarded([&] { TriggerSessionConnected(0); });
 }
@@ -199,6 +227,7 @@ void TCustomWSocket::OnTcpError() {
         if (self && state_ != wsClosed) InternalClose(static_cast<uint16_t>(lastError_), true);
         return;
     }
+    if (code == 0 && PeerReset()) code = WSAECONNRESET;
     if (code != 0) {
         lastError_ = code;
         closeCode_ = code;
@@ -208,10 +237,16 @@ void TCustomWSocket::OnTcpError() {
 }
 
 void TCustomWSocket::OnTcpDisconnected() {
-    if (closing_ || state_ == wsClosed) return;
-    // Whatever arrived before the close is still served first.
+    if (closing_ || state_ == wsClosed) {
+        ReleaseWatch();
+        return;
+    }
+    if (closeCode_ == 0 && PeerReset()) lastError_ = closeCode_ = WSAECONNRESET;
+    // Whatever arrived before the close is still served first (nothing more can be
+    // queued to the host now, so a paused read goes on).
     QPointer<TCustomWSocket> self(this);
-    if (RawRcvdCount() > 0) RunDataSteps();
+    readPaused_ = false;
+    if (RawRcvdCount() > 0) RunDataSteps(true);
     if (self && state_ != wsClosed) {
         closedByPeer_ = true;
         InternalClose(closeCode_, true);
@@ -235,6 +270,8 @@ void TCustomWSocket::Abort() {
 }
 
 void TCustomWSocket::ShutLink(bool graceful) {
+    // Our copy must not hold the link open once Qt shuts its own.
+    ReleaseWatch();
     if (graceful && sock_->state() == QAbstractSocket::ConnectedState) sock_->flush();
     if (!graceful || sock_->state() != QAbstractSocket::ConnectedState || sock_->bytesToWrite() == 0) {
         sock_->abort();
@@ -349,10 +386,24 @@ void TCustomWSocket::QueueDataSteps() {
     }, Qt::QueuedConnection);
 }
 
-void TCustomWSocket::RunDataSteps() {
+void TCustomWSocket::OnBytesWritten() {
+    if (!readPaused_ || sock_->bytesToWrite() > WriteQueueLimit / 2) return;
+    readPaused_ = false;
+    QueueDataSteps();
+}
+
+bool TCustomWSocket::WriteQueueFull() const {
+    return sock_->state() == QAbstractSocket::ConnectedState && sock_->bytesToWrite() > WriteQueueLimit;
+}
+
+void TCustomWSocket::RunDataSteps(bool draining) {
     QPointer<TCustomWSocket> self(this);
     try {
         while (self && RcvdCount() > 0) {
+            if (!draining && WriteQueueFull()) {
+                readPaused_ = true;   // OnBytesWritten resumes
+                break;
+            }
             int before = RcvdCount();
             if (!TriggerDataAvailable(0)) break;
             if (!self) return;

@@ -114,6 +114,16 @@ public:
     // Hands the bytes queued by Send to the system now, as far as it takes them without
     // waiting: for a caller about to pause without serving the event loop.
     void Flush();
+
+    // Flow control towards a host that does not read: while more than WriteQueueLimit
+    // bytes wait to go out, the socket stops reading (the data steps pause and the
+    // kernel's window closes on the host), and it reads again once the queue has
+    // drained to half the limit. Nothing is dropped: Send still queues everything.
+    static constexpr int64_t kWriteQueueLimit = int64_t{4} << 20;
+    int64_t WriteQueueLimit = kWriteQueueLimit;
+    bool ReadPaused() const { return readPaused_; }
+    // At most this much read from the network and not yet taken is held per socket.
+    static constexpr int64_t kReadBufferSize = 256 * 1024;
     // The native descriptor of the open link; -1 when none.
     qintptr SocketDescriptor() const;
 
@@ -174,8 +184,10 @@ protected:
     void SetLastError(int code) { lastError_ = code; }
     // The error path: OnError when set, else throws ESocketException.
     void RaiseException(const std::string& msg);
-    // Runs the data step loop now (used after a layer ends a negotiation).
-    void RunDataSteps();
+    // Runs the data step loop now (used after a layer ends a negotiation). It stops
+    // while the write queue is over its limit, unless draining (the link is gone).
+    void RunDataSteps(bool draining = false);
+    bool WriteQueueFull() const;
 
 private:
     void OnTcpConnected();
@@ -197,6 +209,13 @@ private:
     bool tcpUp_ = false;
     bool closedByPeer_ = false;
     bool dataQueued_ = false;
+    bool readPaused_ = false;
+    // A second descriptor of the open link, so that how it ended can still be asked
+    // after Qt has closed its own (a reset and an orderly close look alike to Qt).
+    int watchFd_ = -1;
+    void ReleaseWatch();
+    bool PeerReset() const;
+    void OnBytesWritten();
     uint16_t closeCode_ = 0;
     int lookupId_ = 0;
     int lookupSerial_ = 0;

@@ -98,6 +98,19 @@ std::vector<Case> Cases() {
         {"bare SE ends a sub-negotiation", S({IAC, SB, 24, 1, SE, 'q'}), {},
          {S({IAC, SB, 24, 0}) + "VT100" + S({IAC, SE}) + "|", "q", "T"}},
         {"over-long sub-negotiation is dropped", S({IAC, SB, 24, 1}) + big + S({IAC, SE}) + "ok", {}, {"", "ok", ""}},
+        {"a request repeated for the state it set is not answered again",
+         S({IAC, WILL, 3, IAC, WILL, 3, IAC, DO, 24, IAC, DO, 24, IAC, WONT, 1, IAC, DONT, 1, IAC, DONT, 1,
+            IAC, WILL, 7, IAC, WILL, 7, IAC, DO, 7, IAC, DO, 7}),
+         {},
+         {S({IAC, DO, 3}) + "|" + S({IAC, WILL, 24}) + "|" + S({IAC, WONT, 1}) + "|" + S({IAC, WONT, 1}) + "|" +
+              S({IAC, DONT, 7}) + "|" + S({IAC, WONT, 7}) + "|",
+          "", "CC"}},
+        {"a repeated DO NAWS gets the size again, no WILL",
+         S({IAC, DO, 31, IAC, DO, 31}), {},
+         {S({IAC, SB, 31, 0, 80, 0, 24, IAC, SE}) + "|", "", "N"}},
+        {"a repeated DONT NAWS is not answered again",
+         S({IAC, DONT, 31, IAC, DONT, 31, IAC, DO, 31, IAC, DO, 31}), {},
+         {S({IAC, WONT, 31}) + "|" + S({IAC, WONT, 31}) + "|", "", "", false}},
         {"Big5 text passes", "\xa4\xa4\xa4\xe5\xf0\x40", {}, {"", "\xa4\xa4\xa4\xe5\xf0\x40", ""}},
     };
 }
@@ -124,6 +137,43 @@ TEST(TelnetParser, ResetForgetsAHalfReadCommand) {
     p.Reset();
     p.Feed("\xf0\xa4\x40", 3, out);
     EXPECT_EQ(out, "\xf0\xa4\x40");
+}
+
+// A host that acknowledges every answer (WILL with DO, DO with WILL, WONT with DONT,
+// DONT with WONT): the exchange dies out after a few rounds instead of running forever.
+TEST(TelnetParser, AnExchangeWithAnAcknowledgingHostEnds) {
+    TTelnetParser p;
+    std::string toClient = S({IAC, DO, 31, IAC, WILL, 1, IAC, WILL, 3, IAC, DO, 24, IAC, DO, 23, IAC, WILL, 0,
+                              IAC, DO, 9, IAC, WILL, 9, IAC, DONT, 31});
+    std::string answers;
+    p.Send = [&](std::string_view b) { answers += b; };
+    p.OnNawsRequested = [&] { answers += S({IAC, WILL, 31}) + TTelnetParser::NawsSubOption(80, 24); };
+    auto acknowledge = [](const std::string& sent) {
+        std::string back;
+        for (size_t i = 0; i + 2 < sent.size(); ++i) {
+            if (uint8_t(sent[i]) != IAC) continue;
+            uint8_t v = uint8_t(sent[i + 1]);
+            if (v == SB) {   // skip to the end of the sub-negotiation
+                size_t e = sent.find(char(SE), i);
+                i = e == std::string::npos ? sent.size() : e;
+                continue;
+            }
+            uint8_t ack = v == WILL ? DO : v == DO ? WILL : v == WONT ? DONT : v == DONT ? WONT : 0;
+            if (ack) back += S({IAC, ack, uint8_t(sent[i + 2])});
+            i += 2;
+        }
+        return back;
+    };
+    int rounds = 0;
+    std::string data;
+    while (!toClient.empty() && rounds < 1000) {
+        answers.clear();
+        p.Feed(toClient.data(), toClient.size(), data);
+        toClient = acknowledge(answers);
+        ++rounds;
+    }
+    EXPECT_LE(rounds, 4) << "the option exchange did not end";
+    EXPECT_TRUE(data.empty());
 }
 
 TEST(TelnetParser, NawsBytesAreBigEndian) {

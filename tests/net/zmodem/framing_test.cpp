@@ -193,6 +193,28 @@ TEST(Receiver, SafeNames) {
     for (const auto& c : cases) EXPECT_EQ(TZModemCore::SafeFileName(c.wire), c.disk) << c.wire;
 }
 
+// A lead byte pairs only with a Big5 trail byte: "/" (and NUL) after it still cut the
+// name, "\\" after it is the pair's own trail byte.
+TEST(Receiver, SafeNamesAfterEveryLeadByte) {
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        const std::string b(1, char(lead));
+        SCOPED_TRACE(lead);
+        std::string slash = TZModemCore::SafeFileName(".." + b + "/.." + b + "/x");
+        EXPECT_EQ(slash, "x");
+        std::string back = TZModemCore::SafeFileName("d/a" + b + "\\z");
+        EXPECT_EQ(back.find_first_of("/\\"), std::string::npos) << back;
+        EXPECT_EQ(back.front(), 'a');
+        EXPECT_EQ(back.back(), 'z');
+        EXPECT_GT(back.size(), 2u) << "the pair was lost";
+        std::string nul = TZModemCore::SafeFileName("d/a" + b + std::string(1, '\0') + "/z");
+        EXPECT_EQ(nul, "z");
+        std::string nulEnd = TZModemCore::SafeFileName("d/a" + b + std::string(1, '\0') + "z");
+        EXPECT_EQ(nulEnd.find('\0'), std::string::npos);
+        EXPECT_EQ(nulEnd.front(), 'a');
+        EXPECT_EQ(nulEnd.back(), 'z');
+    }
+}
+
 TEST(FileHelpers, OctalAndDates) {
     struct Oct {
         std::uint32_t v;

@@ -119,6 +119,37 @@ TEST(WSocket, DataStepRunsWhileBytesRemain) {
     ASSERT_TRUE(WaitFor([&] { return got.size() == sent.size(); }));
 }
 
+// A peer that ends with a reset is told apart from one that closes in order; what it
+// sent before still arrives first.
+TEST(WSocket, ResetIsReportedAsConnectionReset) {
+    struct { bool reset; const char* events; int error; } cases[] = {
+        {false, "C0 X0 ", 0}, {true, "C0 X10054 ", WSAECONNRESET}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reset ? "reset" : "orderly close");
+        Host h;
+        Sock a(h.Port());
+        std::string got;
+        a.s.OnDataAvailable = [&](TCustomWSocket* s, uint16_t) {
+            char buf[64];
+            int n = s->Receive(buf, sizeof buf);
+            if (n > 0) got.append(buf, size_t(n));
+        };
+        a.s.Connect();
+        ASSERT_TRUE(WaitFor([&] { return h.peer && a.s.State() == wsConnected; }));
+        h.peer->write("last words");
+        h.peer->flush();
+        ASSERT_TRUE(WaitFor([&] { return got == "last words"; }));
+        if (c.reset) {
+            linger l{1, 0};   // close with RST instead of FIN
+            ::setsockopt(int(h.peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
+        h.peer->close();
+        ASSERT_TRUE(WaitFor([&] { return a.s.State() == wsClosed; }));
+        EXPECT_EQ(a.events, c.events);
+        EXPECT_EQ(a.s.LastError(), c.error);
+    }
+}
+
 TEST(WSocket, ExceptionsAreDroppedInTheDataStepAndAbortElsewhere) {
     Host h;
     Sock a(h.Port());
