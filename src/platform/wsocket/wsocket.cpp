@@ -121,7 +121,6 @@ TCustomWSocket::TCustomWSocket(QObject* parent) : QObject(parent) { sock_ = Make
 QTcpSocket* TCustomWSocket::MakeSocket() {
     auto* s = new QTcpSocket(this);
     s->setProxy(QNetworkProxy::NoProxy);
-    s->setReadBufferSize(kReadBufferSize);
     readPaused_ = false;
     connect(s, &QTcpSocket::connected, this, [this] { OnTcpConnected(); });
     connect(s, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { OnTcpError(); });
@@ -200,7 +199,7 @@ void TCustomWSocket::ConnectTo(const std::string& host, uint16_t port) {
     lastError_ = 0;
     closeCode_ = 0;
     tcpUp_ = false;
-    readPaused_ = false;
+    if (readPaused_) SetReadPaused(false);
     state_ = wsConnecting;
     sock_->connectToHost(QString::fromStdString(host), port);
 }
@@ -245,7 +244,7 @@ void TCustomWSocket::OnTcpDisconnected() {
     // Whatever arrived before the close is still served first (nothing more can be
     // queued to the host now, so a paused read goes on).
     QPointer<TCustomWSocket> self(this);
-    readPaused_ = false;
+    if (readPaused_) SetReadPaused(false);
     if (RawRcvdCount() > 0) RunDataSteps(true);
     if (self && state_ != wsClosed) {
         closedByPeer_ = true;
@@ -388,8 +387,15 @@ void TCustomWSocket::QueueDataSteps() {
 
 void TCustomWSocket::OnBytesWritten() {
     if (!readPaused_ || sock_->bytesToWrite() > WriteQueueLimit / 2) return;
-    readPaused_ = false;
+    SetReadPaused(false);
     QueueDataSteps();
+}
+
+void TCustomWSocket::SetReadPaused(bool paused) {
+    readPaused_ = paused;
+    // While paused Qt stops taking bytes off the network once this much waits, so the
+    // host's own window closes; unpaused the buffer has no bound of its own.
+    sock_->setReadBufferSize(paused ? kReadBufferSize : 0);
 }
 
 bool TCustomWSocket::WriteQueueFull() const {
@@ -401,7 +407,7 @@ void TCustomWSocket::RunDataSteps(bool draining) {
     try {
         while (self && RcvdCount() > 0) {
             if (!draining && WriteQueueFull()) {
-                readPaused_ = true;   // OnBytesWritten resumes
+                SetReadPaused(true);   // OnBytesWritten resumes
                 break;
             }
             int before = RcvdCount();

@@ -122,7 +122,7 @@ public:
     static constexpr int64_t kWriteQueueLimit = int64_t{4} << 20;
     int64_t WriteQueueLimit = kWriteQueueLimit;
     bool ReadPaused() const { return readPaused_; }
-    // At most this much read from the network and not yet taken is held per socket.
+    // While paused, at most this much read from the network and not yet taken is held.
     static constexpr int64_t kReadBufferSize = 256 * 1024;
     // The native descriptor of the open link; -1 when none.
     qintptr SocketDescriptor() const;
@@ -216,6 +216,7 @@ private:
     void ReleaseWatch();
     bool PeerReset() const;
     void OnBytesWritten();
+    void SetReadPaused(bool paused);
     uint16_t closeCode_ = 0;
     int lookupId_ = 0;
     int lookupSerial_ = 0;
