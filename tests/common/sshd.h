@@ -25,8 +25,9 @@ inline int Run(const QString& program, const QStringList& args, QByteArray* out 
 
 // A local account with a random password, made when the tests run as root and removed
 // afterwards (Remove, or a leftover at the next Get). Empty name when none could be made.
-// Each test program takes an account name of its own, so programs run side by side do
-// not remove each other's account.
+// Each test program takes an account name of its own, and the process id makes it
+// unique on the machine, so programs run side by side (in this build or another one) do
+// not remove or re-create each other's account.
 struct TestUser {
     std::string name, password;
     static TestUser& Get(const std::string& account = "norvassh");
@@ -80,19 +81,20 @@ inline TestUser& TestUser::Get(const std::string& name) {
     TestUser& g_user = Slot();
     if (g_user.tried) return g_user;
     g_user.tried = true;
-    g_user.account = name;
+    const std::string unique = name + "_" + std::to_string(::getpid());
+    g_user.account = unique;
     if (geteuid() != 0) return g_user;
-    Run("userdel", {"-r", QString::fromStdString(name)});  // a leftover of a killed run
-    if (Run("useradd", {"-m", "-s", "/bin/sh", QString::fromStdString(name)}) != 0) return g_user;
+    Run("userdel", {"-r", QString::fromStdString(unique)});  // a leftover of a killed run
+    if (Run("useradd", {"-m", "-s", "/bin/sh", QString::fromStdString(unique)}) != 0) return g_user;
     unsigned char raw[12];
     RAND_bytes(raw, sizeof raw);
     std::string pw = "Pw";
     for (unsigned char c : raw) pw += "abcdefghijkmnpqrstuvwxyz23456789"[c % 32];
-    if (Run("chpasswd", {}, nullptr, QByteArray::fromStdString(name + ":" + pw + "\n")) != 0) {
+    if (Run("chpasswd", {}, nullptr, QByteArray::fromStdString(unique + ":" + pw + "\n")) != 0) {
         Remove();
         return g_user;
     }
-    g_user.name = name;
+    g_user.name = unique;
     g_user.password = pw;
     return g_user;
 }
