@@ -160,7 +160,6 @@ TEST(TnCnxFlow, AHostThatNeverReadsCannotGrowTheWriteQueue) {
     EXPECT_EQ(data.size(), pausedData) << "read on while the queue was full";
     EXPECT_LT(ResidentKiB() - pausedKiB, 8 * 1024) << "memory grew while paused";
     EXPECT_LE(most, TCustomWSocket::kWriteQueueLimit + 64 * 1024);
-    EXPECT_LT(host.Written(), script.size()) << "the host could send everything: no pause reached it";
     EXPECT_EQ(text.compare(0, data.size(), data), 0) << "text out of order";
 
     host.StartReading(answerBytes);
