@@ -1,0 +1,222 @@
+// Terminal application: actions, menus, bars and themes.
+#include "app/ui/commandbars.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "platform/codepage.h"
+
+namespace norva {
+
+namespace {
+
+QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// A caption as an item text: '&' is no mnemonic in user texts.
+QString Plain(const QString& s) {
+    QString out = s;
+    return out.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+// A theme's style for the bars, keeping the program's 50 ms pause before a hint shows.
+class TThemeStyle : public QProxyStyle {
+public:
+    explicit TThemeStyle(QStyle* base) : QProxyStyle(base) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay) return kHintPauseMs;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+}  // namespace
+
+TCommandBars::TCommandBars(QWidget* window, TActionRegistry& registry)
+    : QObject(window), window_(window), reg_(registry) {
+    reg_.OnChanged = [this](Act a) { sync(a); };
+}
+
+TCommandBars::~TCommandBars() { reg_.OnChanged = nullptr; }
+
+void TCommandBars::BindActions(const std::function<QIcon(Act)>& icon) {
+    for (const TActionInfo& info : ActionTable()) {
+        const QString name = Text(info.Name);
+        QAction* a = window_ ? window_->findChild<QAction*>(name) : nullptr;
+        if (!a) {
+            a = new QAction(window_);
+            a->setObjectName(name);
+        }
+        a->setText(Text(info.Caption));
+        a->setToolTip(Text(info.Caption));
+        a->setStatusTip(Text(info.Caption));
+        const bool checkable = (info.Flags & (afAutoCheck | afSelfFlip)) != 0;
+        a->setCheckable(checkable);
+        if (!info.Shortcut.empty()) {
+            a->setShortcut(QKeySequence(Text(info.Shortcut)));
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        if (icon) {
+            const QIcon ic = icon(info.Id);
+            if (!ic.isNull()) a->setIcon(ic);
+        }
+        const Act id = info.Id;
+        connect(a, &QAction::triggered, this, [this, id, a] {
+            // Undo the toolkit's own toggle: the registry flips the mark, once.
+            if (a->isCheckable() && a->isChecked() != reg_.Checked(id)) {
+                const QSignalBlocker block(a);
+                a->setChecked(reg_.Checked(id));
+            }
+            reg_.Run(id);
+        });
+        actions_[static_cast<int>(id)] = a;
+        sync(id);
+    }
+}
+
+void TCommandBars::sync(Act a) {
+    QAction* act = actions_[static_cast<int>(a)];
+    if (!act) return;
+    act->setEnabled(reg_.Enabled(a));
+    if (act->isCheckable() && act->isChecked() != reg_.Checked(a)) {
+        const QSignalBlocker block(act);
+        act->setChecked(reg_.Checked(a));
+    }
+    for (auto& [id, twin] : twins_)
+        if (id == a && twin) twin->setEnabled(reg_.Enabled(a));
+}
+
+void TCommandBars::SyncAll() {
+    for (const TActionInfo& info : ActionTable()) sync(info.Id);
+}
+
+void TCommandBars::FillMenu(QMenu* menu, const std::vector<TBarItem>& items,
+                            const std::function<void()>& onRestore) {
+    for (const TBarItem& it : items) {
+        switch (it.K) {
+        case TBarItem::Separator: menu->addSeparator(); break;
+        case TBarItem::Submenu: {
+            QMenu* sub = menu->addMenu(Text(it.Text));
+            FillMenu(sub, it.Items, onRestore);
+            break;
+        }
+        case TBarItem::Restore: {
+            QAction* r = menu->addAction(Text(it.Text));
+            r->setObjectName(QStringLiteral("mnRestore"));
+            menu->setDefaultAction(r);
+            connect(r, &QAction::triggered, this, [onRestore] {
+                if (onRestore) onRestore();
+            });
+            break;
+        }
+        case TBarItem::Action:
+            if (it.Text.empty()) {
+                menu->addAction(action(it.A));
+            } else {
+                QAction* twin = menu->addAction(Text(it.Text));
+                const Act id = it.A;
+                twin->setEnabled(reg_.Enabled(id));
+                connect(twin, &QAction::triggered, this, [this, id] { reg_.Run(id); });
+                twins_.emplace_back(id, twin);
+            }
+            break;
+        }
+    }
+}
+
+void TCommandBars::FillMenuBar(QMenuBar* bar) {
+    bar->clear();
+    for (const TMenuSpec& m : MainMenus()) {
+        QMenu* menu = bar->addMenu(Text(m.Title));
+        FillMenu(menu, m.Items);
+    }
+}
+
+void TCommandBars::FillToolBar(QToolBar* bar, const std::vector<TBarItem>& items) {
+    bar->clear();
+    for (const TBarItem& it : items) {
+        if (it.K == TBarItem::Separator)
+            bar->addSeparator();
+        else if (it.K == TBarItem::Action)
+            bar->addAction(action(it.A));
+    }
+}
+
+void TCommandBars::BuildKeyBar(QToolBar* bar, const std::vector<TKeyBarItem>& items,
+                               const std::function<void(int)>& onClick) {
+    QList<QAction*> existing = bar->actions();
+    if (existing.isEmpty()) {
+        bar->addAction(action(Act::acScript));
+        existing = bar->actions();
+    }
+    for (int i = 1; i < existing.size(); ++i) {
+        QAction* a = existing[i];
+        bar->removeAction(a);
+        if (a->parent() == bar) a->deleteLater();
+    }
+    auto plain = [&](QObject* owner, const TKeyBarItem& item) {
+        auto* a = new QAction(Plain(Big5ToUnicode(item.Caption)), owner);
+        a->setToolTip(Big5ToUnicode(item.Hint));
+        a->setStatusTip(Big5ToUnicode(item.Hint));
+        const int entry = item.Entry;
+        connect(a, &QAction::triggered, this, [onClick, entry] {
+            if (onClick) onClick(entry);
+        });
+        return a;
+    };
+    for (const TKeyBarItem& item : items) {
+        if (!item.IsSubmenu()) {
+            bar->addAction(plain(bar, item));
+            continue;
+        }
+        auto* menu = new QMenu(bar);
+        menu->setToolTipsVisible(true);
+        for (const TKeyBarItem& child : item.Children) menu->addAction(plain(menu, child));
+        QAction* m = menu->menuAction();
+        m->setText(Plain(Big5ToUnicode(item.Caption)));
+        m->setParent(bar);
+        bar->addAction(m);
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(m)))
+            button->setPopupMode(QToolButton::InstantPopup);
+    }
+}
+
+void TCommandBars::ApplyTheme(QMainWindow* window, int theme) {
+    const TThemeLook look = ThemeLook(theme);
+    static const char* kStyles[] = {"Fusion", "Fusion", "Windows"};
+    const QLatin1String styleName(kStyles[theme >= 0 && theme <= 2 ? theme : 0]);
+    QString sheet;
+    if (look.BoundLines)
+        sheet += QStringLiteral("QMainWindow::separator { background: palette(mid); width: 1px; height: 1px; }\n");
+    sheet += look.Border ? QStringLiteral("QToolBar { border: 1px solid palette(mid); margin: 1px; }\n")
+                         : QStringLiteral("QToolBar { border: none; margin: 0px; }\n");
+    if (theme == 2)
+        sheet += QStringLiteral("QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                "stop:0 palette(light), stop:0.5 palette(button), stop:1 palette(light)); }\n");
+    for (QToolBar* bar : window->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+        QStyle* old = bar->findChild<QStyle*>(QStringLiteral("norvaThemeStyle"), Qt::FindDirectChildrenOnly);
+        if (QStyle* base = QStyleFactory::create(styleName)) {
+            auto* style = new TThemeStyle(base);
+            style->setObjectName(QStringLiteral("norvaThemeStyle"));
+            style->setParent(bar);
+            bar->setStyle(style);
+            delete old;
+        }
+        bar->setProperty("norvaTheme", QLatin1String(look.Name.data()));
+        bar->setProperty("norvaStretch", look.Stretch);
+        bar->setSizePolicy(look.Stretch ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+                           bar->sizePolicy().verticalPolicy());
+        bar->setStyleSheet(sheet);
+    }
+    window->setProperty("norvaBoundLines", look.BoundLines);
+}
+
+}  // namespace norva

@@ -1,0 +1,90 @@
+// Terminal application: tray icon and notices.
+#include "app/ui/traynotice.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include "app/model/notices.h"
+
+namespace norva {
+
+TTrayNotice::TTrayNotice(QWidget* window, QIcon normal, QIcon message)
+    : QObject(window), window_(window), icons_{std::move(normal), std::move(message)} {
+    tray_ = new QSystemTrayIcon(icons_[0], this);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        // TnTrayIconDblClick (a single click also restores where the desktop sends only that).
+        if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger) Restore();
+    });
+    connect(tray_, &QSystemTrayIcon::messageClicked, this, &TTrayNotice::BalloonClicked);
+}
+
+TTrayNotice::~TTrayNotice() = default;
+
+void TTrayNotice::SetMenu(QMenu* menu) { tray_->setContextMenu(menu); }
+
+void TTrayNotice::SetMiniToTray(bool on) { miniToTray_ = on; }
+
+bool TTrayNotice::TrayAvailable() const {
+    if (availableOverride_ >= 0) return availableOverride_ != 0;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool TTrayNotice::InTray() const { return tray_->isVisible() || testInTray_; }
+
+bool TTrayNotice::WindowMinimized() {
+    if (!miniToTray_ || !TrayAvailable() || !window_) return false;
+    tray_->setIcon(icons_[image_]);
+    tray_->show();
+    testInTray_ = !QSystemTrayIcon::isSystemTrayAvailable();
+    window_->hide();
+    return true;
+}
+
+void TTrayNotice::Restore() {
+    tray_->hide();
+    testInTray_ = false;
+    if (!window_) return;
+    window_->showNormal();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void TTrayNotice::BringToFront() {
+    if (!window_ || InTray()) return;
+    if (window_->isMinimized()) window_->showNormal();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void TTrayNotice::Activate() {
+    if (InTray()) {
+        Restore();
+        return;
+    }
+    if (!window_) return;
+    if (window_->isMinimized() || !window_->isVisible()) window_->showNormal();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void TTrayNotice::SetImage(int image) {
+    image_ = image == 1 ? 1 : 0;
+    if (window_) window_->setWindowIcon(icons_[image_]);
+    tray_->setIcon(icons_[image_]);
+}
+
+bool TTrayNotice::ShowBalloon(QWidget* sheet, const QString& title, const QString& text) {
+    if (!InTray()) return false;
+    tray_->showMessage(BalloonTitle(title), BalloonText(text), QSystemTrayIcon::Information, kBalloonTimeout);
+    balloonSheet_ = sheet;
+    return true;
+}
+
+void TTrayNotice::BalloonClicked() {
+    if (InTray()) Restore();
+    if (balloonSheet_ && OnBalloonSheet) OnBalloonSheet(balloonSheet_);
+}
+
+}  // namespace norva

@@ -1,0 +1,30 @@
+// Platform stand-in: the program's one sound player. A WAV file plays through a sound
+// effect (low latency), any other file through the media player; Beep is the desktop's bell.
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QString>
+
+namespace norva {
+
+class TSoundSink : public QObject {
+    Q_OBJECT
+public:
+    explicit TSoundSink(QObject* parent = nullptr);
+    ~TSoundSink() override;
+
+    // Starts playing the file (a playing sound is replaced). False when it does not
+    // exist; a file the player cannot play is not reported.
+    bool Play(const QString& path);
+    void Beep();
+    // Whether a sound is still playing.
+    bool Playing() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace norva
