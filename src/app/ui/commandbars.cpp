@@ -51,6 +51,7 @@ void TCommandBars::BindActions(const std::function<QIcon(Act)>& icon) {
     for (const TActionInfo& info : ActionTable()) {
         const QString name = Text(info.Name);
         QAction* a = window_ ? window_->findChild<QAction*>(name) : nullptr;
+        const bool own = a != nullptr;
         if (!a) {
             a = new QAction(window_);
             a->setObjectName(name);
@@ -70,14 +71,30 @@ void TCommandBars::BindActions(const std::function<QIcon(Act)>& icon) {
         }
         const Act id = info.Id;
         connect(a, &QAction::triggered, this, [this, id, a] {
-            // Undo the toolkit's own toggle: the registry flips the mark, once.
-            if (a->isCheckable() && a->isChecked() != reg_.Checked(id)) {
-                const QSignalBlocker block(a);
-                a->setChecked(reg_.Checked(id));
+            // Undo the toolkit's own toggle: the registry flips the mark, once. (A radio
+            // item is checked either way.)
+            if (a->isCheckable() && ActionInfo(id).Group == 0) {
+                const bool before = !a->isChecked();
+                {
+                    const QSignalBlocker block(a);
+                    a->setChecked(before);
+                }
+                reg_.SetChecked(id, before);
             }
             reg_.Run(id);
+            sync(id);  // a radio item the toolkit unchecked is checked again
+        });
+        // The window's own steps may set an action's state directly; the registry follows.
+        connect(a, &QAction::changed, this, [this, id, a] {
+            if (syncing_) return;
+            reg_.SetEnabled(id, a->isEnabled());
+            if (a->isCheckable()) reg_.SetChecked(id, a->isChecked());
         });
         actions_[static_cast<int>(id)] = a;
+        if (own) {  // the window's action keeps the state its form gave it
+            reg_.SetEnabled(id, a->isEnabled());
+            if (checkable) reg_.SetChecked(id, a->isChecked());
+        }
         sync(id);
     }
 }
@@ -85,11 +102,11 @@ void TCommandBars::BindActions(const std::function<QIcon(Act)>& icon) {
 void TCommandBars::sync(Act a) {
     QAction* act = actions_[static_cast<int>(a)];
     if (!act) return;
+    const bool was = syncing_;
+    syncing_ = true;
     act->setEnabled(reg_.Enabled(a));
-    if (act->isCheckable() && act->isChecked() != reg_.Checked(a)) {
-        const QSignalBlocker block(act);
-        act->setChecked(reg_.Checked(a));
-    }
+    if (act->isCheckable()) act->setChecked(reg_.Checked(a));
+    syncing_ = was;
     for (auto& [id, twin] : twins_)
         if (id == a && twin) twin->setEnabled(reg_.Enabled(a));
 }

@@ -62,6 +62,7 @@ private:
     QPointer<QWidget> window_;
     TActionRegistry& reg_;
     std::array<QAction*, kActionCount> actions_{};
+    bool syncing_ = false;  // the registry is being copied onto the actions
     // Items with their own text, per action.
     std::vector<std::pair<Act, QPointer<QAction>>> twins_;
 };

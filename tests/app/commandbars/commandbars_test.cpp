@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include <set>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -73,6 +78,35 @@ TEST(CommandBars, TriggerFlipsOnceAndFollowsTheRegistry) {
     w.bars.action(Act::acThemeDefault)->trigger();
     EXPECT_FALSE(w.bars.action(Act::acThemeOfficeXP)->isChecked());
     EXPECT_TRUE(w.bars.action(Act::acThemeDefault)->isChecked());
+}
+
+// The window's steps that set an action directly, and the form's own actions.
+TEST(CommandBars, DirectChangesReachTheRegistry) {
+    QMainWindow win;
+    auto* own = new QAction(&win);
+    own->setObjectName("acViewToolbar");
+    own->setCheckable(true);
+    own->setChecked(true);
+    TActionRegistry reg;
+    int runs = 0;
+    reg.SetHandler(Act::acViewToolbar, [&] { ++runs; });
+    TCommandBars bars(&win, reg);
+    bars.BindActions();
+    ASSERT_EQ(bars.action(Act::acViewToolbar), own);
+    EXPECT_TRUE(reg.Checked(Act::acViewToolbar)) << "the form's state kept";
+    own->trigger();
+    EXPECT_FALSE(own->isChecked());
+    EXPECT_FALSE(reg.Checked(Act::acViewToolbar));
+    EXPECT_EQ(runs, 1);
+
+    QAction* disc = bars.action(Act::acDisConnect);
+    disc->setEnabled(false);
+    EXPECT_FALSE(reg.Enabled(Act::acDisConnect));
+    bars.action(Act::acAnsiCopy)->setChecked(true);
+    EXPECT_TRUE(reg.Checked(Act::acAnsiCopy));
+    bars.action(Act::acAnsiCopy)->trigger();
+    EXPECT_FALSE(reg.Checked(Act::acAnsiCopy)) << "one flip from the directly set mark";
+    EXPECT_FALSE(bars.action(Act::acAnsiCopy)->isChecked());
 }
 
 TEST(CommandBars, MenuTextsOfTheirOwnRunTheAction) {
@@ -160,4 +194,49 @@ TEST(CommandBars, ThemeBordersAndStretch) {
     }
     EXPECT_EQ(w.tool->findChildren<QStyle*>(Qt::FindDirectChildrenOnly).size(), 1) << "a switch replaces the bar's style";
     EXPECT_EQ(w.tool->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), kHintPauseMs);
+}
+
+// Pictures of the menus, the bars under each theme and the key bar, into the test's home
+// folder, for a person to look at; each must show more than a blank.
+TEST(CommandBars, Screenshots) {
+    Window w;
+    std::vector<THotkeyEntry> list;
+    for (const char* c : {"Mail", "Board", "ID"}) {
+        THotkeyEntry e;
+        e.Caption = c;
+        e.Object = std::make_unique<TScriptObj>();
+        e.Object->Category = std::string(c) == "ID" ? B5("常用") : "";
+        e.Object->Command = "x";
+        list.push_back(std::move(e));
+    }
+    w.bars.BuildKeyBar(w.keys, BuildUserKeyBarItems(list), {});
+    w.win.insertToolBarBreak(w.keys);
+    w.win.setCentralWidget(new QWidget);
+    w.win.resize(1100, 160);
+    w.win.show();
+    const QString dir = qEnvironmentVariable("NORVA_HOME") + "/shots";
+    QDir().mkpath(dir);
+    auto save = [&](QWidget* widget, const QString& name) {
+        const QImage img = widget->grab().toImage();
+        ASSERT_FALSE(img.isNull()) << name.toStdString();
+        std::set<QRgb> colours;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2) colours.insert(img.pixel(x, y));
+        EXPECT_GT(colours.size(), 2u) << name.toStdString();
+        img.save(dir + "/" + name + ".png");
+    };
+    for (int theme : {0, 1, 2}) {
+        TCommandBars::ApplyTheme(&w.win, theme);
+        QTest::qWait(20);
+        save(&w.win, QString("window-theme%1").arg(theme));
+    }
+    const auto menus = w.win.menuBar()->actions();
+    for (int i = 0; i < menus.size(); ++i) {
+        QMenu* m = menus[i]->menu();
+        m->popup(QPoint(10, 10));
+        QTest::qWait(20);
+        save(m, QString("menu%1").arg(i));
+        m->hide();
+    }
+    save(w.keys, "keybar");
 }
