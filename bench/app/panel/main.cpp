@@ -1,0 +1,287 @@
+// Benchmark: the tab panel — board art through a connected panel beside the bare telnet
+// terminal, the memory of one panel, and fifty panels opened and closed.
+//
+// Run in a Release build:  QT_QPA_PLATFORM=offscreen bench_panel
+#include "art.h"
+
+#include "app/session/tnemulvtpanel.h"
+#include "app/ui/desktop.h"
+#include "platform/fonts/fontalias.h"
+#include "term/tnemulvt.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace norva;
+
+namespace {
+
+// A loopback telnet host on its own thread that sends the stream once to its first client.
+class Sender {
+public:
+    explicit Sender(const std::string& data) : data_(data) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 1) != 0) return;
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~Sender() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        close(fd_);
+    }
+    int Port() const { return port_; }
+
+private:
+    void Serve() {
+        pollfd l{fd_, POLLIN, 0};
+        while (!stop_ && poll(&l, 1, 100) == 0) {}
+        if (stop_) return;
+        const int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        std::string out("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00");
+        out += data_;
+        std::size_t at = 0;
+        char sink[4096];
+        while (!stop_) {
+            pollfd p{c, static_cast<short>(POLLIN | (at < out.size() ? POLLOUT : 0)), 0};
+            if (poll(&p, 1, 100) < 0) break;
+            if ((p.revents & POLLIN) && read(c, sink, sizeof sink) <= 0) break;
+            if ((p.revents & POLLOUT) && at < out.size()) {
+                const ssize_t n = write(c, out.data() + at, std::min<std::size_t>(1 << 16, out.size() - at));
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+        }
+        close(c);
+    }
+    const std::string& data_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Notes when the terminal starts a paint.
+class PaintWatch : public QObject {
+public:
+    QElapsedTimer* Clock = nullptr;
+    qint64 LastPaint = -1;
+    std::function<void()> OnPaint;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            LastPaint = Clock->nsecsElapsed();
+            if (OnPaint) QTimer::singleShot(0, OnPaint);
+        }
+        return false;
+    }
+};
+
+TSiteRecord BoardSite(int port) {
+    TSiteRecord r;
+    r.NodeKind = 2;
+    r.Host = "127.0.0.1";
+    r.Port = std::to_string(port);
+    r.Name = "bench";
+    r.IsBBS = 1;
+    r.KeyMode = 1;
+    r.Cols = 80;
+    r.Rows = 24;
+    r.NoScrollBar = 1;
+    r.FontSize = 12;
+    r.FontName = "\xB2\xD3\xA9\xFA\xC5\xE9";   // 細明體
+    r.Charset = 136;
+    r.TermType = "vt100";
+    r.AutoLogin = 1;              // the login search runs on every chunk until the prompt
+    r.LoginUser = "nobody";
+    r.LoginPassword = "none";
+    return r;
+}
+
+// Seconds from the first data byte to the first paint after the last one; 0 on failure.
+double RunStream(const std::string& stream, bool panel) {
+    Sender host(stream);
+    if (host.Port() == 0) return 0;
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<TTnEmulVTPanel> p;
+    std::unique_ptr<TTnEmulVT> bare;
+    TTnEmulVT* vt = nullptr;
+    if (panel) {
+        p = std::make_unique<TTnEmulVTPanel>();
+        p->Site = BoardSite(host.Port());
+        p->resize(700, 420);
+        p->show();
+        vt = p->Emulator;
+    } else {
+        // The bare terminal takes the settings a board site gives the panel's terminal.
+        TTnEmulVTPanel ref;
+        ref.ApplySiteRecord(BoardSite(host.Port()), ref.Emulator);
+        bare = std::make_unique<TTnEmulVT>();
+        vt = bare.get();
+        vt->SetFont(ref.Emulator->Font());
+        vt->SetRows(24);
+        vt->GraphicDraw = ref.Emulator->GraphicDraw;
+        vt->SetXlat(ref.Emulator->Xlat());
+        vt->SetLineHeight(ref.Emulator->LineHeight());
+        vt->resize(684, 420);
+        vt->show();
+    }
+    PaintWatch watch;
+    watch.Clock = &clock;
+    vt->installEventFilter(&watch);
+    qint64 firstByte = -1, lastByte = -1;
+    std::size_t received = 0;
+    QEventLoop loop;
+    auto inner = vt->AfterDataAvailable;
+    vt->AfterDataAvailable = [&](TTnEmulVT* s, char* b, int& len) {
+        if (firstByte < 0) firstByte = clock.nsecsElapsed();
+        received += static_cast<std::size_t>(len);
+        if (inner) inner(s, b, len);
+        // the telnet layer may keep a final CR back, waiting for what follows it
+        if (received + 8 >= stream.size() && lastByte < 0) lastByte = clock.nsecsElapsed();
+    };
+    watch.OnPaint = [&] {
+        if (lastByte >= 0 && watch.LastPaint >= lastByte) loop.quit();
+    };
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (panel) {
+        p->Connect();
+    } else {
+        vt->HostName = "127.0.0.1";
+        vt->Port = std::to_string(host.Port());
+        vt->Connect();
+    }
+    loop.exec();
+    const bool ok = lastByte >= 0 && watch.LastPaint >= lastByte;
+    if (!ok)
+        std::printf("        (%s run: %zu of %zu bytes, last paint %s)\n", panel ? "panel" : "bare", received,
+                    stream.size(), watch.LastPaint >= lastByte ? "after" : "before the last byte");
+    vt->removeEventFilter(&watch);
+    vt->AfterDataAvailable = inner;
+    vt->Disconnect();
+    return ok ? static_cast<double>(watch.LastPaint - firstByte) / 1e9 : 0;
+}
+
+long RssKb() {
+    std::ifstream f("/proc/self/statm");
+    long size = 0, rss = 0;
+    f >> size >> rss;
+    return rss * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    malloc_trim(0);
+}
+
+// Opens a panel on a local host, as a tab does: created, shown, site applied, connected.
+TTnEmulVTPanel* OpenPanel(QTcpServer& server) {
+    auto* p = new TTnEmulVTPanel();
+    p->Site = BoardSite(server.serverPort());
+    p->resize(700, 420);
+    p->show();
+    p->Connect();
+    QElapsedTimer t;
+    t.start();
+    while (!p->Emulator->IsConnected() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (QTcpSocket* c = server.nextPendingConnection()) c->write("\x1b[2J\xc5\x77\xaa\xef\r\n");
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    TheDesktop().Sleep = [](int) {};
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0) std::printf("load average %.1f on %u threads\n", load[0], std::thread::hardware_concurrency());
+
+    const std::size_t bytes = qEnvironmentVariableIsSet("BENCH_PANEL_MB")
+                                  ? std::size_t(qEnvironmentVariableIntValue("BENCH_PANEL_MB")) << 20
+                                  : 16u << 20;
+    const std::string stream = bench::ArtStream(bytes, 80, "\x1b[0;1;33mEND OF BOARD ART");
+    std::vector<double> bare, panel;
+    for (int round = 0; round < 3; ++round) {
+        bare.push_back(RunStream(stream, false));
+        panel.push_back(RunStream(stream, true));
+    }
+    auto best = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.front() > 0 ? v.front() : v.back();
+    };
+    const double mb = static_cast<double>(stream.size()) / 1e6;
+    const double b = best(bare), p = best(panel);
+    if (b <= 0 || p <= 0) {
+        std::printf("stream  FAILED: the art did not arrive whole\n");
+        return 1;
+    }
+    std::printf("stream  %.0f MB board art over loopback telnet, first byte to last paint (best of 3):\n", mb);
+    std::printf("        bare TTnEmulVT %6.1f MB/s (%.2f s), panel %6.1f MB/s (%.2f s), ratio %.2f (goal >= 0.90) %s\n",
+                mb / b, b, mb / p, p, b / p, b / p >= 0.9 ? "ok" : "MISSED");
+
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    std::vector<TTnEmulVTPanel*> warm;
+    for (int i = 0; i < 5; ++i) warm.push_back(OpenPanel(server));
+    for (auto* w : warm) {
+        w->Abort();
+        w->deleteLater();
+    }
+    Settle();
+    const long before = RssKb();
+    TTnEmulVTPanel* one = OpenPanel(server);
+    Settle();
+    const long withOne = RssKb();
+    one->Abort();
+    one->deleteLater();
+    Settle();
+    std::printf("memory  one connected panel: %.2f MB (goal <= 10 MB) %s\n", (withOne - before) / 1024.0,
+                withOne - before <= 10 * 1024 ? "ok" : "MISSED");
+    const long start = RssKb();
+    std::vector<TTnEmulVTPanel*> tabs;
+    for (int i = 0; i < 50; ++i) tabs.push_back(OpenPanel(server));
+    Settle();
+    const long open50 = RssKb();
+    for (auto* t : tabs) {
+        t->Abort();
+        t->deleteLater();
+    }
+    Settle();
+    const long after = RssKb();
+    std::printf("memory  50 panels open: %.1f MB more; after closing them: %.2f MB more than before (goal <= 2 MB) %s\n",
+                (open50 - start) / 1024.0, (after - start) / 1024.0, after - start <= 2 * 1024 ? "ok" : "MISSED");
+    return 0;
+}
