@@ -349,3 +349,39 @@ TEST(Panel, ScreenSizeAndCellErase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Panel, FontFacesThroughTheAliasTable) {
+    struct Case {
+        std::string requested;
+        uint8_t charset;
+        bool found;
+        QString face;   // empty: any face
+    } cases[] = {
+        {"\xB2\xD3\xA9\xFA\xC5\xE9", 136, true, QStringLiteral("細明體")},   // an aliased Windows face counts
+        {"No Such Face", 136, false, QStringLiteral("細明體")},
+        {"No Such Face", 134, false, QStringLiteral("宋体")},              // the fallback follows the charset
+        {"", 136, false, QStringLiteral("細明體")},
+    };
+    for (const auto& c : cases) {
+        bool found = !c.found;
+        const std::string face = TTnEmulVTPanel::PickFontName(c.requested, c.charset, found);
+        EXPECT_EQ(found, c.found) << c.requested;
+        EXPECT_EQ(QString::fromStdString(face), c.face) << c.requested;
+    }
+    // ApplyFont keeps the charset of a site whose face is missing, and the size unclamped
+    RecordingDesktop desk;
+    TTnEmulVTPanel p;
+    p.Site = BoardSite(23);
+    p.Site.FontName = "No Such Face";
+    p.Site.FontSize = 31;
+    p.Site.Charset = 136;
+    p.NormalDpiProbe = [] { return true; };
+    p.ApplyFont();
+    EXPECT_EQ(p.Site.Charset, 136);
+    EXPECT_EQ(p.Emulator->LineHeight(), 31);
+    EXPECT_EQ(p.Emulator->TextCodePage, CodePage::Big5);
+}
+
+}  // namespace
