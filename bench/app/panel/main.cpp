@@ -248,7 +248,8 @@ int main(int argc, char** argv) {
         std::printf("stream  FAILED: the art did not arrive whole\n");
         return 1;
     }
-    std::printf("stream  %.0f MB board art over loopback telnet, first byte to last paint (best of 3):\n", mb);
+    std::printf("stream  %zu MiB board art over loopback telnet, first byte to last paint (best of 3):\n",
+                stream.size() >> 20);
     std::printf("        bare TTnEmulVT %6.1f MB/s (%.2f s), panel %6.1f MB/s (%.2f s), ratio %.2f (goal >= 0.90) %s\n",
                 mb / b, b, mb / p, p, b / p, b / p >= 0.9 ? "ok" : "MISSED");
 
