@@ -18,9 +18,9 @@
 #include <QStatusBar>
 #include <QStyle>
 
-#include "digest/archive.h"
+#include "shared/archive.h"
 #include "digest/handover.h"
-#include "digest/posttext.h"
+#include "shared/posttext.h"
 #include "digest/tree/captions.h"
 #include "digest/tree/treefile.h"
 #include "platform/codepage.h"
@@ -239,13 +239,9 @@ void TDigestForm::ImportHandover() {
     }
     std::sort(files.begin(), files.end());
     const std::string handover = folder_ + kHandoverFile;
-    if (fs::is_regular_file(handover, ec) &&
-        std::find(imported_.begin(), imported_.end(), handover) == imported_.end()) {
-        std::string taken = folder_ + kImportPrefix + std::to_string(QDateTime::currentMSecsSinceEpoch());
-        for (int i = 1; fs::exists(taken, ec); ++i)
-            taken = folder_ + kImportPrefix + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "-" + std::to_string(i);
-        fs::rename(handover, taken, ec);
-        files.push_back(ec ? handover : taken);  // when it cannot be renamed, import it where it is
+    if (std::find(imported_.begin(), imported_.end(), handover) == imported_.end()) {
+        std::string taken = TakeHandoverFile(folder_);
+        if (!taken.empty()) files.push_back(taken);
     }
     for (const std::string& f : files) {
         for (const HandoverBatch& b : ReadHandoverFile(f)) {
@@ -284,7 +280,7 @@ void TDigestForm::ShowFocusedPost() {
     ShowPage(1);
     auto path = ArchiveFile(folder_, n->Data.FileName.view());
     // A name that is not a plain file in archive/ is not opened: the view reports it.
-    View()->LoadFromFile(path ? QString::fromStdString(*path) : QString());
+    View()->LoadFromPath(path ? *path : std::string());
     statusFile_ = n->Data.FileName.str();
     SetStatus(kFilePrefix + Big5ToUnicode(statusFile_));
 }
@@ -352,7 +348,7 @@ void TDigestForm::DeleteSelectedNodes() {
 
 void TDigestForm::SavePost() {
     TColorStringList* store = View()->ColorList();
-    std::string name = MakeValidFileName(GetPostTitle(store ? &store->Lines() : nullptr)) + ".txt";
+    std::string name = MakeValidFileNameBytewise(GetPostTitle(store ? &store->Lines() : nullptr)) + ".txt";
     QString path = dialogs_.SaveFileName(this, Big5ToUnicode(name));
     if (path.isEmpty()) return;
     std::string error;

@@ -2,12 +2,15 @@
 #include "digest/handover.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <charconv>
 #include <map>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/files.h"
+#include "shared/archive.h"
 #include "shared/inifile.h"
 #include "shared/tcolor.h"
 
@@ -98,6 +101,22 @@ std::vector<HandoverBatch> ReadHandoverFile(const std::string& path) {
         out.push_back(std::move(batch));
     }
     return out;
+}
+
+std::string TakeHandoverFile(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const std::string handover = folder + kHandoverFileName;
+    TFileLock lock(folder + kHandoverLockName);  // the terminal replaces the file only under it
+    std::error_code ec;
+    if (!fs::is_regular_file(handover, ec)) return {};
+    const std::string prefix = folder + kHandoverFileName + ".import-" +
+                               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch())
+                                                  .count());
+    std::string taken = prefix;
+    for (int i = 1; fs::exists(taken, ec); ++i) taken = prefix + "-" + std::to_string(i);
+    fs::rename(handover, taken, ec);
+    return ec ? handover : taken;  // when it cannot be renamed, it is imported where it is
 }
 
 }  // namespace norva

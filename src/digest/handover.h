@@ -28,4 +28,10 @@ struct HandoverBatch {
 // index present. A missing file gives no batches.
 std::vector<HandoverBatch> ReadHandoverFile(const std::string& path);
 
+// Takes the hand-over file of folder (with a trailing '/') out of the terminal's way:
+// under the hand-over lock it is renamed to a private name that starts with
+// "norva2zendrix.ini.import-" and that no other file has. Returns that name; the
+// hand-over file itself when it cannot be renamed; empty when there is none.
+std::string TakeHandoverFile(const std::string& folder);
+
 }  // namespace norva

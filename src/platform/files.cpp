@@ -7,10 +7,11 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,8 +119,34 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mo
 }
 
 bool MoveAsideBad(const std::string& path) {
-    if (access(path.c_str(), F_OK) != 0) return false;
-    return rename(path.c_str(), (path + ".bad").c_str()) == 0;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    for (int i = 1; i <= kMaxBadCopies; ++i) {
+        std::string aside = path + ".bad" + (i == 1 ? std::string() : std::to_string(i));
+        // Never over an older copy: the rename refuses an existing name, atomically
+        // where the file system can, else after a look.
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        if (lstat(aside.c_str(), &st) == 0) continue;
+        return rename(path.c_str(), aside.c_str()) == 0;
+    }
+    return false;
+}
+
+TFileLock::TFileLock(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    while (flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        close(fd_);
+        fd_ = -1;
+        return;
+    }
+}
+
+TFileLock::~TFileLock() {
+    if (fd_ >= 0) close(fd_);  // closing the descriptor releases the lock
 }
 
 }  // namespace norva

@@ -25,8 +25,27 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644,
                      std::string* error = nullptr);
 
-// Renames a file that could not be read whole to path + ".bad" (replacing an older one),
-// so nothing new is written over it. False when there was nothing to move or it failed.
+// Renames a file that could not be read whole aside, so nothing new is written over it:
+// to path + ".bad", or, when that is taken, path + ".bad2", ".bad3", ... (an older copy
+// is never replaced), up to kMaxBadCopies names. False when there was nothing to move or
+// it failed.
+inline constexpr int kMaxBadCopies = 99;
 bool MoveAsideBad(const std::string& path);
+
+// An exclusive advisory lock (flock) on the file at path, created (0644) when missing;
+// held until the object is destroyed. Both programs take it on the same lock file
+// around every replacement or removal of a file they share.
+class TFileLock {
+public:
+    // Blocks until the lock is held; Held() is false when the file cannot be opened.
+    explicit TFileLock(const std::string& path);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace norva

@@ -118,8 +118,12 @@ void TTextView::Report(const QString& text, const QString& caption) {
 }
 
 bool TTextView::LoadFromFile(const QString& fileName) {
+    return LoadFromPath(QFile::encodeName(fileName).toStdString());
+}
+
+bool TTextView::LoadFromPath(const std::string& path) {
     std::string data;
-    const bool ok = ReadWholeFile(QFile::encodeName(fileName).toStdString(), data);
+    const bool ok = !path.empty() && ReadWholeFile(path, data);
     if (!ok) {
         data.clear();
         Report(QStringLiteral("Can`t load document from file !"), QStringLiteral("Error"));

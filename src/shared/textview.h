@@ -61,6 +61,8 @@ public:
     // end is kept). On failure shows "Can`t load document from file !" and leaves the
     // view empty. Returns whether the file was read.
     bool LoadFromFile(const QString& fileName);
+    // The same with the path as the file system's bytes (a Big5 name is no UTF-8 text).
+    bool LoadFromPath(const std::string& path);
     // Writes every line as colour text ended by CR LF, the whole file or nothing.
     // Returns false (the reason in error) when it could not be written.
     bool SaveAnsiToFile(const QString& fileName, std::string* error = nullptr) const;

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "digest/handover.h"
-#include "digest/posttext.h"
+#include "shared/posttext.h"
 #include "digest/singleinstance.h"
 #include "fixture.h"
 
@@ -60,8 +60,8 @@ TEST(PostText, TitleAndFileName) {
     };
     for (const Case& c : cases) EXPECT_EQ(GetPostTitle(&c.lines), c.title);
     EXPECT_EQ(GetPostTitle(nullptr), "empty");
-    EXPECT_EQ(MakeValidFileName("a\"b*c/d:e<f>g?h\\i|j"), "a_b_c_d_e_f_g_h_i_j");
-    EXPECT_EQ(MakeValidFileName("\xA5\x5C\xA6\x7C"), "\xA5_\xA6_");  // trail bytes too
+    EXPECT_EQ(MakeValidFileNameBytewise("a\"b*c/d:e<f>g?h\\i|j"), "a_b_c_d_e_f_g_h_i_j");
+    EXPECT_EQ(MakeValidFileNameBytewise("\xA5\x5C\xA6\x7C"), "\xA5_\xA6_");  // trail bytes too
 }
 
 TEST_F(ViewerTest, HandoverFileReadsLikeTheSettingsFile) {

@@ -6,6 +6,11 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "digest/handover.h"
 #include "digest/tree/captions.h"
 #include "digest/tree/treefile.h"
 #include "fixture.h"
@@ -65,7 +70,8 @@ TEST_F(ViewerTest, ImportSavesTreeRemovesHandoverAndReopensSame) {
         EXPECT_EQ(batch.Children[1]->Data.FileName, "BPAM001-L4B6B11.txt");
         EXPECT_TRUE(root.Children[2]->Children.empty());
         EXPECT_FALSE(Exists("norva2zendrix.ini"));
-        EXPECT_EQ(QDir(dir.path()).entryList({"norva2zendrix*"}, QDir::Files).size(), 0);
+        // Only the lock file the two programs share stays.
+        EXPECT_EQ(QDir(dir.path()).entryList({"norva2zendrix*"}, QDir::Files), QStringList{"norva2zendrix.ini.lock"});
 
         // The saved file, read by the independent tool.
         QStringList lines = ParseWithTool().split('\n', Qt::SkipEmptyParts);
@@ -378,7 +384,9 @@ TEST_F(ViewerTest, NewFolderIsTheOnlySelectionAndHelpShows) {
 TEST_F(ViewerTest, WhenTheUnreadableTreeCannotBeSetAsideNothingIsSaved) {
     const std::string cut = OneFolderTree("a").substr(0, 40);
     Write("zendrix.vst", cut);
-    QDir(dir.path()).mkpath("zendrix.vst.bad/full");  // a rename onto it fails, even for root
+    // Every copy name taken by a folder that is not empty: a rename onto one fails, even for root.
+    for (int i = 1; i <= kMaxBadCopies; ++i)
+        QDir(dir.path()).mkpath(QString("zendrix.vst.bad%1/full").arg(i == 1 ? QString() : QString::number(i)));
     Write("norva2zendrix.ini", "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION1]\r\nSECTIONNAME=kept\r\n");
     {
         auto form = Open();
@@ -390,4 +398,55 @@ TEST_F(ViewerTest, WhenTheUnreadableTreeCannotBeSetAsideNothingIsSaved) {
     EXPECT_EQ(Read("zendrix.vst"), cut);
     // The batch waits in its private copy for a start that can save.
     EXPECT_EQ(QDir(dir.path()).entryList({"norva2zendrix.ini.import-*"}, QDir::Files).size(), 1);
+}
+
+TEST_F(ViewerTest, PostsWithBig5FileNamesOpenAndAreDeleted) {
+    // 測試.txt, and 許功蓋.txt whose three trail bytes are all 0x5C.
+    const std::string names[] = {Hex("B4 FA B8 D5") + ".txt", Hex("B3 5C A5 5C BB 5C") + ".txt"};
+    Write("norva2zendrix.ini", "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION1]\r\nSECTIONNAME=big5\r\nPOSTNUM=2\r\n"
+                               "POSTNAME0=" + names[0] + "\r\nPOSTTITLE0=a\r\nPOSTNAME1=" + names[1] +
+                               "\r\nPOSTTITLE1=b\r\n");
+    for (const std::string& n : names) Write("archive/" + n, Post(n));
+    auto form = Open();
+    TDigestModel* m = form->Model();
+    QModelIndex batch = m->index(0, 0);
+    for (int i = 0; i < 2; ++i) {
+        form->Tree()->setCurrentIndex(m->index(i, 0, batch));
+        form->ShowFocusedPost();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        ASSERT_EQ(form->View()->GetLines().size(), 3u) << i;
+        EXPECT_EQ(form->StatusText(), " FILE:  " + Big5ToUnicode(names[i]));
+    }
+    form->Tree()->selectionModel()->select(batch, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    form->DeleteSelectedNodes();
+    for (const std::string& n : names) EXPECT_FALSE(Exists("archive/" + n)) << n;
+}
+
+TEST_F(ViewerTest, TakingTheHandoverWaitsForTheTerminalsLock) {
+    Write("norva2zendrix.ini", "[CURRENT]\r\nSECTIONNUM=0\r\n");
+    // The child starts before the lock is taken, so it holds no copy of the lock's descriptor.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c;
+        close(go[1]);
+        if (read(go[0], &c, 1) != 1) _exit(2);
+        _exit(TakeHandoverFile(folder).empty() ? 1 : 0);
+    }
+    close(go[0]);
+    std::optional<TFileLock> writer(std::in_place, Path("norva2zendrix.ini.lock"));
+    ASSERT_TRUE(writer->Held());
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    usleep(300 * 1000);
+    EXPECT_TRUE(Exists("norva2zendrix.ini"));  // still waiting for the lock
+    writer.reset();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(Exists("norva2zendrix.ini"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"norva2zendrix.ini.import-*"}, QDir::Files).size(), 1);
+    EXPECT_TRUE(TakeHandoverFile(folder).empty());
 }

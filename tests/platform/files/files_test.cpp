@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace norva;
 
@@ -44,4 +47,53 @@ TEST(Files, MoveAsideBad) {
     std::string got;
     EXPECT_TRUE(ReadWholeFile(p + ".bad", got));
     EXPECT_EQ(got, "junk");
+
+    // A second and third damaged file never replace the copies set aside before.
+    for (const char* content : {"second", "third"}) {
+        ASSERT_TRUE(WriteFileAtomic(p, content));
+        EXPECT_TRUE(MoveAsideBad(p));
+    }
+    for (auto [suffix, content] : {std::pair{".bad", "junk"}, {".bad2", "second"}, {".bad3", "third"}}) {
+        EXPECT_TRUE(ReadWholeFile(p + suffix, got)) << suffix;
+        EXPECT_EQ(got, content) << suffix;
+    }
+    EXPECT_NE(access(p.c_str(), F_OK), 0);
+}
+
+TEST(Files, FileLockExcludesAnotherProcess) {
+    QTemporaryDir dir;
+    const std::string lock = dir.path().toStdString() + "/x.lock";
+    const std::string mark = dir.path().toStdString() + "/order";
+    // The child starts before the lock is taken, so it holds no copy of the lock's descriptor.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c;
+        close(go[1]);
+        if (read(go[0], &c, 1) != 1) _exit(2);
+        TFileLock l(lock);  // blocks until the parent lets go
+        FILE* f = fopen(mark.c_str(), "a");
+        fputs("child\n", f);
+        fclose(f);
+        _exit(l.Held() ? 0 : 1);
+    }
+    close(go[0]);
+    std::optional<TFileLock> held(std::in_place, lock);
+    ASSERT_TRUE(held->Held());
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    usleep(300 * 1000);
+    FILE* f = fopen(mark.c_str(), "a");
+    fputs("parent\n", f);
+    fclose(f);
+    held.reset();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string order;
+    ASSERT_TRUE(ReadWholeFile(mark, order));
+    EXPECT_EQ(order, "parent\nchild\n");
+    EXPECT_FALSE(TFileLock(dir.path().toStdString() + "/no/such/x.lock").Held());
 }

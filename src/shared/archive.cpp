@@ -1,5 +1,5 @@
-// Digest viewer: archive folder paths.
-#include "digest/archive.h"
+// Shared views: archive folder paths.
+#include "shared/archive.h"
 
 #include <filesystem>
 #include <system_error>
@@ -10,7 +10,12 @@ namespace fs = std::filesystem;
 
 bool IsPlainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == '/' || c == 0 || c == '\\') return false;
+        if (c >= 0x81 && c <= 0xFE && i + 1 < name.size() && name[i + 1] != '/' && name[i + 1] != 0) ++i;
+    }
+    return true;
 }
 
 std::optional<std::string> ArchiveFile(const std::string& folder, std::string_view name) {

@@ -1,4 +1,4 @@
-// Digest viewer: the folder of saved articles and the checks on names taken from files.
+// Shared views: the folder of saved articles and the checks on the names of its files.
 #pragma once
 
 #include <optional>
@@ -7,8 +7,15 @@
 
 namespace norva {
 
-// A FileName from the hand-over file or the tree file names a file in archive/ only when
-// it is a plain name: not empty, not "." or "..", and without '/', '\' or NUL.
+// The hand-over file of batches from the terminal to the digest viewer, and the lock file
+// both take (TFileLock) around replacing, renaming or removing it.
+inline constexpr char kHandoverFileName[] = "norva2zendrix.ini";
+inline constexpr char kHandoverLockName[] = "norva2zendrix.ini.lock";
+
+// A name (from the hand-over file, the tree file, a ZModem transfer, the batch) names a
+// file in archive/ only when it is a plain name: not empty, not "." or "..", without
+// '/' or NUL, and without a '\' of its own (the second byte of a Big5 pair, as in
+// 許 B3 5C, is no backslash).
 bool IsPlainFileName(std::string_view name);
 
 // The full path of archive/ + name when name is plain and that path is a regular file

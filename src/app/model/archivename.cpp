@@ -1,0 +1,81 @@
+// Terminal application model: archive names and the hand-over writer.
+#include "app/model/archivename.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "shared/archive.h"
+#include "shared/iniplus.h"
+#include "shared/posttext.h"
+
+namespace norva {
+
+namespace {
+constexpr int64_t kJulianDayOfYear1 = 1721425;  // the day before 1 January of year 1
+constexpr int kStampDigits = 7;
+constexpr int kMaxTries = 100000;               // a folder this full of one second's names refuses
+}  // namespace
+
+std::string EncodeStamp(int64_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+    std::string out(kStampDigits, '0');
+    uint64_t v = static_cast<uint64_t>(value);
+    for (int i = 0; i < kStampDigits; ++i, v /= 32) out[static_cast<size_t>(i)] = kDigits[v % 32];
+    return out;
+}
+
+std::string NewArchiveFileName(const QDateTime& local) {
+    return EncodeStamp(local.date().toJulianDay() - kJulianDayOfYear1) + "-" +
+           EncodeStamp(local.time().msecsSinceStartOfDay()) + ".txt";
+}
+
+std::string GetArticleTitle(const std::vector<std::string>& lines, int bbsType) {
+    if (lines.size() < 2) return {};
+    return TitleFromLine(lines[1], bbsType == 0 ? 7 : 9);
+}
+
+std::string ReserveArchiveFile(const std::string& folder, const QDateTime& moment, std::string* error) {
+    QDateTime t = moment;
+    for (int i = 0; i < kMaxTries; ++i, t = t.addMSecs(1)) {
+        std::string name = NewArchiveFileName(t);
+        int fd = ::open((folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) {
+            if (error) *error = std::strerror(errno);
+            return {};
+        }
+    }
+    if (error) *error = "no free name";
+    return {};
+}
+
+bool WriteDigestSection(const std::string& folder, const std::string& dateText, std::string_view label,
+                        const std::vector<TBatchEntry>& entries, std::string* error) {
+    TFileLock lock(folder + kHandoverLockName);
+    if (!lock.Held()) {
+        if (error) *error = "the hand-over lock cannot be taken";
+        return false;
+    }
+    TIniPlus ini(folder + kHandoverFileName);
+    const int32_t n = ini.ReadInteger("CURRENT", "SECTIONNUM", 0) + 1;
+    const std::string section = "SECTION" + std::to_string(n);
+    ini.BeginUpdate();
+    ini.WriteString(section, "SECTIONNAME", dateText + ": " + std::string(label));
+    ini.WriteInteger(section, "POSTNUM", static_cast<int32_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ini.WriteString(section, "POSTNAME" + std::to_string(i), entries[i].FileName);
+        ini.WriteString(section, "POSTTITLE" + std::to_string(i), entries[i].Title);
+    }
+    ini.WriteInteger("CURRENT", "SECTIONNUM", n);
+    if (ini.EndUpdate()) return true;
+    if (error) *error = ini.LastError();
+    return false;
+}
+
+}  // namespace norva

@@ -1,0 +1,108 @@
+// Archive names, titles, proposed file names and the hand-over file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "app/model/archivename.h"
+#include "boardscreen.h"
+#include "platform/files.h"
+#include "shared/posttext.h"
+
+using namespace norva;
+using namespace norva::test;
+
+TEST(ArchiveNames, StampsNamesAndTitles) {
+    struct Stamp {
+        int64_t value;
+        const char* text;
+    } stamps[] = {{0, "0000000"}, {31, "V000000"}, {32, "0100000"}, {(int64_t(1) << 35) - 1, "VVVVVVV"},
+                  {int64_t(1) << 35, "0000000"}, {731947, "BPAM000"}, {45296789, "L4B6B10"}};
+    for (const Stamp& s : stamps) EXPECT_EQ(EncodeStamp(s.value), s.text) << s.value;
+    EXPECT_EQ(NewArchiveFileName(QDateTime(QDate(2005, 1, 1), QTime(12, 34, 56, 789))), "BPAM000-L4B6B10.txt");
+    EXPECT_EQ(NewArchiveFileName(QDateTime(QDate(1, 1, 1), QTime(0, 0))), "1000000-0000000.txt");
+
+    const std::string line2 = "Title: " + Hex("B4 FA B8 D5") + "  x";  // 7 bytes of label on type 0
+    struct Title {
+        std::vector<std::string> lines;
+        int bbsType;
+        std::string title;
+    } titles[] = {
+        {{"one line only"}, 1, ""},
+        {{"head", line2}, 0, Hex("B4 FA B8 D5") + "  x"},
+        {{"head", "12345678abcdef  "}, 1, "abcdef"},
+        {{"head", "12345678" + std::string(70, 'a')}, 2, std::string(60, 'a')},
+        {{"head", "123456" + std::string(59, 'a') + Hex("B4 FA")}, 0, std::string(59, 'a') + Hex("B4")},
+        {{"head", "short"}, 1, ""},
+    };
+    for (const Title& t : titles) EXPECT_EQ(GetArticleTitle(t.lines, t.bbsType), t.title) << t.lines.back();
+    EXPECT_EQ(WholePairs(std::string(59, 'a') + Hex("B4")), std::string(59, 'a'));
+    EXPECT_EQ(WholePairs(Hex("B4 FA") + "a"), Hex("B4 FA") + "a");
+
+    struct Name {
+        std::string title, name;
+    } names[] = {
+        {"a:b?c", "a_b_c"},
+        {"x/y\\z|\"*<>", "x_y_z_____"},
+        {Hex("BE 5C C5 AA"), Hex("BE 5C C5 AA")},               // 閱讀: the trail byte 0x5C stays
+        {Hex("A5 7C") + "|" + Hex("B3 5C") + "\\", Hex("A5 7C") + "_" + Hex("B3 5C") + "_"},
+        {"end" + Hex("BE"), "end" + Hex("BE")},
+        {"", ""},
+    };
+    for (const Name& n : names) EXPECT_EQ(MakeValidFileName(n.title), n.name) << n.title;
+}
+
+TEST(ArchiveNames, ReservedNamesNeverCollide) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const QDateTime t(QDate(2005, 1, 1), QTime(12, 34, 56, 789));
+    std::vector<std::string> got;
+    for (int i = 0; i < 3; ++i) got.push_back(ReserveArchiveFile(folder, t));
+    EXPECT_EQ(got, (std::vector<std::string>{"BPAM000-L4B6B10.txt", "BPAM000-M4B6B10.txt", "BPAM000-N4B6B10.txt"}));
+    for (const std::string& n : got) EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + n)));
+    std::string error;
+    EXPECT_EQ(ReserveArchiveFile(folder + "missing/", t, &error), "");
+    EXPECT_FALSE(error.empty());
+}
+
+namespace {
+
+// Python's own ini reader over the hand-over file, as Big5: "section key=value" lines.
+std::string ReadWithConfigParser(const std::string& path) {
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c",
+                                 "import configparser,sys\n"
+                                 "c=configparser.RawConfigParser(strict=True)\n"
+                                 "c.optionxform=str\n"
+                                 "c.read(sys.argv[1],encoding='cp950')\n"
+                                 "for s in c.sections():\n"
+                                 "  for k,v in c.items(s): print(s,k+'='+v)\n",
+                                 QString::fromStdString(path)});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).toStdString() + QString::fromUtf8(p.readAllStandardError()).toStdString();
+}
+
+}  // namespace
+
+TEST(Handover, SectionsPileUpUntilTheViewerTakesThem) {
+    if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3";
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const std::string title = Hex("B4 FA B8 D5") + " " + Hex("BE 5C C5 AA");  // 測試 閱讀
+    ASSERT_TRUE(WriteDigestSection(folder, "2005/1/1 12:34:56", "", {{"A.txt", title}, {"B.txt", "two"}}));
+    ASSERT_TRUE(WriteDigestSection(folder, "2005/1/2 08:00:00", "Continuous: 0 Posts", {}));
+    EXPECT_EQ(ReadWithConfigParser(folder + "norva2zendrix.ini"),
+              "SECTION1 SECTIONNAME=2005/1/1 12:34:56:\n"
+              "SECTION1 POSTNUM=2\n"
+              "SECTION1 POSTNAME0=A.txt\n"
+              "SECTION1 POSTTITLE0=測試 閱讀\n"
+              "SECTION1 POSTNAME1=B.txt\n"
+              "SECTION1 POSTTITLE1=two\n"
+              "CURRENT SECTIONNUM=2\n"
+              "SECTION2 SECTIONNAME=2005/1/2 08:00:00: Continuous: 0 Posts\n"
+              "SECTION2 POSTNUM=0\n");
+    std::string error;
+    EXPECT_FALSE(WriteDigestSection(folder + "missing/", "d", "x", {}, &error));
+    EXPECT_FALSE(error.empty());
+}
