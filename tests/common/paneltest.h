@@ -83,10 +83,11 @@ struct BoardEvent {
 // tests/peers/fakebbs.py under Debian's python3, on a port it chose.
 class FakeBoard {
 public:
-    FakeBoard(const QString& scene, const QString& charset = "big5") {
+    // extra: more arguments, such as the article board's "--board" options.
+    FakeBoard(const QString& scene, const QString& charset = "big5", const QStringList& extra = {}) {
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start("/usr/bin/python3", {QStringLiteral(NORVA_SOURCE_DIR "/tests/peers/fakebbs.py"),
-                                         "--scene", scene, "--charset", charset});
+        proc_.start("/usr/bin/python3", QStringList{QStringLiteral(NORVA_SOURCE_DIR "/tests/peers/fakebbs.py"),
+                                                    "--scene", scene, "--charset", charset} + extra);
         testkit::WaitFor([&] {
             Pump();
             return port_ != 0 || proc_.state() == QProcess::NotRunning;

@@ -24,7 +24,9 @@ connection (each logged as "<conn> <ms> CMD <line>"):
 
 A scene is a list of steps (see SCENES): ("send", bytes), ("sleep", ms), ("line",) waits
 for a line from the client, ("idle", ms) keeps reading for a while, ("close",), and
-("react", name) answers keys as the named reaction does (see REACTIONS) until the end.
+("react", name) answers keys as the named reaction does (see REACTIONS) until the end,
+and ("board", options) plays an article board that answers keys (see boardscene.py; the
+options come from --board).
 Add scenes to SCENES; prompts come from PROMPTS by charset.
 """
 import argparse
@@ -36,6 +38,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import boardscreens as bs  # noqa: E402
+import boardscene  # noqa: E402
+
+BOARD_OPTIONS = {}
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 TTYPE, NAWS, ECHO, SGA = 24, 31, 1, 3
@@ -91,6 +96,8 @@ def scenes(p):
         "messages": [("send", bs.main_menu()), ("idle", 60000)],
         # a board list that answers the arrows and Enter
         "nav": [("send", bs.board_list()), ("react", "list")],
+        # an article list whose articles are read page by page
+        "articles": [("board",)],
     }
 
 
@@ -271,6 +278,8 @@ class Conn:
                     self.idle(120000)
                 elif kind == "close":
                     break
+                elif kind == "board":
+                    boardscene.play(self, BOARD_OPTIONS)
         except OSError:
             pass
         self.stamp("CLOSE")
@@ -285,7 +294,11 @@ def main():
     ap.add_argument("--port", type=int, default=0)
     ap.add_argument("--scene", default="apart")
     ap.add_argument("--charset", default="big5", choices=sorted(PROMPTS))
+    ap.add_argument("--board", default="", help="the article board's options, k=v,k=v")
     args = ap.parse_args()
+    for kv in filter(None, args.board.split(",")):
+        k, _, v = kv.partition("=")
+        BOARD_OPTIONS[k] = v
     table = scenes(PROMPTS[args.charset])
     if args.scene not in table:
         sys.exit("unknown scene %s" % args.scene)

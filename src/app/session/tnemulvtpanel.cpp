@@ -282,6 +282,7 @@ void TTnEmulVTPanel::SessionConnected(TTnEmulVT* sender) {
 }
 
 void TTnEmulVTPanel::SessionClosed(TTnEmulVT*) {
+    EndCapture();  // a capture or batch waiting for the host ends with the link
     SaveMessageLog();
     SetTabImage(kImageClosed);
     LoginArmed = false;

@@ -23,11 +23,13 @@
 #include "app/model/siterecord.h"
 
 class QScrollBar;
+class QTimer;
 class QWheelEvent;
 
 namespace norva {
 
 class TTnEmulVT;
+class TTnCnx;
 
 class TTnEmulVTPanel : public QFrame {
     Q_OBJECT
@@ -148,8 +150,32 @@ public:
     int64_t LastReplyTick = 0;      // LastReplyTime on the monotonic clock (the 10 s rule)
 
     // --- article capture (tnemulvtpanel_capture.cpp) ----------------------------------
+    // A chunk (after the terminal took it in) joins the page being judged; judged after
+    // its wait (type 0: 200 ms, else 100 ms) from the first chunk. No buffer: judged now,
+    // after a plain pause of that length.
     void CaptureMaplePage(char* buffer, int len);
     void CaptureArticlePage(char* buffer, int len);
+    // Captures the article at the cursor (or being read) and returns when it is done.
+    // sender null: a batch's call (the article is filed). Refused while one runs.
+    void StartCapture(QObject* sender);
+    void NextArticle();
+    void PrevArticle();
+    void BatchCapture(int count);
+    void BatchSave(const std::string& keyword, int count);
+    std::string GetThreadKeyword();
+    void ArchiveArticle();
+    void ArchiveReceiveBegin();
+    void ArchiveReceived();
+    // A capture or batch runs (its loop is on the stack).
+    bool CaptureBusy() const { return capturing_ || batching_; }
+    // The ZModem capture's handlers are bound for one transfer.
+    bool ArchiveBound() const { return zBound_; }
+    // Limits in milliseconds (tests shorten them).
+    int CaptureIdleLimitMs = 20000;   // a capture without a page ends
+    int BatchStallLimitMs = 20000;    // an article of a batch that does not bring the list back
+    int KeywordLimitMs = 3000;        // GetThreadKeyword's wait for the cursor to leave row 23
+    int SearchLimitMs = 10000;        // the same-subject search's wait
+    int ArchiveStartLimitMs = 30000;  // a ZModem capture whose transfer never starts
 
     // --- seams for tests ---------------------------------------------------------------
     // The screen's logical DPI; IsNormalDpi() unless set.
@@ -169,6 +195,25 @@ private:
     // A pause that serves no events; what was sent leaves first.
     void Pause(int ms);
     bool NormalDpi() const;
+
+    // --- article capture state ---------------------------------------------------------
+    void CaptureChunk(const char* buffer, int len, int waitMs);
+    void JudgeCapturePage(const std::string* buffer);
+    void EndCapture();
+    bool WaitArticleDone(int64_t since);
+    void UnbindArchive();
+    void WatchArchive();
+    bool capturing_ = false;          // StartCapture's loop runs
+    bool batching_ = false;           // a batch loop runs
+    int64_t lastPageMs_ = 0;          // when the capture last took a page (or started)
+    std::string pageBuffer_;          // the chunks since the page's first, judged together
+    QTimer* pageTimer_ = nullptr;
+    bool zBound_ = false, zStarted_ = false;
+    int64_t zSinceMs_ = 0;
+    std::string zPreset_;             // the archive name reserved for the transfer
+    std::function<void(TTnCnx*)> zSavedBegin_, zSavedEnd_;
+    std::string zSavedPath_;
+    QTimer* zWatch_ = nullptr;
 
     int tabImage_ = kImageClosed;
     int wheelRest_ = 0;             // wheel delta not yet a whole notch

@@ -1,0 +1,350 @@
+// Terminal application form: the article reader.
+#include "app/ui/aread.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/model/timetext.h"
+#include "app/session/tnemulvtpanel.h"
+#include "app/ui/desktop.h"
+#include "app/ui/frmthread.h"
+#include "app/ui/shape.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "shared/archive.h"
+#include "shared/filedrop.h"
+#include "shared/posttext.h"
+#include "shared/qtbinding.h"
+#include "shared/textview.h"
+#include "ui_aread.h"
+
+namespace norva {
+
+namespace {
+
+QPointer<TAnsiReadForm> theReader;
+
+constexpr char kSaveFilter[] = "Text File (*.TXT);;All File(*.*)";
+constexpr char kOpenFilter[] = "Text File(*.TXT);;All File(*.*)";
+
+}  // namespace
+
+TAnsiReadForm* AnsiReadForm() { return theReader; }
+
+void TShape::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::black);
+    p.setBrush(ToQColor(color_));
+    const int d = std::min(width(), height()) - 2;
+    p.drawEllipse((width() - d) / 2, (height() - d) / 2, d, d);
+}
+
+TAnsiReadForm::TAnsiReadForm(QObject* owner) : QMainWindow(nullptr), ui_(std::make_unique<Ui::TAnsiReadForm>()) {
+    ui_->setupUi(this);
+    setObjectName("AnsiReadForm");
+    if (owner) connect(owner, &QObject::destroyed, this, [this] { delete this; });
+    theReader = this;
+    AppDir = ProgramFolder();
+    ToolBar1 = ui_->ToolBar1;
+    ColorPanel2 = ui_->ColorPanel2;
+    TextView1 = ui_->TextView1;
+    Shape1 = ui_->Shape1;
+    BatchList = ui_->BatchList;
+    SaveZendrix = ui_->SaveZendrix;
+    acSaveAs = ui_->acSaveAs;
+    acAnsiSave = ui_->acAnsiSave;
+    acOpen = ui_->acOpen;
+    acPrior = ui_->acPrior;
+    acNext = ui_->acNext;
+    acSelectAll = ui_->acSelectAll;
+    acCopy = ui_->acCopy;
+    acAnsiCopy = ui_->acAnsiCopy;
+    btnBatchDown = ui_->btnBatchDown;
+    mnNext20 = ui_->mnNext20;
+    mnThread = ui_->mnThread;
+
+    // The view: white Fixedsys on $804000, links $FF8080, until a capture sets its own.
+    QFont f("Fixedsys");
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(16);
+    TextView1->setFont(f);
+    TextView1->SetFontColor(0xFFFFFF);
+    TextView1->SetColor(0x804000);
+    TextView1->SetLinkColor(0xFF8080);
+    TextView1->SetColorList(&Article);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->addAction(mnNext20);
+    PopupMenu1->addAction(mnThread);
+    btnBatchDown->setMenu(PopupMenu1);
+    if (auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(btnBatchDown)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->addActions({acSaveAs, acAnsiSave, acOpen});
+    PopupMenu2->addSeparator();
+    PopupMenu2->addActions({acPrior, acNext});
+    PopupMenu2->addSeparator();
+    PopupMenu2->addActions({acSelectAll, acCopy, acAnsiCopy});
+    PopupMenu2->addSeparator();
+    PopupMenu2->addActions({mnNext20, mnThread});
+    connect(TextView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu2->popup(TextView1->mapToGlobal(p)); });
+
+    connect(acSaveAs, &QAction::triggered, this, &TAnsiReadForm::SaveAsBtnClick);
+    connect(acAnsiSave, &QAction::triggered, this, &TAnsiReadForm::acAnsiSaveExecute);
+    connect(acOpen, &QAction::triggered, this, &TAnsiReadForm::OpenBtnClick);
+    connect(acPrior, &QAction::triggered, this, &TAnsiReadForm::btnPriorClick);
+    connect(acNext, &QAction::triggered, this, &TAnsiReadForm::btnNextClick);
+    connect(acSelectAll, &QAction::triggered, this, [this] { TextView1->SelectAll(); });
+    connect(acCopy, &QAction::triggered, this, [this] { TextView1->CopyToClipboard(); });
+    connect(acAnsiCopy, &QAction::triggered, this, [this] { TextView1->CopyAnsiToClipboard(); });
+    connect(mnNext20, &QAction::triggered, this, &TAnsiReadForm::mnNext20Click);
+    connect(mnThread, &QAction::triggered, this, &TAnsiReadForm::mnThreadClick);
+    connect(SaveZendrix, &QPushButton::clicked, this, [this] { SaveZendrixClick(true); });
+    connect(BatchList, &QComboBox::activated, this, &TAnsiReadForm::BatchListChange);
+    connect(TextView1, &TTextView::clicked, this, [this] { TextView1->setFocus(); });
+    connect(TextView1, &TTextView::clickLink, this, &TAnsiReadForm::TextView1ClickLink);
+    // The copy commands follow the selection (checked whenever the view is used).
+    for (auto sig : {&TTextView::clicked, &TTextView::doubleClicked})
+        connect(TextView1, sig, this, &TAnsiReadForm::acCopyUpdate);
+    connect(TextView1, &TTextView::mouseDown, this, [this] { acCopyUpdate(); });
+    connect(PopupMenu2, &QMenu::aboutToShow, this, &TAnsiReadForm::acCopyUpdate);
+    acCopyUpdate();
+
+    FileDrop1 = new TFileDrop(this);
+    FileDrop1->SetDropControl(ColorPanel2);
+    FileDrop1->OnDrop = [this](TFileDrop*) { FileDrop1Drop(); };
+}
+
+TAnsiReadForm::~TAnsiReadForm() {
+    TextView1->SetColorList(nullptr);  // the store goes with the form
+}
+
+void TAnsiReadForm::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hide();
+}
+
+// --- the capture's operations ---------------------------------------------------------
+
+void TAnsiReadForm::ClearArticle() {
+    Article.Clear();
+    TextView1->SetColorList(&Article);
+}
+
+void TAnsiReadForm::AddArticleLine(std::string_view line) { Article.AddLine(line); }
+
+void TAnsiReadForm::RefreshView() {
+    TextView1->SetColorList(nullptr);
+    TextView1->SetColorList(&Article);
+}
+
+std::string TAnsiReadForm::GetTailLine(int n) const { return Article.Line(Article.Count() - n); }
+
+std::string TAnsiReadForm::NewArchiveFileName() const { return norva::NewArchiveFileName(TheDesktop().Now()); }
+
+std::string TAnsiReadForm::GetArticleTitle() const {
+    return norva::GetArticleTitle(TextView1->GetLines(), Panel ? Panel->Site.BBSType : 1);
+}
+
+void TAnsiReadForm::SetIndicator(TColor c) { Shape1->SetBrushColor(c); }
+TColor TAnsiReadForm::Indicator() const { return Shape1->BrushColor(); }
+
+void TAnsiReadForm::Report(const QString& text) { TheDesktop().ShowError(this, "NORVA", text); }
+
+bool TAnsiReadForm::JoinBatch(const std::string& title, const std::string& fileName) {
+    batch_.push_back({fileName, title});
+    BatchList->addItem(Big5ToUnicode(WholePairs(title)));
+    BatchList->setCurrentIndex(BatchList->count() - 1);
+    BatchHandedOver = false;
+    return true;
+}
+
+void TAnsiReadForm::AddBatchItem(const std::string& fileName) {
+    if (BatchTitle.empty()) BatchTitle = GetArticleTitle();
+    JoinBatch(BatchTitle, fileName);
+}
+
+void TAnsiReadForm::ClearBatch() {
+    batch_.clear();
+    BatchList->clear();
+}
+
+bool TAnsiReadForm::SaveArticleToArchive(std::string title) {
+    if (TextView1->GetLines().empty()) return true;
+    const std::string folder = AppDir + "archive/";
+    struct stat st;
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        Report(QString("The folder \"%1\" cannot be created: %2").arg(QFile::decodeName(folder.c_str()), strerror(errno)));
+        return false;
+    }
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        Report(QString("\"%1\" is not a folder; the article is not filed.").arg(QFile::decodeName(folder.c_str())));
+        return false;
+    }
+    if (title.empty()) title = GetArticleTitle();
+    std::string error;
+    const std::string name = ReserveArchiveFile(folder, TheDesktop().Now(), &error);
+    if (name.empty()) {
+        Report(QString("No file can be created in \"%1\": %2").arg(QFile::decodeName(folder.c_str()), QString::fromStdString(error)));
+        return false;
+    }
+    const std::string path = folder + name;
+    if (!TextView1->SaveAnsiToFile(QFile::decodeName(path.c_str()), &error)) {
+        ::unlink(path.c_str());
+        Report(QString("The article cannot be written to \"%1\": %2")
+                   .arg(QFile::decodeName(path.c_str()), QString::fromStdString(error)));
+        return false;
+    }
+    return JoinBatch(title, name);
+}
+
+bool TAnsiReadForm::WriteDigestSection(std::string_view label) {
+    std::string error;
+    if (!norva::WriteDigestSection(AppDir, UnicodeToBig5(DateTimeText(TheDesktop().Now())), label, batch_, &error)) {
+        Report(QString("The batch cannot be handed over in \"%1\": %2")
+                   .arg(QFile::decodeName((AppDir + kHandoverFileName).c_str()), QString::fromStdString(error)));
+        return false;
+    }
+    BatchHandedOver = true;
+    return true;
+}
+
+bool TAnsiReadForm::HandOverPending(std::string_view label) {
+    if (BatchHandedOver || batch_.empty()) return true;
+    return WriteDigestSection(label);
+}
+
+// --- handlers ---------------------------------------------------------------------------
+
+QString TAnsiReadForm::SaveName(const QString& caption) {
+    const QString proposed = Big5ToUnicode(WholePairs(MakeValidFileName(GetArticleTitle()))) + ".txt";
+    QString path = TheDesktop().SaveFileName(this, caption, proposed, kSaveFilter);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += ".TXT";
+    return path;
+}
+
+void TAnsiReadForm::SaveAsBtnClick() {
+    const QString path = SaveName("存盤");
+    if (path.isEmpty()) return;
+    std::string text;
+    for (const std::string& line : TextView1->GetLines()) text += line + "\r\n";
+    std::string error;
+    if (!WriteFileAtomic(QFile::encodeName(path).toStdString(), text, 0644, &error))
+        Report(QString("Cannot create file \"%1\". %2").arg(path, QString::fromStdString(error)));
+}
+
+void TAnsiReadForm::acAnsiSaveExecute() {
+    const QString path = SaveName("彩色存盤");
+    if (path.isEmpty()) return;
+    std::string error;
+    if (!TextView1->SaveAnsiToFile(path, &error))
+        Report(QString("Cannot create file \"%1\". %2").arg(path, QString::fromStdString(error)));
+}
+
+void TAnsiReadForm::OpenBtnClick() {
+    const QString path = TheDesktop().OpenFileName(this, "打開文件", QString(), kOpenFilter);
+    if (!path.isEmpty()) TextView1->LoadFromFile(path);
+}
+
+void TAnsiReadForm::btnPriorClick() {
+    if (QPointer<TTnEmulVTPanel> p = Panel) p->PrevArticle();
+    TextView1->setFocus();
+}
+
+void TAnsiReadForm::btnNextClick() {
+    if (QPointer<TTnEmulVTPanel> p = Panel) p->NextArticle();
+    TextView1->setFocus();
+}
+
+void TAnsiReadForm::acCopyUpdate() {
+    const bool sel = TextView1->SelectionMade() && TextView1->SelStart() != TextView1->SelEnd();
+    acCopy->setEnabled(sel);
+    acAnsiCopy->setEnabled(sel);
+}
+
+void TAnsiReadForm::SaveZendrixClick(bool realClick) {
+    // The batch stays listed until it is handed over.
+    if (!HandOverPending("")) return;
+    ClearBatch();
+    if (!realClick) return;
+    const QString program = QCoreApplication::applicationDirPath() + "/zendrix";
+    if (!TheDesktop().StartProgram(program, {})) Report(QString("\"%1\" cannot be started.").arg(program));
+}
+
+void TAnsiReadForm::mnNext20Click() {
+    QPointer<TTnEmulVTPanel> panel = Panel;
+    if (panel) {
+        TThreadOptForm dlg(this);
+        dlg.lblKeyStr->hide();
+        dlg.edKeyStr->hide();
+        dlg.setWindowTitle("連接下載");
+        if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel && HandOverPending("")) {
+            const int count = dlg.edMaxThread->value();
+            TextView1->setFocus();
+            ClearBatch();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            panel->BatchCapture(count);
+            WriteDigestSection("Continuous: " + std::to_string(count) + " Posts");
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    SetIndicator(kNavy);
+}
+
+void TAnsiReadForm::mnThreadClick() {
+    QPointer<TTnEmulVTPanel> panel = Panel;
+    if (panel) {
+        TThreadOptForm dlg(this);
+        const std::string keyword = panel->GetThreadKeyword();
+        const QString shown = Big5ToUnicode(WholePairs(keyword));
+        dlg.edKeyStr->setText(shown);
+        if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel) {
+            // The subject as it was read, unless the user changed it.
+            const std::string key = dlg.edKeyStr->text() == shown ? keyword : UnicodeToBig5(dlg.edKeyStr->text());
+            if (HandOverPending(key)) {
+                ClearBatch();
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                TextView1->setFocus();
+                panel->BatchSave(key, dlg.edMaxThread->value());
+                WriteDigestSection("Keyword: " + key);
+                QApplication::restoreOverrideCursor();
+            }
+        }
+    }
+    SetIndicator(kNavy);
+}
+
+void TAnsiReadForm::BatchListChange(int index) {
+    if (index < 0 || index >= BatchCount()) return;
+    auto path = ArchiveFile(AppDir, batch_[static_cast<size_t>(index)].FileName);
+    TextView1->LoadFromPath(path ? *path : std::string());
+}
+
+void TAnsiReadForm::FileDrop1Drop() {
+    if (FileDrop1->FileCount() > 0) TextView1->LoadFromFile(FileDrop1->Files().front());
+}
+
+void TAnsiReadForm::TextView1ClickLink(const QByteArray& link) {
+    TTnEmulVTPanel::OpenUrl(link.toStdString(), this);
+}
+
+}  // namespace norva
