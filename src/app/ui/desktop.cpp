@@ -40,6 +40,13 @@ Desktop RealDesktop() {
         if (ok) font = f;
         return ok;
     };
+    d.ChooseFixedFont = [](QWidget* parent, QFont& font) {
+        bool ok = false;
+        QFont f = QFontDialog::getFont(&ok, font, parent, QString(),
+                                       QFontDialog::MonospacedFonts);
+        if (ok) font = f;
+        return ok;
+    };
     d.ChooseColor = [](QWidget* parent, QColor& color) {
         QColor c = QColorDialog::getColor(color, parent);
         if (!c.isValid()) return false;

@@ -30,6 +30,8 @@ struct Desktop {
     std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
                           const QString& filter)> SaveFileName;   // empty: cancelled
     std::function<bool(QWidget* parent, QFont& font)> ChooseFont;
+    // The font dialog offering fixed-pitch faces only.
+    std::function<bool(QWidget* parent, QFont& font)> ChooseFixedFont;
     std::function<bool(QWidget* parent, QColor& color)> ChooseColor;
     // Opens an address with the desktop's handler; false when it could not.
     std::function<bool(const QUrl& url)> OpenUrl;
