@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMouseEvent>
 
+#include "app/model/book.h"
 #include "app/model/global.h"
 #include "app/model/quicksite.h"
 #include "app/ui/fontchoice.h"
@@ -127,7 +128,13 @@ void TQuickConnectForm::btnConnClick() {
 void TQuickConnectForm::acAddQHostExecute() {
     if (!acAddQHost_->isEnabled()) return;
     BuildSite();
-    if (!Site.Name.empty() && AddToBook) AddToBook(Site);
+    if (Site.Name.empty()) return;
+    TAddressBook book;
+    book.OnNotice = BookNotice;
+    book.LoadBook();
+    book.CurrentSite = Site;
+    book.Select(nullptr);
+    book.AddSaveHost();
 }
 
 void TQuickConnectForm::acViaProxyExecute() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/model/book.h"
 #include "app/model/siterecord.h"
 #include "app/ui/desktop.h"
 
@@ -21,7 +22,8 @@ namespace Ui { class TQuickConnectForm; }
 namespace norva {
 
 // On OK the caller takes Site and connects to it. acAddQHost stores the built site in the
-// address book through AddToBook (a site of the same name is overwritten, else added).
+// address book (a site of the same name is overwritten, else added); BookNotice hears of a
+// failed save.
 class TQuickConnectForm : public QDialog {
     Q_OBJECT
 public:
@@ -29,7 +31,7 @@ public:
     ~TQuickConnectForm() override;
 
     TSiteRecord Site;
-    std::function<void(const TSiteRecord&)> AddToBook;
+    TBookNotice BookNotice;
 
     void BuildSite();
     void HostTypeClick();
