@@ -176,7 +176,7 @@ TEST(MsgLogForm, ShowsDeletesColoursAndSavesRows) {
     const std::string path = dir.filePath(QStringLiteral("log.txt")).toStdString();
     form.ShowLog(ThreeMessages());
     ASSERT_TRUE(g->SaveToTextFile(path));
-    const std::string saved = tests::ReadFile(path);
+    const std::string saved = testkit::ReadFile(path);
     EXPECT_EQ(saved.substr(0, saved.find("\r\n") + 2),
               "\xA6\xAC\xA8\xEC\x07" "alice\x07" + g->Cell(2, 1) + "\x07text a\x07\r\n");
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 3);
