@@ -140,7 +140,7 @@ TEST(QuickConnectForm, ButtonsNeedHostAndPortAndTheHostJoinsTheHistory) {
     EXPECT_EQ(form.Site.ProxySlot, -1);  // no slot chosen: direct
     EXPECT_EQ(form.Site.BBSType, 1);
     EXPECT_EQ(form.Site.Charset, 136);
-    EXPECT_EQ(form.Site.FontName.str(), "Fixedsys");
+    EXPECT_EQ(form.Site.FontName.str(), "\xB2\xD3\xA9\xFA\xC5\xE9");  // the sample's 細明體
 }
 
 TEST(QuickConnectForm, SimplifiedChineseAndTheSampleFontAndColour) {

@@ -16,6 +16,7 @@ TProxyForm::TProxyForm(int slot, QWidget* parent) : QDialog(parent), ui_(new Ui:
     acAuth_ = new QAction(QStringLiteral("Authentication"), this);
     acAuth_->setObjectName(QStringLiteral("acAuth"));
     acAuth_->setCheckable(true);
+    ui_->cbProxyType->setCurrentIndex(2);  // Socks5 until a slot says otherwise
     ui_->cbProxyList->setCurrentIndex(static_cast<unsigned>(slot) < kProxySlots ? slot : 0);
     cbProxyListChange();
     connect(ui_->cbProxyList, &QComboBox::currentIndexChanged, this, [this] { cbProxyListChange(); });
