@@ -129,12 +129,7 @@ void TQuickConnectForm::acAddQHostExecute() {
     if (!acAddQHost_->isEnabled()) return;
     BuildSite();
     if (Site.Name.empty()) return;
-    TAddressBook book;
-    book.OnNotice = BookNotice;
-    book.LoadBook();
-    book.CurrentSite = Site;
-    book.Select(nullptr);
-    book.AddSaveHost();
+    AddQuickSite(Site, BookNotice);
 }
 
 void TQuickConnectForm::acViaProxyExecute() {
