@@ -108,12 +108,12 @@ TEST(MemoForm, WrapsWithCrLfAndSendsTheTabsBytes) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "\xB4\xFA\xB8\xD5\r\nok");
 
-    memo->Memo1()->setPlainText(QStringLiteral("x😀y"));
+    memo->Memo1()->setPlainText(QStringLiteral("xőy"));
     memo->btnSendClick();
     EXPECT_EQ(sent.size(), 1u);  // refused: nothing sent
     ASSERT_EQ(err.shown.size(), 1);
-    EXPECT_TRUE(err.shown[0].contains(QStringLiteral("😀")));
-    EXPECT_EQ(memo->Memo1()->toPlainText(), QStringLiteral("x😀y"));  // the memo keeps it
+    EXPECT_TRUE(err.shown[0].contains(QStringLiteral("ő")));
+    EXPECT_EQ(memo->Memo1()->toPlainText(), QStringLiteral("xőy"));  // the memo keeps it
 
     // A Big5 file with CR LF, LF and CR line ends goes back out byte for byte as CR LF.
     QTemporaryDir dir;

@@ -7,6 +7,7 @@
 
 #include "app/model/cliptext.h"
 #include "app/model/global.h"
+#include "app/ui/fontchoice.h"
 #include "platform/qcodepage.h"
 
 namespace norva {
@@ -15,6 +16,8 @@ TMemoForm::TMemoForm(Desktop& desktop) : QWidget(nullptr), ui_(new Ui::TMemoForm
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
+    // Board text is Chinese: the memo shows it in the terminal's face.
+    ui_->Memo1->setFont(StoredFaceFont("\xB2\xD3\xA9\xFA\xC5\xE9", 12));  // 細明體
     connect(ui_->btnOpen, &QPushButton::clicked, this, [this] { btnOpenClick(); });
     connect(ui_->btnSend, &QPushButton::clicked, this, [this] { btnSendClick(); });
     connect(ui_->btnWrap, &QPushButton::clicked, this, [this] { btnWrapClick(); });
