@@ -2,6 +2,7 @@
 // small dialogs, reader and start targets of the program fill in. Each one is here under
 // its name and called where the window's own steps call it; until then it does nothing.
 #include "app/ui/tnform.h"
+#include "app/ui/tnform_dialogs.h"
 
 namespace norva {
 
@@ -23,9 +24,9 @@ void TTelnetForm::ApplyMiniToTray() {}
 // The article reader follows the current tab.
 void TTelnetForm::SetReaderPanel(TTnEmulVTPanel*) {}
 // Small dialogs: quick connect, and the site dialog's colour-scheme and sound buttons.
-void TTelnetForm::acQuickConnectExecute() {}
-void TTelnetForm::SetupAnsiColor() {}
-void TTelnetForm::SetupRing() {}
+void TTelnetForm::acQuickConnectExecute() { dialogs::QuickConnect(*this); }
+void TTelnetForm::SetupAnsiColor() { dialogs::SetupAnsiColor(*this); }
+void TTelnetForm::SetupRing() { dialogs::SetupRing(*this); }
 // Start targets: a command-line text opened as an address or a site name.
 void TTelnetForm::OpenTarget(const std::string&) {}
 

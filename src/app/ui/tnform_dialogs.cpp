@@ -1,0 +1,159 @@
+// Terminal application: the small dialogs and tool windows opened from the main window.
+#include "app/ui/tnform_dialogs.h"
+
+#include <QPushButton>
+
+#include "app/model/global.h"
+#include "app/model/options.h"
+#include "app/model/settings.h"
+#include "app/session/tnemulvtpanel.h"
+#include "app/ui/dialogs/about.h"
+#include "app/ui/dialogs/ansischeme.h"
+#include "app/ui/dialogs/memounit.h"
+#include "app/ui/dialogs/msglogform.h"
+#include "app/ui/dialogs/optset.h"
+#include "app/ui/dialogs/qconn.h"
+#include "app/ui/dialogs/ringscheme.h"
+#include "app/ui/dialogs/script.h"
+#include "app/ui/dialogs/uproxy.h"
+#include "app/ui/tnform.h"
+#include "platform/qcodepage.h"
+#include "shared/qtbinding.h"
+#include "term/tnemulvt.h"
+
+namespace norva::dialogs {
+
+namespace {
+
+void ReportSaveFailure(TTelnetForm& form, const std::string& why) {
+    if (TheDesktop().ShowError)
+        TheDesktop().ShowError(&form, QStringLiteral("NORVA"),
+                               QStringLiteral("設定檔無法寫入：%1").arg(QString::fromStdString(why)));
+}
+
+bool Save(TTelnetForm& form) {
+    std::string why;
+    if (SaveSettings(form, &why)) return true;
+    ReportSaveFailure(form, why);
+    return false;
+}
+
+}  // namespace
+
+void QuickConnect(TTelnetForm& form) {
+    auto* qc = form.findChild<TQuickConnectForm*>(QStringLiteral("QuickConnectForm"));
+    if (!qc) {
+        qc = new TQuickConnectForm(&form);
+        qc->setObjectName(QStringLiteral("QuickConnectForm"));
+        qc->BookNotice = [&form](const std::string& text) {
+            if (TheDesktop().ShowError)
+                TheDesktop().ShowError(&form, QStringLiteral("NORVA"), Big5ToUnicode(text));
+        };
+    }
+    if (qc->exec() != QDialog::Accepted) return;
+    form.CurrentSite = qc->Site;
+    form.ConnectSite();
+}
+
+void SocksProxy(TTelnetForm& form) {
+    TTnEmulVTPanel* panel = form.GetCurrentPanel();
+    if (!panel) return;
+    TProxyForm dlg(panel->Site.ProxySlot, &form);
+    dlg.exec();
+}
+
+void SetupAnsiColor(TTelnetForm& form) {
+    TTnEmulVTPanel* panel = form.GetCurrentPanel();
+    if (!panel) return;
+    Tansischemeform dlg(&form);
+    dlg.LoadSchemes(form.CurrentSite.ColorScheme);
+    if (dlg.exec() != QDialog::Accepted) return;
+    dlg.ApplyToPalettes();
+    // The current terminal takes its site's scheme at once; others at their next start.
+    int scheme = form.CurrentSite.ColorScheme;
+    if (scheme < 0 || scheme >= kPaletteCount) scheme = 0;
+    if (panel->Emulator) {
+        for (int i = 0; i < 16; ++i) panel->Emulator->SetPaletteColor(i, ToQColor(Palettes[scheme][i]));
+        panel->Emulator->update();
+    }
+}
+
+void SetupRing(TTelnetForm& form) {
+    TRingForm dlg(&form);
+    dlg.btnSelFile1()->setText(QString::fromStdString(form.WaveFile1));
+    dlg.btnSelFile2()->setText(QString::fromStdString(form.WaveFile2));
+    dlg.btnSelFile3()->setText(QString::fromStdString(form.MsgFile));
+    if (dlg.exec() != QDialog::Accepted) return;
+    form.WaveFile1 = dlg.btnSelFile1()->text().toStdString();
+    form.WaveFile2 = dlg.btnSelFile2()->text().toStdString();
+    form.MsgFile = dlg.btnSelFile3()->text().toStdString();
+}
+
+void ExecPath(TTelnetForm& form) {
+    TToolsPathForm dlg(&form);
+    dlg.btnSelFile()->setText(QString::fromStdString(FtpApp));
+    if (dlg.exec() == QDialog::Accepted) FtpApp = dlg.btnSelFile()->text().toStdString();
+}
+
+void OptSet(TTelnetForm& form) {
+    TOptSetForm dlg(&form);
+    dlg.SetOptions(CurrentOptions());
+    if (dlg.exec() != QDialog::Accepted) return;
+    OptionHooks h;
+    h.SetAutoAwayTimer = [&form](bool on) { form.SetIdleTimerEnabled(on); };
+    h.StartIdleWatch = [&form] { form.StartIdleWatch(); };
+    h.StopIdleWatch = [&form] { form.StopIdleWatch(); };
+    h.RegisterActivateHotKey = [&form] { form.RegisterActivateHotKey(); };
+    h.SetTray = [&form](bool) { form.ApplyMiniToTray(); };
+    h.ApplyToCurrentTab = [&form] {
+        TTnEmulVTPanel* panel = form.GetCurrentPanel();
+        if (!panel || !panel->Emulator) return;
+        panel->Emulator->SetSingleCharPaint(SingleCharPaint);
+        panel->AutoReplyText = AutoReplyText;
+        if (panel->Site.IsBBS) panel->Emulator->SetDefaultBold(DefaultHighlight);
+        panel->Emulator->update();
+    };
+    h.SaveSettings = [&form] { return Save(form); };
+    ApplyOptions(dlg.GetOptions(), h);
+}
+
+void About(TTelnetForm& form) {
+    TAboutForm dlg(&form);
+    dlg.exec();
+}
+
+void Script(TTelnetForm& form) {
+    TScriptForm dlg(&form);
+    QPointer<TTnEmulVTPanel> panel = form.GetCurrentPanel();
+    dlg.SendMacro = [panel](const std::string& macro) {
+        if (panel) panel->SendMacro(macro);
+    };
+    dlg.SaveSettings = [&form] { return Save(form); };
+    dlg.exec();
+    form.BuildUserKeyBar();
+}
+
+void InputWnd(TTelnetForm& form) {
+    auto* memo = new TMemoForm;
+    QPointer<TTelnetForm> owner(&form);
+    memo->TabCodePage = [owner] {
+        TTnEmulVTPanel* panel = owner ? owner->GetCurrentPanel() : nullptr;
+        return (panel && panel->Emulator) ? panel->Emulator->TextCodePage : CodePage::Big5;
+    };
+    memo->SendText = [owner](const std::string& bytes) {
+        if (owner) owner->SendText(bytes);
+    };
+    // Closed with the main window.
+    QObject::connect(&form, &QObject::destroyed, memo, &QWidget::close);
+    memo->show();
+}
+
+void MsgLog(TTelnetForm& form) {
+    TTnEmulVTPanel* panel = form.GetCurrentPanel();
+    if (!panel || !panel->Site.IsBBS) return;
+    TMsgLogForm dlg(&form);
+    dlg.ShowLog(panel->MsgList);
+    dlg.exec();
+}
+
+}  // namespace norva::dialogs
