@@ -13,7 +13,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -121,4 +124,166 @@ TEST(CaptureBoard, PageFormsOfBothFamilies) {
         EXPECT_EQ(s.reader->Indicator(), TAnsiReadForm::kGreen) << name;
     }
     FullReadAutoSave = false;
+}
+
+TEST(CaptureBoard, EveryCaptureEnds) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    // What happens a while after the first page: nothing more (silence), a hang-up, a key
+    // in the terminal, a second capture command (refused), the tab closed.
+    enum Event { kSilence, kHangUp, kKey, kSecond, kCloseTab };
+    struct Case {
+        const char* name;
+        Event event;
+        const char* options;
+    } cases[] = {
+        {"silence", kSilence, "kind=0,pages=3,stall=1"},
+        {"hang-up", kHangUp, "kind=0,pages=3,close=1"},
+        {"key", kKey, "kind=1,pages=3,stall=1"},
+        {"second command", kSecond, "kind=0,pages=3,stall=1"},
+        {"tab closed", kCloseTab, "kind=0,pages=3,stall=1"},
+    };
+    for (const Case& c : cases) {
+        Session s(c.event == kKey ? 1 : 0, c.options);
+        ASSERT_TRUE(s.Open()) << c.name;
+        QTimer::singleShot(600, s.reader.get(), [&] {
+            if (c.event == kKey) {
+                int key = 'a';
+                uint8_t shift = 0, scan = 0x1E;
+                bool lock = false, ext = false;
+                s.panel->EmuKeyDown(key, shift, lock, scan, ext);
+            } else if (c.event == kSecond) {
+                s.panel->StartCapture(s.panel);  // refused: the article taken so far stays
+                s.panel->BatchCapture(3);
+            } else if (c.event == kCloseTab) {
+                delete s.panel.data();  // as a tab closed while its capture waits
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const QPointer<TTnEmulVTPanel> panel = s.panel;
+        panel->StartCapture(panel);
+        const qint64 took = clock.elapsed();
+        if (c.event == kCloseTab) {
+            testkit::WaitFor([&] { return panel.isNull(); }, 2000);
+            EXPECT_TRUE(panel.isNull()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(panel->CaptureState, 0) << c.name;
+        EXPECT_FALSE(panel->CaptureBusy()) << c.name;
+        // The first page stays in the reader.
+        // The first page stays in the reader (a hang-up drops the page it cut short).
+        if (c.event != kHangUp) {
+            EXPECT_EQ(NonBlank(s.reader->Article), Expected(1, 1, "clear")) << c.name;
+        }
+        if (c.event == kKey || c.event == kHangUp) {
+            EXPECT_LT(took, 2500) << c.name;
+        } else {
+            EXPECT_GE(took, 2900) << c.name;  // the shortened 3 s limit without a page
+        }
+        EXPECT_EQ(Count(s.Received(), "\r"), 1u) << c.name;
+    }
+}
+
+TEST(CaptureBoard, LiveRowsWithTheViewScrolledBackAndRightClickedRows) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    struct Case {
+        int clickRow, clickCol;  // -1: no point
+        bool scrolled;
+        std::string keys;        // the keys before the article opened
+        int article;
+    } cases[] = {
+        {6, 5, false, "\x1b[B\x1b[B\x1b[B\r", 4},
+        {5, 70, false, "\x1b[B\x1b[B\r", 3},
+        {1, 5, false, "\r", 1},   // a header row: the entry at the caret
+    };
+    for (const Case& c : cases) {
+        Session s(0, "kind=0,pages=2,last=scroll");
+        ASSERT_TRUE(s.Open());
+        if (c.scrolled) {
+            s.panel->Emulator->Screen.SetBackRowCount(100);
+            s.panel->Emulator->Screen.FeedString("\x1b[24;1H\r\n\r\n\r\n");  // rows into the scroll-back
+            s.panel->Emulator->SetTopLine(-3);
+        }
+        if (c.clickRow >= 0) {
+            const TTermGeometry& g = s.panel->Emulator->Geo;
+            s.panel->RightClickX = g.ColX[c.clickCol] + g.MarginLeft + 1;
+            s.panel->RightClickY = g.RowYAt(c.clickRow) + g.MarginTop + 1;
+        } else {
+            s.panel->RightClickY = -1;
+        }
+        s.panel->StartCapture(s.panel);
+        const std::string got = s.Received();
+        EXPECT_EQ(got.substr(0, c.keys.size()), c.keys) << c.clickRow;
+        std::vector<std::string> expect = Expected(c.article, 2, "scroll");
+        EXPECT_EQ(NonBlank(s.reader->Article), expect) << c.clickRow;
+    }
+}
+
+TEST(CaptureBoard, ContinuousBatchHandedOverToTheRealViewer) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    const QString zendrix = QString(NORVA_BIN_DIR) + "/zendrix";
+    if (!QFile::exists(zendrix)) GTEST_SKIP() << "no zendrix beside the tests";
+    Session s(0, "kind=0,pages=1,articles=5");
+    ASSERT_TRUE(s.Open());
+    s.reader->Panel = s.panel;
+    s.desk.Dialog = [](QDialog* d) {
+        if (auto* spin = d->findChild<QSpinBox*>("edMaxThread")) spin->setValue(3);
+        return int(QDialog::Accepted);
+    };
+    s.reader->mnNext20Click();
+    ASSERT_EQ(s.reader->BatchCount(), 3);
+    // Articles 2 to 4, each titled from its second line's 7th byte on.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.reader->Batch()[size_t(i)].Title, ArticleLine(i + 2, 2).substr(6));
+    EXPECT_EQ(Count(s.Received(), "\x1bOB"), 3u);
+    EXPECT_EQ(s.reader->Indicator(), TAnsiReadForm::kNavy);
+    std::string handover;
+    ASSERT_TRUE(ReadWholeFile(ProgramFolder() + "norva2zendrix.ini", handover));
+    EXPECT_NE(handover.find(": Continuous: 3 Posts\r\n"), std::string::npos);
+    EXPECT_NE(handover.find("POSTNUM=3\r\n"), std::string::npos);
+
+    // The button starts the viewer, which imports the batch and removes the file.
+    QProcess viewer;
+    s.desk.saved.StartProgram = nullptr;
+    norva::TheDesktop().StartProgram = [&](const QString& program, const QStringList& args) {
+        s.desk.started.push_back(program);
+        viewer.start(program, args);
+        return viewer.waitForStarted(5000);
+    };
+    s.reader->SaveZendrixClick(true);
+    ASSERT_EQ(s.desk.started.size(), 1u);
+    EXPECT_EQ(s.desk.started[0], zendrix);
+    EXPECT_TRUE(testkit::WaitFor([] { return !QFile::exists(QString::fromStdString(ProgramFolder() + "norva2zendrix.ini")); }, 10000));
+    QProcess tool;
+    tool.start("/usr/bin/python3", {NORVA_SOURCE_DIR "/tests/digest/treefile/vsttool.py", "parse",
+                                    QString::fromStdString(ProgramFolder() + "zendrix.vst")});
+    tool.waitForFinished(10000);
+    const QString tree = QString::fromLatin1(tool.readAllStandardOutput());
+    for (const TBatchEntry& e : s.reader->Batch())
+        EXPECT_TRUE(tree.contains(QString::fromLatin1(QByteArray::fromStdString(e.FileName).toHex()))) << e.FileName;
+    viewer.kill();
+    viewer.waitForFinished(3000);
+    EXPECT_EQ(s.reader->BatchCount(), 0);
+}
+
+TEST(CaptureBoard, StalledBatchEndsAndNextPrevKeys) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    Session s(0, "kind=0,pages=1,articles=5,stall=3");
+    ASSERT_TRUE(s.Open());
+    QElapsedTimer clock;
+    clock.start();
+    s.panel->BatchCapture(4);
+    // The list never came back after the third article: the batch ends there.
+    EXPECT_GE(s.reader->BatchCount(), 2);
+    EXPECT_LE(s.reader->BatchCount(), 3);
+    EXPECT_FALSE(s.panel->BatchRunning);
+    EXPECT_LT(clock.elapsed(), 12000);
+
+    Session n(0, "kind=0,pages=2,last=scroll");
+    ASSERT_TRUE(n.Open());
+    n.panel->NextArticle();  // from the list: down one entry, then the capture
+    EXPECT_EQ(NonBlank(n.reader->Article), Expected(2, 2, "scroll"));
+    n.board->WaitFor([&] { return IsArticleList(n.panel->Emulator->Screen, 0); }, 3000);
+    n.panel->PrevArticle();  // a list header: up one entry, then the capture
+    EXPECT_EQ(NonBlank(n.reader->Article), Expected(1, 2, "scroll"));
+    EXPECT_EQ(n.Received().substr(0, 4), "\x1bOB\r");
 }
