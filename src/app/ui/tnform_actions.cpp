@@ -16,6 +16,7 @@
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/addbbs.h"
 #include "app/ui/tnform.h"
+#include "app/ui/tnform_dialogs.h"
 #include "platform/codepage.h"
 #include "term/tnemulvt.h"
 #include "ui_tnform.h"
@@ -87,6 +88,7 @@ void TTelnetForm::BindActions() {
     idleUpdate_->setInterval(250);
     connect(idleUpdate_, &QTimer::timeout, this, [this] { RequestActionUpdate(); });
     idleUpdate_->start();
+    dialogs::AddCommandMenus(*this);
 }
 
 void TTelnetForm::RequestActionUpdate() {
