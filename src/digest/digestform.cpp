@@ -23,7 +23,7 @@
 #include "shared/posttext.h"
 #include "digest/tree/captions.h"
 #include "digest/tree/treefile.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "shared/iniplus.h"
 #include "shared/qtbinding.h"

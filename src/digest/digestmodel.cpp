@@ -9,7 +9,7 @@
 #include <QMimeData>
 
 #include "digest/tree/treefile.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 
 namespace norva {
 

@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "digest/digestform.h"
-#include "digest/singleinstance.h"
+#include "platform/singleinstance/singleinstance.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 // Platform stand-in: clipboard text in code-page bytes over QClipboard.
 #include "platform/clipboard.h"
+#include "platform/qcodepage.h"
 
 #include <QByteArray>
 #include <QClipboard>

@@ -1,8 +1,5 @@
 // Code-page conversion on glibc iconv, with per-code-page pair tables for decoding.
 #include "platform/codepage.h"
-#include "platform/qcodepage.h"
-
-#include <QString>
 
 #include <array>
 #include <cerrno>
@@ -142,17 +139,56 @@ std::optional<std::string> EncodeStrict(std::u32string_view text, CodePage cp) {
     return out;
 }
 
-QString ToUnicode(std::string_view bytes, CodePage cp) {
-    std::u32string u = Decode(bytes, cp);
-    return QString::fromUcs4(u.data(), static_cast<qsizetype>(u.size()));
+std::string ToUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacementChar;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
 }
 
-std::string FromUnicode(const QString& text, CodePage cp) {
-    return Encode(text.toStdU32String(), cp);
-}
-
-std::optional<std::string> FromUnicodeStrict(const QString& text, CodePage cp) {
-    return EncodeStrict(text.toStdU32String(), cp);
+std::u32string FromUtf8(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        int more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        char32_t c = more == 0 ? b : more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : (b & 0x07);
+        bool ok = more >= 0 && i + static_cast<std::size_t>(more) < utf8.size();
+        for (int k = 1; ok && k <= more; ++k) {
+            auto t = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+            ok = (t & 0xC0) == 0x80;
+            c = (c << 6) | (t & 0x3F);
+        }
+        // Over-long forms, surrogates and values past Unicode are malformed too.
+        static const char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (ok && (c < kLeast[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+        if (!ok) {
+            out.push_back(kReplacementChar);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return out;
 }
 
 std::size_t PairSafeLength(std::string_view s, std::size_t n) {

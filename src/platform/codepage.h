@@ -5,6 +5,9 @@
 // Decoding is lenient and never stops: a pair that does not map, or a lead byte with
 // no usable trail byte, becomes one U+FFFD (which still stands for two cells on a
 // screen). Encoding replaces a character the code page lacks with '?'.
+//
+// This interface has no Qt types: the conversions to and from QString are in
+// platform/qcodepage.h.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <QString>
-
 
 namespace norva {
 
@@ -38,8 +38,10 @@ std::string Encode(std::u32string_view text, CodePage cp);
 // Encode without stand-ins: nullopt when any character has no mapping in the code page.
 std::optional<std::string> EncodeStrict(std::u32string_view text, CodePage cp);
 
-QString ToUnicode(std::string_view bytes, CodePage cp);
-std::string FromUnicode(const QString& text, CodePage cp);
+// UTF-8 of text (a character outside Unicode becomes U+FFFD).
+std::string ToUtf8(std::u32string_view text);
+// The characters of UTF-8 bytes; a malformed sequence becomes one U+FFFD.
+std::u32string FromUtf8(std::string_view utf8);
 
 // The first n bytes of s, cut without regard to pairs.
 inline std::string CutBytes(std::string_view s, std::size_t n) {
@@ -48,10 +50,5 @@ inline std::string CutBytes(std::string_view s, std::size_t n) {
 
 // The longest prefix of s of at most n bytes that does not end inside a pair.
 std::size_t PairSafeLength(std::string_view s, std::size_t n);
-
-inline QString Big5ToUnicode(std::string_view bytes) { return ToUnicode(bytes, CodePage::Big5); }
-inline std::string UnicodeToBig5(const QString& text) { return FromUnicode(text, CodePage::Big5); }
-inline QString GB2312ToUnicode(std::string_view bytes) { return ToUnicode(bytes, CodePage::GB2312); }
-inline std::string UnicodeToGB2312(const QString& text) { return FromUnicode(text, CodePage::GB2312); }
 
 }  // namespace norva

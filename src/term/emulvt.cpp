@@ -1,5 +1,6 @@
 // Terminal control widget: paints a TScreen with its palette, figures, caret and marks, and runs the function-key hook.
 #include "term/emulvt.h"
+#include "platform/qcodepage.h"
 
 #include <QApplication>
 #include <QFocusEvent>

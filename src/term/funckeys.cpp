@@ -1,5 +1,6 @@
 // Terminal function keys: the 64-entry key table, its built-in defaults and the key-definition file reader.
 #include "term/funckeys.h"
+#include "platform/qcodepage.h"
 
 #include "platform/files.h"
 

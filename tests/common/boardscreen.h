@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "term/screen/screen.h"
 
 namespace norva::test {

@@ -24,7 +24,7 @@
 #include "app/model/msglog.h"
 #include "app/session/tnemulvtpanel.h"
 #include "platform/clipboard.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "term/tnemulvt.h"
 
 using namespace norva;

@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QString>
 
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "platform/idle/idle.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/model/timetext.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "platform/files.h"
 
 namespace norva {

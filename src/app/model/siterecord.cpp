@@ -1,7 +1,7 @@
 // Terminal application model: the site record's defaults and the address book's fix-up.
 #include "app/model/siterecord.h"
 
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 
 #ifndef NORVA_DEFAULT_SITE_NAME
 #error "NORVA_DEFAULT_SITE_NAME comes from the build settings"

@@ -5,7 +5,7 @@
 
 #include <QFileInfo>
 
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 
 namespace norva {
 

@@ -3,7 +3,7 @@
 
 #include <QProcess>
 
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 
 namespace norva {
 

@@ -10,7 +10,7 @@
 
 #include "app/model/siteapply.h"
 #include "app/ui/desktop.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "platform/fonts/fontalias.h"
 #include "shared/qtbinding.h"

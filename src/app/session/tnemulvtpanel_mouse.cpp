@@ -1,5 +1,6 @@
 // Terminal application session: the panel's mouse navigation of board screens.
 #include "app/session/tnemulvtpanel.h"
+#include "platform/qcodepage.h"
 
 #include <QToolTip>
 

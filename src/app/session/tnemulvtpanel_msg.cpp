@@ -6,7 +6,7 @@
 #include "app/model/messages.h"
 #include "app/model/msglog.h"
 #include "app/ui/desktop.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "term/tnemulvt.h"
 
 namespace norva {

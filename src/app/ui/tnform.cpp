@@ -16,7 +16,7 @@
 #include "app/model/global.h"
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/tnform_res.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "platform/fonts/fontalias.h"
 #include "term/tnemulvt.h"

@@ -5,7 +5,7 @@
 
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/tnform.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "term/tnemulvt.h"
 #include "ui_tnform.h"
 

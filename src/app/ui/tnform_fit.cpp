@@ -10,7 +10,7 @@
 #include "app/model/fit.h"
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/tnform.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "platform/fonts/fontalias.h"
 #include "term/tnemulvt.h"
 #include "ui_tnform.h"

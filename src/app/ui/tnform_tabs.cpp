@@ -11,7 +11,7 @@
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/tnform.h"
 #include "app/ui/tnform_res.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "shared/qtbinding.h"
 #include "term/tnemulvt.h"
 #include "ui_tnform.h"

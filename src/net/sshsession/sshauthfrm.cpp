@@ -3,7 +3,7 @@
 
 #include "ui_sshauthfrm.h"
 
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 #include "net/sshsession/knownhosts.h"
 #include "net/sshsession/sshauthfrm.h"
 #include "net/sshsession/sshclient.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -49,7 +49,7 @@ std::string TZModemCore::SafeFileName(const std::string& wireName) {
                 ++i;
             else if (IsSeparator(wireName[i])) start = i + 1;
         }
-        name = Big5ToUnicode(std::string_view(wireName).substr(start)).toStdString();
+        name = ToUtf8(Decode(std::string_view(wireName).substr(start), CodePage::Big5));
     }
     std::string clean;
     for (char c : name)

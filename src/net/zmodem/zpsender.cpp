@@ -10,9 +10,9 @@ std::string WireName(const std::string& local) {
     bool ascii = true;
     for (char c : local) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return local;
-    QString text = QString::fromStdString(local);
-    std::string big5 = UnicodeToBig5(text);
-    return Big5ToUnicode(big5) == text ? big5 : local;
+    std::u32string text = FromUtf8(local);
+    std::string big5 = Encode(text, CodePage::Big5);
+    return Decode(big5, CodePage::Big5) == text ? big5 : local;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "app/model/global.h"
 #include "app/model/siterecord.h"
 #include "app/ui/addbbs.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 
 #include <QAbstractButton>
 #include <QColor>

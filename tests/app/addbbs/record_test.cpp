@@ -1,5 +1,6 @@
 // Site dialog: a record shown and read back, the writing-system choice, the font choice.
 #include "formprobe.h"
+#include "platform/qcodepage.h"
 
 #include "platform/fonts/fontalias.h"
 

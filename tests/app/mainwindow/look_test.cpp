@@ -22,7 +22,7 @@
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/tnform.h"
 #include "common/qtwait.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "term/tnemulvt.h"
 

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "app/model/msglog.h"
+#include "platform/qcodepage.h"
 #include "app/model/timetext.h"
 #include "common/boardscreen.h"
 #include "common/readfile.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/model/mousenav.h"
+#include "platform/qcodepage.h"
 #include "common/boardscreen.h"
 
 using namespace norva;

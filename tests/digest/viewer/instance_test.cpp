@@ -6,7 +6,7 @@
 
 #include "digest/handover.h"
 #include "shared/posttext.h"
-#include "digest/singleinstance.h"
+#include "platform/singleinstance/singleinstance.h"
 #include "fixture.h"
 
 using namespace norva;

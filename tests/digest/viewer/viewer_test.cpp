@@ -14,7 +14,7 @@
 #include "digest/tree/captions.h"
 #include "digest/tree/treefile.h"
 #include "fixture.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 
 using namespace norva;
 using namespace norva::test;

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "shared/iniplus.h"
 

@@ -1,5 +1,6 @@
 // Function-key table, key-definition reader and the shipped key files.
 #include "term/funckeys.h"
+#include "platform/qcodepage.h"
 
 #include <gtest/gtest.h>
 

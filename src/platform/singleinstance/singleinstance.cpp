@@ -1,5 +1,5 @@
-// Digest viewer: single-instance lock and local-socket request.
-#include "digest/singleinstance.h"
+// Platform layer: one running program per program folder and user; single-instance lock and local-socket request.
+#include "platform/singleinstance/singleinstance.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// Digest viewer: one running viewer per program folder and user.
+// Platform layer: one running program per program folder and user (a lock file and a local socket).
 #pragma once
 
 #include <functional>
