@@ -13,7 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 
 namespace norva {
 
