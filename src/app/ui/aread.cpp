@@ -26,7 +26,7 @@
 #include "app/ui/desktop.h"
 #include "app/ui/frmthread.h"
 #include "app/ui/shape.h"
-#include "platform/codepage.h"
+#include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "shared/archive.h"
 #include "shared/filedrop.h"

@@ -3,6 +3,7 @@
 // a closed tab), a refused second command, a scrolled-back view, right-clicked rows,
 // batches, next and previous, and the hand-over to the real digest viewer.
 #include "app/model/capture.h"
+#include "platform/qcodepage.h"
 #include "app/model/global.h"
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/aread.h"
