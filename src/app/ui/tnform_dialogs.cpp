@@ -167,8 +167,30 @@ namespace norva::dialogs {
 
 namespace {
 
+// The Edit menu's copy and paste on the current tab, with the colour switches of its
+// check marks.
+bool Checked(TTelnetForm& form, const char* name) {
+    auto* a = form.findChild<QAction*>(QString::fromLatin1(name));
+    return a && a->isChecked();
+}
+
+void Copy(TTelnetForm& form) {
+    if (TTnEmulVTPanel* p = form.GetCurrentPanel()) p->CopySelection(Checked(form, "acAnsiCopy"));
+}
+
+void Paste(TTelnetForm& form) {
+    if (TTnEmulVTPanel* p = form.GetCurrentPanel()) p->PasteClipboard(Checked(form, "acAnsiPaste"));
+}
+
+void WrapPaste(TTelnetForm& form) {
+    if (TTnEmulVTPanel* p = form.GetCurrentPanel()) p->WrapPasteClipboard();
+}
+
 std::function<void(TTelnetForm&)> DialogCommand(Act a) {
     switch (a) {
+    case Act::acCopy: return Copy;
+    case Act::acPaste: return Paste;
+    case Act::acWrapPaste: return WrapPaste;
     case Act::acSocskProxy: return SocksProxy;
     case Act::acSetupAnsiColor: return SetupAnsiColor;
     case Act::acSetupRing: return SetupRing;

@@ -18,7 +18,8 @@ TEST(MainWindowMenus, SixMenusAndTheDialogCommandsAreLive) {
     ASSERT_EQ(titles.size(), 6) << titles.join(u',').toStdString();
     EXPECT_EQ(titles[0], QStringLiteral("連線(&F)"));
     for (const char* name : {"acOptSet", "acAbout", "acScript", "acInputWnd", "acExecPath",
-                             "acSetupRing", "acSetupAnsiColor", "acMsgLog", "acSocskProxy"}) {
+                             "acSetupRing", "acSetupAnsiColor", "acMsgLog", "acSocskProxy", "acCopy",
+                             "acPaste", "acWrapPaste"}) {
         auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_TRUE(a->isEnabled()) << name;
