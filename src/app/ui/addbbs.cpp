@@ -1,5 +1,6 @@
 // Terminal application: the site dialog, its presets and couplings.
 #include "app/ui/addbbs.h"
+#include "app/ui/fontchoice.h"
 
 #include "ui_addbbs.h"
 
@@ -443,10 +444,7 @@ void TAddBBSForm::btnSetFontClick() {
     if (!d_->desktop.ChooseFont || !d_->desktop.ChooseFont(this, f)) return;
     // A face that merely stands in for the stored one keeps the stored name, so the
     // record still names the face its Windows users have.
-    QString family = f.family();
-    bool standIn = family.compare(d_->fontName, Qt::CaseInsensitive) == 0 ||
-                   FontAliases(d_->fontName).contains(family, Qt::CaseInsensitive);
-    if (!standIn) d_->fontName = family;
+    if (!IsStoredFaceStandIn(f.family(), d_->fontName)) d_->fontName = f.family();
     if (f.pointSize() > 0) d_->fontSize = f.pointSize();
     d_->font = f;
     ShowFontSample();

@@ -6,13 +6,14 @@
 
 namespace norva {
 
+bool IsStoredFaceStandIn(const QString& family, const QString& storedFace) {
+    return !storedFace.isEmpty() && (family.compare(storedFace, Qt::CaseInsensitive) == 0 ||
+                                     FontAliases(storedFace).contains(family, Qt::CaseInsensitive));
+}
+
 std::string ChosenFaceName(const QFont& chosen, std::string_view storedFace) {
-    const QString stored = Big5ToUnicode(storedFace);
     const QString family = chosen.family();
-    if (!stored.isEmpty() &&
-        (family.compare(stored, Qt::CaseInsensitive) == 0 ||
-         family.compare(ResolveFontFamily(stored), Qt::CaseInsensitive) == 0))
-        return std::string(storedFace);
+    if (IsStoredFaceStandIn(family, Big5ToUnicode(storedFace))) return std::string(storedFace);
     return UnicodeToBig5(family);
 }
 

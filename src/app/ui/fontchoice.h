@@ -8,6 +8,9 @@
 
 namespace norva {
 
+// True when family is storedFace itself or one of its stand-ins (letter case aside).
+bool IsStoredFaceStandIn(const QString& family, const QString& storedFace);
+
 // The face name to store (Big5 bytes) for a font the user chose, when the shown font was
 // made from storedFace: a family that is storedFace's stand-in keeps the stored name, so a
 // Windows face survives a round trip through the dialog; any other family is its own name.
