@@ -132,32 +132,29 @@ int StorageLoad(const std::string& path) {
     pwkey.Action = atDecryption;
     int sites = 0;
     std::vector<TSiteRecord> keep;
-    for (int f = 0; f < count; ++f) {
-        IStorage folder;
-        int32_t children = 0;
-        if (!stg.OpenStorage(top, Name("NODE", f), STGM_READ_EXCLUSIVE, folder)) break;
-        stg.OpenStream(folder, "DATA", STGM_READ_EXCLUSIVE, data);
+    // One node: its storage, then caption, child count and the record's 120 words.
+    auto readNode = [&](IStorage& parent, int i, IStorage& node, int32_t& children, TSiteRecord& r) {
+        if (!stg.OpenStorage(parent, Name("NODE", i), STGM_READ_EXCLUSIVE, node)) return false;
+        stg.OpenStream(node, "DATA", STGM_READ_EXCLUSIVE, data);
         stg.ReadString(data, caption);
         stg.ReadInteger(data, children);
-        TSiteRecord block;
         for (int w = 0; w < 120; ++w) {
             int32_t v = 0;
             stg.ReadInteger(data, v);
-            std::memcpy(reinterpret_cast<char*>(&block) + 4 * w, &v, 4);
+            std::memcpy(reinterpret_cast<char*>(&r) + 4 * w, &v, 4);
         }
+        return true;
+    };
+    for (int f = 0; f < count; ++f) {
+        IStorage folder;
+        int32_t children = 0;
+        TSiteRecord block;
+        if (!readNode(top, f, folder, children, block)) break;
         for (int s = 0; s < children; ++s) {
             IStorage site;
             int32_t c = 0;
-            if (!stg.OpenStorage(folder, Name("NODE", s), STGM_READ_EXCLUSIVE, site)) break;
-            stg.OpenStream(site, "DATA", STGM_READ_EXCLUSIVE, data);
-            stg.ReadString(data, caption);
-            stg.ReadInteger(data, c);
             TSiteRecord r;
-            for (int w = 0; w < 120; ++w) {
-                int32_t v = 0;
-                stg.ReadInteger(data, v);
-                std::memcpy(reinterpret_cast<char*>(&r) + 4 * w, &v, 4);
-            }
+            if (!readNode(folder, s, site, c, r)) break;
             pwkey.Input = r.LoginPassword.str();
             pwkey.Execute();
             r.LoginPassword = pwkey.Output;

@@ -3,6 +3,7 @@
 //
 // Run in a Release build:  QT_QPA_PLATFORM=offscreen bench_panel
 #include "art.h"
+#include "telnetsender.h"
 
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/desktop.h"
@@ -35,57 +36,6 @@
 using namespace norva;
 
 namespace {
-
-// A loopback telnet host on its own thread that sends the stream once to its first client.
-class Sender {
-public:
-    explicit Sender(const std::string& data) : data_(data) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 1) != 0) return;
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~Sender() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        close(fd_);
-    }
-    int Port() const { return port_; }
-
-private:
-    void Serve() {
-        pollfd l{fd_, POLLIN, 0};
-        while (!stop_ && poll(&l, 1, 100) == 0) {}
-        if (stop_) return;
-        const int c = accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        std::string out("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00");
-        out += data_;
-        std::size_t at = 0;
-        char sink[4096];
-        while (!stop_) {
-            pollfd p{c, static_cast<short>(POLLIN | (at < out.size() ? POLLOUT : 0)), 0};
-            if (poll(&p, 1, 100) < 0) break;
-            if ((p.revents & POLLIN) && read(c, sink, sizeof sink) <= 0) break;
-            if ((p.revents & POLLOUT) && at < out.size()) {
-                const ssize_t n = write(c, out.data() + at, std::min<std::size_t>(1 << 16, out.size() - at));
-                if (n <= 0) break;
-                at += static_cast<std::size_t>(n);
-            }
-        }
-        close(c);
-    }
-    const std::string& data_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // Notes when the terminal starts a paint.
 class PaintWatch : public QObject {
@@ -125,7 +75,7 @@ TSiteRecord BoardSite(int port) {
 
 // Seconds from the first data byte to the first paint after the last one; 0 on failure.
 double RunStream(const std::string& stream, bool panel) {
-    Sender host(stream);
+    TelnetSender host(stream);
     if (host.Port() == 0) return 0;
     QElapsedTimer clock;
     clock.start();
