@@ -2,16 +2,23 @@
 #include "platform/singleinstance/singleinstance.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <memory>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
 
 namespace norva {
 
 namespace {
-constexpr char kRequest[] = "import\n";
+constexpr char kImport[] = "import\n";
+constexpr int kMaxHeader = 64;
 
 // Whether the peer of a connected local socket runs as this user.
 bool SameUser(qintptr fd) {
@@ -19,46 +26,119 @@ bool SameUser(qintptr fd) {
     socklen_t len = sizeof cred;
     return getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
 }
+
+// A folder only this user can enter: ours, a folder, no rights for group or others.
+bool PrivateFolder(const QByteArray& path) {
+    struct stat st {};
+    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+    if ((st.st_mode & 077) != 0 && chmod(path.constData(), 0700) != 0) return false;
+    return true;
+}
 }  // namespace
 
-TSingleInstance::TSingleInstance(const QString& programFolder, QObject* parent)
-    : QObject(parent), folder_(programFolder) {
+TSingleInstance::TSingleInstance(const QString& programFolder, QObject* parent, const QString& program)
+    : QObject(parent), folder_(programFolder), program_(program) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, &TSingleInstance::Accept);
 }
 
 TSingleInstance::~TSingleInstance() = default;
 
-QString TSingleInstance::ServerName(const QString& programFolder) {
+QString TSingleInstance::SocketFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists()) return QString::fromLocal8Bit(runtime);
+    // A shared temporary folder is anyone's: the socket goes into a folder of our own.
+    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/norva-" + QByteArray::number(getuid());
+    if (mkdir(own.constData(), 0700) != 0 && errno != EEXIST) return {};
+    return PrivateFolder(own) ? QFile::decodeName(own) : QString();
+}
+
+QString TSingleInstance::ServerName(const QString& programFolder, const QString& program) {
+    const QString dir = SocketFolder();
+    if (dir.isEmpty()) return {};
     QByteArray hash = QCryptographicHash::hash(QDir(programFolder).absolutePath().toUtf8(), QCryptographicHash::Sha1);
-    QString name = QString("zendrix-%1-%2").arg(getuid()).arg(QString::fromLatin1(hash.toHex().left(16)));
-    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists())
-        return QString::fromLocal8Bit(runtime) + "/" + name;
-    return name;
+    return dir + QString("/%1-%2-%3").arg(program).arg(getuid()).arg(QString::fromLatin1(hash.toHex().left(16)));
 }
 
 bool TSingleInstance::Acquire() {
-    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath("zendrix.lock"));
+    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(program_ + ".lock"));
     lock_->setStaleLockTime(0);  // a lock whose process is gone is taken over
     if (!lock_->tryLock(0)) {
         lock_.reset();
         return false;
     }
-    QString name = ServerName(folder_);
-    QLocalServer::removeServer(name);
-    server_.listen(name);  // without the socket the lock alone still keeps a second viewer out
+    const QString name = ServerName(folder_, program_);
+    if (!name.isEmpty()) {
+        QLocalServer::removeServer(name);
+        server_.listen(name);  // without the socket the lock alone still keeps a second viewer out
+    }
     return true;
 }
 
 bool TSingleInstance::NotifyRunning(int timeoutMs) {
     QLocalSocket socket;
-    socket.connectToServer(ServerName(folder_));
-    if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(kRequest);
+    socket.connectToServer(ServerName(folder_, program_));
+    if (!socket.waitForConnected(timeoutMs) || !SameUser(socket.socketDescriptor())) return false;
+    socket.write(kImport);
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     socket.waitForReadyRead(timeoutMs);  // the running viewer answers once it took the request
     return true;
+}
+
+bool TSingleInstance::LockStart(int timeoutMs) {
+    startLock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(program_ + ".lock"));
+    startLock_->setStaleLockTime(0);
+    if (startLock_->tryLock(timeoutMs)) return true;
+    startLock_.reset();
+    return false;
+}
+
+void TSingleInstance::UnlockStart() { startLock_.reset(); }
+
+std::optional<QByteArray> TSingleInstance::Ask(const QByteArray& word, const QByteArray& payload,
+                                               int timeoutMs) const {
+    const QString name = ServerName(folder_, program_);
+    if (name.isEmpty()) return std::nullopt;
+    QElapsedTimer clock;
+    clock.start();
+    auto left = [&] { return std::max<qint64>(0, timeoutMs - clock.elapsed()); };
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(static_cast<int>(left()))) return std::nullopt;
+    if (!SameUser(socket.socketDescriptor())) {
+        socket.abort();  // someone else's socket on our name: tell it nothing
+        return std::nullopt;
+    }
+    socket.write(word + ' ' + QByteArray::number(payload.size()) + '\n' + payload);
+    socket.flush();
+    QByteArray in;
+    while (true) {
+        const qsizetype nl = in.indexOf('\n');
+        if (nl > kMaxHeader) return std::nullopt;
+        if (nl >= 0) {
+            bool ok = false;
+            const qlonglong n = in.left(nl).toLongLong(&ok);
+            if (!ok || n < 0 || n > kMaxPayload) return std::nullopt;
+            if (in.size() - nl - 1 >= n) return in.mid(nl + 1, static_cast<qsizetype>(n));
+        }
+        if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) return std::nullopt;
+        if (left() == 0) return std::nullopt;
+        socket.waitForReadyRead(static_cast<int>(left()));
+        in += socket.readAll();
+    }
+}
+
+bool TSingleInstance::Listen() {
+    const QString name = ServerName(folder_, program_);
+    if (name.isEmpty() || server_.isListening()) return server_.isListening();
+    {
+        // A copy that still runs keeps its name; a socket nobody answers on is left over.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(100)) return false;
+    }
+    QLocalServer::removeServer(name);
+    return server_.listen(name);
 }
 
 void TSingleInstance::Accept() {
@@ -68,17 +148,50 @@ void TSingleInstance::Accept() {
             s->abort();
             continue;
         }
-        connect(s, &QLocalSocket::readyRead, this, [this, s] {
-            if (!s->canReadLine()) return;
-            QByteArray line = s->readLine(64);
-            if (line == kRequest) {
-                s->write("ok\n");
-                s->flush();
-                if (OnRequest) OnRequest();
-            }
-            s->disconnectFromServer();
-        });
+        Serve(s);
     }
+}
+
+void TSingleInstance::Serve(QLocalSocket* s) {
+    auto buffer = std::make_shared<QByteArray>();
+    auto done = std::make_shared<bool>(false);
+    connect(s, &QLocalSocket::readyRead, this, [this, s, buffer, done] {
+        if (*done) {
+            s->readAll();
+            return;
+        }
+        *buffer += s->readAll();
+        if (buffer->startsWith(kImport)) {
+            *done = true;
+            s->write("ok\n");
+            s->flush();
+            if (OnRequest) OnRequest();
+            s->disconnectFromServer();
+            return;
+        }
+        const qsizetype nl = buffer->indexOf('\n');
+        if (nl < 0) {
+            if (buffer->size() > kMaxHeader) s->abort();
+            return;
+        }
+        const QByteArray header = buffer->left(nl);
+        const qsizetype blank = header.indexOf(' ');
+        bool ok = false;
+        const qlonglong n = blank > 0 ? header.mid(blank + 1).toLongLong(&ok) : -1;
+        if (nl > kMaxHeader || !ok || n < 0 || n > kMaxPayload) {
+            s->abort();
+            return;
+        }
+        if (buffer->size() - nl - 1 < n) return;
+        *done = true;
+        const QByteArray payload = buffer->mid(nl + 1, static_cast<qsizetype>(n));
+        buffer->clear();
+        std::optional<QByteArray> answer = OnAsk ? OnAsk(header.left(blank), payload) : std::nullopt;
+        if (!answer) return;  // left unanswered: the asker gives up by itself
+        s->write(QByteArray::number(answer->size()) + '\n' + *answer);
+        s->flush();
+        s->disconnectFromServer();
+    });
 }
 
 }  // namespace norva

@@ -24,6 +24,7 @@ bool TSoundSink::Play(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile()) return false;
     const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    if (OnSound) OnSound(info.absoluteFilePath());
     if (info.suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
         if (d_->player) d_->player->stop();
         // A new effect per file: QSoundEffect loads its source once.
@@ -43,7 +44,10 @@ bool TSoundSink::Play(const QString& path) {
     return true;
 }
 
-void TSoundSink::Beep() { QApplication::beep(); }
+void TSoundSink::Beep() {
+    if (OnSound) OnSound(QString());
+    QApplication::beep();
+}
 
 bool TSoundSink::Playing() const {
     if (d_->effect && (d_->effect->isPlaying() || d_->effect->status() == QSoundEffect::Loading))

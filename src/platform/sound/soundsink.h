@@ -2,6 +2,7 @@
 // effect (low latency), any other file through the media player; Beep is the desktop's bell.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
@@ -21,6 +22,9 @@ public:
     void Beep();
     // Whether a sound is still playing.
     bool Playing() const;
+
+    // Told of every sound that starts: the file's path, or the empty text for the bell.
+    std::function<void(const QString& path)> OnSound;
 
 private:
     struct Impl;
