@@ -14,11 +14,13 @@
 
 #include "app/model/fit.h"
 #include "app/model/global.h"
+#include "app/model/targets.h"
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/tnform_res.h"
 #include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "platform/fonts/fontalias.h"
+#include "platform/hotkey/globalhotkey.h"
 #include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
@@ -28,6 +30,7 @@ TTelnetForm::TTelnetForm(QStringList args, Desktop& desktop, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TTelnetForm>()), desktop_(desktop), args_(std::move(args)) {
     InitFormResources();
     ui_->setupUi(this);
+    CreateNotices();
     setObjectName(QStringLiteral("TelnetForm"));
     // The form's Big5 face, through the alias table like every Windows face name.
     QFont f = font();
@@ -124,8 +127,10 @@ void TTelnetForm::FormShow() {
     // opened only the first time.
     if (!targetOpened_) {
         targetOpened_ = true;
-        OpenTarget(args_.isEmpty() ? std::string() : args_.front().toLocal8Bit().toStdString());
+        OpenTarget(args_.isEmpty() ? std::string() : TargetBytes(args_.front()));
     }
+    // Hand-overs that came before the first show.
+    OpenPendingTargets();
     RequestActionUpdate();
 }
 
@@ -137,6 +142,7 @@ void TTelnetForm::FormActivate() {
 void TTelnetForm::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    if (e->type() == QEvent::WindowStateChange) WindowStateChanged();
 }
 
 void TTelnetForm::resizeEvent(QResizeEvent* e) {
@@ -147,7 +153,7 @@ void TTelnetForm::resizeEvent(QResizeEvent* e) {
 void TTelnetForm::FormResize() { TermPageResize(); }
 
 void TTelnetForm::FormDestroy() {
-    // The activation hot key is unregistered with the other commands' stand-ins.
+    hotkey_->Unregister();
 }
 
 void TTelnetForm::ResetPalettes() { ResetPalettesToStandard(); }

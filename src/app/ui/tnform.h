@@ -6,7 +6,9 @@
 // settings seam), tnform_tabs.cpp (tabs and sessions), tnform_fit.cpp (fitting),
 // tnform_actions.cpp (the session commands and their update events), tnform_close.cpp
 // (closing tabs and the window), tnform_keys.cpp (the key preview), tnform_later.cpp
-// (the stand-ins of commands, timers, tray and start targets that other files fill in).
+// (the stand-ins of commands and timers that other files fill in), tnform_tray.cpp (the
+// tray, balloons, the bell's sound, the activation hot key), tnform_instance.cpp (start
+// targets and the hand-over from a second start).
 #pragma once
 
 #include <QMainWindow>
@@ -39,8 +41,9 @@ namespace norva {
 class TTnEmulVTPanel;
 class TCustomEmulVT;
 
-// The hand-over to a running instance; true when it took over (the program then ends).
-bool ActivateOtherInstance();
+class TGlobalHotkey;
+class TSoundSink;
+class TTrayNotice;
 
 class TTelnetForm : public QMainWindow, public SettingsWindow {
     Q_OBJECT
@@ -123,6 +126,30 @@ public:
     void SetupRing();
     void SetReaderPanel(TTnEmulVTPanel* panel);
 
+    // --- tray, notices, hot key (tnform_tray.cpp) ----------------------------------------
+    // Restores the window from the notification area (the tray menu's default item).
+    void mnRestoreClick();
+    // A balloon at the tray icon for a message on a tab, only while in the tray.
+    void ShowMessageBalloon(QWidget* sheet, const QString& title, const QString& text);
+    void BeepCheckTimerTimer();
+    void TnTrayIconDblClick();
+    void TnTrayIconBalloonHintClick();
+    // The activation hot key was pressed.
+    void HotKeyPressed();
+    TTrayNotice* TnTrayIcon() const { return tray_; }
+    TSoundSink* MediaPlayer1() const { return sound_; }
+    TGlobalHotkey* ActivateHotKey() const { return hotkey_; }
+    QTimer* BeepCheckTimer() const { return beepCheckTimer_; }
+
+    // --- a second start's hand-over (tnform_instance.cpp) ------------------------------
+    // The answer to a second start's question: the instance-reply value while
+    // SingleInstance is on, else 0.
+    uint32_t QueryInstance() const;
+    // A second start's command line: opened once the window was first shown and no
+    // modal dialog is open, then the window comes forward.
+    void PassCommandLine(const QString& text);
+    int PendingTargets() const { return static_cast<int>(pendingTargets_.size()); }
+
     // --- the settings seam -----------------------------------------------------------------
     int WindowTop() const override;
     int WindowLeft() const override;
@@ -186,6 +213,9 @@ private:
     void ApplicationTitle(const QString& title);
     void FreeSheet(QWidget* sheet);
     void FitWindowOnce(bool growOnly);
+    void CreateNotices();
+    void WindowStateChanged();
+    void OpenPendingTargets();
 
     std::unique_ptr<Ui::TTelnetForm> ui_;
     Desktop& desktop_;
@@ -197,6 +227,12 @@ private:
     bool pageResizePending_ = false;
     bool targetOpened_ = false;       // the start target opens at the first show only
     int theme_ = 0;
+    TTrayNotice* tray_ = nullptr;
+    TSoundSink* sound_ = nullptr;
+    TGlobalHotkey* hotkey_ = nullptr;
+    QTimer* beepCheckTimer_ = nullptr;
+    QTimer* pendingTimer_ = nullptr;   // waits for a modal dialog to close
+    QStringList pendingTargets_;        // hand-overs not opened yet
 };
 
 }  // namespace norva

@@ -36,6 +36,7 @@ void TTelnetForm::FreeSheet(QWidget* sheet) {
         // of its own that is still running returns safely; until then it reports nothing.
         panel->OnTabImageChanged = nullptr;
         panel->MoreBeep = nullptr;
+        panel->ShowMessageBalloon = nullptr;
         panel->Emulator->OnFuncAction = nullptr;
     }
     int index = ui_->TermPage->indexOf(sheet);

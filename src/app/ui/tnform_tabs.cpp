@@ -36,6 +36,9 @@ void TTelnetForm::BindPanel(TTnEmulVTPanel* panel) {
         ShowTabImage(sender, image);
         RequestActionUpdate();
     };
+    panel->ShowMessageBalloon = [this](QWidget* page, const QString& title, const QString& text) {
+        ShowMessageBalloon(page, title, text);
+    };
 }
 
 void TTelnetForm::ShowTabImage(TTnEmulVTPanel* panel, int image) {

@@ -35,7 +35,7 @@ bool TTrayNotice::InTray() const { return tray_->isVisible() || testInTray_; }
 
 bool TTrayNotice::WindowMinimized() {
     if (!miniToTray_ || !TrayAvailable() || !window_) return false;
-    tray_->setIcon(icons_[image_]);
+    tray_->setIcon(icons_[trayImage_]);
     tray_->show();
     testInTray_ = !QSystemTrayIcon::isSystemTrayAvailable();
     window_->hide();
@@ -72,7 +72,12 @@ void TTrayNotice::Activate() {
 void TTrayNotice::SetImage(int image) {
     image_ = image == 1 ? 1 : 0;
     if (window_) window_->setWindowIcon(icons_[image_]);
-    tray_->setIcon(icons_[image_]);
+    SetTrayImage(image_);
+}
+
+void TTrayNotice::SetTrayImage(int image) {
+    trayImage_ = image == 1 ? 1 : 0;
+    tray_->setIcon(icons_[trayImage_]);
 }
 
 bool TTrayNotice::ShowBalloon(QWidget* sheet, const QString& title, const QString& text) {

@@ -46,9 +46,11 @@ public:
     // The hot key and a hand-over: from the tray by Restore, else restore, raise, focus.
     void Activate();
 
-    // Image 0 or 1 on the window and the tray icon.
+    // Image 0 or 1 on the window and the tray icon; SetTrayImage on the tray icon only.
     void SetImage(int image);
+    void SetTrayImage(int image);
     int Image() const { return image_; }
+    int TrayImage() const { return trayImage_; }
 
     // A balloon at the icon (only while in the tray), remembering the tab it is for.
     // False when nothing was shown.
@@ -67,7 +69,7 @@ private:
     bool miniToTray_ = true;
     int availableOverride_ = -1;
     bool testInTray_ = false;  // the icon's state where no tray exists to show it
-    int image_ = 0;
+    int image_ = 0, trayImage_ = 0;
     QPointer<QWidget> balloonSheet_;
 };
 

@@ -1,0 +1,43 @@
+// Terminal application: the single-instance hand-over of the program start. A second
+// start asks the running copy (over the user's local socket, platform/singleinstance)
+// whether it takes over; when it does, the second start passes its command line and ends.
+//
+// Questions on the wire: "QUERY" (no payload), answered with the 4-byte little-endian
+// instance-reply value, or 0 while the running copy's SingleInstance is off; "CMDLINE"
+// with the command-line text in UTF-8 (at most kMaxHandOverBytes), answered "OK" once the
+// text is queued for opening.
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+namespace norva {
+
+class TSingleInstance;
+class TTelnetForm;
+
+// The fixed instance-reply value ("NRVA").
+constexpr uint32_t kInstanceReply = 0x4156524Eu;
+// Time limits: the question, and the hand-over of the text.
+constexpr int kQueryTimeoutMs = 100;
+constexpr int kHandOverTimeoutMs = 2000;
+
+// Whether a running copy answers the instance-reply value.
+bool FindOtherInstance(const TSingleInstance& channel);
+// Passes the text (the empty text too: the running copy then only comes forward); true
+// when the running copy took it.
+bool SendCommandLine(const TSingleInstance& channel, const QString& text);
+
+enum class THandOver { Start, Taken, NotTaken };
+// The program start: under the start lock, asks the running copy when singleInstance is
+// on and hands the text over to it; otherwise (or when none answers) listens itself, so a
+// later start finds this one. Start: run normally; Taken: end (0); NotTaken: a running
+// copy answered but did not take the text (end with 1).
+THandOver ActivateOtherInstance(TSingleInstance& channel, bool singleInstance, const QString& text);
+
+// The running copy's side: answers the questions for the window (texts that arrive before
+// it exists wait in the window's queue; the channel must outlive no window it serves).
+void ServeInstance(TSingleInstance& channel, TTelnetForm& form);
+
+}  // namespace norva
