@@ -1,6 +1,7 @@
 // Benchmark: SSH-2 (3des-cbc, hmac-sha1) bulk download and keystroke round trip through
 // the SSH socket against a loopback OpenSSH sshd, measured in the same run as OpenSSH's own
 // ssh client with the same cipher and MAC. Needs root (it makes a throwaway login).
+#include "common/ports.h"
 #include "common/qtwait.h"
 #include "net/sshsock/sshwsock.h"
 
@@ -85,23 +86,25 @@ int main(int argc, char** argv) {
     Run("chpasswd", {}, QByteArray::fromStdString(std::string(kUser) + ":" + pw + "\n"));
     const QString key = dir.filePath("hk");
     Run("ssh-keygen", {"-q", "-t", "dsa", "-N", "", "-f", key});
-    const int port = testkit::FreePort();
     QFile cfg(dir.filePath("cfg"));
     cfg.open(QIODevice::WriteOnly);
-    cfg.write(QString("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nHostKeyAlgorithms +ssh-dss\n"
+    cfg.write(QString("HostKey %1\nHostKeyAlgorithms +ssh-dss\n"
                       "KexAlgorithms +diffie-hellman-group1-sha1\nCiphers +3des-cbc\nMACs +hmac-sha1\n"
-                      "PidFile %3\nUsePAM no\nPasswordAuthentication yes\nKbdInteractiveAuthentication no\n"
+                      "PidFile none\nUsePAM no\nPasswordAuthentication yes\nKbdInteractiveAuthentication no\n"
                       "PubkeyAuthentication no\nUseDNS no\nLogLevel QUIET\n")
-                  .arg(port).arg(key, dir.filePath("pid")).toUtf8());
+                  .arg(key).toUtf8());
     cfg.close();
     ::mkdir("/run/sshd", 0755);
+    // sshd per connection (sshd -i) behind a launcher on a port the system chose.
     QProcess sshd;
-    sshd.start("/usr/sbin/sshd", {"-D", "-e", "-f", cfg.fileName()});
-    WaitFor([&] {
-        QTcpSocket s;
-        s.connectToHost("127.0.0.1", quint16(port));
-        return s.waitForConnected(100);
-    }, 10000);
+    sshd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const int port = testkit::StartReportingPort(
+        sshd, "/usr/bin/python3",
+        {NORVA_SOURCE_DIR "/tests/peers/inetd.py", "--", "/usr/sbin/sshd", "-i", "-e", "-f", cfg.fileName()});
+    if (!port) {
+        std::printf("skipped: the sshd launcher did not start\n");
+        return 0;
+    }
     const QString file = dir.filePath("bulk");
     Run("sh", {"-c", QString("head -c %1 /dev/urandom > %2 && chmod 644 %2 && chmod 755 %3")
                          .arg(kBulk).arg(file, dir.path())});

@@ -1,11 +1,9 @@
-// Test support (Qt event loop): waiting on a condition while the loop runs, and free loopback ports.
+// Test support (Qt event loop): waiting on a condition while the loop runs.
 #pragma once
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTimer>
 
 #include <functional>
@@ -27,13 +25,6 @@ inline bool WaitFor(const std::function<bool()>& done, int limitMs) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
-}
-
-// A loopback port nobody listens on at the moment of asking.
-inline quint16 FreePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
 }
 
 }  // namespace testkit

@@ -1,7 +1,9 @@
 // Test support: real SSH and login peers — a throw-away local account and OpenSSH's sshd
-// on a loopback port with its own config.
+// with its own config, started per connection (sshd -i) by a launcher on a loopback port
+// the system chose (tests/peers/inetd.py).
 #pragma once
 
+#include "common/ports.h"
 #include "common/qtwait.h"
 
 #include <QByteArray>
@@ -122,12 +124,9 @@ inline Sshd::Sshd(const std::string& extraConfig) {
     QFile pub(key + ".pub");
     pub.open(QIODevice::ReadOnly);
     blob_ = QByteArray::fromBase64(pub.readAll().split(' ').value(1)).toStdString();
-    port_ = testkit::FreePort();
-    const std::string cfg = "Port " + std::to_string(port_) +
-                            "\nListenAddress 127.0.0.1\nHostKey " + key.toStdString() +
+    const std::string cfg = "HostKey " + key.toStdString() +
                             "\nHostKeyAlgorithms +ssh-dss\nKexAlgorithms +diffie-hellman-group1-sha1\n"
-                            "Ciphers +3des-cbc\nMACs +hmac-sha1\nPidFile " +
-                            dir_.filePath("sshd.pid").toStdString() +
+                            "Ciphers +3des-cbc\nMACs +hmac-sha1\nPidFile none"
                             "\nUsePAM no\nPasswordAuthentication yes\nKbdInteractiveAuthentication no\n"
                             "PubkeyAuthentication no\nStrictModes no\nUseDNS no\nLogLevel QUIET\n"
                             "MaxAuthTries 10\n" + extraConfig + "\n";
@@ -136,19 +135,23 @@ inline Sshd::Sshd(const std::string& extraConfig) {
     f.write(cfg.data(), qint64(cfg.size()));
     f.close();
     ::mkdir("/run/sshd", 0755);
-    proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    proc_.start("/usr/sbin/sshd", {"-D", "-e", "-f", f.fileName()});
-    if (!proc_.waitForStarted(10000)) {
-        error_ = "sshd did not start";
+    if (!QFile::exists("/usr/bin/python3")) {
+        error_ = "/usr/bin/python3 is not installed";
         return;
     }
-    ok_ = WaitForSshd([&] {
-        if (proc_.state() != QProcess::Running) return true;
-        QTcpSocket probe;
-        probe.connectToHost("127.0.0.1", quint16(port_));
-        return probe.waitForConnected(200);
-    }, 10000) && proc_.state() == QProcess::Running;
-    if (!ok_) error_ = "sshd did not listen (config rejected?)";
+    proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    port_ = testkit::StartReportingPort(
+        proc_, "/usr/bin/python3",
+        {NORVA_SOURCE_DIR "/tests/peers/inetd.py", "--", "/usr/sbin/sshd", "-i", "-e", "-f", f.fileName()}, &error_);
+    if (!port_) return;
+    // sshd reads its config per connection: one probe that sees its greeting proves it.
+    QTcpSocket probe;
+    probe.connectToHost("127.0.0.1", quint16(port_));
+    ok_ = probe.waitForConnected(5000) &&
+          WaitForSshd([&] { return probe.bytesAvailable() >= 4 || probe.state() != QAbstractSocket::ConnectedState; },
+                      20000) &&
+          probe.peek(4) == "SSH-";
+    if (!ok_) error_ = "sshd did not greet (config rejected?)";
 }
 
 inline Sshd::~Sshd() {

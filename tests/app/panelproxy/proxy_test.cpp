@@ -66,16 +66,17 @@ TEST(PanelProxy, DantedSocks4ForALevelTwoSlot) {
     if (!peers::HaveProgram("/usr/sbin/danted")) GTEST_SKIP() << "dante-server not installed";
     SlotsBack back;
     QTemporaryDir dir;
-    const uint16_t port = peers::FreePort();
-    std::string text = "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(port) +
-                       "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: none\n";
-    if (geteuid() == 0) text += "user.privileged: root\nuser.unprivileged: nobody\n";
-    text += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-            "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n";
-    WriteFile(dir.filePath("danted.conf"), text);
     peers::Peer d;
-    ASSERT_TRUE(d.Start("/usr/sbin/danted", {"-f", dir.filePath("danted.conf"), "-p", dir.filePath("pid")}, port))
-        << d.Output().toStdString();
+    const uint16_t port = d.Start("/usr/sbin/danted", [&](uint16_t port) {
+        std::string text = "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(port) +
+                           "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: none\n";
+        if (geteuid() == 0) text += "user.privileged: root\nuser.unprivileged: nobody\n";
+        text += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n";
+        WriteFile(dir.filePath("danted.conf"), text);
+        return QStringList{"-f", dir.filePath("danted.conf"), "-p", dir.filePath("pid")};
+    });
+    ASSERT_NE(port, 0) << d.Output().toStdString();
     SocksSettings[2] = {"127.0.0.1", std::to_string(port), 2, false, "", ""};
     ExpectThrough(2, false);
     EXPECT_EQ(SocksSettings[2].Level, 4);
@@ -84,10 +85,11 @@ TEST(PanelProxy, DantedSocks4ForALevelTwoSlot) {
 TEST(PanelProxy, MicrosocksSocks5WithPassword) {
     if (!peers::HaveProgram("/usr/bin/microsocks")) GTEST_SKIP() << "microsocks not installed";
     SlotsBack back;
-    const uint16_t port = peers::FreePort();
     peers::Peer m;
-    ASSERT_TRUE(m.Start("/usr/bin/microsocks",
-                        {"-i", "127.0.0.1", "-p", QString::number(port), "-u", "bob", "-P", "s3cret"}, port));
+    const uint16_t port = m.Start("/usr/bin/microsocks", [](uint16_t port) {
+        return QStringList{"-i", "127.0.0.1", "-p", QString::number(port), "-u", "bob", "-P", "s3cret"};
+    });
+    ASSERT_NE(port, 0) << m.Output().toStdString();
     SocksSettings[0] = {"127.0.0.1", std::to_string(port), 5, true, "bob", "s3cret"};
     ExpectThrough(0, false);
 }
@@ -96,12 +98,14 @@ TEST(PanelProxy, TinyproxyConnect) {
     if (!peers::HaveProgram("/usr/bin/tinyproxy")) GTEST_SKIP() << "tinyproxy not installed";
     SlotsBack back;
     QTemporaryDir dir;
-    const uint16_t port = peers::FreePort();
-    WriteFile(dir.filePath("tp.conf"), "Port " + std::to_string(port) +
-                                           "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nAllow 127.0.0.1\n"
-                                           "LogLevel Critical\n");
     peers::Peer t;
-    ASSERT_TRUE(t.Start("/usr/bin/tinyproxy", {"-d", "-c", dir.filePath("tp.conf")}, port));
+    const uint16_t port = t.Start("/usr/bin/tinyproxy", [&](uint16_t port) {
+        WriteFile(dir.filePath("tp.conf"), "Port " + std::to_string(port) +
+                                               "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nAllow 127.0.0.1\n"
+                                               "LogLevel Critical\n");
+        return QStringList{"-d", "-c", dir.filePath("tp.conf")};
+    });
+    ASSERT_NE(port, 0) << t.Output().toStdString();
     SocksSettings[4] = {"127.0.0.1", std::to_string(port), 3, false, "", ""};
     ExpectThrough(4, false);
 }
@@ -109,7 +113,11 @@ TEST(PanelProxy, TinyproxyConnect) {
 TEST(PanelProxy, SlotsOutsideTheFiveGoDirect) {
     SlotsBack back;
     // every slot names a proxy nobody runs: a proxied connect would fail
-    for (auto& s : SocksSettings) s = {"127.0.0.1", std::to_string(peers::FreePort()), 5, false, "", ""};
+    std::vector<std::unique_ptr<peers::ClosedPort>> none;
+    for (auto& s : SocksSettings) {
+        none.push_back(std::make_unique<peers::ClosedPort>());
+        s = {"127.0.0.1", std::to_string(none.back()->Port()), 5, false, "", ""};
+    }
     ExpectThrough(5, true);
     ExpectThrough(-1, true);
 }

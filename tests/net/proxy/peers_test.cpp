@@ -80,11 +80,15 @@ void ExpectFailure(ProxyLink& p, const std::string& host, uint16_t port, int cod
 TEST(ProxyPeers, Microsocks) {
     if (!peers::HaveProgram("/usr/bin/microsocks")) GTEST_SKIP() << "microsocks not installed";
     Target t;
-    uint16_t open = peers::FreePort(), locked = peers::FreePort();
     peers::Peer plain, withAuth;
-    ASSERT_TRUE(plain.Start("/usr/bin/microsocks", {"-i", "127.0.0.1", "-p", QString::number(open)}, open));
-    ASSERT_TRUE(withAuth.Start("/usr/bin/microsocks",
-                               {"-i", "127.0.0.1", "-p", QString::number(locked), "-u", "bob", "-P", "s3cret"}, locked));
+    const uint16_t open = plain.Start("/usr/bin/microsocks", [](uint16_t port) {
+        return QStringList{"-i", "127.0.0.1", "-p", QString::number(port)};
+    });
+    ASSERT_NE(open, 0) << plain.Output().toStdString();
+    const uint16_t locked = withAuth.Start("/usr/bin/microsocks", [](uint16_t port) {
+        return QStringList{"-i", "127.0.0.1", "-p", QString::number(port), "-u", "bob", "-P", "s3cret"};
+    });
+    ASSERT_NE(locked, 0) << withAuth.Output().toStdString();
     {
         ProxyLink p("5", open);
         ExpectSession(p, t);
@@ -100,31 +104,32 @@ TEST(ProxyPeers, Microsocks) {
     }
     {
         ProxyLink p("5", open);   // nobody listens on the target port
-        ExpectFailure(p, "127.0.0.1", peers::FreePort(), 20008);
+        peers::ClosedPort none;
+        ExpectFailure(p, "127.0.0.1", none.Port(), 20008);
     }
 }
 
 TEST(ProxyPeers, Danted) {
     if (!peers::HaveProgram("/usr/sbin/danted")) GTEST_SKIP() << "dante-server not installed";
     Target t;
-    uint16_t port = peers::FreePort(), blocked = peers::FreePort();
+    peers::ClosedPort blocked;   // the rule's target port: nobody may listen there meanwhile
     QTemporaryDir dir;
     QString conf = dir.filePath("danted.conf");
-    std::string text = "logoutput: stderr\n"
-                       "internal: 127.0.0.1 port = " + std::to_string(port) + "\n"
-                       "external: 127.0.0.1\n"
-                       "clientmethod: none\nsocksmethod: none\n";
-    if (geteuid() == 0) text += "user.privileged: root\nuser.unprivileged: nobody\n";
-    text += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-            "socks block { from: 127.0.0.0/8 to: 127.0.0.1/32 port = " + std::to_string(blocked) + " }\n"
-            "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n";
-    {
-        QFile f(conf);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.data(), text.size());
-    }
     peers::Peer d;
-    ASSERT_TRUE(d.Start("/usr/sbin/danted", {"-f", conf, "-p", dir.filePath("danted.pid")}, port)) << d.Output().toStdString();
+    const uint16_t port = d.Start("/usr/sbin/danted", [&](uint16_t port) {
+        std::string text = "logoutput: stderr\n"
+                           "internal: 127.0.0.1 port = " + std::to_string(port) + "\n"
+                           "external: 127.0.0.1\n"
+                           "clientmethod: none\nsocksmethod: none\n";
+        if (geteuid() == 0) text += "user.privileged: root\nuser.unprivileged: nobody\n";
+        text += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                "socks block { from: 127.0.0.0/8 to: 127.0.0.1/32 port = " + std::to_string(blocked.Port()) + " }\n"
+                "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n";
+        QFile f(conf);
+        if (f.open(QIODevice::WriteOnly)) f.write(text.data(), qint64(text.size()));
+        return QStringList{"-f", conf, "-p", dir.filePath("danted.pid")};
+    });
+    ASSERT_NE(port, 0) << d.Output().toStdString();
     {
         ProxyLink p("4", port);
         ExpectSession(p, t);
@@ -139,7 +144,7 @@ TEST(ProxyPeers, Danted) {
     }
     {
         ProxyLink p("4", port);
-        ExpectFailure(p, "127.0.0.1", blocked, 20016);
+        ExpectFailure(p, "127.0.0.1", blocked.Port(), 20016);
     }
     {
         ProxyLink p("4", port);   // no connect at all: only the error and the close
@@ -152,21 +157,21 @@ TEST(ProxyPeers, Tinyproxy) {
     if (!peers::HaveProgram("/usr/bin/tinyproxy")) GTEST_SKIP() << "tinyproxy not installed";
     Target t;
     QTemporaryDir dir;
-    auto start = [&](peers::Peer& peer, uint16_t port, bool auth) {
-        std::string text = "Port " + std::to_string(port) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
-                           "Allow 127.0.0.1\nConnectPort " + std::to_string(t.host.Port()) + "\nLogLevel Critical\n";
-        if (auth) text += "BasicAuth alice s3cret\n";
-        QString conf = dir.filePath(QString("tp%1.conf").arg(port));
-        QFile f(conf);
-        if (!f.open(QIODevice::WriteOnly)) return false;
-        f.write(text.data(), text.size());
-        f.close();
-        return peer.Start("/usr/bin/tinyproxy", {"-d", "-c", conf}, port);
+    auto start = [&](peers::Peer& peer, bool auth) {
+        return peer.Start("/usr/bin/tinyproxy", [&, auth](uint16_t port) {
+            std::string text = "Port " + std::to_string(port) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+                               "Allow 127.0.0.1\nConnectPort " + std::to_string(t.host.Port()) + "\nLogLevel Critical\n";
+            if (auth) text += "BasicAuth alice s3cret\n";
+            const QString conf = dir.filePath(QString("tp%1.conf").arg(port));
+            QFile f(conf);
+            if (f.open(QIODevice::WriteOnly)) f.write(text.data(), qint64(text.size()));
+            return QStringList{"-d", "-c", conf};
+        });
     };
-    uint16_t open = peers::FreePort(), locked = peers::FreePort();
     peers::Peer plain, withAuth;
-    ASSERT_TRUE(start(plain, open, false)) << plain.Output().toStdString();
-    ASSERT_TRUE(start(withAuth, locked, true)) << withAuth.Output().toStdString();
+    const uint16_t open = start(plain, false), locked = start(withAuth, true);
+    ASSERT_NE(open, 0) << plain.Output().toStdString();
+    ASSERT_NE(locked, 0) << withAuth.Output().toStdString();
     {
         ProxyLink p("3", open);
         ExpectSession(p, t);
@@ -185,7 +190,8 @@ TEST(ProxyPeers, Tinyproxy) {
     }
     {
         ProxyLink p("3", open);   // a port the proxy does not allow: 403
-        ExpectFailure(p, "127.0.0.1", peers::FreePort(), 20003);
+        peers::ClosedPort other;
+        ExpectFailure(p, "127.0.0.1", other.Port(), 20003);
     }
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,18 +30,6 @@ namespace {
 
 const char* kSshd = "/usr/sbin/sshd";
 
-int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 int Connect(int port) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -55,41 +45,41 @@ int Connect(int port) {
     return s;
 }
 
-// sshd in the foreground on a free port, restricted to what our client speaks.
+// sshd started per connection (sshd -i) by a launcher on a port the system chose
+// (tests/peers/inetd.py, which prints it), restricted to what our client speaks.
 class Sshd {
 public:
     bool Start() {
-        if (dir_.Path().empty()) return false;
+        if (dir_.Path().empty() || !HaveProgram("/usr/bin/python3")) return false;
         RunTool("ssh-keygen -q -t dsa -N '' -f " + dir_.File("host_dsa"));
-        port_ = FreePort();
-        dir_.Write("sshd_config", "Port " + std::to_string(port_) +
-                                      "\nListenAddress 127.0.0.1\nHostKey " + dir_.File("host_dsa") +
+        dir_.Write("sshd_config", "HostKey " + dir_.File("host_dsa") +
                                       "\nHostKeyAlgorithms ssh-dss\nKexAlgorithms diffie-hellman-group1-sha1\n"
                                       "Ciphers 3des-cbc\nMACs hmac-sha1\nPidFile none\nUsePAM no\n"
                                       "StrictModes no\nPasswordAuthentication yes\n");
         mkdir("/run/sshd", 0755);  // privilege separation folder, as the service makes it
+        int out[2];
+        if (pipe(out) != 0) return false;
         pid_ = fork();
         if (pid_ == 0) {
             const std::string log = dir_.File("sshd.log"), cfg = dir_.File("sshd_config");
             int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 2);
-            execl(kSshd, kSshd, "-D", "-e", "-f", cfg.c_str(), static_cast<char*>(nullptr));
+            dup2(out[1], 1);
+            close(out[0]);
+            execl("/usr/bin/python3", "python3", NORVA_SOURCE_DIR "/tests/peers/inetd.py", "--", kSshd, "-i", "-e",
+                  "-f", cfg.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Wait until it listens (bounded).
-        for (int i = 0; i < 200; ++i) {
-            int s = Connect(port_);
-            if (s >= 0) {
-                close(s);
-                return true;
-            }
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return false;
-            }
-            usleep(25000);
-        }
-        return false;
+        close(out[1]);
+        // Line 1 of the launcher's output is its port (bounded wait).
+        std::string line;
+        pollfd p{out[0], POLLIN, 0};
+        char ch;
+        while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 && read(out[0], &ch, 1) == 1)
+            line += ch;
+        close(out[0]);
+        port_ = std::atoi(line.c_str());
+        return port_ > 0;
     }
     ~Sshd() {
         if (pid_ > 0) {

@@ -25,20 +25,15 @@ Sshd& SharedSshd() {
     return s;
 }
 
-// A proxy program on a free loopback port.
+// A proxy program on a loopback port it bound itself.
 struct Proxy {
     QProcess proc;
-    int port = FreePort();
+    int port = 0;
     QTemporaryDir dir;
-    bool Start(const QString& program, const QStringList& args) {
+    bool Start(const QString& program, const std::function<QStringList(quint16)>& args) {
         proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(program, args);
-        if (!proc.waitForStarted(5000)) return false;
-        return WaitFor([&] {
-            QTcpSocket probe;
-            probe.connectToHost("127.0.0.1", quint16(port));
-            return probe.waitForConnected(100);
-        }, 10000);
+        port = testkit::StartOnOwnPort(proc, program, args);
+        return port != 0;
     }
     ~Proxy() {
         proc.terminate();
@@ -111,19 +106,17 @@ TEST_F(SSHSocket, DirectAndThroughProxies) {
                 ADD_FAILURE() << c.program << " is not installed";
                 continue;
             }
-            QStringList args;
-            if (c.level == "5") {
-                args = {"-i", "127.0.0.1", "-p", QString::number(proxy.port)};
-            } else {
+            const bool socks = c.level == "5";
+            auto args = [&](quint16 port) -> QStringList {
+                if (socks) return {"-i", "127.0.0.1", "-p", QString::number(port)};
                 const QString conf = proxy.dir.filePath("tinyproxy.conf");
                 QFile f(conf);
                 f.open(QIODevice::WriteOnly);
                 f.write(QString("Port %1\nListen 127.0.0.1\nAllow 127.0.0.1\nConnectPort %2\n"
                                 "LogLevel Critical\nMaxClients 10\n")
-                            .arg(proxy.port).arg(sshd.Port()).toUtf8());
-                f.close();
-                args = {"-d", "-c", conf};
-            }
+                            .arg(port).arg(sshd.Port()).toUtf8());
+                return {"-d", "-c", conf};
+            };
             ASSERT_TRUE(proxy.Start(c.program, args)) << proxy.proc.readAll().toStdString();
         }
         SockLink link(kh, user);

@@ -1,6 +1,8 @@
-// Test support: waiting on the event loop, loopback hosts and peer programs started on free ports.
+// Test support: waiting on the event loop, loopback hosts and peer programs started on
+// ports they bound themselves (common/ports.h).
 #pragma once
 
+#include "common/ports.h"
 #include "common/qtwait.h"
 
 #include <QFile>
@@ -18,15 +20,7 @@ namespace peers {
 // Serves the event loop until done() holds or ms pass (a ceiling, not a measure).
 inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) { return testkit::WaitFor(done, ms); }
 
-using testkit::FreePort;
-
-inline bool Listening(uint16_t port) {
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, port);
-    bool ok = s.waitForConnected(200);
-    s.abort();
-    return ok;
-}
+using testkit::ClosedPort;
 
 inline bool HaveProgram(const char* path) { return QFile::exists(path); }
 
@@ -34,13 +28,14 @@ inline bool HaveProgram(const char* path) { return QFile::exists(path); }
 class Peer {
 public:
     ~Peer() { Stop(); }
-    bool Start(const QString& program, const QStringList& args, uint16_t port) {
+    // Starts the program with args(port) on a port it bound itself (retried on another
+    // when the port was taken); the port, 0 when it did not start (Output() says why).
+    uint16_t Start(const QString& program, const std::function<QStringList(uint16_t port)>& args) {
         proc_.setProcessChannelMode(QProcess::MergedChannels);
-        proc_.start(program, args);
-        if (!proc_.waitForStarted(5000)) return false;
-        return WaitFor([&] { return proc_.state() != QProcess::Running || Listening(port); }, 10000) &&
-               proc_.state() == QProcess::Running;
+        port_ = testkit::StartOnOwnPort(proc_, program, args, &error_);
+        return port_;
     }
+    uint16_t Port() const { return port_; }
     void Stop() {
         if (proc_.state() == QProcess::NotRunning) return;
         proc_.terminate();
@@ -49,11 +44,13 @@ public:
             proc_.waitForFinished(3000);
         }
     }
-    QString Output() { return QString::fromLocal8Bit(proc_.readAll()); }
+    QString Output() { return QString::fromStdString(error_) + QString::fromLocal8Bit(proc_.readAll()); }
     QProcess& Process() { return proc_; }
 
 private:
     QProcess proc_;
+    uint16_t port_ = 0;
+    std::string error_;
 };
 
 // A scripted host on a loopback port: sends a greeting to each new client and keeps

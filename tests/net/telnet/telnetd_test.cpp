@@ -14,13 +14,11 @@ namespace {
 TEST(TelnetdPeer, ShellSeesOurTerminalAndBytesRoundTrip) {
     if (!peers::HaveProgram("/usr/sbin/telnetd") || !peers::HaveProgram("/usr/bin/python3"))
         GTEST_SKIP() << "inetutils-telnetd or /usr/bin/python3 not installed";
-    uint16_t port = peers::FreePort();
-    peers::Peer daemon;
-    ASSERT_TRUE(daemon.Start("/usr/bin/python3",
-                             {NORVA_SOURCE_DIR "/tests/peers/telnet_host.py", "--port", QString::number(port),
-                              "--show-term"},
-                             port))
-        << daemon.Output().toStdString();
+    QProcess daemon;
+    std::string error;
+    const uint16_t port = testkit::StartReportingPort(
+        daemon, "/usr/bin/python3", {NORVA_SOURCE_DIR "/tests/peers/telnet_host.py", "--show-term"}, &error);
+    ASSERT_NE(port, 0) << error;
 
     TTnCnx cnx;
     std::string screen;
@@ -53,6 +51,8 @@ TEST(TelnetdPeer, ShellSeesOurTerminalAndBytesRoundTrip) {
     cnx.Send(bytes.data(), int(bytes.size()));
     EXPECT_TRUE(seen("ff a4 40 ff 0a")) << screen;
     cnx.Close();
+    daemon.kill();
+    daemon.waitForFinished(3000);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST(TnCnx, SessionEventsCarryTheSocketCodes) {
     Client c;
     EXPECT_EQ(c.cnx.GetSocketState(), wsClosed);
     c.cnx.Host = "127.0.0.1";
-    c.cnx.Port = std::to_string(peers::FreePort());   // nobody listens
+    peers::ClosedPort none;
+    c.cnx.Port = std::to_string(none.Port());   // nobody listens
     c.cnx.Connect();
     ASSERT_TRUE(WaitFor([&] { return c.events.find('X') != std::string::npos; }));
     EXPECT_EQ(c.events, "C10061 X10061 ");

@@ -1,6 +1,7 @@
 // The telnet terminal on a real telnetd running a shell on loopback: echo, Big5 input, window size, function keys.
 #include "term/tnemulvt.h"
 
+#include "common/ports.h"
 #include "common/qtwait.h"
 
 #include <QFileInfo>
@@ -12,8 +13,6 @@
 using namespace norva;
 
 namespace {
-
-using testkit::FreePort;
 
 bool WaitFor(const std::function<bool()>& cond, int limitMs = 15000) { return testkit::WaitFor(cond, limitMs); }
 
@@ -32,13 +31,10 @@ protected:
     void SetUp() override {
         if (!QFileInfo::exists("/usr/sbin/telnetd") || !QFileInfo::exists("/usr/bin/python3"))
             GTEST_SKIP() << "inetutils-telnetd or /usr/bin/python3 is not installed";
-        port_ = FreePort();
-        daemon_.setProcessChannelMode(QProcess::MergedChannels);
-        daemon_.start("/usr/bin/python3",
-                      {NORVA_SOURCE_DIR "/tests/peers/telnet_host.py", "--port", QString::number(port_), "--prompt", "$ "});
-        ASSERT_TRUE(daemon_.waitForStarted());
-        ASSERT_TRUE(WaitFor([&] { return daemon_.canReadLine() || daemon_.state() != QProcess::Running; }));
-        ASSERT_EQ(daemon_.state(), QProcess::Running) << daemon_.readAll().toStdString();
+        std::string error;
+        port_ = testkit::StartReportingPort(
+            daemon_, "/usr/bin/python3", {NORVA_SOURCE_DIR "/tests/peers/telnet_host.py", "--prompt", "$ "}, &error);
+        ASSERT_NE(port_, 0) << error;
         vt_ = std::make_unique<TTnEmulVT>();
         vt_->SetRows(24);
         vt_->resize(vt_->sizeHint());
