@@ -63,7 +63,20 @@ function(norva_tests lib)
         set_tests_properties(${area}/${child} PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NORVA_HOME=${home};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1"
             TIMEOUT 600)
+        norva_gtest_skips(${area}/${child})
     endforeach()
+endfunction()
+
+# norva_gtest_skips(<test>...)
+# A GoogleTest program that skipped tests (GTEST_SKIP: a peer or display missing) shows
+# as skipped in CTest's summary. It counts only when the output ends with GoogleTest's
+# list of skipped tests: a failure, a sanitizer report or a crash prints after that list,
+# so such a run still fails.
+function(norva_gtest_skips)
+    set(line "\\[  SKIPPED \\] ")
+    set(tail "(\n *YOU HAVE [0-9]+ DISABLED TESTS?\n*)?")
+    set_tests_properties(${ARGN} PROPERTIES SKIP_REGULAR_EXPRESSION
+        "${line}[0-9]+ tests?, listed below:\n(${line}[^\n]*\n)*${tail}$")
 endfunction()
 
 # norva_fuzz_test(<test name> TARGET <target> SOURCES <files...> [DEPENDS <files...>]
@@ -98,9 +111,42 @@ function(norva_fuzz_test name)
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus)
     add_test(NAME ${name}_corpus COMMAND ${CMAKE_COMMAND} -E make_directory ${corpus})
     set_tests_properties(${name}_corpus PROPERTIES FIXTURES_SETUP ${A_TARGET}_corpus)
+    set(artifacts ${CMAKE_CURRENT_BINARY_DIR}/fuzz-artifacts)
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+                     ${CMAKE_COMMAND} -DNAME=${name} -DARTIFACTS=${artifacts} -P ${NORVA_FUZZ_RUNNER} --
                      ${exe} ${A_ARGS} -rss_limit_mb=1024 -timeout=5
-                     -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${corpus} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+                     -artifact_prefix=${artifacts}/ ${corpus} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} FIXTURES_REQUIRED ${A_TARGET}_corpus)
 endfunction()
+
+# The fuzz tests' runner: picks the run's seed (NORVA_FUZZ_SEED in the environment replays
+# one), prints it, keeps the inputs that crash in the build folder and says where.
+set(NORVA_FUZZ_RUNNER ${CMAKE_BINARY_DIR}/norva_fuzz_run.cmake)
+file(WRITE ${NORVA_FUZZ_RUNNER} [=[
+set(command)
+set(take OFF)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+    if(take)
+        list(APPEND command "${CMAKE_ARGV${i}}")
+    elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+        set(take ON)
+    endif()
+endforeach()
+if(DEFINED ENV{NORVA_FUZZ_SEED} AND NOT "$ENV{NORVA_FUZZ_SEED}" STREQUAL "")
+    set(seed "$ENV{NORVA_FUZZ_SEED}")
+else()
+    string(RANDOM LENGTH 1 ALPHABET 123456789 first)
+    string(RANDOM LENGTH 8 ALPHABET 0123456789 rest)
+    set(seed "${first}${rest}")
+endif()
+file(MAKE_DIRECTORY "${ARTIFACTS}")
+message("fuzz seed ${seed} (replay: NORVA_FUZZ_SEED=${seed} ctest -R '^${NAME}$'); "
+        "crashing inputs go to ${ARTIFACTS}/")
+execute_process(COMMAND ${command} -seed=${seed} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    file(GLOB kept "${ARTIFACTS}/*")
+    message(FATAL_ERROR "fuzzing failed (${rc}) with seed ${seed}; inputs kept: ${kept}")
+endif()
+]=])
