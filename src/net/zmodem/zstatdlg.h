@@ -3,11 +3,15 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+
+namespace Ui { class zstatfrm; }
 
 namespace norva {
 
@@ -19,6 +23,7 @@ class Tzstatfrm : public QDialog {
     Q_OBJECT
 public:
     explicit Tzstatfrm(QWidget* parent = nullptr);
+    ~Tzstatfrm() override;
 
     void FormCreate() { Cancelled = false; }
     void psCancelClick();
@@ -48,6 +53,7 @@ signals:
     void cancelClicked();
 
 private:
+    std::unique_ptr<Ui::zstatfrm> ui_;
     bool closeOnly_ = false;
 };
 
