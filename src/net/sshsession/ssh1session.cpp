@@ -189,6 +189,7 @@ void TSSH1Session::ChangeWindowSize(int cols, int rows) {
 }
 
 void TSSH1Session::HandlePacket(TSSHPacketReceiver& receiver) {
+    if (ShellState < 3) Host.LoginPacket(receiver.MessageType, receiver.Rest());
     if (Kex.HandlePacket(receiver)) return;
     if (Auth.HandlePacket(receiver)) return;
     HandleShell(receiver);

@@ -63,16 +63,18 @@ bool TSSH2PASSWDAUTH::HandlePacket(TSSHPacketReceiver& r) {
         if (State == 2) {
             if (!NameListHas(r.GetString(), "password"))
                 throw ESSHError("Server does not support password auth");
-        } else {
-            if (Tries == 0) throw ESSHError("Too many tries");
-            --Tries;
+        } else if (Tries == 0) {
+            throw ESSHError("Too many tries");
         }
+        // Everything before the question may run twice (an answer that comes later
+        // handles this packet anew), so the try is counted after it.
         ssh2_.AskPassword(Password, cancel);
         if (cancel || ssh2_.Closing) {
             WipeString(Password);
             ssh2_.Disconnect("user cancelled");
             return true;
         }
+        if (State == 3) --Tries;
         SendPasswordRequest();
         State = 3;
         return true;

@@ -131,6 +131,7 @@ void TSSH2Session::OpenSessionChannel() {
 }
 
 void TSSH2Session::HandlePacket(TSSHPacketReceiver& receiver) {
+    if (ShellState < 3) Host.LoginPacket(receiver.MessageType, receiver.Rest());
     if (Kex.HandlePacket(receiver)) return;
     if (Auth.HandlePacket(receiver)) return;
     HandleConnection(receiver);

@@ -33,6 +33,7 @@ void TSSHClient::Start() {
 }
 
 void TSSHClient::Stop() {
+    Withdraw();
     phase_ = 0;
     stopped_ = true;
     queued_.clear();
@@ -57,11 +58,18 @@ void TSSHClient::Feed(const void* data, int len) {
 
 void TSSHClient::Process() {
     ++depth_;
-    while (!queued_.empty() && !stopped_ && !closeRequested_) {
-        std::string bytes;
-        bytes.swap(queued_);
+    while (!stopped_ && !closeRequested_ && asked_ == Question::None && (replay_ || !queued_.empty())) {
         try {
-            ProcessBytes(std::move(bytes));
+            if (replay_) {
+                replay_ = false;
+                Replay();
+            } else {
+                std::string bytes;
+                bytes.swap(queued_);
+                ProcessBytes(std::move(bytes));
+            }
+        } catch (const TSSHQuestionPending&) {
+            // The question is out; the packet that asked waits in held_ for the answer.
         } catch (const std::exception& e) {
             Fail(e.what());
         } catch (...) {
@@ -123,8 +131,11 @@ void TSSHClient::ProcessBytes(std::string bytes) {
         if (bytes.empty()) return;
     }
     if (phase_ != 2 || !session_) return;
-    TSSHSession* s = session_.get();
-    s->InBuffer.Append(bytes);
+    session_->InBuffer.Append(bytes);
+    RunPackets(session_.get());
+}
+
+void TSSHClient::RunPackets(TSSHSession* s) {
     s->PacketReceiver()->ConsumeInput(s->InBuffer);
     if (stopped_ || s != session_.get()) return;
     if (s->Closing) {
@@ -135,6 +146,59 @@ void TSSHClient::ProcessBytes(std::string bytes) {
         }
         RequestClose();
     }
+}
+
+void TSSHClient::Replay() {
+    TSSHSession* s = session_.get();
+    if (phase_ != 2 || !s || held_.empty() || s->Closing) return;
+    TSSHPacketReceiver* r = s->PacketReceiver();
+    r->Packet.Clear();
+    r->Packet.Append(std::string_view(held_).substr(1));
+    r->MessageType = uint8_t(held_[0]);
+    held_.clear();
+    s->HandlePacket(*r);
+    if (stopped_ || s != session_.get()) return;
+    RunPackets(s);   // what came behind it meanwhile
+}
+
+void TSSHClient::LoginPacket(uint8_t type, std::string_view message) {
+    lastLogin_.assign(1, char(type));
+    lastLogin_.append(message);
+}
+
+void TSSHClient::Withdraw() {
+    answered_ = Question::None;
+    replay_ = false;
+    held_.clear();
+    lastLogin_.clear();
+    if (asked_ == Question::None) return;
+    asked_ = Question::None;
+    if (OnWithdrawQuestion) OnWithdrawQuestion();
+}
+
+void TSSHClient::Answered() {
+    replay_ = true;
+    if (depth_ == 0) Process();
+}
+
+void TSSHClient::AnswerCredentials(bool ok, const std::string& user, const std::string& password) {
+    if (asked_ != Question::Credentials || stopped_) return;
+    asked_ = Question::None;
+    if (ok) {
+        UserName = user;
+        Password = password;
+    }
+    answerOk_ = ok;
+    answered_ = Question::Credentials;
+    Answered();
+}
+
+void TSSHClient::AnswerHostKey(bool trust) {
+    if (asked_ != Question::HostKey || stopped_) return;
+    asked_ = Question::None;
+    answerOk_ = trust;
+    answered_ = Question::HostKey;
+    Answered();
 }
 
 void TSSHClient::Fail(const std::string& message) {
@@ -234,7 +298,18 @@ bool TSSHClient::AcceptHostKey(const std::string& type, const std::string& blob,
     case TKnownHosts::Match::Unknown:
         break;
     }
-    const bool ok = ConfirmHostKey && ConfirmHostKey(Host, Port, type, fp);
+    bool ok;
+    if (answered_ == Question::HostKey) {
+        answered_ = Question::None;
+        ok = answerOk_;
+    } else if (AskHostKey) {
+        asked_ = Question::HostKey;
+        held_ = lastLogin_;
+        AskHostKey(Host, Port, type, fp);
+        throw TSSHQuestionPending{};   // handled anew with the answer
+    } else {
+        ok = ConfirmHostKey && ConfirmHostKey(Host, Port, type, fp);
+    }
     if (stopped_) {
         reason = "connection closed";
         return false;
@@ -254,6 +329,16 @@ void TSSHClient::Banner(const std::string& text) {
 }
 
 bool TSSHClient::Prompt(bool focusPassword) {
+    if (answered_ == Question::Credentials) {   // UserName and Password hold what was typed
+        answered_ = Question::None;
+        return answerOk_ && !stopped_;
+    }
+    if (AskCredentials) {
+        asked_ = Question::Credentials;
+        held_ = lastLogin_;
+        AskCredentials(Host, UserName, Password, focusPassword);
+        throw TSSHQuestionPending{};   // handled anew with the answer
+    }
     if (!PromptCredentials) return false;
     std::string user = UserName, pass = Password;
     const bool ok = PromptCredentials(Host, user, pass, focusPassword);
@@ -266,7 +351,7 @@ bool TSSHClient::Prompt(bool focusPassword) {
 }
 
 void TSSHClient::GetUserName(std::string& value, bool& cancel) {
-    if (!UserName.empty()) {
+    if (!UserName.empty() && answered_ != Question::Credentials) {
         value = UserName;
         return;
     }
@@ -275,7 +360,7 @@ void TSSHClient::GetUserName(std::string& value, bool& cancel) {
 }
 
 void TSSHClient::GetPassword(std::string& value, bool& cancel) {
-    if (StoredPasswordUsable && !Password.empty()) {
+    if (StoredPasswordUsable && !Password.empty() && answered_ != Question::Credentials) {
         value = Password;
     } else {
         cancel = !Prompt(true);

@@ -17,10 +17,15 @@ class TKnownHosts;
 
 // One object per connection object; Start() begins each new TCP connection.
 //
-// Re-entrancy: a prompt (credentials, host key) runs a nested event loop from inside
-// Feed(). Bytes fed meanwhile are queued and handled after the current step returns;
-// a Close() meanwhile stops the session, and its object is freed only once no step of
-// it is on the stack.
+// Questions to the user (credentials, host key) are asynchronous when AskCredentials /
+// AskHostKey are set: the step puts the question and returns; no packet is handled
+// until the matching Answer...() call, which handles the asking packet anew and goes on.
+// Several connections can so have their questions open at once, answered in any order.
+// A Stop() meanwhile withdraws the question (OnWithdrawQuestion); a late answer is
+// ignored. Without them, PromptCredentials / ConfirmHostKey answer at once (a dialog
+// that runs a nested event loop): bytes fed meanwhile are queued and handled after the
+// current step returns; a Close() meanwhile stops the session, and its object is freed
+// only once no step of it is on the stack.
 class TSSHClient final : public TSSHSessionHost {
 public:
     TSSHClient();
@@ -40,6 +45,14 @@ public:
     // Asks whether to trust an unknown host key (fingerprint shown); true accepts it.
     std::function<bool(const std::string& host, int port, const std::string& type,
                        const std::string& fingerprint)> ConfirmHostKey;
+    // The asynchronous forms of the two questions (see above); set, they are used
+    // instead of PromptCredentials / ConfirmHostKey.
+    std::function<void(const std::string& host, const std::string& user,
+                       const std::string& password, bool focusPassword)> AskCredentials;
+    std::function<void(const std::string& host, int port, const std::string& type,
+                       const std::string& fingerprint)> AskHostKey;
+    // The open question no longer counts (the session stopped): take it down.
+    std::function<void()> OnWithdrawQuestion;
     // A fatal SSH error for the user (one message box), before the link is closed.
     std::function<void(const std::string& message)> OnError;
     // A server banner or notice for the status line.
@@ -71,6 +84,11 @@ public:
     int Receive(void* buffer, int size);
     int Pending() const { return int(decrypted_.size() - readPos_); }
     void SetTermSize(int cols, int rows);
+    // The answers to the asynchronous questions; ignored when none of that kind is open.
+    void AnswerCredentials(bool ok, const std::string& user, const std::string& password);
+    void AnswerHostKey(bool trust);
+    // A question is open (asked, not yet answered).
+    bool Asking() const { return asked_ != Question::None; }
 
     bool Running() const { return phase_ != 0; }
     int Phase() const { return phase_; }
@@ -87,9 +105,15 @@ public:
     bool AcceptHostKey(const std::string& type, const std::string& blob,
                        std::string& reason) override;
     void Banner(const std::string& text) override;
+    void LoginPacket(uint8_t type, std::string_view message) override;
 
 private:
+    enum class Question : uint8_t { None, Credentials, HostKey };
     void Process();
+    void RunPackets(TSSHSession* s);
+    void Replay();
+    void Withdraw();
+    void Answered();
     void ProcessBytes(std::string bytes);
     void Fail(const std::string& message);
     void RequestClose();
@@ -112,6 +136,14 @@ private:
     std::unique_ptr<TSSHSession> session_;
     std::unique_ptr<TSSHSession> retired_;
     std::string queued_;
+    // The open question, the answer waiting for the replay of the packet that asked
+    // (credentials in UserName/Password), and that packet (type byte, then the rest).
+    Question asked_ = Question::None;
+    Question answered_ = Question::None;
+    bool answerOk_ = false;
+    bool replay_ = false;
+    std::string lastLogin_;
+    std::string held_;
     std::string decrypted_;
     size_t readPos_ = 0;
 };

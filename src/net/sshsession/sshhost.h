@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace norva {
 
@@ -26,7 +27,16 @@ public:
                                std::string& reason) = 0;
     // A text the server shows before login (SSH-2 USERAUTH_BANNER).
     virtual void Banner(const std::string& /*text*/) {}
+    // A packet of the login (before the shell runs) is about to be handled. A carrier
+    // that asks the user while it is handled may stop the handling there by throwing
+    // TSSHQuestionPending; it then handles the same packet anew once the answer is in.
+    virtual void LoginPacket(uint8_t /*type*/, std::string_view /*message*/) {}
 };
+
+// Thrown by a carrier whose question to the user is out (credentials, host key): the
+// packet stops where it asked, with nothing after the question done; it is handled again
+// from its start when the answer comes. Not an error: not derived from std::exception.
+struct TSSHQuestionPending {};
 
 // Overwrites a string holding a secret, then empties it.
 void WipeString(std::string& s);

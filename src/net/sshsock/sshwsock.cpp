@@ -7,6 +7,8 @@
 #include "platform/qcodepage.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -16,45 +18,40 @@ namespace {
 
 QString Text(const std::string& s) { return ToUnicode(s, CodePage::Big5); }
 
-bool AskHostKey(const std::string& host, int port, const std::string& type,
-                const std::string& fingerprint) {
-    const QString msg =
-        QString("The host %1 (port %2) is not known yet.\n\nIts %3 key fingerprint is\n%4\n\n"
-                "Trust this key and connect? It is remembered for later connections.")
-            .arg(Text(host)).arg(port).arg(QString::fromStdString(type),
-                                           QString::fromStdString(fingerprint));
-    return QMessageBox::question(QApplication::activeWindow(), "SSH host key", msg,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+QString HostKeyText(const std::string& host, int port, const std::string& type, const std::string& fingerprint) {
+    return QString("The host %1 (port %2) is not known yet.\n\nIts %3 key fingerprint is\n%4\n\n"
+                   "Trust this key and connect? It is remembered for later connections.")
+        .arg(Text(host)).arg(port).arg(QString::fromStdString(type), QString::fromStdString(fingerprint));
+}
+
+// The window a connection's question is modal to: the main window under whatever dialog
+// is active, so that questions of several tabs can be open and answered in any order.
+QWidget* QuestionParent() {
+    QWidget* w = QApplication::activeWindow();
+    while (w && qobject_cast<QDialog*>(w)) w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    return w;
 }
 
 }  // namespace
 
 TSSHWSocket::TSSHWSocket(QObject* parent)
     : TCustomSocksWSocket(parent), client_(std::make_unique<TSSHClient>()) {
-    OnCredentials = [](const std::string& host, std::string& user, std::string& pass, bool focus) {
-        return PromptSSHCredentials(host, user, pass, focus);
-    };
-    OnHostKeyQuestion = AskHostKey;
     OnSSHError = [](const std::string& message) {
-        QMessageBox::warning(QApplication::activeWindow(), "SSH", Text(message), QMessageBox::Ok);
+        auto* box = new QMessageBox(QMessageBox::Warning, "SSH", Text(message), QMessageBox::Ok, QuestionParent());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     };
 
     TSSHClient& c = *client_;
     c.SendRaw = [this](const void* d, int n) { return RawSend(d, n); };
     c.OnDataAvailable = [this] { TCustomWSocket::TriggerDataAvailable(0); };
     c.OnSessionConnected = [this](int e) { FireSessionConnected(uint16_t(e)); };
-    c.PromptCredentials = [this](const std::string& host, std::string& user, std::string& pass,
-                                 bool focus) {
-        if (!OnCredentials || !OnCredentials(host, user, pass, focus)) return false;
-        UserName = user;  // typed values stay for later connections
-        Password = pass;
-        return true;
+    c.AskCredentials = [this](const std::string& host, const std::string& user, const std::string& pass,
+                              bool focus) { AskCredentials(host, user, pass, focus); };
+    c.AskHostKey = [this](const std::string& host, int port, const std::string& type, const std::string& fp) {
+        AskHostKey(host, port, type, fp);
     };
-    c.ConfirmHostKey = [this](const std::string& host, int port, const std::string& type,
-                              const std::string& fp) {
-        return OnHostKeyQuestion && OnHostKeyQuestion(host, port, type, fp);
-    };
+    c.OnWithdrawQuestion = [this] { TakeQuestionDown(); };
     c.OnError = [this](const std::string& m) {
         if (OnSSHError) OnSSHError(m);
     };
@@ -72,6 +69,7 @@ TSSHWSocket::TSSHWSocket(QObject* parent)
 }
 
 TSSHWSocket::~TSSHWSocket() {
+    TakeQuestionDown();
     client_.reset();
     WipeString(Password);
 }
@@ -90,6 +88,76 @@ void TSSHWSocket::SetTermSize(int cols, int rows) {
 }
 
 int TSSHWSocket::Phase() const { return client_->Phase(); }
+
+QWidget* TSSHWSocket::OpenQuestion() const { return question_.data(); }
+
+void TSSHWSocket::TakeQuestionDown() {
+    if (QWidget* q = question_.data()) {
+        question_ = nullptr;
+        q->disconnect(this);
+        q->hide();
+        q->deleteLater();
+    }
+}
+
+void TSSHWSocket::AskCredentials(const std::string& host, const std::string& user, const std::string& pass,
+                                 bool focus) {
+    if (OnCredentials) {
+        std::string u = user, p = pass;
+        const bool ok = OnCredentials(host, u, p, focus);
+        if (ok) {
+            UserName = u;  // typed values stay for later connections
+            Password = p;
+        }
+        client_->AnswerCredentials(ok, u, p);
+        WipeString(p);
+        return;
+    }
+    TakeQuestionDown();
+    auto* form = new TSSHAuthForm(QuestionParent());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->lblsite()->setText(Text(host));
+    form->edUser()->setText(Text(user));
+    form->edPass()->setText(Text(pass));
+    form->SetFocusPassword(focus);
+    question_ = form;
+    connect(form, &QDialog::finished, this, [this, form](int result) {
+        if (question_ != form) return;
+        question_ = nullptr;
+        const bool ok = result == 1;
+        std::string u, p;
+        if (ok) {
+            u = FromUnicode(form->edUser()->text(), CodePage::Big5);
+            p = FromUnicode(form->edPass()->text(), CodePage::Big5);
+            UserName = u;
+            Password = p;
+        }
+        form->edPass()->clear();
+        client_->AnswerCredentials(ok, u, p);
+        WipeString(p);
+    });
+    form->open();
+}
+
+void TSSHWSocket::AskHostKey(const std::string& host, int port, const std::string& type, const std::string& fp) {
+    if (OnHostKeyQuestion) {
+        client_->AnswerHostKey(OnHostKeyQuestion(host, port, type, fp));
+        return;
+    }
+    TakeQuestionDown();
+    auto* box = new QMessageBox(QMessageBox::Question, "SSH host key", HostKeyText(host, port, type, fp),
+                                QMessageBox::Yes | QMessageBox::No, QuestionParent());
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    question_ = box;
+    connect(box, &QDialog::finished, this, [this, box](int) {
+        if (question_ != box) return;
+        question_ = nullptr;
+        client_->AnswerHostKey(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
+    });
+    box->open();
+}
 
 bool TSSHWSocket::SSHActive() const { return sshEnabled_ && started_; }
 

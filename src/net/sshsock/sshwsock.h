@@ -3,9 +3,13 @@
 
 #include "net/proxy/sockswsocket.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
+
+class QWidget;
 
 namespace norva {
 
@@ -43,13 +47,19 @@ public:
     // The known-hosts file; empty means the one in the program's data folder.
     std::string KnownHostsPath;
 
-    // The user-facing seams; the defaults show the login dialog and message boxes.
+    // The user-facing seams. Unset, the login dialog and the host-key question open
+    // modal to the window without holding up the connection's step: the step waits for
+    // the answer while every other tab goes on, and a connection that closes takes its
+    // open question down. Set, they answer at once.
     // Credentials: (host, user, password, focusPassword) -> true on OK.
     std::function<bool(const std::string&, std::string&, std::string&, bool)> OnCredentials;
     // An unknown host key: (host, port, key type, fingerprint) -> true trusts it.
     std::function<bool(const std::string&, int, const std::string&, const std::string&)>
         OnHostKeyQuestion;
+    // A fatal SSH error; the default shows a message box that does not block.
     std::function<void(const std::string& message)> OnSSHError;
+    // The question this connection has open (the login dialog or the host-key box).
+    QWidget* OpenQuestion() const;
     // Server banners and notices (status line).
     std::function<void(const std::string& text)> OnSSHNotice;
 
@@ -72,11 +82,16 @@ protected:
 private:
     void StartSession();
     bool SSHActive() const;
+    void AskCredentials(const std::string& host, const std::string& user, const std::string& password,
+                        bool focusPassword);
+    void AskHostKey(const std::string& host, int port, const std::string& type, const std::string& fp);
+    void TakeQuestionDown();
 
     bool sshEnabled_ = false;
     bool started_ = false;
     std::unique_ptr<TSSHClient> client_;
     std::unique_ptr<TKnownHosts> known_;
+    QPointer<QWidget> question_;
 };
 
 }  // namespace norva
