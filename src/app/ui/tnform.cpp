@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -38,6 +39,7 @@ TTelnetForm::TTelnetForm(QStringList args, Desktop& desktop, QWidget* parent)
     setFont(f);
     setWindowIcon(AppIcon(0));
     BuildStatusBar();
+    BindTimers();
     BindActions();
     qApp->installEventFilter(this);
     FormCreate();
@@ -52,7 +54,11 @@ QTabWidget* TTelnetForm::TermPage() const { return ui_->TermPage; }
 QStatusBar* TTelnetForm::StatusBar1() const { return ui_->StatusBar1; }
 QToolBar* TTelnetForm::ToolBar2() const { return ui_->ToolBar2; }
 QToolBar* TTelnetForm::UserDefineKeyBar() const { return ui_->UserDefineKeyBar; }
-QMenu* TTelnetForm::FileMenu() const { return ui_->mnFile; }
+QMenuBar* TTelnetForm::TBToolbar1() const { return ui_->TBToolbar1; }
+QMenu* TTelnetForm::FileMenu() const {
+    const auto menus = ui_->TBToolbar1->actions();
+    return menus.isEmpty() ? nullptr : menus.front()->menu();
+}
 QAction* TTelnetForm::acConnect() const { return ui_->acConnect; }
 QAction* TTelnetForm::acDisConnect() const { return ui_->acDisConnect; }
 QAction* TTelnetForm::acAddrBook() const { return ui_->acAddrBook; }
@@ -226,9 +232,13 @@ void TTelnetForm::SetBarDockPlace(SavedBar bar, const DockPlace& place) {
     if (area == Qt::NoToolBarArea) area = toolBarArea(tb);
     // Qt keeps the bars of one area in the order they were added; a row above 1 starts
     // a new line of bars.
+    const bool hidden = tb->isHidden();
+    movingBar_ = true;  // taken out and put back: not the user closing it
     removeToolBar(tb);
     if (place.Row > 1) addToolBarBreak(area);
     addToolBar(area, tb);
+    tb->setHidden(hidden);
+    movingBar_ = false;
 }
 
 void TTelnetForm::ShowBarsByActions() {
@@ -240,9 +250,9 @@ void TTelnetForm::ShowBarsByActions() {
 int TTelnetForm::CurrentTheme() const { return theme_; }
 
 void TTelnetForm::ExecuteThemeAction(int theme) {
-    QAction* acts[3] = {ui_->acThemeDefault, ui_->acThemeOfficeXP, ui_->acThemeWindowsXP};
+    const Act acts[3] = {Act::acThemeDefault, Act::acThemeOfficeXP, Act::acThemeWindowsXP};
     if (theme < 0 || theme > 2) theme = 0;
-    acts[theme]->trigger();
+    RunAction(acts[theme]);
 }
 
 void TTelnetForm::BuildFirstTab() {

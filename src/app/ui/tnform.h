@@ -4,10 +4,12 @@
 //
 // The operations are spread over files by concern: tnform.cpp (creation, show, the
 // settings seam), tnform_tabs.cpp (tabs and sessions), tnform_fit.cpp (fitting),
-// tnform_actions.cpp (the session commands and their update events), tnform_close.cpp
-// (closing tabs and the window), tnform_keys.cpp (the key preview), tnform_later.cpp
-// (the stand-ins of commands and timers that other files fill in), tnform_tray.cpp (the
-// tray, balloons, the bell's sound, the activation hot key), tnform_instance.cpp (start
+// tnform_actions.cpp (the session commands and their update events), tnform_commands.cpp
+// (the action list driving menus, bars and keys; function-key commands, the key bar,
+// help, keyboard and font), tnform_timers.cpp (blink, keep-alive, away mode),
+// tnform_close.cpp (closing tabs and the window), tnform_keys.cpp (the key preview),
+// tnform_later.cpp (the stand-ins that other files fill in), tnform_tray.cpp (the tray,
+// balloons, the bell's sound, the activation hot key), tnform_instance.cpp (start
 // targets and the hand-over from a second start).
 #pragma once
 
@@ -16,11 +18,15 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <vector>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/model/actions.h"
+#include "app/model/notices.h"
 #include "app/model/settings.h"
 #include "app/model/siterecord.h"
 #include "app/ui/desktop.h"
@@ -29,6 +35,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
@@ -40,9 +47,10 @@ namespace norva {
 
 class TTnEmulVTPanel;
 class TCustomEmulVT;
+class TCommandBars;
+class TSoundSink;
 
 class TGlobalHotkey;
-class TSoundSink;
 class TTrayNotice;
 
 class TTelnetForm : public QMainWindow, public SettingsWindow {
@@ -114,10 +122,44 @@ public:
     void acCloseCurTabUpdate();
     void RequestActionUpdate();
 
-    // --- what other parts of the program fill in (stand-ins until then) ---------------
-    void SessionMoreBeep(TTnEmulVTPanel* sender);
+    // --- commands (tnform_commands.cpp) -------------------------------------------------
+    // The action list: every menu item, button, key and program step runs through it.
+    TActionRegistry& Actions() { return actions_; }
+    QAction* ActionOf(Act a) const;
+    // Runs an action as a menu would (update, enabled test, auto-check flip, handler).
+    bool RunAction(Act a) { return actions_.Run(a); }
     void FuncAction(TCustomEmulVT* sender, const TFuncKey& key);
     void BuildUserKeyBar();
+    // A click on the key bar's item for entry `entry` of HotkeyList.
+    void UserKeyClick(int entry);
+    void acHelpExecute(const char* page);
+    void acSetupKeyboardExecute();
+    void acFontExecute();
+    void acFullReadExecute();   // the article reader's commands
+    void acFullRead2Execute();
+    // The menu bar's, tool bar's, tab menu's and tray menu's items; TrayPop's default
+    // item restores the window.
+    QMenu* TrayPop() const { return trayPop_; }
+    void ApplyTheme(int theme);
+
+    // --- timers (tnform_timers.cpp) --------------------------------------------------------
+    void BlinkMsgTimer();
+    void Timer2Timer();
+    void AutoAwayTitmerTimer();
+    void SetAutoReplyAll(bool value);
+    QTimer* MsgTimer() const { return msgTimer_; }
+    QTimer* KeepAliveTimer() const { return timer2_; }
+    QTimer* AutoAwayTitmer() const { return autoAwayTimer_; }
+    // Whether an idle source answered when the watch started (HookReply itself is left
+    // as the user set it).
+    bool IdleWatchAvailable() const { return idleWatchAvailable_; }
+    // The time of the last user input (the platform's idle source unless replaced) and
+    // the tick it is compared with.
+    std::function<bool(uint32_t& tick)> LastUserInput;
+    std::function<uint32_t()> TickNow;
+
+    // --- what other parts of the program fill in (stand-ins until then) ---------------
+    void SessionMoreBeep(TTnEmulVTPanel* sender);
     void AppActivate();
     void ResetTrayIcon();
     void OpenTarget(const std::string& text);
@@ -181,6 +223,7 @@ public:
     QToolBar* UserDefineKeyBar() const;
     QMenu* PopupMenu1() const { return popupMenu1_; }
     QMenu* FileMenu() const;
+    QMenuBar* TBToolbar1() const;
     QAction* acConnect() const;
     QAction* acDisConnect() const;
     QAction* acAddrBook() const;
@@ -206,6 +249,9 @@ protected:
 
 private:
     void BindActions();
+    void BindCommands();
+    void BindTimers();
+    void BindBarVisibility(QToolBar* bar, Act action);
     void BuildStatusBar();
     void BindPanel(TTnEmulVTPanel* panel);
     void ShowTabImage(TTnEmulVTPanel* panel, int image);
@@ -233,6 +279,17 @@ private:
     QTimer* beepCheckTimer_ = nullptr;
     QTimer* pendingTimer_ = nullptr;   // waits for a modal dialog to close
     QStringList pendingTargets_;        // hand-overs not opened yet
+    bool movingBar_ = false;          // a bar is being moved between docks
+    TActionRegistry actions_;
+    TCommandBars* bars_ = nullptr;
+    QMenu* trayPop_ = nullptr;
+    QTimer* msgTimer_ = nullptr;
+    QTimer* timer2_ = nullptr;
+    QTimer* autoAwayTimer_ = nullptr;
+    TAutoAway away_;
+    bool idleWatchAvailable_ = false;
+    // The keep-alive's view of each terminal's sends, on the monotonic clock.
+    std::vector<std::pair<QPointer<QObject>, TSendWatch>> sendWatches_;
 };
 
 }  // namespace norva

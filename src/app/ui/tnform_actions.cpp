@@ -1,6 +1,5 @@
 // Terminal application: the main window's session commands, the switches they carry to
 // the current panel, and the update events that show the current session's state.
-#include <QActionGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include "app/model/global.h"
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/addbbs.h"
+#include "app/ui/commandbars.h"
 #include "app/ui/tnform.h"
 #include "app/ui/tnform_dialogs.h"
 #include "platform/codepage.h"
@@ -24,71 +24,41 @@
 namespace norva {
 
 void TTelnetForm::BindActions() {
-    connect(ui_->acConnect, &QAction::triggered, this, [this] { acConnectExecute(); });
-    connect(ui_->acDisConnect, &QAction::triggered, this, [this] { acDisConnectExecute(); });
-    connect(ui_->acAddrBook, &QAction::triggered, this, [this] { acAddrBookExecute(); });
-    connect(ui_->acQuickConnect, &QAction::triggered, this, [this] { acQuickConnectExecute(); });
-    connect(ui_->acSetCurHost, &QAction::triggered, this, [this] { acSetCurHostExecute(); });
-    connect(ui_->acCloseCurTab, &QAction::triggered, this, [this] { acCloseCurTabExecute(); });
-    connect(ui_->acExit, &QAction::triggered, this, [this] { acExitExecute(); });
-    connect(ui_->acAutoAdjust, &QAction::triggered, this, [this] { TermPageResize(); });
-    connect(ui_->acMouseOP, &QAction::triggered, this, [this](bool on) {
-        if (TTnEmulVTPanel* p = GetCurrentPanel()) p->MouseOpOn = on;
-    });
-    connect(ui_->acAutoReply, &QAction::triggered, this, [this](bool on) {
-        if (TTnEmulVTPanel* p = GetCurrentPanel()) {
-            p->AutoReplyOn = on;
-            p->LastReplySender.clear();
-            p->AutoReplyText = AutoReplyText;
-        }
-    });
-    connect(ui_->acAutoCopyClipboard, &QAction::triggered, this, [this](bool on) {
-        if (TTnEmulVTPanel* p = GetCurrentPanel()) {
-            p->AnsiCopy = ui_->acAnsiCopy->isChecked();
-            p->AutoCopy = on;
-        }
-    });
-    // The menu's own texts for two commands; they run and follow their actions.
-    for (auto [item, action] : {std::pair{ui_->mnConnect, ui_->acConnect}, std::pair{ui_->mnDisConnect, ui_->acDisConnect}}) {
-        connect(item, &QAction::triggered, action, &QAction::trigger);
-        connect(action, &QAction::changed, item, [item, action] { item->setEnabled(action->isEnabled()); });
-    }
-    auto* themes = new QActionGroup(this);
-    for (QAction* a : {ui_->acThemeDefault, ui_->acThemeOfficeXP, ui_->acThemeWindowsXP}) themes->addAction(a);
-    ui_->acThemeDefault->setChecked(true);
-    connect(ui_->acThemeDefault, &QAction::triggered, this, [this] { theme_ = 0; });
-    connect(ui_->acThemeOfficeXP, &QAction::triggered, this, [this] { theme_ = 1; });
-    connect(ui_->acThemeWindowsXP, &QAction::triggered, this, [this] { theme_ = 2; });
-    ui_->acViewToolbar->setChecked(true);
-    ui_->acViewStatusBar->setChecked(true);
+    // The action list drives every menu, bar and key: the form's own actions are taken
+    // by name, the others made, and each trigger runs through the registry.
+    bars_ = new TCommandBars(this, actions_);
+    actions_.CurrentTab = [this] {
+        TTnEmulVTPanel* p = GetCurrentPanel();
+        return TTabState{p != nullptr, p && p->Site.IsBBS};
+    };
+    bars_->BindActions();
+    actions_.SetChecked(Act::acThemeDefault, true);
+    actions_.SetChecked(Act::acViewToolbar, true);
+    actions_.SetChecked(Act::acViewStatusBar, true);
+    BindCommands();
 
-    // The tab strip's context menu, in its order; the items of other commands join it
-    // where they stand when those commands exist.
+    // The tab strip's context menu.
     popupMenu1_ = new QMenu(this);
     popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    popupMenu1_->addActions({ui_->acAnsiCopy, ui_->acAnsiPaste, ui_->acSelectMode});
-    popupMenu1_->addSeparator();
-    popupMenu1_->addActions({ui_->acAutoAdjust, ui_->acSetCurHost});
-    popupMenu1_->addSeparator();
-    popupMenu1_->addAction(ui_->acCloseCurTab);
+    bars_->FillMenu(popupMenu1_, TabPopupItems());
     QTabBar* bar = ui_->TermPage->tabBar();
     bar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(bar, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { TermPageRButtonDown(pos); });
     connect(ui_->TermPage, &QTabWidget::tabBarDoubleClicked, this, [this](int index) { TermPageButtonDblClk(index); });
     connect(ui_->TermPage, &QTabWidget::currentChanged, this, [this] { TermPageChange(); });
 
+    // The update events: one pending pass after a change, and a steady pace while idle.
+    actions_.SetUpdate(Act::acConnect, [this] { acConnectUpdate(); });
+    actions_.SetUpdate(Act::acDisConnect, [this] { acConnectUpdate(); });
+    actions_.SetUpdate(Act::acCloseCurTab, [this] { acCloseCurTabUpdate(); });
     updateTimer_ = new QTimer(this);
     updateTimer_->setSingleShot(true);
     updateTimer_->setInterval(15);
-    connect(updateTimer_, &QTimer::timeout, this, [this] {
-        acConnectUpdate();
-        acCloseCurTabUpdate();
-    });
+    connect(updateTimer_, &QTimer::timeout, this, [this] { actions_.UpdateAll(); });
     idleUpdate_ = new QTimer(this);
     idleUpdate_->setInterval(250);
     connect(idleUpdate_, &QTimer::timeout, this, [this] { RequestActionUpdate(); });
     idleUpdate_->start();
-    dialogs::AddCommandMenus(*this);
 }
 
 void TTelnetForm::RequestActionUpdate() {
@@ -146,17 +116,13 @@ void TTelnetForm::acConnectUpdate() {
     if (!panel) return;
     const int state = panel->GetSessionState();
     const bool live = state == 1 || state == 3 || state == 4;
-    ui_->acConnect->setEnabled(!live);
-    ui_->acDisConnect->setEnabled(live);
-    // Board-only switches follow the current tab's site.
-    const bool bbs = panel->Site.IsBBS;
-    ui_->acAutoReply->setEnabled(bbs);
-    ui_->acMouseOP->setEnabled(bbs);
+    actions_.SetEnabled(Act::acConnect, !live);
+    actions_.SetEnabled(Act::acDisConnect, live);
     UpdateSessionActions();
     ShowSessionState();
 }
 
-void TTelnetForm::acCloseCurTabUpdate() { ui_->acCloseCurTab->setEnabled(ui_->TermPage->count() > 1); }
+void TTelnetForm::acCloseCurTabUpdate() { actions_.SetEnabled(Act::acCloseCurTab, ui_->TermPage->count() > 1); }
 
 // --- commands -----------------------------------------------------------------------------
 

@@ -85,7 +85,7 @@ void TTelnetForm::acCloseCurTabExecute() { CloseCurrentTab(); }
 void TTelnetForm::TermPageButtonDblClk(int index) {
     if (index < 0) return;
     acCloseCurTabUpdate();
-    if (ui_->acCloseCurTab->isEnabled()) ui_->acCloseCurTab->trigger();
+    RunAction(Act::acCloseCurTab);
 }
 
 }  // namespace norva

@@ -1,13 +1,8 @@
 // Terminal application: the small dialogs and tool windows opened from the main window.
 #include "app/ui/tnform_dialogs.h"
 
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 
-#include <functional>
-
-#include "app/model/actions.h"
 #include "app/model/global.h"
 #include "app/model/options.h"
 #include "app/model/settings.h"
@@ -159,101 +154,6 @@ void MsgLog(TTelnetForm& form) {
     TMsgLogForm dlg(&form);
     dlg.ShowLog(panel->MsgList);
     dlg.exec();
-}
-
-}  // namespace norva::dialogs
-
-namespace norva::dialogs {
-
-namespace {
-
-// The Edit menu's copy and paste on the current tab, with the colour switches of its
-// check marks.
-bool Checked(TTelnetForm& form, const char* name) {
-    auto* a = form.findChild<QAction*>(QString::fromLatin1(name));
-    return a && a->isChecked();
-}
-
-void Copy(TTelnetForm& form) {
-    if (TTnEmulVTPanel* p = form.GetCurrentPanel()) p->CopySelection(Checked(form, "acAnsiCopy"));
-}
-
-void Paste(TTelnetForm& form) {
-    if (TTnEmulVTPanel* p = form.GetCurrentPanel()) p->PasteClipboard(Checked(form, "acAnsiPaste"));
-}
-
-void WrapPaste(TTelnetForm& form) {
-    if (TTnEmulVTPanel* p = form.GetCurrentPanel()) p->WrapPasteClipboard();
-}
-
-std::function<void(TTelnetForm&)> DialogCommand(Act a) {
-    switch (a) {
-    case Act::acCopy: return Copy;
-    case Act::acPaste: return Paste;
-    case Act::acWrapPaste: return WrapPaste;
-    case Act::acSocskProxy: return SocksProxy;
-    case Act::acSetupAnsiColor: return SetupAnsiColor;
-    case Act::acSetupRing: return SetupRing;
-    case Act::acExecPath: return ExecPath;
-    case Act::acOptSet: return OptSet;
-    case Act::acAbout: return About;
-    case Act::acScript: return Script;
-    case Act::acInputWnd: return InputWnd;
-    case Act::acMsgLog: return MsgLog;
-    default: return {};
-    }
-}
-
-QAction* CommandAction(TTelnetForm& form, Act a) {
-    const TActionInfo& info = ActionInfo(a);
-    const QString name = QString::fromLatin1(info.Name.data(), static_cast<int>(info.Name.size()));
-    if (auto* own = form.findChild<QAction*>(name)) return own;
-    auto* action = new QAction(QString::fromUtf8(info.Caption.data(), static_cast<int>(info.Caption.size())), &form);
-    action->setObjectName(name);
-    if (auto command = DialogCommand(a)) {
-        QObject::connect(action, &QAction::triggered, &form, [&form, command] { command(form); });
-    } else {
-        action->setEnabled(false);
-    }
-    return action;
-}
-
-void FillMenu(TTelnetForm& form, QMenu* menu, const std::vector<TBarItem>& items) {
-    for (const TBarItem& item : items) {
-        switch (item.K) {
-        case TBarItem::Separator: menu->addSeparator(); break;
-        case TBarItem::Submenu: FillMenu(form, menu->addMenu(QString::fromUtf8(item.Text.data(), static_cast<int>(item.Text.size()))), item.Items); break;
-        case TBarItem::Action: {
-            QAction* a = CommandAction(form, item.A);
-            if (item.Text.empty()) {
-                menu->addAction(a);
-            } else {
-                QAction* twin = menu->addAction(QString::fromUtf8(item.Text.data(), static_cast<int>(item.Text.size())));
-                QObject::connect(twin, &QAction::triggered, a, &QAction::trigger);
-                twin->setEnabled(a->isEnabled());
-                QObject::connect(a, &QAction::changed, twin, [twin, a] { twin->setEnabled(a->isEnabled()); });
-            }
-            break;
-        }
-        case TBarItem::Restore: break;
-        }
-    }
-}
-
-}  // namespace
-
-void AddCommandMenus(TTelnetForm& form) {
-    // The connection menu is the window's own; the proxy dialog joins it before "離開".
-    if (QMenu* file = form.FileMenu(); file && form.acExit()) {
-        file->insertAction(form.acExit(), CommandAction(form, Act::acSocskProxy));
-        file->insertSeparator(form.acExit());
-    }
-    const auto& menus = MainMenus();
-    for (std::size_t i = 1; i < menus.size(); ++i) {
-        QMenu* menu = form.menuBar()->addMenu(
-            QString::fromUtf8(menus[i].Title.data(), static_cast<int>(menus[i].Title.size())));
-        FillMenu(form, menu, menus[i].Items);
-    }
 }
 
 }  // namespace norva::dialogs

@@ -21,10 +21,3 @@ void MsgLog(TTelnetForm& form);         // acMsgLog: the current tab's messages
 
 }  // namespace dialogs
 }  // namespace norva
-
-namespace norva::dialogs {
-// Adds the menus after the window's own first one, from the program's menu table: the
-// window's own actions where it has them, the dialog commands above, and every other
-// command shown disabled until it exists.
-void AddCommandMenus(TTelnetForm& form);
-}  // namespace norva::dialogs
