@@ -140,6 +140,7 @@ void TCommandBars::FillMenu(QMenu* menu, const std::vector<TBarItem>& items,
             } else {
                 QAction* twin = menu->addAction(Text(it.Text));
                 const Act id = it.A;
+                twin->setProperty("norvaAction", Text(ActionInfo(id).Name));
                 twin->setEnabled(reg_.Enabled(id));
                 connect(twin, &QAction::triggered, this, [this, id] { reg_.Run(id); });
                 twins_.emplace_back(id, twin);
