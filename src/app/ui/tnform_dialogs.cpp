@@ -31,6 +31,12 @@ void ReportSaveFailure(TTelnetForm& form, const std::string& why) {
                                QStringLiteral("設定檔無法寫入：%1").arg(QString::fromStdString(why)));
 }
 
+// Modal dialogs run through the desktop seam, so tests can answer them.
+int Exec(QDialog& dialog) {
+    Desktop& d = TheDesktop();
+    return d.ExecDialog ? d.ExecDialog(&dialog) : dialog.exec();
+}
+
 bool Save(TTelnetForm& form) {
     std::string why;
     if (SaveSettings(form, &why)) return true;
@@ -50,7 +56,7 @@ void QuickConnect(TTelnetForm& form) {
                 TheDesktop().ShowError(&form, QStringLiteral("NORVA"), Big5ToUnicode(text));
         };
     }
-    if (qc->exec() != QDialog::Accepted) return;
+    if (Exec(*qc) != QDialog::Accepted) return;
     form.CurrentSite = qc->Site;
     form.ConnectSite();
 }
@@ -59,7 +65,7 @@ void SocksProxy(TTelnetForm& form) {
     TTnEmulVTPanel* panel = form.GetCurrentPanel();
     if (!panel) return;
     TProxyForm dlg(panel->Site.ProxySlot, &form);
-    dlg.exec();
+    Exec(dlg);
 }
 
 void SetupAnsiColor(TTelnetForm& form) {
@@ -67,7 +73,7 @@ void SetupAnsiColor(TTelnetForm& form) {
     if (!panel) return;
     Tansischemeform dlg(&form);
     dlg.LoadSchemes(form.CurrentSite.ColorScheme);
-    if (dlg.exec() != QDialog::Accepted) return;
+    if (Exec(dlg) != QDialog::Accepted) return;
     dlg.ApplyToPalettes();
     // The current terminal takes its site's scheme at once; others at their next start.
     int scheme = form.CurrentSite.ColorScheme;
@@ -83,7 +89,7 @@ void SetupRing(TTelnetForm& form) {
     dlg.btnSelFile1()->setText(QString::fromStdString(form.WaveFile1));
     dlg.btnSelFile2()->setText(QString::fromStdString(form.WaveFile2));
     dlg.btnSelFile3()->setText(QString::fromStdString(form.MsgFile));
-    if (dlg.exec() != QDialog::Accepted) return;
+    if (Exec(dlg) != QDialog::Accepted) return;
     form.WaveFile1 = dlg.btnSelFile1()->text().toStdString();
     form.WaveFile2 = dlg.btnSelFile2()->text().toStdString();
     form.MsgFile = dlg.btnSelFile3()->text().toStdString();
@@ -92,13 +98,13 @@ void SetupRing(TTelnetForm& form) {
 void ExecPath(TTelnetForm& form) {
     TToolsPathForm dlg(&form);
     dlg.btnSelFile()->setText(QString::fromStdString(FtpApp));
-    if (dlg.exec() == QDialog::Accepted) FtpApp = dlg.btnSelFile()->text().toStdString();
+    if (Exec(dlg) == QDialog::Accepted) FtpApp = dlg.btnSelFile()->text().toStdString();
 }
 
 void OptSet(TTelnetForm& form) {
     TOptSetForm dlg(&form);
     dlg.SetOptions(CurrentOptions());
-    if (dlg.exec() != QDialog::Accepted) return;
+    if (Exec(dlg) != QDialog::Accepted) return;
     OptionHooks h;
     h.SetAutoAwayTimer = [&form](bool on) { form.SetIdleTimerEnabled(on); };
     h.StartIdleWatch = [&form] { form.StartIdleWatch(); };
@@ -119,7 +125,7 @@ void OptSet(TTelnetForm& form) {
 
 void About(TTelnetForm& form) {
     TAboutForm dlg(&form);
-    dlg.exec();
+    Exec(dlg);
 }
 
 void Script(TTelnetForm& form) {
@@ -129,7 +135,7 @@ void Script(TTelnetForm& form) {
         if (panel) panel->SendMacro(macro);
     };
     dlg.SaveSettings = [&form] { return Save(form); };
-    dlg.exec();
+    Exec(dlg);
     form.BuildUserKeyBar();
 }
 
@@ -153,7 +159,7 @@ void MsgLog(TTelnetForm& form) {
     if (!panel || !panel->Site.IsBBS) return;
     TMsgLogForm dlg(&form);
     dlg.ShowLog(panel->MsgList);
-    dlg.exec();
+    Exec(dlg);
 }
 
 }  // namespace norva::dialogs
