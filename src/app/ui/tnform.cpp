@@ -164,9 +164,9 @@ void TTelnetForm::FormDestroy() {
 
 void TTelnetForm::ResetPalettes() { ResetPalettesToStandard(); }
 
-void TTelnetForm::ApplicationTitle(const QString& title) {
-    // The window title ends with the application's display name, so Qt adds nothing.
-    QGuiApplication::setApplicationDisplayName(title);
+void TTelnetForm::ApplicationTitle(const QString&) {
+    // Each window here shows its own title in the task bar, so the application keeps
+    // its display name: a site's name there would follow the caption of every dialog.
 }
 
 // --- the settings seam --------------------------------------------------------------------

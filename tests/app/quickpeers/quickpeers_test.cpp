@@ -68,6 +68,7 @@ protected:
             errors_ << text;
             return def;
         };
+        displayName_ = QGuiApplication::applicationDisplayName();
         form_ = std::make_unique<TTelnetForm>();
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
@@ -140,6 +141,7 @@ protected:
     std::function<int(QDialog*)> answer_;
     QStringList errors_;
     Desktop saved_;
+    QString displayName_;
 };
 
 TEST_F(QuickPeers, DirectAndThroughEachProxyKind) {
@@ -193,6 +195,8 @@ TEST_F(QuickPeers, DirectAndThroughEachProxyKind) {
     ASSERT_TRUE(q);
     EXPECT_EQ(q->IPEdit()->count(), conn);
     EXPECT_EQ(errors_, QStringList());
+    // The application keeps its name: the window system adds it to every caption.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), displayName_);
 
     if (!missing.isEmpty()) GTEST_SKIP() << "not installed: " << missing.join(' ').toStdString();
     // The slots as the settings file keeps them, read with Python's own ini reader.

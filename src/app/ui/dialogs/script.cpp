@@ -20,6 +20,7 @@ TScriptForm::TScriptForm(QWidget* parent, Desktop& desktop)
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     connect(ui_->acAdd, &QAction::triggered, this, [this] { AddBtnClick(); });
     connect(ui_->acEdit, &QAction::triggered, this, [this] { EditBtnClick(); });
     connect(ui_->acDel, &QAction::triggered, this, [this] { DelBtnClick(); });
