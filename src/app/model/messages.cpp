@@ -64,6 +64,20 @@ std::optional<TFoundMessage> DetectKind0(const TScreenText& s, TMsgWatch& w, boo
     return std::nullopt;
 }
 
+// A top row of kinds 1 and 2 that holds no message: a plain row ends the wait, the chat
+// request asks for a chat, anything else keeps waiting.
+std::optional<TFoundMessage> WithoutMessage(const TScreenText& s, TMsgWatch& w) {
+    if (TopPlain(s)) {
+        w.Reset();
+        return std::nullopt;
+    }
+    if (Contains(s.Row(0), board::kChat)) {
+        w.Reset();
+        return ChatRequest(s);
+    }
+    return std::nullopt;
+}
+
 std::optional<TFoundMessage> DetectKind1(const TScreenText& s, TMsgWatch& w) {
     if (Kind1Message(s)) {
         int p = 30;
@@ -78,15 +92,7 @@ std::optional<TFoundMessage> DetectKind1(const TScreenText& s, TMsgWatch& w) {
         w.Reset();
         return m;
     }
-    if (TopPlain(s)) {
-        w.Reset();
-        return std::nullopt;
-    }
-    if (Contains(s.Row(0), board::kChat)) {
-        w.Reset();
-        return ChatRequest(s);
-    }
-    return std::nullopt;
+    return WithoutMessage(s, w);
 }
 
 std::optional<TFoundMessage> DetectKind2(const TScreenText& s, TMsgWatch& w) {
@@ -100,15 +106,7 @@ std::optional<TFoundMessage> DetectKind2(const TScreenText& s, TMsgWatch& w) {
         w.Reset();
         return m;
     }
-    if (TopPlain(s)) {
-        w.Reset();
-        return std::nullopt;
-    }
-    if (Contains(s.Row(0), board::kChat)) {
-        w.Reset();
-        return ChatRequest(s);
-    }
-    return std::nullopt;
+    return WithoutMessage(s, w);
 }
 
 }  // namespace

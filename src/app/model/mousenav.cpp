@@ -137,6 +137,20 @@ bool FindMarkerItem(std::string_view row, int& p, int& q) {
     return q - p >= 5;
 }
 
+// The item of a list menu (kinds 21, 22, 23) under display column d, in p..q: a marker
+// item up to column 58 for kind 21, else a bracketed one in the column's half (kind 22:
+// columns 2 to 30).
+static bool FindListItem(int kind, std::string_view row, int d, int& p, int& q) {
+    if (kind == 21) {
+        p = d;
+        q = 58;
+        return FindMarkerItem(row, p, q);
+    }
+    p = kind == 22 || d < 40 ? 2 : 40;
+    q = kind == 22 ? 30 : d < 40 ? 40 : 78;
+    return FindBracketItem(row, p, q);
+}
+
 bool FindWordItem(std::string_view row, int& p, int& q) {
     if (p < 4 || At(row, p) == ' ') return false;
     int i = std::min(p, kMaxCol);
@@ -211,16 +225,7 @@ THover HoverAt(const TScreenText& s, int c, int d) {
     if (kind == 21 || kind == 22 || kind == 23) {
         if (!middle) return cursor(Default);
         int p, q;
-        bool found;
-        if (kind == 21) {
-            p = d;
-            q = 58;
-            found = FindMarkerItem(row, p, q);
-        } else {
-            p = kind == 22 || d < 40 ? 2 : 40;
-            q = kind == 22 ? 30 : d < 40 ? 40 : 78;
-            found = FindBracketItem(row, p, q);
-        }
+        const bool found = FindListItem(kind, row, d, p, q);
         if (!found) return cursor(Keep);
         underline(p, q);
         return cursor(kind == 21 || d >= p ? Hand : Back);
@@ -329,16 +334,7 @@ std::vector<std::string> ClickKeys(const TScreenText& s, int c, int d, int caret
         const bool rowsOk = kind == 23 ? c > 8 : c > 8 && c < last;
         if (!rowsOk) return d < fbP ? act(3) : out;
         int p, q;
-        bool found;
-        if (kind == 21) {
-            p = d;
-            q = 58;
-            found = FindMarkerItem(row, p, q);
-        } else {
-            p = kind == 22 || d < 40 ? 2 : 40;
-            q = kind == 22 ? 30 : d < 40 ? 40 : 78;
-            found = FindBracketItem(row, p, q);
-        }
+        const bool found = FindListItem(kind, row, d, p, q);
         if (found && d > p) return keyAndEnter(p + 1);
         return d < p ? act(3) : out;
     }
