@@ -29,15 +29,19 @@ bool FindOtherInstance(const TSingleInstance& channel);
 // when the running copy took it.
 bool SendCommandLine(const TSingleInstance& channel, const QString& text);
 
+// How long a start waits for another one that is starting at the same moment.
+constexpr int kStartLockWaitMs = 10000;
+
 enum class THandOver { Start, Taken, NotTaken };
 // The program start: under the start lock, asks the running copy when singleInstance is
 // on and hands the text over to it; otherwise (or when none answers) listens itself, so a
-// later start finds this one. Start: run normally; Taken: end (0); NotTaken: a running
-// copy answered but did not take the text (end with 1).
+// later start finds this one, and keeps the start lock until ServeInstance's loop runs.
+// Start: run normally; Taken: end (0); NotTaken: a running copy answered but did not take
+// the text (end with 1).
 THandOver ActivateOtherInstance(TSingleInstance& channel, bool singleInstance, const QString& text);
 
-// The running copy's side: answers the questions for the window (texts that arrive before
-// it exists wait in the window's queue; the channel must outlive no window it serves).
+// The running copy's side: answers the questions for the window, and releases the start
+// lock once the event loop runs.
 void ServeInstance(TSingleInstance& channel, TTelnetForm& form);
 
 }  // namespace norva

@@ -38,18 +38,19 @@ bool SendCommandLine(const TSingleInstance& channel, const QString& text) {
 }
 
 THandOver ActivateOtherInstance(TSingleInstance& channel, bool singleInstance, const QString& text) {
-    // Two starts at once: the one that waits asks the other after it listens.
-    channel.LockStart(kHandOverTimeoutMs);
+    // Two starts at once: the one that waits asks the other once that one serves.
+    channel.LockStart(kStartLockWaitMs);
     if (singleInstance && FindOtherInstance(channel)) {
         channel.UnlockStart();
         return SendCommandLine(channel, text) ? THandOver::Taken : THandOver::NotTaken;
     }
     channel.Listen();
-    channel.UnlockStart();
     return THandOver::Start;
 }
 
 void ServeInstance(TSingleInstance& channel, TTelnetForm& form) {
+    // The start lock goes once the event loop runs and questions are answered.
+    QTimer::singleShot(0, &channel, [&channel] { channel.UnlockStart(); });
     QPointer<TTelnetForm> window(&form);
     channel.OnAsk = [window](const QByteArray& word, const QByteArray& payload) -> std::optional<QByteArray> {
         if (!window) return std::nullopt;
