@@ -1,0 +1,211 @@
+// The window on a real desktop: the activation hot key brings it back from the tray or
+// from minimised (Num Lock on too), a digit grabs nothing; a balloon click restores the
+// message's tab (none once that tab is closed); without a notification area the window
+// only minimises; a second start's hand-over raises a covered or minimised window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+
+#include "app/model/global.h"
+#include "app/ui/instance.h"
+#include "app/ui/tnform.h"
+#include "app/ui/traynotice.h"
+#include "common/paneltest.h"
+#include "common/qtwait.h"
+#include "desktopkit.h"
+#include "platform/files.h"
+#include "platform/hotkey/globalhotkey.h"
+#include "platform/singleinstance/singleinstance.h"
+
+using namespace norva;
+using desktopkit::Xdotool;
+
+extern desktopkit::Desktop* g_desktop;
+
+namespace {
+
+QString Shot(const QString& name) {
+    QDir().mkpath(NORVA_BIN_DIR "/../shots");
+    return QStringLiteral(NORVA_BIN_DIR "/../shots/") + name;
+}
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!g_desktop->Ok()) GTEST_SKIP() << "needs Xvfb, openbox, trayer and xdotool";
+        const QString home = QString::fromStdString(ProgramFolder());
+        QFile::remove(home + "norva.str");
+        QFile ini(home + "norva.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Application]\r\nHOTKEYCHAR=f\r\nSingleInstance=1\r\n[View]\r\nMiniToTray=1\r\n");
+        ini.close();
+        form = std::make_unique<TTelnetForm>();
+        form->show();
+        ASSERT_TRUE(testkit::WaitFor([&] { return form->isVisible() && form->windowHandle()->isExposed(); }, 20000));
+    }
+    void TearDown() override { form.reset(); }
+
+    TTrayNotice* Tray() const { return form->TnTrayIcon(); }
+    // Minimises the window; true once it is in the tray (intoTray) or minimised.
+    bool Minimize(bool intoTray) {
+        form->showMinimized();
+        return testkit::WaitFor([&] {
+            return intoTray ? Tray()->InTray() && !form->isVisible() : form->isMinimized();
+        }, 10000);
+    }
+    // Back on the screen (and settled, so that the window manager takes the next request).
+    bool Restored(int ms = 10000) {
+        const bool back = testkit::WaitFor([&] {
+            return form->isVisible() && !form->isMinimized() && !Tray()->InTray() && form->windowHandle()->isExposed();
+        }, ms);
+        QTest::qWait(300);
+        return back;
+    }
+
+    paneltest::RecordingDesktop seam;
+    std::unique_ptr<TTelnetForm> form;
+};
+
+}  // namespace
+
+TEST_F(DesktopTest, HotKeyBringsTheWindowBack) {
+    ASSERT_TRUE(form->ActivateHotKey()->Registered()) << "Ctrl+Alt+F from the settings";
+    EXPECT_EQ(HotKeyChar, 'F') << "stored in upper case";
+    MiniToTray = true;
+    form->ApplyMiniToTray();
+    ASSERT_TRUE(Minimize(true));
+    EXPECT_FALSE(form->isVisible()) << "hidden into the notification area";
+    QTest::qWait(500);  // the icon is embedded and painted
+    EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("tray.png")));
+    Xdotool({"key", "ctrl+alt+f"});
+    EXPECT_TRUE(Restored()) << "from the tray";
+
+    Xdotool({"key", "Num_Lock"});
+    ASSERT_TRUE(Minimize(true));
+    Xdotool({"key", "ctrl+alt+f"});
+    EXPECT_TRUE(Restored()) << "with Num Lock on";
+    Xdotool({"key", "Num_Lock"});
+
+    MiniToTray = false;
+    form->ApplyMiniToTray();
+    ASSERT_TRUE(Minimize(false));
+    QTest::qWait(300);
+    EXPECT_FALSE(Tray()->InTray());
+    EXPECT_TRUE(form->isMinimized());
+    Xdotool({"key", "ctrl+alt+f"});
+    EXPECT_TRUE(Restored()) << "from minimised";
+
+    HotKeyChar = '1';
+    form->RegisterActivateHotKey();
+    EXPECT_FALSE(form->ActivateHotKey()->Registered()) << "a digit grabs nothing";
+    ASSERT_TRUE(Minimize(false));
+    Xdotool({"key", "ctrl+alt+1"});
+    Xdotool({"key", "ctrl+alt+f"});
+    QTest::qWait(500);
+    EXPECT_TRUE(form->isMinimized()) << "no key brings it back";
+    form->showNormal();
+    HotKeyChar = 'k';
+    form->RegisterActivateHotKey();
+    EXPECT_TRUE(form->ActivateHotKey()->Registered());
+    EXPECT_EQ(HotKeyChar, 'K');
+}
+
+TEST_F(DesktopTest, BalloonClickRestoresItsTab) {
+    QWidget* first = form->TermPage()->widget(0);
+    QWidget* second = form->NewSessionTab("second");
+    form->TermPage()->setCurrentWidget(first);
+    MiniToTray = true;
+    form->ApplyMiniToTray();
+    form->ShowMessageBalloon(second, "t", "shown window: no balloon");
+    EXPECT_EQ(form->BalloonSheet, nullptr);
+
+    auto balloon = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QBalloonTip") && w->isVisible()) return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    auto clickBalloon = [&] {
+        QWidget* b = nullptr;
+        if (!testkit::WaitFor([&] { return (b = balloon()) != nullptr; }, 10000)) return false;
+        QTest::qWait(300);
+        const QPoint c = b->mapToGlobal(b->rect().center());
+        Xdotool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "1"});
+        return true;
+    };
+    ASSERT_TRUE(Minimize(true));
+    QTest::qWait(500);  // the icon is embedded: the balloon points at it
+    form->ShowMessageBalloon(second, QStringLiteral("someone 發來消息:"), QStringLiteral("hello from the board"));
+    EXPECT_EQ(form->BalloonSheet, second);
+    ASSERT_TRUE(testkit::WaitFor([&] { return balloon() != nullptr; }, 10000));
+    QTest::qWait(500);
+    EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("balloon.png")));
+    ASSERT_TRUE(clickBalloon());
+    EXPECT_TRUE(Restored());
+    EXPECT_TRUE(testkit::WaitFor([&] { return form->TermPage()->currentWidget() == second; }, 5000));
+
+    // The tab closes before its balloon is clicked: the window comes back, no tab is chosen.
+    form->TermPage()->setCurrentWidget(first);
+    ASSERT_TRUE(Minimize(true));
+    form->ShowMessageBalloon(second, "someone", "late");
+    form->TermPage()->setCurrentWidget(second);
+    ASSERT_TRUE(form->CloseCurrentTab());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->BalloonSheet, nullptr);
+    ASSERT_TRUE(clickBalloon());
+    EXPECT_TRUE(Restored());
+    EXPECT_EQ(form->TermPage()->count(), 1);
+    EXPECT_EQ(form->TermPage()->currentWidget(), first);
+}
+
+TEST_F(DesktopTest, HandOverRaisesTheWindow) {
+    const QString exe = NORVA_BIN_DIR "/norva";
+    if (!QFileInfo(exe).isExecutable()) GTEST_SKIP() << "the norva program is not built";
+    TSingleInstance channel(QString::fromStdString(ProgramFolder()), nullptr, "norva");
+    ASSERT_EQ(ActivateOtherInstance(channel, true, QString()), THandOver::Start);
+    ServeInstance(channel, *form);
+    auto handOver = [&] {
+        QProcess b;
+        b.start(exe, {});
+        testkit::WaitFor([&] { return b.waitForFinished(10); }, 30000);
+        return b.exitCode();
+    };
+    QWidget cover;
+    cover.resize(form->size() + QSize(100, 100));
+    cover.move(form->pos());
+    cover.show();
+    cover.activateWindow();
+    ASSERT_TRUE(testkit::WaitFor([&] { return QApplication::activeWindow() == &cover; }, 10000));
+    EXPECT_EQ(handOver(), 0);
+    EXPECT_TRUE(testkit::WaitFor([&] { return QApplication::activeWindow() == form.get(); }, 10000))
+        << "a covered window comes to the front";
+    EXPECT_EQ(Xdotool({"getactivewindow"}).toULongLong(), form->winId());
+
+    MiniToTray = false;
+    form->ApplyMiniToTray();
+    ASSERT_TRUE(Minimize(false));
+    EXPECT_EQ(handOver(), 0);
+    EXPECT_TRUE(Restored()) << "a minimised one is restored";
+    MiniToTray = true;
+    form->ApplyMiniToTray();
+    ASSERT_TRUE(Minimize(true));
+    EXPECT_EQ(handOver(), 0);
+    EXPECT_TRUE(Restored()) << "and one in the tray comes out of it";
+}
+
+TEST_F(DesktopTest, WithoutATrayTheWindowOnlyMinimises) {
+    ASSERT_TRUE(g_desktop->StopTray());
+    MiniToTray = true;
+    form->ApplyMiniToTray();
+    ASSERT_TRUE(Minimize(false));
+    QTest::qWait(300);
+    EXPECT_FALSE(Tray()->InTray());
+    EXPECT_TRUE(form->isVisible() && form->isMinimized()) << "still on the task bar, not lost";
+    form->ShowMessageBalloon(form->TermPage()->widget(0), "t", "x");
+    EXPECT_EQ(form->BalloonSheet, nullptr);
+    Xdotool({"key", "ctrl+alt+f"});
+    EXPECT_TRUE(Restored());
+    EXPECT_TRUE(g_desktop->StartTray());
+}
