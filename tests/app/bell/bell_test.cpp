@@ -1,0 +1,148 @@
+// The sound after a board's bell: the current tab decides (its message flag, read once,
+// then its ring setting), several bells give one sound, a non-board tab none; the window
+// comes forward with acMsgJump; a message on the scripted board plays contact.wav into the
+// audio server.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/session/tnemulvtpanel.h"
+#include "app/ui/tnform.h"
+#include "app/ui/traynotice.h"
+#include "common/paneltest.h"
+#include "platform/files.h"
+#include "platform/sound/pulsepeer.h"
+#include "platform/sound/soundsink.h"
+#include "term/tnemulvt.h"
+
+using namespace norva;
+
+extern testkit::PulsePeer* g_pulse;
+
+namespace {
+
+class BellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(QString::fromStdString(ProgramFolder() + "norva.ini"));
+        QFile::remove(QString::fromStdString(ProgramFolder() + "norva.str"));
+        form = std::make_unique<TTelnetForm>();
+        form->show();
+        form->MediaPlayer1()->OnSound = [this](const QString& path) {
+            sounds << (path.isEmpty() ? QStringLiteral("beep") : QFileInfo(path).fileName());
+        };
+        const std::string dir = QStringLiteral(NORVA_SOURCE_DIR "/res/sounds/").toStdString();
+        form->MsgFile = dir + "contact.wav";
+        form->WaveFile1 = dir + "ringin.wav";
+        form->WaveFile2 = dir + "notify.wav";
+        first = Panel(0);
+        second = Panel(form->TermPage()->indexOf(form->NewSessionTab("second")));
+    }
+    TTnEmulVTPanel* Panel(int index) { return TTelnetForm::PanelOf(form->TermPage()->widget(index)); }
+    // A bell on `ringer`; during the check's wait the current tab records a message when
+    // `message` is set. The sounds that followed.
+    QStringList Ring(TTnEmulVTPanel* ringer, bool message) {
+        sounds.clear();
+        form->SessionMoreBeep(ringer);
+        if (message) form->GetCurrentPanel()->MsgArrived = true;
+        testkit::WaitFor([&] { return !form->BeepCheckTimer()->isActive(); }, 3000);
+        QTest::qWait(20);
+        return sounds;
+    }
+
+    paneltest::RecordingDesktop seam;
+    std::unique_ptr<TTelnetForm> form;
+    TTnEmulVTPanel *first = nullptr, *second = nullptr;
+    QStringList sounds;
+};
+
+}  // namespace
+
+TEST_F(BellTest, CurrentTabDecidesTheSound) {
+    struct Case {
+        const char* what;
+        bool currentBBS, ringerBBS, message;
+        int ringType;
+        const char* missing;  // a sound file taken away
+        QStringList want;
+    } cases[] = {
+        {"message", true, true, true, 0, nullptr, {"contact.wav"}},
+        {"message, its file missing", true, true, true, 2, "msg", {"beep"}},
+        {"ring 0: silence", true, true, false, 0, nullptr, {}},
+        {"ring 1: the bell", true, true, false, 1, nullptr, {"beep"}},
+        {"ring 2", true, true, false, 2, nullptr, {"ringin.wav"}},
+        {"ring 2, its file missing", true, true, false, 2, "wave1", {"beep"}},
+        {"ring 3", true, true, false, 3, nullptr, {"notify.wav"}},
+        {"ring 7: the bell", true, true, false, 7, nullptr, {"beep"}},
+        {"a board rings behind a current non-board tab", false, true, true, 1, nullptr, {}},
+        {"a non-board tab rings", true, false, true, 1, nullptr, {}},
+    };
+    const std::string msg = form->MsgFile, wave1 = form->WaveFile1;
+    for (const Case& c : cases) {
+        form->TermPage()->setCurrentIndex(0);
+        first->Site.IsBBS = c.currentBBS;
+        first->Site.RingType = c.ringType;
+        second->Site.IsBBS = c.ringerBBS;
+        form->MsgFile = c.missing && std::string(c.missing) == "msg" ? msg + ".gone" : msg;
+        form->WaveFile1 = c.missing && std::string(c.missing) == "wave1" ? wave1 + ".gone" : wave1;
+        EXPECT_EQ(Ring(second, c.message), c.want) << c.what;
+    }
+}
+
+TEST_F(BellTest, MessageFlagIsReadOnceAndBellsWithinTheWaitGiveOneSound) {
+    first->Site.IsBBS = second->Site.IsBBS = 1;
+    first->Site.RingType = 2;
+    form->TermPage()->setCurrentIndex(0);
+    first->MsgArrived = true;  // a message from before, on the current tab
+    EXPECT_EQ(Ring(second, false), QStringList{"contact.wav"});
+    EXPECT_EQ(Ring(second, false), QStringList{"ringin.wav"}) << "not the message sound again";
+    sounds.clear();
+    for (int i = 0; i < 3; ++i) form->SessionMoreBeep(second);
+    testkit::WaitFor([&] { return !form->BeepCheckTimer()->isActive(); }, 3000);
+    EXPECT_EQ(sounds, QStringList{"ringin.wav"});
+    EXPECT_EQ(form->TnTrayIcon()->Image(), 1) << "a bell marks the window";
+    form->AppActivate();
+    EXPECT_EQ(form->TnTrayIcon()->Image(), 0);
+}
+
+TEST_F(BellTest, MessageJumpBringsTheWindowForward) {
+    first->Site.IsBBS = second->Site.IsBBS = 1;
+    first->Site.RingType = 0;
+    form->TermPage()->setCurrentIndex(0);
+    QAction* jump = form->Action(SavedAction::MsgJump);
+    for (bool on : {false, true}) {
+        jump->setChecked(on);
+        form->showMinimized();
+        ASSERT_TRUE(testkit::WaitFor([&] { return form->isMinimized(); }, 3000));
+        EXPECT_EQ(Ring(second, false), QStringList{}) << "ring 0: silent";
+        EXPECT_EQ(form->isMinimized(), !on) << "jump " << on;
+        form->showNormal();
+    }
+}
+
+TEST_F(BellTest, BoardMessagePlaysContactIntoTheAudioServer) {
+    if (!g_pulse->Ok()) GTEST_SKIP() << "needs pulseaudio and parec";
+    paneltest::FakeBoard board("messages");
+    ASSERT_GT(board.Port(), 0);
+    seam.RealSleep = true;
+    form->MsgFile = ResourcePath("contact.wav");
+    ASSERT_FALSE(form->MsgFile.empty()) << "the program's own message sound";
+    form->CurrentSite = paneltest::BoardSite(board.Port(), 0);
+    form->ConnectSite();
+    TTnEmulVTPanel* tab = form->GetCurrentPanel();
+    ASSERT_TRUE(board.WaitEvent("CONNECT"));
+    ASSERT_TRUE(board.WaitFor([&] { return tab->DataSeen; }));
+    ASSERT_TRUE(g_pulse->StartRecording());
+    sounds.clear();
+    board.Command("ring 0 bob hello there");
+    EXPECT_TRUE(board.WaitFor([&] { return !sounds.isEmpty(); }, 10000));
+    QTest::qWait(200);
+    testkit::WaitFor([&] { return !form->MediaPlayer1()->Playing(); }, 5000);
+    QTest::qWait(800);  // the sound's tail through the server
+    const QByteArray raw = g_pulse->StopRecording();
+    EXPECT_EQ(sounds, QStringList{"contact.wav"});
+    EXPECT_GT(testkit::LoudSamples(raw, 2000), 22050 / 20) << raw.size() << " bytes recorded";
+}
