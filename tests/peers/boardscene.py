@@ -10,6 +10,7 @@ Options (fakebbs.py --board k=v,...):
   stall=I         article I (1-based) never answers after its first page
   close=I         the board hangs up after article I's first page
   zmodem=PATH     0x19 "y" CR CR sends the file PATH with lrzsz's sz
+  zrate=KB        sz's stream is passed on at about KB kilobytes a second (default: as fast as it comes)
   subject=S       "/" search: the entries whose title holds S (entries 1, 3, 5 by default)
 Keys: ESC OA / ESC OB (or ESC [A / ESC [B) move the cursor on the list; CR opens the
 entry; in an article ESC OC or a blank pages on and ESC OD goes back to the list.
@@ -150,12 +151,16 @@ class Board:
         p = subprocess.Popen(["sz", "-q", self.zmodem], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         import threading
 
+        rate = int(self.o.get("zrate", "0"))
+
         def pump():
             while True:
-                b = p.stdout.read1(4096) if hasattr(p.stdout, "read1") else p.stdout.read(1)
+                b = p.stdout.read1(512 if rate else 4096)
                 if not b:
                     break
                 self.c.send(b.replace(b"\xff", b"\xff\xff"))
+                if rate:
+                    time.sleep(len(b) / (rate * 1024.0))
         t = threading.Thread(target=pump, daemon=True)
         t.start()
         self.c.stamp("SZ %d" % p.pid)
@@ -171,6 +176,7 @@ class Board:
                     break
         t.join(2)
         self.c.stamp("SZEND %s" % p.returncode)
+        self.c.send(self.list_screen())  # the board is back on its list, as after any command
 
 
 # Keys the client sends, longest first.
