@@ -122,14 +122,20 @@ TEST(CaptureBoard, LiveRowsWithTheViewScrolledBackAndRightClickedRows) {
         {6, 5, false, "\x1b[B\x1b[B\x1b[B\r", 4},
         {5, 70, false, "\x1b[B\x1b[B\r", 3},
         {1, 5, false, "\r", 1},   // a header row: the entry at the caret
+        {-1, 0, true, "\r", 1},   // the view scrolled back over older rows
     };
     for (const Case& c : cases) {
         Session s(0, "kind=0,pages=2,last=scroll");
+        if (c.scrolled) {
+            s.panel->Site.NoScrollBar = 0;
+            s.panel->Site.BackRows = 100;
+            s.panel->ApplySiteRecord(s.panel->Site, s.panel->Emulator);
+            for (int i = 0; i < 30; ++i) s.panel->Emulator->Screen.FeedString("older row " + std::to_string(i) + "\r\n");
+        }
         ASSERT_TRUE(s.Open());
         if (c.scrolled) {
-            s.panel->Emulator->Screen.SetBackRowCount(100);
-            s.panel->Emulator->Screen.FeedString("\x1b[24;1H\r\n\r\n\r\n");  // rows into the scroll-back
-            s.panel->Emulator->SetTopLine(-3);
+            s.panel->Emulator->SetTopLine(-5);
+            ASSERT_EQ(s.panel->Emulator->TopLine(), -5);
         }
         if (c.clickRow >= 0) {
             const TTermGeometry& g = s.panel->Emulator->Geo;
@@ -143,6 +149,9 @@ TEST(CaptureBoard, LiveRowsWithTheViewScrolledBackAndRightClickedRows) {
         EXPECT_EQ(got.substr(0, c.keys.size()), c.keys) << c.clickRow;
         std::vector<std::string> expect = Expected(c.article, 2, "scroll");
         EXPECT_EQ(NonBlank(s.reader->Article), expect) << c.clickRow;
+        if (c.scrolled) {
+            EXPECT_EQ(s.panel->Emulator->TopLine(), -5);  // the view stayed where the user put it
+        }
     }
 }
 
@@ -199,10 +208,18 @@ TEST(CaptureBoard, StalledBatchEndsAndNextPrevKeys) {
     QElapsedTimer clock;
     clock.start();
     s.panel->BatchCapture(4);
-    // The list never came back after the third article: the batch ends there.
-    EXPECT_GE(s.reader->BatchCount(), 2);
-    EXPECT_LE(s.reader->BatchCount(), 3);
+    // Articles 2 and 3 were taken; the list never came back after the third: the batch
+    // ends there, after its limit, without a fourth key.
+    ASSERT_EQ(s.reader->BatchCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        std::string filed;
+        ASSERT_TRUE(ReadWholeFile(ProgramFolder() + "archive/" + s.reader->Batch()[size_t(i)].FileName, filed));
+        EXPECT_EQ(filed.substr(0, ArticleLine(i + 2, 1).size()), ArticleLine(i + 2, 1)) << i;
+    }
+    EXPECT_EQ(Count(s.Received(), "\x1bOB"), 2u);
+    EXPECT_EQ(Count(s.Received(), "\r"), 2u);
     EXPECT_FALSE(s.panel->BatchRunning);
+    EXPECT_GE(clock.elapsed(), 3000);
     EXPECT_LT(clock.elapsed(), 12000);
 
     Session n(0, "kind=0,pages=2,last=scroll");
