@@ -64,13 +64,14 @@ struct Session {
     int kind;
     std::vector<QString> errors;   // what the program reported
 
-    Session(int kind, const QString& options) : kind(kind) {
+    // scene: the board's scene ("articles": the article board with options).
+    Session(int kind, const QString& options, const QString& scene = "articles") : kind(kind) {
         desk.RealSleep = true;
         TheDesktop().ShowError = [this](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
         QDir(QString::fromStdString(ProgramFolder() + "archive")).removeRecursively();
         QDir(QString::fromStdString(ProgramFolder() + "zdownload")).removeRecursively();
         QFile::remove(QString::fromStdString(ProgramFolder() + "norva2zendrix.ini"));
-        board = std::make_unique<FakeBoard>("articles", "big5", QStringList{"--board", options});
+        board = std::make_unique<FakeBoard>(scene, "big5", QStringList{"--board", options});
         reader = std::make_unique<TAnsiReadForm>();
         panel = new TTnEmulVTPanel;
         panel->Site = paneltest::BoardSite(board->Port(), uint8_t(kind));
@@ -83,6 +84,12 @@ struct Session {
         if (board->Port() == 0) return false;
         panel->Connect();
         return board->WaitFor([&] { return IsArticleList(panel->Emulator->Screen, kind); });
+    }
+    // Connected, with the board's first screen shown (any screen).
+    bool Connected() {
+        if (board->Port() == 0) return false;
+        panel->Connect();
+        return board->WaitFor([&] { return panel->DataSeen && panel->Emulator->IsConnected(); });
     }
     std::string Received() { return board->Received(); }
 };
