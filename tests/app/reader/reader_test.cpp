@@ -1,0 +1,229 @@
+// The article reader: filing the shown article in archive/, the batch and its hand-over
+// to the digest viewer, the batch commands' dialog, the batch list, a dropped file, the
+// copy commands and the save dialogs.
+#include "app/session/tnemulvtpanel.h"
+#include "app/ui/aread.h"
+#include "app/ui/frmthread.h"
+#include "app/ui/shape.h"
+#include "common/paneltest.h"
+#include "platform/files.h"
+#include "platform/qcodepage.h"
+#include "shared/textview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace norva;
+
+namespace {
+
+std::string B5(const char* utf8) { return UnicodeToBig5(QString::fromUtf8(utf8)); }
+
+// A reader on a fresh program folder, its reports and launches recorded.
+struct Reader {
+    QTemporaryDir dir;
+    paneltest::RecordingDesktop desk;
+    std::vector<QString> errors, viewMessages;
+    std::unique_ptr<TAnsiReadForm> form;
+
+    Reader() {
+        TheDesktop().ShowError = [this](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
+        form = std::make_unique<TAnsiReadForm>();
+        form->AppDir = Folder();
+        form->TextView1->MessageSink = [this](const QString& text, const QString&) { viewMessages.push_back(text); };
+    }
+    std::string Folder() const { return dir.path().toStdString() + "/"; }
+    // The article: a head line, the title line (board type 1: the title from byte 9),
+    // coloured text.
+    void Show() {
+        form->ClearArticle();
+        form->AddArticleLine(B5("作者: sysop (站長)"));
+        form->AddArticleLine(B5("  標題: 測試: 文章?"));
+        form->AddArticleLine("\x1b[1;31m" + B5("紅色") + "\x1b[m " + B5("普通") + " \x1b[44m" + B5("藍底") + "\x1b[m");
+        form->RefreshView();
+    }
+    std::string HandOver() {
+        std::string s;
+        ReadWholeFile(Folder() + "norva2zendrix.ini", s);
+        return s;
+    }
+    QStringList Archive() const {
+        return QDir(QString::fromStdString(Folder() + "archive")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+};
+
+}  // namespace
+
+TEST(Reader, FilesTheShownArticleWholeOrReportsWhy) {
+    enum Setup { kEmpty, kArticle, kFileInFolderPlace };
+    for (Setup setup : {kEmpty, kArticle, kFileInFolderPlace}) {
+        Reader r;
+        if (setup != kEmpty) r.Show();
+        if (setup == kFileInFolderPlace) {
+            ASSERT_TRUE(WriteFileAtomic(r.Folder() + "archive", "not a folder", 0644));
+        }
+        const bool ok = r.form->SaveArticleToArchive("");
+        EXPECT_EQ(ok, setup != kFileInFolderPlace) << setup;
+        if (setup != kArticle) {
+            EXPECT_EQ(r.form->BatchCount(), 0) << setup;
+            EXPECT_TRUE(r.Archive().isEmpty()) << setup;
+            EXPECT_EQ(r.errors.size(), setup == kFileInFolderPlace ? 1u : 0u) << setup;
+            if (setup == kFileInFolderPlace) {
+                EXPECT_TRUE(r.errors[0].contains("is not a folder")) << setup;
+            }
+            continue;
+        }
+        ASSERT_EQ(r.form->BatchCount(), 1);
+        const TBatchEntry& e = r.form->Batch()[0];
+        EXPECT_EQ(e.Title, B5("測試: 文章?"));
+        EXPECT_EQ(r.Archive(), QStringList{QString::fromStdString(e.FileName)});
+        EXPECT_FALSE(r.form->BatchHandedOver);
+        EXPECT_EQ(r.form->BatchList->currentText(), QString::fromUtf8("測試: 文章?"));
+        std::string filed;
+        ASSERT_TRUE(ReadWholeFile(r.Folder() + "archive/" + e.FileName, filed));
+        EXPECT_EQ(filed, B5("作者: sysop (站長)") + "\r\n" + B5("  標題: 測試: 文章?") + "\r\n" + "\x1b[1;31m" +
+                             B5("紅色") + "\x1b[0;37m " + B5("普通") + " \x1b[44;37m" + B5("藍底") + "\x1b[m\r\n");
+    }
+}
+
+TEST(Reader, DigestButtonHandsTheBatchOverOnceAndKeepsItWhenThatFails) {
+    Reader r;
+    r.Show();
+    ASSERT_TRUE(r.form->SaveArticleToArchive(""));
+    const std::string name = r.form->Batch()[0].FileName;
+    // The hand-over cannot be made (its lock cannot be taken): the batch stays and the
+    // viewer does not start.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r.Folder() + "norva2zendrix.ini.lock")));
+    r.form->SaveZendrixClick(true);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_TRUE(r.errors[0].contains("cannot be handed over"));
+    EXPECT_EQ(r.form->BatchCount(), 1);
+    EXPECT_TRUE(r.desk.started.empty());
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(r.Folder() + "norva2zendrix.ini.lock")));
+
+    // Pressed twice: one section, the viewer started each time.
+    r.form->SaveZendrixClick(true);
+    r.form->SaveZendrixClick(true);
+    const std::string ini = r.HandOver();
+    EXPECT_NE(ini.find("[CURRENT]\r\nSECTIONNUM=1\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("POSTNUM=1\r\nPOSTNAME0=" + name + "\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("SECTION2"), std::string::npos);
+    EXPECT_NE(ini.find("POSTTITLE0=" + B5("測試: 文章?") + "\r\n"), std::string::npos);
+    const QString zendrix = QCoreApplication::applicationDirPath() + "/zendrix";
+    EXPECT_EQ(r.desk.started, (std::vector<QString>{zendrix, zendrix}));
+    EXPECT_EQ(r.form->BatchCount(), 0);
+    EXPECT_EQ(r.form->BatchList->count(), 0);
+
+    // A viewer that does not start is reported.
+    norva::TheDesktop().StartProgram = [](const QString&, const QStringList&) { return false; };
+    r.form->SaveZendrixClick(true);
+    ASSERT_EQ(r.errors.size(), 2u);
+    EXPECT_TRUE(r.errors[1].contains("cannot be started"));
+}
+
+TEST(Reader, BatchCommandsDialogAndIndicator) {
+    Reader r;
+    // No tab: the indicator turns navy at once, no dialog.
+    int dialogs = 0;
+    r.desk.Dialog = [&](QDialog* d) {
+        ++dialogs;
+        auto* dlg = qobject_cast<TThreadOptForm*>(d);
+        EXPECT_NE(dlg, nullptr);
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8("連接下載"));
+        EXPECT_TRUE(dlg->edKeyStr->isHidden());
+        EXPECT_EQ(dlg->edMaxThread->value(), 20);
+        dlg->edMaxThread->setValue(0);
+        return int(QDialog::Accepted);
+    };
+    r.form->mnNext20Click();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(r.form->Indicator(), TAnsiReadForm::kNavy);
+    EXPECT_EQ(r.HandOver(), "");
+
+    // A tab (not connected): a batch of none still hands a section over.
+    TTnEmulVTPanel panel;
+    r.form->Panel = &panel;
+    r.form->SetIndicator(TAnsiReadForm::kGreen);
+    r.form->mnNext20Click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(r.form->Indicator(), TAnsiReadForm::kNavy);
+    const std::string ini = r.HandOver();
+    EXPECT_NE(ini.find(": Continuous: 0 Posts\r\nPOSTNUM=0\r\n"), std::string::npos) << ini;
+
+    // Cancelled: nothing handed over, navy all the same.
+    r.desk.Dialog = [](QDialog*) { return int(QDialog::Rejected); };
+    r.form->SetIndicator(TAnsiReadForm::kGreen);
+    r.form->mnThreadClick();
+    EXPECT_EQ(r.form->Indicator(), TAnsiReadForm::kNavy);
+    EXPECT_EQ(r.HandOver(), ini);
+}
+
+TEST(Reader, BatchEntriesDropsCopyCommandsAndSaveDialogs) {
+    Reader r;
+    r.Show();
+    ASSERT_TRUE(r.form->SaveArticleToArchive(""));
+    r.form->ClearArticle();
+    ASSERT_TRUE(r.form->TextView1->GetLines().empty());
+
+    // Choosing the entry shows its file again; a file gone gets the view's message.
+    r.form->BatchListChange(0);
+    ASSERT_EQ(r.form->TextView1->GetLines().size(), 3u);
+    EXPECT_EQ(r.form->TextView1->GetLines()[1], B5("  標題: 測試: 文章?"));
+    QFile::remove(QString::fromStdString(r.Folder() + "archive/" + r.form->Batch()[0].FileName));
+    r.form->BatchListChange(0);
+    ASSERT_EQ(r.viewMessages.size(), 1u);
+    EXPECT_EQ(r.viewMessages[0], "Can`t load document from file !");
+
+    // A dropped file is shown: the first one only.
+    const QString dropped = r.dir.filePath("dropped.txt"), other = r.dir.filePath("other.txt");
+    ASSERT_TRUE(WriteFileAtomic(QFile::encodeName(dropped).toStdString(), "one\r\ntwo\r\n", 0644));
+    ASSERT_TRUE(WriteFileAtomic(QFile::encodeName(other).toStdString(), "other\r\n", 0644));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dropped), QUrl::fromLocalFile(other)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(r.form->ColorPanel2, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(r.form->ColorPanel2, &drop);
+    EXPECT_EQ(r.form->TextView1->GetLines(), (std::vector<std::string>{"one", "two"}));
+
+    // The copy commands follow the selection.
+    r.form->acCopyUpdate();
+    EXPECT_FALSE(r.form->acCopy->isEnabled());
+    EXPECT_FALSE(r.form->acAnsiCopy->isEnabled());
+    r.form->TextView1->SelectAll();
+    r.form->acCopyUpdate();
+    EXPECT_TRUE(r.form->acCopy->isEnabled());
+    EXPECT_TRUE(r.form->acAnsiCopy->isEnabled());
+
+    // Save: the proposed name is the title made valid; a name without an extension gets
+    // TXT; the lines are written plain, CR LF after each.
+    r.Show();
+    QString proposed;
+    const QString chosen = r.dir.filePath("saved");
+    TheDesktop().SaveFileName = [&](QWidget*, const QString&, const QString& dir, const QString& filter) {
+        proposed = dir;
+        EXPECT_EQ(filter, "Text File (*.TXT);;All File(*.*)");
+        return chosen;
+    };
+    r.form->SaveAsBtnClick();
+    EXPECT_EQ(proposed, QString::fromUtf8("測試_ 文章_.txt"));
+    std::string saved;
+    ASSERT_TRUE(ReadWholeFile(QFile::encodeName(chosen + ".TXT").toStdString(), saved));
+    EXPECT_EQ(saved, B5("作者: sysop (站長)") + "\r\n" + B5("  標題: 測試: 文章?") + "\r\n" + B5("紅色") + " " +
+                         B5("普通") + " " + B5("藍底") + "\r\n");
+    EXPECT_TRUE(r.errors.empty());
+}
