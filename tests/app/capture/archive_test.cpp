@@ -106,3 +106,63 @@ TEST(Handover, SectionsPileUpUntilTheViewerTakesThem) {
     EXPECT_FALSE(WriteDigestSection(folder + "missing/", "d", "x", {}, &error));
     EXPECT_FALSE(error.empty());
 }
+
+TEST(Handover, ConcurrentTakerSeesEveryBatchExactlyOnce) {
+    if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3";
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    // A second process that takes the file as the viewer does: under the lock it renames
+    // the file to a private name, then reads and removes it; it ends on "stop" once
+    // nothing is left.
+    QProcess taker;
+    taker.start("/usr/bin/python3", {"-c",
+                                     "import fcntl,os,sys,time\n"
+                                     "d=sys.argv[1]; out=open(d+'taken','wb'); n=0\n"
+                                     "while True:\n"
+                                     "  fd=os.open(d+'norva2zendrix.ini.lock',os.O_RDWR|os.O_CREAT,0o644)\n"
+                                     "  fcntl.flock(fd,fcntl.LOCK_EX)\n"
+                                     "  t=None\n"
+                                     "  if os.path.exists(d+'norva2zendrix.ini'):\n"
+                                     "    t=d+'norva2zendrix.ini.import-%d'%n; n+=1\n"
+                                     "    os.rename(d+'norva2zendrix.ini',t)\n"
+                                     "  fcntl.flock(fd,fcntl.LOCK_UN); os.close(fd)\n"
+                                     "  if t:\n"
+                                     "    out.write(open(t,'rb').read()+b'--\\n'); out.flush(); os.unlink(t)\n"
+                                     "  elif os.path.exists(d+'stop'): break\n"
+                                     "  time.sleep(0.0005)\n",
+                                     QString::fromStdString(folder)});
+    ASSERT_TRUE(taker.waitForStarted(5000));
+    constexpr int kBatches = 200;
+    for (int i = 0; i < kBatches; ++i) {
+        std::string error;
+        ASSERT_TRUE(WriteDigestSection(folder, "2005/1/1 12:34:56", "L" + std::to_string(i) + ".",
+                                       {{"A" + std::to_string(i) + ".txt", "t"}}, &error))
+            << i << error;
+    }
+    ASSERT_TRUE(WriteFileAtomic(folder + "stop", "", 0644));
+    ASSERT_TRUE(taker.waitForFinished(30000));
+    std::string taken;
+    ASSERT_TRUE(ReadWholeFile(folder + "taken", taken));
+    // Each batch once, in a file whose sections count from 1 with SECTIONNUM their number.
+    std::vector<int> seen(kBatches, 0);
+    int files = 0;
+    size_t at = 0;
+    for (size_t end; (end = taken.find("--\n", at)) != std::string::npos; at = end + 3, ++files) {
+        const std::string file = taken.substr(at, end - at);
+        int sections = 0;
+        for (size_t p = file.find(": L"); p != std::string::npos; p = file.find(": L", p + 1)) {
+            ++sections;
+            const int label = std::atoi(file.c_str() + p + 3);
+            ASSERT_TRUE(label >= 0 && label < kBatches) << file;
+            ++seen[size_t(label)];
+            EXPECT_NE(file.find("[SECTION" + std::to_string(sections) + "]\r\nSECTIONNAME=2005/1/1 12:34:56: L" +
+                                std::to_string(label) + ".\r\n"),
+                      std::string::npos)
+                << file;
+        }
+        EXPECT_NE(file.find("SECTIONNUM=" + std::to_string(sections) + "\r\n"), std::string::npos) << file;
+    }
+    for (int i = 0; i < kBatches; ++i) EXPECT_EQ(seen[size_t(i)], 1) << "L" << i;
+    EXPECT_GT(files, 1);  // the taker really ran alongside
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "norva2zendrix.ini")));
+}
