@@ -201,6 +201,9 @@ private:
     void JudgeCapturePage(const std::string* buffer);
     void EndCapture();
     bool WaitArticleDone(int64_t since);
+    // A batch starts (refused on a ZModem site, with its notice, and while one runs) and ends.
+    bool BeginBatch();
+    void EndBatch();
     void UnbindArchive();
     void WatchArchive();
     bool capturing_ = false;          // StartCapture's loop runs

@@ -214,19 +214,29 @@ bool TTnEmulVTPanel::WaitArticleDone(int64_t since) {
     return true;
 }
 
-void TTnEmulVTPanel::BatchCapture(int count) {
+bool TTnEmulVTPanel::BeginBatch() {
     if (Site.IsBBS && Site.ZModem) {
         TheDesktop().MessageBox(this, "NORVA", "This function is under construction.", QMessageBox::Ok,
                                 QMessageBox::Ok, QMessageBox::Information);
-        return;
+        return false;
     }
-    if (CaptureBusy()) return;
     TAnsiReadForm* reader = AnsiReadForm();
-    if (!reader) return;
-    const QPointer<TTnEmulVTPanel> self(this);
+    if (CaptureBusy() || !reader) return false;
     batching_ = true;
     BatchRunning = true;
     reader->SetIndicator(TAnsiReadForm::kMaroon);
+    return true;
+}
+
+void TTnEmulVTPanel::EndBatch() {
+    BatchRunning = false;
+    batching_ = false;
+    if (TAnsiReadForm* reader = AnsiReadForm()) reader->SetIndicator(TAnsiReadForm::kGreen);
+}
+
+void TTnEmulVTPanel::BatchCapture(int count) {
+    if (!BeginBatch()) return;
+    const QPointer<TTnEmulVTPanel> self(this);
     for (int tried = 0; BatchRunning && tried < count && Emulator->IsConnected(); ++tried) {
         const int64_t since = Now();
         ArticleDone = false;
@@ -234,24 +244,12 @@ void TTnEmulVTPanel::BatchCapture(int count) {
         StartCapture(nullptr);
         if (!self || !WaitArticleDone(since)) return;
     }
-    BatchRunning = false;
-    batching_ = false;
-    if ((reader = AnsiReadForm())) reader->SetIndicator(TAnsiReadForm::kGreen);
+    EndBatch();
 }
 
 void TTnEmulVTPanel::BatchSave(const std::string& keyword, int count) {
-    if (Site.IsBBS && Site.ZModem) {
-        TheDesktop().MessageBox(this, "NORVA", "This function is under construction.", QMessageBox::Ok,
-                                QMessageBox::Ok, QMessageBox::Information);
-        return;
-    }
-    if (CaptureBusy()) return;
-    TAnsiReadForm* reader = AnsiReadForm();
-    if (!reader) return;
+    if (!BeginBatch()) return;
     const QPointer<TTnEmulVTPanel> self(this);
-    batching_ = true;
-    BatchRunning = true;
-    reader->SetIndicator(TAnsiReadForm::kMaroon);
     TScreen& s = Emulator->Screen;
     bool goOn = true;
     for (int tried = 0; BatchRunning && goOn && tried < count && Emulator->IsConnected(); ++tried) {
@@ -285,10 +283,7 @@ void TTnEmulVTPanel::BatchSave(const std::string& keyword, int count) {
         }
         Pause(200);
     }
-    reader = AnsiReadForm();
-    if (reader) reader->SetIndicator(TAnsiReadForm::kGreen);
-    BatchRunning = false;
-    batching_ = false;
+    EndBatch();
 }
 
 std::string TTnEmulVTPanel::GetThreadKeyword() {

@@ -163,6 +163,16 @@ TEST(Reader, BatchCommandsDialogAndIndicator) {
     const std::string ini = r.HandOver();
     EXPECT_NE(ini.find(": Continuous: 0 Posts\r\nPOSTNUM=0\r\n"), std::string::npos) << ini;
 
+    // On a ZModem site both batch commands only tell the user.
+    panel.Site.IsBBS = 1;
+    panel.Site.ZModem = 1;
+    panel.BatchCapture(3);
+    panel.BatchSave("x", 3);
+    EXPECT_EQ(r.desk.boxes, (std::vector<QString>{"NORVA|This function is under construction.",
+                                                  "NORVA|This function is under construction."}));
+    EXPECT_FALSE(panel.BatchRunning);
+    EXPECT_EQ(r.form->Indicator(), TAnsiReadForm::kNavy);
+
     // Cancelled: nothing handed over, navy all the same.
     r.desk.Dialog = [](QDialog*) { return int(QDialog::Rejected); };
     r.form->SetIndicator(TAnsiReadForm::kGreen);
