@@ -20,6 +20,9 @@
 #include "platform/hotkey/globalhotkey.h"
 #include "platform/singleinstance/singleinstance.h"
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 using namespace norva;
 using desktopkit::Xdotool;
 
@@ -111,6 +114,23 @@ TEST_F(DesktopTest, HotKeyBringsTheWindowBack) {
     form->RegisterActivateHotKey();
     EXPECT_TRUE(form->ActivateHotKey()->Registered());
     EXPECT_EQ(HotKeyChar, 'K');
+
+    // Once the window is gone, another program can take Ctrl+Alt+K.
+    form.reset();
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    static bool refused;
+    refused = false;
+    auto previous = XSetErrorHandler([](Display*, XErrorEvent* e) {
+        if (e->error_code == BadAccess) refused = true;
+        return 0;
+    });
+    XGrabKey(other, XKeysymToKeycode(other, XK_k), ControlMask | Mod1Mask, DefaultRootWindow(other), True,
+             GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(other);
+    EXPECT_FALSE(refused) << "the window let its hot key go";
 }
 
 TEST_F(DesktopTest, BalloonClickRestoresItsTab) {
