@@ -2,6 +2,7 @@
 // queued bytes across a close and the TCP options on the native socket.
 #include "platform/wsocket/wsocket.h"
 
+#include "common/ports.h"
 #include "common/qtwait.h"
 
 #include <QTcpServer>
@@ -96,8 +97,8 @@ TEST(WSocket, StatesAndFailedConnect) {
     ASSERT_TRUE(WaitFor([&] { return a.s.State() == wsConnected; }));
     EXPECT_EQ(a.events, "C0 ");
 
-    Sock refused(std::to_string(h.server.serverPort()));
-    h.server.close();
+    testkit::ClosedPort none;   // held bound, never listened on
+    Sock refused(std::to_string(none.Port()));
     refused.s.Connect();
     ASSERT_TRUE(WaitFor([&] { return refused.s.State() == wsClosed; }));
     EXPECT_EQ(refused.events, "C10061 X10061 ");
