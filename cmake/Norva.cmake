@@ -26,6 +26,48 @@ function(norva_library name)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
+# norva_split_library(<core> <gui> CORE <names...> CORE_DEPS <targets...> DEPS <targets...>)
+# Two libraries from every .cpp/.h/.ui under the current folder (main.cpp left out): the
+# core one from the files named (a name is a file stem beside this CMakeLists.txt, or a
+# sub-folder when it ends with "/"), on Qt Core only through CORE_DEPS, so that a core
+# file including a widget header fails to build; the GUI one from all the others, over
+# the core and DEPS.
+function(norva_split_library core gui)
+    cmake_parse_arguments(A "" "" "CORE;CORE_DEPS;DEPS" ${ARGN})
+    file(GLOB_RECURSE all CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    list(FILTER all EXCLUDE REGEX "/main\\.cpp$")
+    set(core_srcs)
+    foreach(n ${A_CORE})
+        if(n MATCHES "/$")
+            file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${n}*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${n}*.h)
+        else()
+            file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${n}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${n}.h)
+        endif()
+        list(APPEND core_srcs ${s})
+    endforeach()
+    set(gui_srcs ${all})
+    list(REMOVE_ITEM gui_srcs ${core_srcs})
+    add_library(${core} STATIC ${core_srcs})
+    target_include_directories(${core} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${core} PUBLIC ${A_CORE_DEPS})
+    set(has_cpp FALSE)
+    foreach(s ${gui_srcs})
+        if(s MATCHES "\\.cpp$")
+            set(has_cpp TRUE)
+        endif()
+    endforeach()
+    if(NOT has_cpp)
+        set(stub ${CMAKE_CURRENT_BINARY_DIR}/${gui}_empty.cpp)
+        file(WRITE ${stub} "// empty\n")
+        list(APPEND gui_srcs ${stub})
+    endif()
+    add_library(${gui} STATIC ${gui_srcs})
+    target_include_directories(${gui} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${gui} PUBLIC ${core} ${A_DEPS})
+endfunction()
+
 # norva_tests(<lib-target>)
 # Every sub-folder of the current tests folder is one test program made of all
 # its .cpp files. A folder with its own CMakeLists.txt is added as it is; one

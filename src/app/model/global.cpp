@@ -9,7 +9,6 @@
 
 #include "platform/qcodepage.h"
 #include "platform/files.h"
-#include "platform/idle/idle.h"
 
 namespace norva {
 
@@ -98,7 +97,5 @@ std::string MessageLogFileName(std::string_view siteName) {
 }
 
 int GetWindowsVersion() { return 255; }
-
-bool CallGetLastInputInfo(uint32_t& lastInputTick) { return LastInputTick(lastInputTick); }
 
 }  // namespace norva
