@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QString>
+
+#include "platform/fonts/fontalias.h"
 
 namespace norva {
 namespace {
@@ -30,7 +32,7 @@ struct Row {
         p.fillRect(QRect(c.left(), y, c.width(), 1), s.fg);
     }
 
-    void Text(const QRect& box, int x, const QString& s, const QColor& fg) {
+    void Text(const QRect& box, qreal x, const QString& s, const QColor& fg) {
         p.save();
         p.setClipRect(box & clip, Qt::IntersectClip);
         p.setPen(fg);
@@ -40,9 +42,9 @@ struct Row {
 
     void Pair(size_t col, char32_t ch) {
         const QString s = QString::fromUcs4(&ch, 1);
-        const int gw = p.fontMetrics().horizontalAdvance(s);
+        const qreal gw = QFontMetricsF(p.font()).horizontalAdvance(s);
         const QRect box = Cell(col, 2);
-        const int x = box.left() + (box.width() - gw) / 2;
+        const qreal x = box.left() + (gw < box.width() ? (box.width() - gw) / 2 : 0);
         const CellStyle& a = styles[col];
         const CellStyle& b = styles[col + 1];
         if (a.fg == b.fg && a.hideGlyph == b.hideGlyph) {
@@ -57,6 +59,16 @@ struct Row {
 };
 
 }  // namespace
+
+QFont CellFont(const QFont& font) {
+    QFont f = font;
+    f.setFamilies({ResolveFontFamily(font.family())});
+    f.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
+    f.setFixedPitch(true);
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
 
 void PaintCellRow(QPainter& p, QPoint origin, const CellGrid& g, std::string_view bytes,
                   std::span<const CellStyle> styles, int fromCol, int toCol, CodePage cp) {

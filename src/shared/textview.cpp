@@ -201,7 +201,8 @@ void TTextView::ClearSelection() {
 }
 
 void TTextView::UpdateMetrics() {
-    const QFontMetrics fm(font());
+    cellFont_ = CellFont(font());
+    const QFontMetrics fm(cellFont_);
     grid_.cellWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
     grid_.lineHeight = std::max(1, fm.height() + std::max(0, fm.leading()));
     grid_.ascent = fm.ascent();
@@ -377,7 +378,7 @@ void TTextView::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     const QRect r = event->rect();
     p.fillRect(r, Q(color_));
-    p.setFont(font());
+    p.setFont(cellFont_);
     const int count = LineCount();
     const int firstCol = left_ + std::max(0, r.left()) / grid_.cellWidth;
     const int lastCol = left_ + r.right() / grid_.cellWidth + 1;

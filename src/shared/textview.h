@@ -162,6 +162,7 @@ private:
     int lineCount_ = 0;
 
     CellGrid grid_;
+    QFont cellFont_;   // the view's font as the cells are drawn (CellFont)
     int visibleCols_ = 0, visibleRows_ = 0;
     int left_ = 0, top_ = 0, maxLeft_ = 1, maxTop_ = 1;
     int caretCol_ = 0, caretRow_ = 0, caretX_ = 0;
