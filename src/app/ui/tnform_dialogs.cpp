@@ -151,6 +151,7 @@ void InputWnd(TTelnetForm& form) {
     };
     // Closed with the main window.
     QObject::connect(&form, &QObject::destroyed, memo, &QWidget::close);
+    memo->setWindowIcon(form.windowIcon());
     memo->move(form.frameGeometry().center() - memo->rect().center());
     memo->show();
 }

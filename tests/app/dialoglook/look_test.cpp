@@ -1,5 +1,5 @@
-// The dialogs as a user sees them: fields at their full height, the hotkey editor a fixed
-// dialog.
+// The dialogs as a user sees them: fields at their full height, the title-bar buttons,
+// the hotkey editor a fixed dialog.
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
@@ -8,6 +8,8 @@
 
 #include "app/model/global.h"
 #include "app/model/options.h"
+#include "app/ui/dialogs/about.h"
+#include "app/ui/dialogs/msglogform.h"
 #include "app/ui/dialogs/optset.h"
 #include "app/ui/dialogs/script.h"
 #include "app/ui/dialogs/uproxy.h"
@@ -41,6 +43,26 @@ TEST(DialogLook, FieldsAreShownAtFullHeight) {
     opt.SetOptions(CurrentOptions());
     Show(opt);
     ExpectEditsAtFullHeight(opt);
+}
+
+TEST(DialogLook, TitleBarButtons) {
+    TAboutForm about;
+    TMsgLogForm log;
+    const struct {
+        const char* label;
+        Qt::WindowFlags flags;
+        bool minimise, close;
+    } cases[] = {
+        {"about: none", about.windowFlags(), false, false},
+        {"message log: minimise and the close box", log.windowFlags(), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(c.flags & Qt::CustomizeWindowHint);  // only the buttons asked for
+        EXPECT_FALSE(c.flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(bool(c.flags & Qt::WindowMinimizeButtonHint), c.minimise);
+        EXPECT_EQ(bool(c.flags & Qt::WindowCloseButtonHint), c.close);
+    }
 }
 
 TEST(DialogLook, HotkeyEditorIsAFixedDialog) {

@@ -22,8 +22,9 @@ const std::string kOutgoing = "\xB5\x6F\xA5\x58";  // 發出
 TMsgLogForm::TMsgLogForm(QWidget* parent, Desktop& desktop)
     : QDialog(parent), ui_(new Ui::TMsgLogForm), desktop_(desktop) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowTitleHint);
+    // The system menu (with its close box) and a minimise box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     popup_ = new QMenu(this);
     popup_->addAction(ui_->mnDelete);
     popup_->addAction(ui_->mnSave);
