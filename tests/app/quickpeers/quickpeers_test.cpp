@@ -194,6 +194,11 @@ TEST_F(QuickPeers, DirectAndThroughEachProxyKind) {
     auto* q = form_->findChild<TQuickConnectForm*>(QStringLiteral("QuickConnectForm"));
     ASSERT_TRUE(q);
     EXPECT_EQ(q->IPEdit()->count(), conn);
+    // Opened again, the host has the focus, whichever field had it at the close.
+    q->PortEdit()->setFocus();
+    q->show();
+    EXPECT_EQ(q->focusWidget(), q->IPEdit());
+    q->hide();
     EXPECT_EQ(errors_, QStringList());
     // The application keeps its name: the window system adds it to every caption.
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), displayName_);

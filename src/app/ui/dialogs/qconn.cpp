@@ -169,6 +169,12 @@ void TQuickConnectForm::UpdateActions() {
     ui_->btnConn->setEnabled(ok);
 }
 
+void TQuickConnectForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ui_->IPEdit->setFocus();
+    ui_->IPEdit->lineEdit()->selectAll();
+}
+
 bool TQuickConnectForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

@@ -61,6 +61,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The host takes the focus at every opening of the kept dialog.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void SetSampleBack(const QColor& c);
