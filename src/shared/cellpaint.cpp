@@ -19,6 +19,7 @@ struct Row {
     const CellGrid& g;
     std::span<const CellStyle> styles;
     QRect clip;  // the cells being painted
+    QFontMetricsF metrics;
 
     QRect Cell(size_t col, int width = 1) const {
         return QRect(origin.x() + int(col) * g.cellWidth, origin.y(), width * g.cellWidth, g.lineHeight);
@@ -42,7 +43,7 @@ struct Row {
 
     void Pair(size_t col, char32_t ch) {
         const QString s = QString::fromUcs4(&ch, 1);
-        const qreal gw = QFontMetricsF(p.font()).horizontalAdvance(s);
+        const qreal gw = metrics.horizontalAdvance(s);
         const QRect box = Cell(col, 2);
         const qreal x = box.left() + (gw < box.width() ? (box.width() - gw) / 2 : 0);
         const CellStyle& a = styles[col];
@@ -86,7 +87,8 @@ void PaintCellRow(QPainter& p, QPoint origin, const CellGrid& g, std::string_vie
     }
 
     Row row{p, origin, g, styles,
-            QRect(origin.x() + fromCol * g.cellWidth, origin.y(), (toCol - fromCol) * g.cellWidth, g.lineHeight)};
+            QRect(origin.x() + fromCol * g.cellWidth, origin.y(), (toCol - fromCol) * g.cellWidth, g.lineHeight),
+            QFontMetricsF(p.font())};
     size_t i = 0;
     const auto end = size_t(toCol);
     while (i < end) {
