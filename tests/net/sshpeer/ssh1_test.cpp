@@ -165,3 +165,46 @@ TEST_F(Ssh1, ChangedHostKeyIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The questions answered later (as the dialogs do): the session waits at each one, the
+// asking packet is handled anew with the answer, a wrong password asks once more.
+TEST_F(Ssh1, QuestionsAnsweredLater) {
+    Ssh1Peer peer({});
+    ASSERT_NE(peer.port, 0) << peer.Log();
+    auto link = NewLink();
+    link->client.UserName.clear();
+    std::vector<std::string> asked;
+    link->client.AskHostKey = [&](const std::string&, int, const std::string& type, const std::string&) {
+        asked.push_back("key " + type);
+    };
+    link->client.AskCredentials = [&](const std::string&, const std::string& user, const std::string&, bool focus) {
+        asked.push_back(std::string(focus ? "password" : "user") + " [" + user + "]");
+    };
+    link->Connect("127.0.0.1", peer.port);
+    ASSERT_TRUE(WaitFor([&] { return asked.size() == 1 || link->closed; }));
+    WaitFor([] { return false; }, 200);   // nothing moves while the question is open
+    EXPECT_EQ(asked, std::vector<std::string>{"key rsa1"});
+    EXPECT_TRUE(link->client.Asking());
+    link->client.AnswerHostKey(true);
+    ASSERT_TRUE(WaitFor([&] { return asked.size() == 2 || link->closed; }));
+    EXPECT_EQ(asked.back(), "user []");
+    link->client.AnswerCredentials(true, "bob", "wrong");
+    ASSERT_TRUE(WaitFor([&] { return asked.size() == 3 || link->closed; }));
+    EXPECT_EQ(asked.back(), "password [bob]");   // the stored one was refused
+    link->client.AnswerCredentials(true, "bob", "s3cret");
+    link->client.AnswerHostKey(true);   // nothing of that kind is open: ignored
+    ASSERT_TRUE(link->WaitScreen("Welcome term=vt100")) << link->screen << peer.Log();
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_FALSE(link->client.Asking());
+    auto* s1 = dynamic_cast<TSSH1Session*>(link->client.Session());
+    ASSERT_NE(s1, nullptr);
+    std::string hex;
+    for (unsigned char c : s1->Kex.SessionId) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    EXPECT_NE(peer.Log().find("SESSIONID " + hex), std::string::npos) << peer.Log();
+    EXPECT_TRUE(link->errors.empty()) << link->errors.front();
+    EXPECT_EQ(link->prompts + link->hostKeyQuestions, 0);   // the answer-at-once seams stayed unused
+}
+
+}  // namespace
