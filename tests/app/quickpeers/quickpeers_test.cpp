@@ -3,6 +3,7 @@
 // HTTP CONNECT); the address book and settings files read back by Python; an ftp:// link
 // started with the FTP program chosen in the tools dialog.
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -19,7 +20,9 @@
 #include "app/model/global.h"
 #include "app/model/quicksite.h"
 #include "app/session/tnemulvtpanel.h"
+#include "app/ui/dialogs/memounit.h"
 #include "app/ui/dialogs/qconn.h"
+#include "app/ui/dialogs/script.h"
 #include "app/ui/dialogs/ringscheme.h"
 #include "app/ui/dialogs/uproxy.h"
 #include "app/ui/tnform.h"
@@ -225,6 +228,58 @@ for i in (0, 2, 4):
                     .arg(s.user.isEmpty() ? QStringLiteral("-") : s.user)
                     .arg(s.user.isEmpty() ? 0 : 1);
     EXPECT_EQ(ini, want.join(u'\n'));
+}
+
+// What the hotkey editor and the input window send reaches the board as the panel's macro
+// sender and the main window's text sender give it: the editor's "^~" a pause between its
+// neighbours, the input window's Big5 file byte for byte with CR LF; nothing once closed.
+TEST_F(QuickPeers, EditorAndInputWindowSendToTheBoard) {
+    TTnEmulVTPanel* panel = QuickConnect(-1, 1);
+    ASSERT_TRUE(panel);
+    const std::string before = board_.Received();
+    answer_ = [](QDialog* dlg) {
+        auto* s = qobject_cast<TScriptForm*>(dlg);
+        if (!s) return int(QDialog::Rejected);
+        s->ScriptTxt()->setText(QStringLiteral("a^~b^[^a^M"));
+        s->ExecBtnClick();
+        s->done(QDialog::Accepted);
+        return s->result();
+    };
+    Trigger("acScript");
+    const std::string macro = "ab\x1b\x01\r";
+    ASSERT_TRUE(board_.WaitFor([&] { return board_.Received().size() >= before.size() + macro.size(); }));
+    EXPECT_EQ(board_.Received().substr(before.size()), macro);
+    int atA = -1, atB = -1;  // when the board read 'a' and 'b'
+    for (const auto& e : board_.Of("RECV")) {
+        const std::string bytes = e.Bytes();
+        if (atA < 0 && bytes.find('a') != std::string::npos) atA = e.ms;
+        if (atB < 0 && bytes.find('b') != std::string::npos) atB = e.ms;
+    }
+    EXPECT_GE(atB - atA, 90) << "the ^~ pause between a and b";
+
+    QTemporaryDir dir;
+    const std::string text = "\xB4\xFA\xB8\xD5 one\r\n\xA4\xA4\xA4\xE5\r\n\r\nend \xA7\x41";  // 測試 one / 中文 / / end 你
+    const QString file = dir.filePath(QStringLiteral("memo.txt"));
+    ASSERT_TRUE(WriteFileAtomic(file.toStdString(), text));
+    TheDesktop().OpenFileName = [&](QWidget*, const QString&, const QString&, const QString&) { return file; };
+    Trigger("acInputWnd");
+    TMemoForm* memo = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<TMemoForm*>(w)) memo = m;
+    ASSERT_TRUE(memo);
+    memo->btnOpenClick();
+    const std::string sofar = board_.Received();
+    memo->btnSendClick();
+    ASSERT_TRUE(board_.WaitFor([&] { return board_.Received().size() >= sofar.size() + text.size(); }));
+    EXPECT_EQ(board_.Received().substr(sofar.size()), text);
+
+    panel->Abort();
+    ASSERT_TRUE(board_.WaitEvent("CLOSE"));
+    memo->btnSendClick();
+    QTest::qWait(300);
+    EXPECT_EQ(board_.Received().size(), sofar.size() + text.size());
+    EXPECT_EQ(errors_, QStringList());
+    memo->close();
 }
 
 // The quick-connect dialog's "加入站台列表" stores the site; the same name again updates it.
