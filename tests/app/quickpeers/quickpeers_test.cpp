@@ -21,6 +21,8 @@
 #include "app/model/quicksite.h"
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/dialogs/memounit.h"
+#include "app/ui/dialogs/msglogform.h"
+#include "app/ui/dialogs/zovegrid.h"
 #include "app/ui/dialogs/qconn.h"
 #include "app/ui/dialogs/script.h"
 #include "app/ui/dialogs/ringscheme.h"
@@ -280,6 +282,49 @@ TEST_F(QuickPeers, EditorAndInputWindowSendToTheBoard) {
     EXPECT_EQ(board_.Received().size(), sofar.size() + text.size());
     EXPECT_EQ(errors_, QStringList());
     memo->close();
+}
+
+// Three messages from a board, exported from the message-log window and read back by
+// Python: one line a message, each cell in Big5 followed by BEL, CR LF.
+TEST_F(QuickPeers, MessagesFromTheBoardExported) {
+    paneltest::FakeBoard board(QStringLiteral("messages"));
+    ASSERT_NE(board.Port(), 0);
+    answer_ = [&](QDialog* dlg) {
+        auto* q = qobject_cast<TQuickConnectForm*>(dlg);
+        if (!q) return int(QDialog::Rejected);
+        q->IPEdit()->setEditText(QStringLiteral("127.0.0.1"));
+        q->PortEdit()->setText(QString::number(board.Port()));
+        q->SetHostTypeIndex(qhMaple);
+        q->btnConn()->click();
+        return q->result();
+    };
+    form_->acQuickConnect()->trigger();
+    TTnEmulVTPanel* panel = form_->GetCurrentPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(board.WaitEvent("SEND"));
+    const char* rings[] = {"ring 0 alice \xE4\xBD\xA0\xE5\xA5\xBD ok", "ring 0 bob second", "ring 0 carol third one"};
+    for (size_t i = 0; i < 3; ++i) {
+        board.Command(rings[i]);
+        ASSERT_TRUE(testkit::WaitFor([&] { return panel->MsgList.size() == i + 1; }, 10000)) << rings[i];
+    }
+    TMsgLogForm log(form_.get());
+    log.ShowLog(panel->MsgList);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("log.txt"));
+    TheDesktop().SaveFileName = [&](QWidget*, const QString&, const QString&, const QString&) { return file; };
+    log.mnSaveClick();
+    EXPECT_EQ(errors_, QStringList());
+    const QString out = Python(QStringLiteral(R"(
+import sys
+data = open(sys.argv[1], 'rb').read()
+assert data.endswith(b'\r\n') and b'\n' not in data.replace(b'\r\n', b'')
+for line in data[:-2].split(b'\r\n'):
+    cells = line.split(b'\x07')
+    assert cells[-1] == b'' and len(cells) == 5, cells
+    way, sender, time, text = (c.decode('cp950') for c in cells[:4])
+    print(way, sender, len(time.split(':')), text.rstrip())
+)"), {file});
+    EXPECT_EQ(out, QStringLiteral("收到 alice 3 你好 ok\n收到 bob 3 second\n收到 carol 3 third one"));
 }
 
 // The quick-connect dialog's "加入站台列表" stores the site; the same name again updates it.
