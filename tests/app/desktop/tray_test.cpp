@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 
 #include "app/model/global.h"
@@ -85,6 +86,14 @@ TEST_F(DesktopTest, HotKeyBringsTheWindowBack) {
     EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("tray.png")));
     Xdotool({"key", "ctrl+alt+f"});
     EXPECT_TRUE(Restored()) << "from the tray";
+
+    // A double click on the tray icon restores too.
+    ASSERT_TRUE(Minimize(true));
+    QTest::qWait(500);
+    const QPoint icon = Tray()->Icon()->geometry().center();
+    ASSERT_FALSE(icon.isNull()) << "the icon sits in the notification area";
+    Xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "--repeat", "2", "1"});
+    EXPECT_TRUE(Restored()) << "by a double click on the icon";
 
     Xdotool({"key", "Num_Lock"});
     ASSERT_TRUE(Minimize(true));

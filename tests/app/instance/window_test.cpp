@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "app/model/book.h"
 #include "app/model/global.h"
@@ -47,6 +48,24 @@ TEST_F(InstanceTest, HandOverWaitsForTheFirstShowAndModalDialogs) {
     EXPECT_TRUE(WaitConnects(board, 2));
     EXPECT_EQ(form.PendingTargets(), 0);
     EXPECT_EQ(form.TermPage()->count(), 2) << "the first tab was still connected: a new one";
+
+    // The same inside a dialog's own event loop: the text waits until the dialog returns.
+    int pendingInside = -1, connectsInside = -1;
+    QTimer::singleShot(0, &form, [&] {
+        QMessageBox modal(QMessageBox::Question, "t", "asking", QMessageBox::Ok, &form);
+        QTimer::singleShot(0, &modal, [&] {
+            QProcess* b3 = Start({url});
+            Finish(b3);
+            QTest::qWait(500);
+            pendingInside = form.PendingTargets();
+            connectsInside = Connects(board);
+            modal.done(0);
+        });
+        modal.exec();
+    });
+    EXPECT_TRUE(WaitConnects(board, 3));
+    EXPECT_EQ(pendingInside, 1);
+    EXPECT_EQ(connectsInside, 2);
     SingleInstance = false;
 }
 
