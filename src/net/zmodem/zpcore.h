@@ -76,9 +76,10 @@ public:
     bool DoubleIac = true;      // SendRaw doubles 255 on telnet (off when the link's send does)
     bool ServerBinary = false;  // the host sends in telnet BINARY: CR NUL is data
     int InactivityMs = 30000;   // a transfer that hears nothing this long fails
-    int BlocksPerTick = 1;      // most data blocks sent per tick of the upload timer
-    // Bytes the link has not sent yet. When set, a tick sends its further blocks only
-    // while that stays under BacklogLimit, so a slow link never queues the file.
+    int BlocksPerTick = 1;      // most data blocks sent per tick of the upload timer or drain
+    // Bytes the link has not sent yet. When set, a tick (and LinkDrained) sends blocks
+    // only while that stays under BacklogLimit, so a slow link never queues the file;
+    // unset, each tick sends one block.
     std::function<std::int64_t()> Backlog;
     std::int64_t BacklogLimit = 256 * 1024;
 
@@ -90,6 +91,9 @@ public:
     void StartSend();
     void SendData(const char* chunk, int length);
     void SendTimer();
+    // The link has handed its queued bytes on: while the data phase runs, the blocks
+    // the next tick would send go now (the tick stays; this only fills its gaps).
+    void LinkDrained();
     void FileChosen(const std::string& path);
     void FileChoiceCancelled();
     // The dialog's Cancel: the abort sequence goes out at once and the transfer ends.
@@ -164,6 +168,7 @@ public:
     void SendHexHeader(std::uint8_t type);
     void SendBinHeader(std::uint8_t type);
     void SendEscaped(std::uint8_t b);
+    void AppendEscaped(const std::uint8_t* data, int length);  // SendEscaped of each byte
     void SendSubpacket(const std::uint8_t* data, int length, std::uint8_t end);
     void SendAbort();
     // False for the byte telnet added to the line (the second FF of FF FF, the NUL
@@ -187,6 +192,7 @@ public:
 
 private:
     void ReceiveStep(std::uint8_t b);
+    int TakeDataRun(const std::uint8_t* p, int n);  // plain data bytes taken at once
     void SendStep(std::uint8_t b);
     bool DecodeHeader();
     bool OpenReceivedFile();
@@ -196,7 +202,10 @@ private:
     void FailReceive(TZModemOutcome outcome, const std::string& text);
     void FailSend(TZModemOutcome outcome, const std::string& text, bool abort);
     void StartDataPhase(std::uint32_t pos);
+    bool EchoOfLastRequest(std::uint32_t pos) const;  // a ZRPOS repeated before our answer arrived
+    static constexpr int kEchoMs = 3000;
     void EndSend();  // closes the file being sent, sends ZFIN, waits for the receiver's ZFIN
+    void SendBlocks();  // the data blocks of one tick or drain
     void StartUploadTimer();
     void StopUploadTimer();
     void UpdateReceiveStatus();
@@ -217,6 +226,13 @@ private:
     const char* statusText_ = nullptr;
     bool timerRunning_ = false;
     bool inStep_ = false;
+    bool sendingBlocks_ = false;
+    bool restarted_ = false;          // the data phase has started; from restartPos_ last
+    std::uint32_t restartPos_ = 0;
+    std::int64_t restartMs_ = 0;
+    std::int64_t restartQuiet_ = 0;   // bytes that were still on their way then, and a bound
+    std::uint8_t escapeKey_ = 0;  // the settings escapeClass_ was built for (0: none yet)
+    std::array<std::uint8_t, 256> escapeClass_{};
     std::int64_t lastHeard_ = 0;
 };
 

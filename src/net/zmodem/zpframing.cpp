@@ -45,6 +45,10 @@ void TZModemCore::Flush() {
     std::string data;
     data.swap(out_);
     if (SendBytes) SendBytes(data);
+    if (out_.empty()) {  // keep the buffer for the next step
+        data.clear();
+        out_.swap(data);
+    }
 }
 
 void TZModemCore::SendRaw(std::uint8_t b) {
@@ -110,24 +114,57 @@ void TZModemCore::SendEscaped(std::uint8_t b) {
     LastSentByte = b;
 }
 
+void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
+    if (length <= 0) return;
+    // What SendEscaped does byte by byte, from a table: bit 0 always escaped, bit 1
+    // escaped after "@", bit 2 followed by a telnet escape when sent as it is.
+    bool telnet = !(IsSSH && IsSSH());
+    std::uint8_t key = static_cast<std::uint8_t>(1 | (EscapeControls ? 2 : 0) | (telnet ? 4 : 0) | (DoubleIac ? 8 : 0));
+    if (escapeKey_ != key) {
+        escapeKey_ = key;
+        for (int v = 0; v < 256; ++v) {
+            auto b = static_cast<std::uint8_t>(v);
+            std::uint8_t low = b & 0x7F, k = 0;
+            if ((EscapeControls && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 || low == 24) k = 1;
+            else if (low == 13) k = 2;
+            if (k != 1 && telnet && (b == 13 || (b == 255 && DoubleIac))) k |= 4;
+            escapeClass_[v] = k;
+        }
+    }
+    std::size_t at = out_.size();
+    out_.resize(at + 2 * static_cast<std::size_t>(length));  // at most two bytes each
+    auto* p = reinterpret_cast<std::uint8_t*>(out_.data() + at);
+    std::uint8_t last = LastSentByte;
+    for (int i = 0; i < length; ++i) {
+        std::uint8_t b = data[i], k = escapeClass_[b];
+        if (k == 0) {
+            *p++ = b;
+            last = b;
+        } else if ((k & 1) || ((k & 2) && (last & 0x7F) == '@')) {
+            *p++ = ZDLE;
+            last = b ^ 64;
+            *p++ = last;
+        } else {
+            *p++ = b;
+            last = b;
+            if (k & 4) *p++ = b == 13 ? 0 : 255;
+        }
+    }
+    LastSentByte = last;
+    out_.resize(static_cast<std::size_t>(reinterpret_cast<char*>(p) - out_.data()));
+}
+
 void TZModemCore::SendSubpacket(const std::uint8_t* data, int length, std::uint8_t end) {
     out_.reserve(out_.size() + static_cast<std::size_t>(length) * 2 + 16);
+    AppendEscaped(data, length);
     if (TxCrc32) {
-        std::uint32_t crc = 0xFFFFFFFFu;
-        for (int i = 0; i < length; ++i) {
-            SendEscaped(data[i]);
-            crc = UpdCrc32(data[i], crc);
-        }
-        crc = ~UpdCrc32(end, crc);
+        std::uint32_t crc = ~UpdCrc32(end, Crc32Run(data, static_cast<std::size_t>(length)));
         SendRaw(ZDLE);
         SendRaw(end);
         for (int i = 0; i < 4; ++i) SendEscaped(static_cast<std::uint8_t>(crc >> (8 * i)));
     } else {
         std::uint16_t crc = 0;
-        for (int i = 0; i < length; ++i) {
-            SendEscaped(data[i]);
-            crc = UpdCrc16(data[i], crc);
-        }
+        for (int i = 0; i < length; ++i) crc = UpdCrc16(data[i], crc);
         crc = UpdCrc16(end, crc);
         crc = UpdCrc16(0, UpdCrc16(0, crc));
         SendRaw(ZDLE);

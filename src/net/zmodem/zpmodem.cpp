@@ -1,6 +1,8 @@
 // Transfer component: TzpModem wiring the core to TTnCnx, QTimer, the status dialog and QFileDialog.
 #include "net/zmodem/zpmodem.h"
 
+#include <sys/socket.h>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
@@ -29,17 +31,24 @@ TzpModem::TzpModem(TTnCnx& owner) : owner_(owner) {
         owner_.Send(data.data(), static_cast<int>(data.size()));
     };
     Core.IsConnected = [this] { return owner_.IsConnected(); };
-    // Each tick sends more than one block while the socket keeps up with it.
-    Core.BlocksPerTick = 32;
+    // Each tick sends blocks while the socket's queue is short, and whenever the socket
+    // has handed its queue on before the next tick, the next blocks go at once.
+    Core.BlocksPerTick = static_cast<int>(Core.BacklogLimit / TZModemCore::kTxBufferSize);
     Core.Backlog = [this]() -> std::int64_t {
         const TCustomWSocket* socket = owner_.Socket();
         return socket ? socket->BytesToWrite() : std::int64_t{1} << 40;
     };
+    if (TCustomWSocket* socket = owner_.Socket())
+        connect(socket, &TCustomWSocket::dataSent, this, [this] { Core.LinkDrained(); });
     Core.IsSSH = [this] { return owner_.GetIsSSH(); };
     Core.Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     Core.OnUploadTimer = [this](bool run) {
-        if (run) uploadTimer_->start();
-        else uploadTimer_->stop();  // never freed inside its own tick
+        if (run) {
+            LimitSystemQueue();
+            uploadTimer_->start();
+        } else {
+            uploadTimer_->stop();  // never freed inside its own tick
+        }
     };
     Core.OnChooseFile = [this] {
         if (ChooseFile) ChooseFile();
@@ -73,6 +82,16 @@ void TzpModem::Reset() {
     Core.Reset();
     if (form_) form_->Cancelled = false;
     watchTimer_->start();
+}
+
+void TzpModem::LimitSystemQueue() {
+    // What the system queues for the link is data a receiver that asks again from an
+    // earlier position has to read over; keep it near the engine's own bound.
+    const TCustomWSocket* socket = owner_.Socket();
+    qintptr fd = socket ? socket->SocketDescriptor() : -1;
+    if (fd < 0) return;
+    int bytes = static_cast<int>(SystemQueueBytes);
+    ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
 
 std::string TzpModem::ReceivedPath() const {

@@ -19,7 +19,8 @@ namespace norva {
 
 
 
-// Owns the sans-I/O core and links it to its connection (sends through TTnCnx::Send),
+// Owns the sans-I/O core and links it to its connection (sends through TTnCnx::Send,
+// and sends the next upload blocks as soon as the socket has handed its queue on),
 // to a 10 ms precise upload timer, a once-a-second time-out check, the status dialog
 // and the file choice. The status dialog needs a QApplication; without one the engine
 // runs without it.
@@ -49,6 +50,10 @@ public:
     // with Core.FileChosen or Core.FileChoiceCancelled, at once or later.
     std::function<void()> ChooseFile;
 
+    // The system's send buffer for the link once an upload streams (it takes about
+    // twice this).
+    static constexpr std::int64_t SystemQueueBytes = 64 * 1024;
+
     Tzstatfrm* StatusForm() const { return form_; }
     void UploadTick() { Core.SendTimer(); }
 
@@ -57,6 +62,7 @@ public:
 private:
     void OpenFileDialog();
     void ApplyStatus(bool force);
+    void LimitSystemQueue();
 
     TTnCnx& owner_;
     QTimer* uploadTimer_;

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "net/zmodem/zpcore.h"
+#include "net/zmodem/zpcrc.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 
@@ -107,13 +109,50 @@ void TZModemCore::ReceiveData(const char* chunk, int length) {
     InputPos = 0;
     InputLength = length;
     inStep_ = true;
+    auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk);
     while (InputPos < InputLength) {
-        ReceiveStep(static_cast<std::uint8_t>(chunk[InputPos]));
+        if (State == kRxData && SubpacketState == 1 && !ZdlePending) {
+            int n = TakeDataRun(bytes + InputPos, InputLength - InputPos);
+            InputPos += n;
+            if (n > 0) continue;
+        }
+        ReceiveStep(bytes[InputPos]);
         ++InputPos;
     }
     inStep_ = false;
     Flush();
     UpdateReceiveStatus();
+}
+
+int TZModemCore::TakeDataRun(const std::uint8_t* p, int n) {
+    // Inside a data subpacket most bytes stand for themselves: those are copied and
+    // checked as one run. The run ends before any byte the byte readers treat apart
+    // (ZDLE, XON, XOFF and, on telnet, the bytes that start an escape), and right after
+    // such a byte the next one goes through the readers too.
+    if (TelnetEscaping && (LastRawByte == 255 || LastRawByte == 13)) return 0;
+    int room = kMaxSubpacket - SubpacketLength;
+    if (n > room) n = room;
+    int k = 0;
+    while (k < n) {
+        std::uint8_t b = p[k];
+        std::uint8_t low = b & 0x7F;
+        if (b == ZDLE || low == 17 || low == 19 || (TelnetEscaping && (b == 255 || b == 13))) break;
+        ++k;
+    }
+    if (k == 0) return 0;
+    std::memcpy(Subpacket.data() + SubpacketLength, p, static_cast<std::size_t>(k));
+    SubpacketLength += k;
+    if (RxCrc32) {
+        Crc = Crc32Run(p, static_cast<std::size_t>(k), Crc);
+    } else {
+        auto crc = static_cast<std::uint16_t>(Crc);
+        for (int i = 0; i < k; ++i) crc = UpdCrc16(p[i], crc);
+        Crc = crc;
+    }
+    LastRawByte = p[k - 1];
+    CanCount = 0;
+    EndKind = 0;
+    return k;
 }
 
 void TZModemCore::SendFin() {

@@ -51,6 +51,7 @@ void TZModemCore::StartSend() {
     Outcome = TZModemOutcome::Running;
     OutcomeText.clear();
     TxPos = 0;
+    restarted_ = false;
     lastHeard_ = Now();
     Flush();
 }
@@ -90,7 +91,20 @@ void TZModemCore::EndSend() {
     State = kTxFinishing;
 }
 
+bool TZModemCore::EchoOfLastRequest(std::uint32_t pos) const {
+    // The receiver repeats its request while the bytes sent before our answer still
+    // reach it; restarting again for each repeat would make our answer stale in turn.
+    // A repeat is taken as a new request once more than those bytes have gone out since
+    // the answer, or after a while.
+    if (!restarted_ || pos != restartPos_) return false;
+    return TxPos - static_cast<std::int64_t>(pos) < restartQuiet_ && Now() - restartMs_ < kEchoMs;
+}
+
 void TZModemCore::StartDataPhase(std::uint32_t pos) {
+    restarted_ = true;
+    restartPos_ = pos;
+    restartMs_ = Now();
+    restartQuiet_ = Backlog ? Backlog() + static_cast<std::int64_t>(out_.size()) + BacklogLimit : 0;
     if (!SeekFileRecord(TxFile, pos)) SendHexHeader(ZFERR);
     SkipRestOfInput();
     WindowLeft = PeerBufferSize;
@@ -181,7 +195,7 @@ void TZModemCore::SendStep(std::uint8_t b) {
         ResetHeaderReader();
         switch (HeaderType) {
         case ZRPOS:  // the receiver asks for data again from its position
-            StartDataPhase(HeaderPos);
+            if (!EchoOfLastRequest(HeaderPos)) StartDataPhase(HeaderPos);
             break;
         case ZACK:
             if (State == kTxWindowAck) {
@@ -216,7 +230,7 @@ void TZModemCore::SendStep(std::uint8_t b) {
             EndSend();
             break;
         case ZRPOS:
-            StartDataPhase(HeaderPos);
+            if (!EchoOfLastRequest(HeaderPos)) StartDataPhase(HeaderPos);
             break;
         case ZNAK:
         case ZACK:
@@ -301,11 +315,18 @@ void TZModemCore::FileChoiceCancelled() {
     Finished();
 }
 
-void TZModemCore::SendTimer() {
-    if (State != kTxData || !TxFile.IsOpen()) return;
+void TZModemCore::SendTimer() { SendBlocks(); }
+
+void TZModemCore::LinkDrained() {
+    if (timerRunning_ && !inStep_ && !Choosing) SendBlocks();
+}
+
+void TZModemCore::SendBlocks() {
+    if (State != kTxData || !TxFile.IsOpen() || sendingBlocks_) return;
+    sendingBlocks_ = true;
     SetStatusText("Sending Data....");
     for (int k = 0; k < BlocksPerTick && State == kTxData; ++k) {
-        if (k > 0 && (!Backlog || Backlog() + static_cast<std::int64_t>(out_.size()) >= BacklogLimit)) break;
+        if (Backlog ? Backlog() + static_cast<std::int64_t>(out_.size()) >= BacklogLimit : k > 0) break;
         std::size_t n = 0;
         if (!ReadFileBlock(TxFile, TxBuffer.data(), static_cast<std::size_t>(BlockSize), n)) {
             FailSend(TZModemOutcome::Failed, "Cannot read " + TxPath, true);
@@ -341,6 +362,7 @@ void TZModemCore::SendTimer() {
         }
     }
     Flush();
+    sendingBlocks_ = false;
     UpdateSendStatus();
     if (!Active()) Finished();
 }

@@ -386,9 +386,11 @@ void TCustomWSocket::QueueDataSteps() {
 }
 
 void TCustomWSocket::OnBytesWritten() {
-    if (!readPaused_ || sock_->bytesToWrite() > WriteQueueLimit / 2) return;
-    SetReadPaused(false);
-    QueueDataSteps();
+    if (readPaused_ && sock_->bytesToWrite() <= WriteQueueLimit / 2) {
+        SetReadPaused(false);
+        QueueDataSteps();
+    }
+    emit dataSent();
 }
 
 void TCustomWSocket::SetReadPaused(bool paused) {

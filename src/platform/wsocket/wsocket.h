@@ -159,6 +159,11 @@ public:
     // The error path: when set it gets the message, otherwise ESocketException is raised.
     TErrorEvent OnError;
 
+signals:
+    // Queued bytes have gone to the system and BytesToWrite has dropped: a sender
+    // that holds back while the queue is long can go on. Any number may listen.
+    void dataSent();
+
 protected:
     // Steps that derived layers override; each base step fires the owner's event.
     // Defaults: run at creation by each layer's constructor and after every close.

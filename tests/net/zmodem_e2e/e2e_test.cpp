@@ -76,11 +76,16 @@ struct Session {
             return e;
         };
     }
-    // Types a command and waits for its marked output, so the prompt is back.
+    // Types a command and waits for its marked output, so the prompt is back. Typed while
+    // the transfer program is still leaving, the line can be lost (the program's terminal
+    // reset discards what is typed ahead), so it is typed again until it is answered.
     bool Command(const std::string& cmd, const std::string& expect, int ms = 20000) {
-        screen.clear();
-        cnx.SendStr(cmd + "\r");
-        return WaitFor([&] { return screen.find(expect) != std::string::npos; }, ms);
+        for (int waited = 0; waited < ms; waited += 2000) {
+            screen.clear();
+            cnx.SendStr(cmd + "\r");
+            if (WaitFor([&] { return screen.find(expect) != std::string::npos; }, 2000)) return true;
+        }
+        return false;
     }
 };
 
@@ -125,6 +130,35 @@ TEST(ThroughTelnet, DownloadAndUploadWithTheShellBack) {
     EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/to-host.bin").size() == up.size(); }, 5000));
     EXPECT_TRUE(ReadFile(hostDir + "/to-host.bin") == up) << "uploaded file differs";
     EXPECT_FALSE(s.engine->StatusVisible());
+    s.cnx.Close();
+}
+
+// A receiver that asks again from an earlier position mid-stream (rz finding a CRC error
+// every so many bytes) while the sender keeps the socket's queue full: every request is
+// answered from the position asked for, and the file arrives whole.
+TEST(ThroughTelnet, UploadResentFromWhereTheReceiverAsks) {
+    for (const char* p : {"/usr/sbin/telnetd", "/usr/bin/rz", "/usr/bin/python3"})
+        if (!QFile::exists(p)) GTEST_SKIP() << p << " is not installed";
+    QTemporaryDir host, downloads, local;
+    std::string hostDir = host.path().toStdString();
+    TelnetHost server;
+    int port = server.Start(host.path());
+    ASSERT_GT(port, 0) << "telnet host did not start";
+    Session s(port, downloads.path().toStdString() + "/");
+    s.cnx.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.screen.find("host$ ") != std::string::npos; }, 15000)) << s.screen;
+    std::string up = Bytes(3 << 20, 13);
+    s.upload = local.path().toStdString() + "/resent.bin";
+    {
+        std::ofstream(s.upload, std::ios::binary) << up;
+    }
+    s.cnx.SendStr("rz -q --errors 700000\r");
+    ASSERT_TRUE(WaitFor([&] { return s.szEnds > 0; }, 60000))
+        << "upload did not end: state " << (s.engine ? int(s.engine->Core.State) : -1) << " at "
+        << (s.engine ? s.engine->Core.TxPos : -1) << "; " << s.screen.substr(0, 300);
+    EXPECT_TRUE(s.engine->LastTransferOk()) << s.engine->Core.OutcomeText << " at " << s.engine->Core.TxPos;
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/resent.bin").size() == up.size(); }, 5000));
+    EXPECT_TRUE(ReadFile(hostDir + "/resent.bin") == up) << "uploaded file differs";
     s.cnx.Close();
 }
 
