@@ -1,13 +1,15 @@
 // Benchmark: ZModem download and upload over a loopback telnet link, next to lrzsz's own.
 //
-// Usage: zmodem_bench [MEGABYTES] (default 64). Prints MB/s for the engine's download and
-// upload through TTnCnx, for sz -> rz of lrzsz through the same telnet host, and the ratios.
+// Usage: zmodem_bench [MEGABYTES] [ROUNDS] [down|up] (default 64, 3, both). Prints MB/s for the engine's
+// download and upload through TTnCnx and for sz -> rz of lrzsz through the same telnet
+// host, each round and the best of all rounds, and the ratios of the best figures.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -47,7 +49,7 @@ struct EngineRun {
     double download = -1, upload = -1;
 };
 
-EngineRun RunEngine(const QString& hostDir, const std::string& dl, const std::string& upload) {
+EngineRun RunEngine(const QString& hostDir, const std::string& dl, const std::string& upload, bool down, bool up) {
     EngineRun run;
     Host host;
     int port = host.Start(hostDir);
@@ -74,16 +76,23 @@ EngineRun RunEngine(const QString& hostDir, const std::string& dl, const std::st
 
     QElapsedTimer t;
     t.start();
-    cnx.SendStr("sz -q big.bin\r");
-    if (WaitFor([&] { return rzEnds > 0 || (engine && !engine->Core.Active() && engine->Core.Outcome != TZModemOutcome::Running); }, 600000) &&
-        engine && engine->LastTransferOk())
-        run.download = t.elapsed() / 1000.0;
-    WaitFor([&] { return rzEnds > 0; }, 5000);
-
-    screen.clear();
-    t.restart();
-    cnx.SendStr("rz -q\r");
-    if (WaitFor([&] { return szEnds > 0; }, 600000) && engine->LastTransferOk()) run.upload = t.elapsed() / 1000.0;
+    if (down) {
+        cnx.SendStr("sz -q big.bin\r");
+        auto ended = [&] {
+            return rzEnds > 0 ||
+                   (engine && !engine->Core.Active() && engine->Core.Outcome != TZModemOutcome::Running);
+        };
+        if (WaitFor(ended, 600000) && engine && engine->LastTransferOk())
+            run.download = t.elapsed() / 1000.0;
+        WaitFor([&] { return rzEnds > 0; }, 5000);
+    }
+    if (up) {
+        screen.clear();
+        t.restart();
+        cnx.SendStr("rz -q\r");
+        if (WaitFor([&] { return szEnds > 0; }, 600000) && engine && engine->LastTransferOk())
+            run.upload = t.elapsed() / 1000.0;
+    }
     cnx.SendStr("exit\r");
     WaitFor([] { return false; }, 200);
     return run;
@@ -100,6 +109,13 @@ double RunLrzsz(const QString& hostDir, const QString& remote, const QString& lo
     return relay.readAllStandardOutput().trimmed().toDouble();
 }
 
+std::string LoadAverage() {
+    std::ifstream f("/proc/loadavg");
+    std::string a, b, c;
+    f >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,37 +127,54 @@ int main(int argc, char** argv) {
             return 0;
         }
     int mb = argc > 1 ? std::atoi(argv[1]) : 64;
+    int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::string only = argc > 3 ? argv[3] : "";  // "down" or "up": that direction alone
+    bool down = only != "up", up = only != "down";
     std::size_t size = static_cast<std::size_t>(mb) << 20;
-    QTemporaryDir hostA, hostB, hostC, local, dl, dlBase;
+    QTemporaryDir local;
+    std::string data(size, '\0');
     {
         std::mt19937_64 rng(42);
-        std::string data(size, '\0');
         for (std::size_t i = 0; i + 8 <= size; i += 8) {
             std::uint64_t v = rng();
             std::memcpy(&data[i], &v, 8);
         }
-        for (const QTemporaryDir* d : {&hostA, &hostB, &local})
-            std::ofstream(d->path().toStdString() + (d == &local ? "/up.bin" : "/big.bin"), std::ios::binary) << data;
+        std::ofstream(local.path().toStdString() + "/up.bin", std::ios::binary) << data;
     }
     std::string upload = local.path().toStdString() + "/up.bin";
-
-    EngineRun e = RunEngine(hostA.path(), dl.path().toStdString() + "/", upload);
-    bool okDown = FileSize(dl.path().toStdString() + "/big.bin") == static_cast<std::int64_t>(size);
-    bool okUp = FileSize(hostA.path().toStdString() + "/up.bin") == static_cast<std::int64_t>(size);
-    double szDown = RunLrzsz(hostB.path(), "sz -q big.bin", dlBase.path(), {"/usr/bin/rz", "-q"});
-    double szUp = RunLrzsz(hostC.path(), "rz -q", local.path(), {"/usr/bin/sz", "-q", "up.bin"});
-    bool okBaseDown = FileSize(dlBase.path().toStdString() + "/big.bin") == static_cast<std::int64_t>(size);
-    bool okBaseUp = FileSize(hostC.path().toStdString() + "/up.bin") == static_cast<std::int64_t>(size);
-
     auto rate = [&](double s, bool ok) { return ok && s > 0 ? mb / s : 0.0; };
-    double d = rate(e.download, okDown), u = rate(e.upload, okUp);
-    double bd = rate(szDown, okBaseDown), bu = rate(szUp, okBaseUp);
-    std::printf("ZModem over a loopback telnet link, %d MB random\n", mb);
-    std::printf("  engine download   %8.2f MB/s%s\n", d, okDown ? "" : "  (failed)");
-    std::printf("  engine upload     %8.2f MB/s%s\n", u, okUp ? "" : "  (failed)");
-    std::printf("  lrzsz sz -> rz    %8.2f MB/s (host to client)%s\n", bd, okBaseDown ? "" : "  (failed)");
-    std::printf("  lrzsz sz -> rz    %8.2f MB/s (client to host)%s\n", bu, okBaseUp ? "" : "  (failed)");
-    std::printf("  download / rz     %8.2f   (goal >= 1.00)\n", bd > 0 ? d / bd : 0.0);
-    std::printf("  upload / sz       %8.2f   (goal >= 0.80)\n", bu > 0 ? u / bu : 0.0);
+
+    // The engine and lrzsz take turns, so both meet the same load; the best of each counts.
+    std::printf("ZModem over a loopback telnet link, %d MB random, %d rounds, load %s\n", mb, rounds,
+                LoadAverage().c_str());
+    double d = 0, u = 0, bd = 0, bu = 0;
+    for (int r = 0; r < rounds; ++r) {
+        QTemporaryDir hostA, hostB, hostC, dl, dlBase;
+        for (const QTemporaryDir* dir : {&hostA, &hostB})
+            std::ofstream(dir->path().toStdString() + "/big.bin", std::ios::binary) << data;
+        EngineRun e = RunEngine(hostA.path(), dl.path().toStdString() + "/", upload, down, up);
+        bool okDown = FileSize(dl.path().toStdString() + "/big.bin") == static_cast<std::int64_t>(size);
+        bool okUp = FileSize(hostA.path().toStdString() + "/up.bin") == static_cast<std::int64_t>(size);
+        double szDown = down ? RunLrzsz(hostB.path(), "sz -q big.bin", dlBase.path(), {"/usr/bin/rz", "-q"}) : -1;
+        double szUp = up ? RunLrzsz(hostC.path(), "rz -q", local.path(), {"/usr/bin/sz", "-q", "up.bin"}) : -1;
+        bool okBaseDown = FileSize(dlBase.path().toStdString() + "/big.bin") == static_cast<std::int64_t>(size);
+        bool okBaseUp = FileSize(hostC.path().toStdString() + "/up.bin") == static_cast<std::int64_t>(size);
+        double rd = rate(e.download, okDown), ru = rate(e.upload, okUp);
+        double rbd = rate(szDown, okBaseDown), rbu = rate(szUp, okBaseUp);
+        std::printf("  round %d: engine down %6.2f up %6.2f, lrzsz down %6.2f up %6.2f MB/s%s, load %s\n", r + 1, rd,
+                    ru, rbd, rbu, (!down || (okDown && okBaseDown)) && (!up || (okUp && okBaseUp)) ? "" : " (a run failed)",
+                    LoadAverage().c_str());
+        d = std::max(d, rd);
+        u = std::max(u, ru);
+        bd = std::max(bd, rbd);
+        bu = std::max(bu, rbu);
+    }
+    std::printf("Best of %d:\n", rounds);
+    std::printf("  engine download   %8.2f MB/s\n", d);
+    std::printf("  engine upload     %8.2f MB/s\n", u);
+    std::printf("  lrzsz sz -> rz    %8.2f MB/s (host to client)\n", bd);
+    std::printf("  lrzsz sz -> rz    %8.2f MB/s (client to host)\n", bu);
+    std::printf("  download / rz     %8.2f   (goal >= 1.20)\n", bd > 0 ? d / bd : 0.0);
+    std::printf("  upload / sz       %8.2f   (goal >= 1.00)\n", bu > 0 ? u / bu : 0.0);
     return 0;
 }

@@ -75,9 +75,12 @@ start = time.time()
 proc = subprocess.Popen(local, cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                         stderr=subprocess.DEVNULL, bufsize=0)
 pin, pout = proc.stdin.fileno(), proc.stdout.fileno()
-pending_in, pending_out = b"", b""
+# Each way holds at most BOUND bytes before it stops reading, so neither side outruns
+# the other and a queue never grows with the file (bytearray drops its head cheaply).
+BOUND = 1 << 20
+pending_in, pending_out = bytearray(), bytearray()
 while True:
-    rd = [pout, s]
+    rd = ([pout] if len(pending_out) < BOUND else []) + ([s] if len(pending_in) < BOUND else [])
     wr = ([pin] if pending_in else []) + ([s] if pending_out else [])
     r, w, _ = select.select(rd, wr, [], 1.0)
     if s in r:
@@ -93,12 +96,12 @@ while True:
     if pin in w and pending_in:
         try:
             n = os.write(pin, pending_in[:262144])
-            pending_in = pending_in[n:]
+            del pending_in[:n]
         except BrokenPipeError:
             break
     if s in w and pending_out:
         n = s.send(pending_out)
-        pending_out = pending_out[n:]
+        del pending_out[:n]
     if proc.poll() is not None and not pending_out:
         break
 if pending_out:
