@@ -26,9 +26,12 @@ TzpModem::TzpModem(TTnCnx& owner) : owner_(owner) {
         else Core.CheckTimeout();
     });
 
-    Core.DoubleIac = false;  // the connection's Send doubles 0xFF on telnet links
+    // The core doubles 0xFF on telnet links itself (in the same pass as its escaping), so
+    // its bytes go to the connection's socket as they are, as TTnCnx::Send would pass them
+    // on after doubling.
+    Core.DoubleIac = true;
     Core.SendBytes = [this](const std::string& data) {
-        owner_.Send(data.data(), static_cast<int>(data.size()));
+        if (TCustomWSocket* socket = owner_.Socket()) socket->Send(data.data(), static_cast<int>(data.size()));
     };
     Core.IsConnected = [this] { return owner_.IsConnected(); };
     // Each tick sends blocks while the socket's queue is short, and whenever the socket

@@ -19,8 +19,9 @@ namespace norva {
 
 
 
-// Owns the sans-I/O core and links it to its connection (sends through TTnCnx::Send,
-// and sends the next upload blocks as soon as the socket has handed its queue on),
+// Owns the sans-I/O core and links it to its connection (sends to the connection's
+// socket, the telnet escapes applied by the core, and sends the next upload blocks as
+// soon as the socket has handed its queue on),
 // to a 10 ms precise upload timer, a once-a-second time-out check, the status dialog
 // and the file choice. The status dialog needs a QApplication; without one the engine
 // runs without it.
