@@ -103,8 +103,7 @@ double RunLrzsz(const QString& hostDir, const QString& remote, const QString& lo
     int port = host.Start(hostDir);
     if (!port) return -1;
     QProcess relay;
-    relay.start("/usr/bin/python3",
-                QStringList{QString(NORVA_BENCH_DIR) + "/telnet_relay.py", QString::number(port), remote, localDir} + local);
+    relay.start(NORVA_RELAY, QStringList{QString::number(port), remote, localDir} + local);
     if (!relay.waitForFinished(600000) || relay.exitCode() != 0) return -1;
     return relay.readAllStandardOutput().trimmed().toDouble();
 }
