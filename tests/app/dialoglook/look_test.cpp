@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include "app/ui/dialogs/about.h"
 #include "app/ui/dialogs/msglogform.h"
 #include "app/ui/dialogs/optset.h"
+#include "app/ui/dialogs/qconn.h"
 #include "app/ui/dialogs/script.h"
 #include "app/ui/dialogs/uproxy.h"
 
@@ -63,6 +65,29 @@ TEST(DialogLook, TitleBarButtons) {
         EXPECT_EQ(bool(c.flags & Qt::WindowMinimizeButtonHint), c.minimise);
         EXPECT_EQ(bool(c.flags & Qt::WindowCloseButtonHint), c.close);
     }
+}
+
+// The swatches and the sample as drawn: black and $804000, the sample's text on its
+// background, and a click on the blue swatch repaints the sample.
+TEST(DialogLook, QuickConnectSwatchesAndSample) {
+    if (!g_haveX) GTEST_SKIP() << "no Xvfb";
+    ResetPalettesToStandard();
+    TQuickConnectForm q;
+    Show(q);
+    auto centre = [&](const char* name) {
+        auto* w = q.findChild<QLabel*>(QString::fromLatin1(name));
+        EXPECT_TRUE(w) << name;
+        if (!w) return QColor();
+        const QImage img = q.grab().toImage();
+        return img.pixelColor(w->mapTo(&q, w->rect().center()) * img.devicePixelRatio());
+    };
+    EXPECT_EQ(centre("pnlBackBlack"), QColor(0, 0, 0));
+    EXPECT_EQ(centre("pnlBackBlue"), QColor(0x00, 0x40, 0x80));
+    auto* sample = q.pnlFont();
+    const QPoint corner = sample->mapTo(&q, QPoint(3, 3));
+    EXPECT_EQ(q.grab().toImage().pixelColor(corner), QColor(0, 0, 0));
+    q.pnlBackBlueClick();
+    EXPECT_EQ(q.grab().toImage().pixelColor(corner), QColor(0x00, 0x40, 0x80));
 }
 
 TEST(DialogLook, HotkeyEditorIsAFixedDialog) {
