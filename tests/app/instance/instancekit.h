@@ -69,13 +69,11 @@ protected:
     }
     QProcess* Start(const QStringList& args = {}) { return Start(args, env); }
 
-    // A running copy answers on the socket.
+    // A running copy answers on the socket, as quickly as a second start asks it to (a copy
+    // still busy with its first show would be taken for a hung one).
     bool Listening(int limitMs = 30000) {
-        return testkit::WaitFor([&] {
-            QLocalSocket s;
-            s.connectToServer(SocketName());
-            return s.waitForConnected(50);
-        }, limitMs);
+        norva::TSingleInstance asker(home.path(), nullptr, "norva");
+        return testkit::WaitFor([&] { return asker.Ask("QUERY", {}, 100).has_value(); }, limitMs);
     }
     // Serves the event loop until the process ends; its exit code, or -1 when it still runs.
     static int Finish(QProcess* p, int limitMs = 30000) {
