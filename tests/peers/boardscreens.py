@@ -45,14 +45,17 @@ def pad(text, width=80):
 
 
 def overlay(kind, sender, text, rows=24):
-    """The chunk a board of the kind draws when a message arrives (BEL included)."""
+    """The chunk a board of the kind draws when a message arrives (BEL included). Rows are cut
+    by byte columns, as a board's screen is laid out."""
+    def row(text):
+        return pad(text).encode("cp950")
     if kind == 0:
-        line = pad("  %s %s" % (sender, text))
+        line = row("  %s %s" % (sender, text))
         return cells(rows - 1, [(0, line[:18], 0x6B), (18, line[18:19], 0x5F), (19, line[19:80], 0x6B)]) + BEL
     if kind == 1:
-        line = pad(("%s(%s)" % (sender, sender.upper())).ljust(20) + ") " + text)
+        line = row(("%s(%s)" % (sender, sender.upper())).ljust(20) + ") " + text)
         return cells(0, [(0, line[:28], 0x4E), (28, line[28:29], 0x4F), (29, line[29:80], 0x4E)]) + BEL
-    line = pad("%s (%s)" % (sender, sender.upper()))
+    line = row("%s (%s)" % (sender, sender.upper()))
     return (cells(0, [(0, line[:14], 0x4E), (14, line[14:15], 0x4B), (15, line[15:80], 0x4E)]) +
             cells(1, [(0, pad(text), 0x4F)]) + cells(2, [(0, pad("second row"), 0x4F)]) + BEL)
 
