@@ -1,0 +1,163 @@
+// What the window sends by itself and from its key bar, against the scripted board on
+// loopback (its timed log records every byte): the keep-alive text to connected board
+// tabs only, on the monotonic clock whatever the wall clock does; a hotkey's text, and
+// its programs started through the real launcher.
+#include <QAction>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include "app/model/book.h"
+#include "app/model/global.h"
+#include "common/paneltest.h"
+#include "fixture.h"
+#include "term/tnemulvt.h"
+
+using namespace norva;
+using paneltest::FakeBoard;
+using wintest::Window;
+
+namespace {
+
+// A book of sites on the board: name, board or not, board kind.
+void WriteBook(int port, const std::vector<std::tuple<std::string, bool, int>>& sites) {
+    TAddressBook book;
+    TBookNode* folder = book.FirstNode();
+    for (const auto& [name, bbs, kind] : sites) {
+        TSiteRecord rec = paneltest::BoardSite(port, static_cast<uint8_t>(kind));
+        rec.Name = name;
+        rec.IsBBS = bbs ? 1 : 0;
+        rec.AutoLogin = 0;
+        book.AddTreeNode(name, folder, rec);
+    }
+    ASSERT_TRUE(book.SaveBook());
+}
+
+class Sends : public Window {
+protected:
+    // Opens the sites in order; board connection n+1 is site n.
+    void Open(FakeBoard& board, const std::vector<std::string>& names) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            ASSERT_TRUE(FindSiteByName(names[i], form->CurrentSite)) << names[i];
+            form->ConnectSite();
+            ASSERT_TRUE(board.WaitEvent("CONNECT", static_cast<int>(i) + 1)) << names[i];
+            ASSERT_TRUE(testkit::WaitFor([&] { return Panel(static_cast<int>(i))->GetSessionState() == 4; }, 5000));
+        }
+    }
+    void Settle(FakeBoard& board) { board.WaitFor([] { return false; }, 400); }
+};
+
+}  // namespace
+
+TEST_F(Sends, KeepAliveGoesToIdleBoardTabsOnTheMonotonicClock) {
+    FakeBoard board("quiet");
+    ASSERT_GT(board.Port(), 0) << "the scripted board did not start";
+    WriteBook(board.Port(), {{"Maple", true, 0}, {"Firebird", true, 1}, {"Shell", false, 0}});
+    Show();
+    Open(board, {"Maple", "Firebird", "Shell"});
+    AntiIdleScript = "a^Mb";
+    AntiIdleInterval = 10;
+    form->Actions().SetChecked(Act::acAntiIdle, true);
+    form->KeepAliveTimer()->stop();  // the test ticks it
+    auto received = [&](int conn) { return board.Received(conn); };
+
+    form->Timer2Timer();  // the first look: the connect counts as the last send
+    mono += 9999;
+    form->Timer2Timer();
+    Settle(board);
+    for (int c : {1, 2, 3}) EXPECT_EQ(received(c), "") << c;
+
+    mono += 1;
+    form->Timer2Timer();
+    ASSERT_TRUE(board.WaitFor([&] { return received(1) == "a\rb" && received(2) == "a\rb"; }));
+    // Firebird boards get the pause after CR; the shell tab gets nothing at all.
+    const auto fire = board.Of("RECV", 2);
+    ASSERT_GE(fire.size(), 2u);
+    EXPECT_GE(fire.back().ms - fire.front().ms, 280) << "no pause after CR";
+    Settle(board);
+    EXPECT_EQ(received(3), "");
+
+    // A key typed on one tab puts its keep-alive off; the wall clock set back a day and
+    // one forward change nothing for the other.
+    form->TermPage()->setCurrentIndex(1);
+    mono += 5000;
+    Panel(1)->SendMacro("k");
+    form->Timer2Timer();  // the tick of that second sees the key
+    Panel(0)->Emulator->Clock = [] { return 1.0; };
+    Panel(1)->Emulator->Clock = [] { return 1e6; };
+    mono += 5000;
+    form->Timer2Timer();
+    ASSERT_TRUE(board.WaitFor([&] { return received(1) == "a\rba\rb"; }));
+    Settle(board);
+    EXPECT_EQ(received(2), "a\rbk");
+    mono += 5000;
+    form->Timer2Timer();
+    ASSERT_TRUE(board.WaitFor([&] { return received(2) == "a\rbka\rb"; }));
+
+    // Unchecked, nothing goes out however long the tabs idle.
+    form->Actions().SetChecked(Act::acAntiIdle, false);
+    mono += 60000;
+    form->Timer2Timer();
+    Settle(board);
+    EXPECT_EQ(received(1), "a\rba\rb");
+    EXPECT_EQ(received(3), "");
+}
+
+TEST_F(Sends, HotkeysSendTheirTextOrStartTheirProgram) {
+    FakeBoard board("quiet");
+    ASSERT_GT(board.Port(), 0) << "the scripted board did not start";
+    WriteBook(board.Port(), {{"Maple", true, 0}});
+    // A recording program.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath("log");
+    for (const char* name : {"recorder"}) {
+        wintest::WriteFile(dir.filePath(name).toStdString(),
+                           "#!/bin/sh\necho \"" + std::string(name) + " $*\" >> '" + log.toStdString() + "'\n");
+        QFile::setPermissions(dir.filePath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Programs through the real launcher (no shell between); the offscreen platform opens
+    // no addresses, so documents stay recorded.
+    TheDesktop().StartProgram = saved_.StartProgram;
+
+    Show();
+    ClearHotkeyList();
+    auto add = [](const std::string& caption, int type, const std::string& command) {
+        THotkeyEntry e;
+        e.Caption = caption;
+        e.Object = std::make_unique<TScriptObj>();
+        e.Object->CmdType = type;
+        e.Object->Command = command;
+        HotkeyList.push_back(std::move(e));
+    };
+    // Two captions that differ only in case run their own entries.
+    add("Mail", 0, "m^M");
+    add("mail", 1, dir.filePath("recorder").toStdString() + " \"two words\" x");
+    add("web", 2, "http://127.0.0.1:9/page");
+    form->BuildUserKeyBar();
+    auto item = [&](const QString& text) -> QAction* {
+        for (QAction* a : form->UserDefineKeyBar()->actions())
+            if (a->text() == text) return a;
+        return nullptr;
+    };
+    ASSERT_NE(item("Mail"), nullptr);
+    ASSERT_NE(item("mail"), nullptr);
+
+    item("Mail")->trigger();  // not connected: nothing
+    Open(board, {"Maple"});
+    item("Mail")->trigger();
+    ASSERT_TRUE(board.WaitFor([&] { return board.Received(1) == "m\r"; }));
+    item("mail")->trigger();
+    item("web")->trigger();
+    QFile f(log);
+    testkit::WaitFor([&] { return f.exists(); }, 5000);
+    Settle(board);
+    EXPECT_EQ(board.Received(1), "m\r");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no program was started";
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("recorder two words x\n")) << text.toStdString();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl("http://127.0.0.1:9/page"));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(errors.empty());
+}
