@@ -214,6 +214,47 @@ def action_icons():
     c.fill(2, 1, 9, 14, 'y'); c.box(2, 1, 9, 14, 'k'); c.dot(8, 8, 'Y')
     c.line(8, 7, 15, 7, 'R'); c.line(15, 7, 12, 4, 'R'); c.line(15, 7, 12, 10, 'R')
     c.save('act-exit')
+    c = Canvas(16, 16)  # copy: two pages
+    c.fill(1, 1, 9, 11, 'w'); c.box(1, 1, 9, 11, 'g')
+    c.fill(6, 4, 14, 14, 'w'); c.box(6, 4, 14, 14, 'k')
+    for y in (7, 9, 11):
+        c.fill(8, y, 12, y, 'g')
+    c.save('act-copy')
+    for name, lines in (('act-paste', ('g', 'g', 'g')), ('act-ansipaste', ('R', 'G', 'B'))):
+        c = Canvas(16, 16)  # paste: a page on a clipboard (colour lines: with escapes)
+        c.fill(1, 2, 10, 15, 'y'); c.box(1, 2, 10, 15, 'k')
+        c.fill(3, 0, 8, 3, 'g'); c.box(3, 0, 8, 3, 'k')
+        c.fill(6, 6, 14, 15, 'w'); c.box(6, 6, 14, 15, 'k')
+        for y, col in zip((9, 11, 13), lines):
+            c.fill(8, y, 12, y, col)
+        c.save(name)
+    c = Canvas(16, 16)  # font: a large A beside a small one
+    c.thick(1, 14, 5, 1, 'k'); c.thick(5, 1, 9, 14, 'k'); c.fill(3, 9, 8, 9, 'k')
+    c.line(10, 14, 12, 7, 'B'); c.line(12, 7, 14, 14, 'B'); c.fill(11, 11, 13, 11, 'B')
+    c.save('act-font')
+    c = Canvas(16, 16)  # message log: a bubble over a list
+    c.fill(1, 1, 10, 6, 'e'); c.box(1, 1, 10, 6, 'k'); c.poly([(3, 6), (3, 9), (6, 6)], 'k')
+    for y in (10, 12, 14):
+        c.fill(5, y, 14, y, 'B')
+    c.fill(12, 1, 14, 3, 'R')
+    c.save('act-msglog')
+    c = Canvas(16, 16)  # jump on a message: a window with an arrow up out of it
+    c.fill(1, 6, 12, 15, 'w'); c.box(1, 6, 12, 15, 'k'); c.fill(1, 6, 12, 8, 'B')
+    c.poly([(11, 0), (6, 5), (9, 5), (9, 10), (13, 10), (13, 5), (16, 5)], 'R')
+    c.save('act-msgjump')
+    c = Canvas(16, 16)  # keep-alive: a clock
+    c.poly([(5, 1), (11, 1), (15, 5), (15, 11), (11, 15), (5, 15), (1, 11), (1, 5)], 'w')
+    c.line(5, 1, 11, 1, 'k'); c.line(11, 1, 15, 5, 'k'); c.line(15, 5, 15, 11, 'k')
+    c.line(15, 11, 11, 15, 'k'); c.line(11, 15, 5, 15, 'k'); c.line(5, 15, 1, 11, 'k')
+    c.line(1, 11, 1, 5, 'k'); c.line(1, 5, 5, 1, 'k')
+    c.line(8, 8, 8, 3, 'k'); c.line(8, 8, 12, 10, 'G')
+    c.save('act-antiidle')
+    c = Canvas(16, 16)  # read the whole article: a page and an arrow down into it
+    c.fill(2, 4, 13, 15, 'w'); c.box(2, 4, 13, 15, 'k')
+    for y in (11, 13):
+        c.fill(4, y, 11, y, 'g')
+    c.fill(6, 0, 9, 5, 'G'); c.poly([(3, 5), (8, 10), (13, 5)], 'G')
+    c.save('act-fullread')
 
 
 # --- window icons, 32 x 32 -----------------------------------------------------------------

@@ -208,17 +208,23 @@ void TCommandBars::BuildKeyBar(QToolBar* bar, const std::vector<TKeyBarItem>& it
 }
 
 void TCommandBars::ApplyTheme(QMainWindow* window, int theme) {
+    if (theme < 0 || theme > 2) theme = 0;
     const TThemeLook look = ThemeLook(theme);
     static const char* kStyles[] = {"Fusion", "Fusion", "Windows"};
-    const QLatin1String styleName(kStyles[theme >= 0 && theme <= 2 ? theme : 0]);
-    QString sheet;
-    if (look.BoundLines)
-        sheet += QStringLiteral("QMainWindow::separator { background: palette(mid); width: 1px; height: 1px; }\n");
-    sheet += look.Border ? QStringLiteral("QToolBar { border: 1px solid palette(mid); margin: 1px; }\n")
-                         : QStringLiteral("QToolBar { border: none; margin: 0px; }\n");
+    const QLatin1String styleName(kStyles[theme]);
+    // The docked bars: a single border or none; Office XP's flat buttons light up under
+    // the pointer; Stripes paints its bars in bands.
+    QString sheet = look.Border ? QStringLiteral("QToolBar { border: 1px solid palette(mid); margin: 1px; }\n")
+                                : QStringLiteral("QToolBar { border: none; margin: 0px; }\n");
+    if (theme == 1)
+        sheet += QStringLiteral("QToolBar { background: palette(base); }\n"
+                                "QToolButton { border: 1px solid transparent; padding: 1px; }\n"
+                                "QToolButton:hover, QToolButton:checked { background: #C1D2EE; "
+                                "border: 1px solid #316AC5; }\n");
     if (theme == 2)
-        sheet += QStringLiteral("QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                "stop:0 palette(light), stop:0.5 palette(button), stop:1 palette(light)); }\n");
+        sheet += QStringLiteral("QToolBar { background: qlineargradient(spread:repeat, x1:0, y1:0, x2:0, y2:0.25, "
+                                "stop:0 palette(light), stop:0.5 palette(light), stop:0.5 palette(button), "
+                                "stop:1 palette(button)); }\n");
     for (QToolBar* bar : window->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
         QStyle* old = bar->findChild<QStyle*>(QStringLiteral("norvaThemeStyle"), Qt::FindDirectChildrenOnly);
         if (QStyle* base = QStyleFactory::create(styleName)) {
@@ -234,6 +240,11 @@ void TCommandBars::ApplyTheme(QMainWindow* window, int theme) {
                            bar->sizePolicy().verticalPolicy());
         bar->setStyleSheet(sheet);
     }
+    // The top dock's bound lines: a line round the menu bar's side of the dock.
+    if (QMenuBar* menu = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        menu->setStyleSheet(look.BoundLines
+                                ? QStringLiteral("QMenuBar { border: 1px solid palette(mid); }")
+                                : QString());
     window->setProperty("norvaBoundLines", look.BoundLines);
 }
 

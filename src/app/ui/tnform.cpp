@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/model/fit.h"
 #include "app/model/global.h"
 #include "app/model/targets.h"
@@ -220,9 +223,24 @@ int DockOfArea(Qt::ToolBarArea a) {
 DockPlace TTelnetForm::BarDockPlace(SavedBar bar) const {
     QToolBar* tb = bar == SavedBar::ToolBar ? ui_->ToolBar2 : ui_->UserDefineKeyBar;
     DockPlace p;
-    p.Dock = DockOfArea(toolBarArea(tb));
-    p.Pos = p.Dock == 1 || p.Dock == 2 ? tb->x() : tb->y();
-    p.Row = 1;
+    const Qt::ToolBarArea area = toolBarArea(tb);
+    p.Dock = DockOfArea(area);
+    // Rows are told apart by where the bars of the dock stand across it; the position
+    // runs along it from the dock's start.
+    const bool across = p.Dock == 1 || p.Dock == 2;
+    auto along = [across](const QToolBar* b) { return across ? b->x() : b->y(); };
+    auto row = [across](const QToolBar* b) { return across ? b->y() : b->x(); };
+    std::vector<int> rows;
+    int start = along(tb);
+    for (QToolBar* other : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+        if (toolBarArea(other) != area || other->isHidden()) continue;
+        if (std::find(rows.begin(), rows.end(), row(other)) == rows.end()) rows.push_back(row(other));
+        start = std::min(start, along(other));
+    }
+    std::sort(rows.begin(), rows.end());
+    const auto it = std::find(rows.begin(), rows.end(), row(tb));
+    p.Row = it == rows.end() ? 1 : static_cast<int>(it - rows.begin()) + 1;
+    p.Pos = along(tb) - (across ? 0 : start);
     return p;
 }
 

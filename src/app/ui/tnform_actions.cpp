@@ -2,6 +2,7 @@
 // the current panel, and the update events that show the current session's state.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,7 +32,22 @@ void TTelnetForm::BindActions() {
         TTnEmulVTPanel* p = GetCurrentPanel();
         return TTabState{p != nullptr, p && p->Site.IsBBS};
     };
-    bars_->BindActions();
+    // Our icons for the commands the form's resource leaves without one.
+    bars_->BindActions([](Act a) {
+        const char* name = nullptr;
+        switch (a) {
+        case Act::acCopy: name = "copy"; break;
+        case Act::acPaste: name = "paste"; break;
+        case Act::acAnsiPaste: name = "ansipaste"; break;
+        case Act::acFont: name = "font"; break;
+        case Act::acMsgLog: name = "msglog"; break;
+        case Act::acMsgJump: name = "msgjump"; break;
+        case Act::acAntiIdle: name = "antiidle"; break;
+        case Act::acFullRead: case Act::acFullRead2: name = "fullread"; break;
+        default: return QIcon();
+        }
+        return QIcon(QStringLiteral(":/norva/icons/act-%1.xpm").arg(QLatin1String(name)));
+    });
     actions_.SetChecked(Act::acThemeDefault, true);
     actions_.SetChecked(Act::acViewToolbar, true);
     actions_.SetChecked(Act::acViewStatusBar, true);

@@ -277,3 +277,21 @@ TEST_F(Window, FunctionKeysRunTheirCommandsInTheWindow) {
     form->FuncAction(term, key("頁面切換"));
     EXPECT_EQ(form->TermPage()->currentIndex(), 1);
 }
+
+TEST_F(Window, BarsComeBackInTheirDockAndRow) {
+    Show("[Dock]\r\nToolbar=1\r\nToolbarDockRow=1\r\nUserDefineKeyBar=4\r\nUserDefineKeyBarDockRow=1\r\n"
+         "[View]\r\nScriptWin=1\r\n");
+    DockPlace keys = form->BarDockPlace(SavedBar::UserDefineKeyBar);
+    EXPECT_EQ(keys.Dock, 4);
+    EXPECT_EQ(keys.Row, 1);
+    EXPECT_EQ(keys.Pos, 0);
+    form->SetBarDockPlace(SavedBar::UserDefineKeyBar, DockPlace{1, 0, 2});
+    QCoreApplication::processEvents();
+    keys = form->BarDockPlace(SavedBar::UserDefineKeyBar);
+    const DockPlace tools = form->BarDockPlace(SavedBar::ToolBar);
+    EXPECT_EQ(keys.Dock, 1);
+    EXPECT_EQ(tools.Row, 1);
+    EXPECT_EQ(keys.Row, 2) << "a row of its own below the tool bar";
+    EXPECT_TRUE(form->UserDefineKeyBar()->isVisible()) << "moving a bar is not closing it";
+    EXPECT_TRUE(form->Actions().Checked(Act::acViewSciptWin));
+}
