@@ -175,10 +175,15 @@ void TCommandBars::BuildKeyBar(QToolBar* bar, const std::vector<TKeyBarItem>& it
         bar->addAction(action(Act::acScript));
         existing = bar->actions();
     }
+    bar->setUpdatesEnabled(false);
     for (int i = 1; i < existing.size(); ++i) {
         QAction* a = existing[i];
         bar->removeAction(a);
-        if (a->parent() == bar) a->deleteLater();
+        // A category goes with its menu (which owns its items and its own action).
+        if (QMenu* menu = a->menu(); menu && menu->parent() == bar)
+            menu->deleteLater();
+        else if (a->parent() == bar)
+            a->deleteLater();
     }
     auto plain = [&](QObject* owner, const TKeyBarItem& item) {
         auto* a = new QAction(Plain(Big5ToUnicode(item.Caption)), owner);
@@ -200,11 +205,11 @@ void TCommandBars::BuildKeyBar(QToolBar* bar, const std::vector<TKeyBarItem>& it
         for (const TKeyBarItem& child : item.Children) menu->addAction(plain(menu, child));
         QAction* m = menu->menuAction();
         m->setText(Plain(Big5ToUnicode(item.Caption)));
-        m->setParent(bar);
         bar->addAction(m);
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(m)))
             button->setPopupMode(QToolButton::InstantPopup);
     }
+    bar->setUpdatesEnabled(true);
 }
 
 void TCommandBars::ApplyTheme(QMainWindow* window, int theme) {

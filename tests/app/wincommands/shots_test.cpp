@@ -66,3 +66,25 @@ TEST_F(Window, PicturesOfTheBarsThemesAndMenus) {
     }
     EXPECT_EQ(form->TrayPop()->defaultAction()->text(), QStringLiteral("恢复顯示"));
 }
+
+TEST_F(Window, KeyBarRebuildsLeaveNothingBehind) {
+    Show();
+    ClearHotkeyList();
+    AddHotkey("信箱", "", "m^M");
+    AddHotkey("看板", "常用", "b^M");
+    AddHotkey("好友", "常用", "u^M");
+    AddHotkey("文章", "其他", "a^M");
+    auto count = [&] {
+        form->BuildUserKeyBar();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QToolBar* bar = form->UserDefineKeyBar();
+        return std::pair{bar->findChildren<QMenu*>().size(), bar->findChildren<QAction*>().size()};
+    };
+    const auto first = count();
+    EXPECT_EQ(first.first, 2) << "one menu per category";
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(count(), first) << "rebuild " << i;
+    // Each rebuilt item still runs its own entry.
+    QAction* category = form->UserDefineKeyBar()->actions()[2];
+    ASSERT_NE(category->menu(), nullptr);
+    EXPECT_EQ(category->menu()->actions().size(), 2);
+}
