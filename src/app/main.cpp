@@ -7,6 +7,7 @@
 #include "app/model/global.h"
 #include "app/model/settings.h"
 #include "app/model/targets.h"
+#include "app/ui/aread.h"
 #include "app/ui/instance.h"
 #include "app/ui/tnform.h"
 #include "platform/files.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     case norva::THandOver::Start: break;
     }
     norva::TTelnetForm form(targets);
+    norva::TAnsiReadForm reader;  // the article reader, hidden until a capture shows it
     norva::ServeInstance(channel, form);
     form.show();
     return app.exec();

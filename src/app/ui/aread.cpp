@@ -60,6 +60,8 @@ void TShape::paintEvent(QPaintEvent*) {
 TAnsiReadForm::TAnsiReadForm(QObject* owner) : QMainWindow(nullptr), ui_(std::make_unique<Ui::TAnsiReadForm>()) {
     ui_->setupUi(this);
     setObjectName("AnsiReadForm");
+    // Open or not, the reader never keeps the program running once the main window closes.
+    setAttribute(Qt::WA_QuitOnClose, false);
     if (owner) connect(owner, &QObject::destroyed, this, [this] { delete this; });
     theReader = this;
     AppDir = ProgramFolder();

@@ -10,7 +10,8 @@
 // tnform_close.cpp (closing tabs and the window), tnform_keys.cpp (the key preview),
 // tnform_later.cpp (the stand-ins that other files fill in), tnform_tray.cpp (the tray,
 // balloons, the bell's sound, the activation hot key), tnform_instance.cpp (start
-// targets and the hand-over from a second start).
+// targets and the hand-over from a second start), tnform_reader.cpp (the article reader
+// following the current tab, and the capture commands).
 #pragma once
 
 #include <QMainWindow>
