@@ -34,19 +34,25 @@ constexpr int kServeStepMs = 10;
 
 int64_t Now() { return TheDesktop().MonotonicMs(); }
 
-// Serves events for about ms milliseconds; false when the panel was freed meanwhile.
-bool Serve(const QPointer<TTnEmulVTPanel>& self, int ms) {
+// How a wait that serves events ended.
+enum class TServed { Waited, Freed, Ending };
+
+// Serves events for about ms milliseconds (0: the events waiting now). Freed: the panel
+// went meanwhile. Ending: the program's loop was told to end, so every loop started from
+// now on returns at once; the panel's capture and batch then end as they do on a key.
+TServed Serve(const QPointer<TTnEmulVTPanel>& self, int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return !self.isNull();
+    const int rc = loop.exec();
+    if (self.isNull()) return TServed::Freed;
+    if (rc >= 0) return TServed::Waited;
+    self->CaptureState = 0;
+    self->BatchRunning = false;
+    return TServed::Ending;
 }
 
-// Serves the events waiting now, once; false when the panel was freed.
-bool Pump(const QPointer<TTnEmulVTPanel>& self) {
-    QCoreApplication::processEvents();
-    return !self.isNull();
-}
+// Serves the events waiting now; false when the panel was freed.
+bool Pump(const QPointer<TTnEmulVTPanel>& self) { return Serve(self, 0) != TServed::Freed; }
 
 }  // namespace
 
@@ -157,7 +163,8 @@ void TTnEmulVTPanel::StartCapture(QObject* sender) {
     reader->TextView1->SetColor(FromQColor(Emulator->BackColor()));
     reader->show();
     while (CaptureState != 0) {
-        if (!Serve(self, kServeStepMs)) return;  // the tab was closed: nothing of it is left to touch
+        // The tab was closed: nothing of it is left to touch.
+        if (Serve(self, kServeStepMs) == TServed::Freed) return;
         if (!reader) break;
         if (!Emulator->IsConnected() || Now() - lastPageMs_ > CaptureIdleLimitMs) {
             CaptureState = 0;  // what was taken stays
@@ -276,7 +283,7 @@ void TTnEmulVTPanel::BatchSave(const std::string& keyword, int count) {
                     SendBytes("\x1bOA\x1bOB");
                     first = false;
                 }
-            } while (!(Now() - searched > SearchLimitMs || s.Row <= 22 || !Emulator->IsConnected()));
+            } while (!(Now() - searched > SearchLimitMs || s.Row <= 22 || !Emulator->IsConnected() || !BatchRunning));
             Pause(100);
             if (!Pump(self)) return;
             if (RowBytes(s, s.Row) == before) goOn = false;  // the search did not move
@@ -292,8 +299,9 @@ std::string TTnEmulVTPanel::GetThreadKeyword() {
     if (s.Row == 23) {
         SendBytes("\x1bOA\x1bOB");
         const int64_t since = Now();
-        while (s.Row == 23 && Now() - since < KeywordLimitMs && Emulator->IsConnected())
-            if (!Serve(self, 100)) return {};
+        for (TServed served = TServed::Waited;
+             served == TServed::Waited && s.Row == 23 && Now() - since < KeywordLimitMs && Emulator->IsConnected();)
+            if ((served = Serve(self, 100)) == TServed::Freed) return {};
     }
     return ThreadKeyword(s);
 }

@@ -231,3 +231,32 @@ TEST(CaptureBoard, StalledBatchEndsAndNextPrevKeys) {
     EXPECT_EQ(NonBlank(n.reader->Article), Expected(1, 2, "scroll"));
     EXPECT_EQ(n.Received().substr(0, 4), "\x1bOB\r");
 }
+
+TEST(CaptureBoard, TheProgramEndingEndsACaptureAndABatch) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    // The board goes quiet after the second article's first page; the program is told to
+    // end while the capture waits for the next one, its limits still far off.
+    for (bool batch : {false, true}) {
+        Session s(0, "kind=0,pages=3,stall=2");
+        s.panel->CaptureIdleLimitMs = 60000;
+        s.panel->BatchStallLimitMs = 60000;
+        ASSERT_TRUE(s.Open()) << batch;
+        if (!batch) s.panel->Emulator->SendStr("\x1bOB");
+        bool returned = false;
+        QTimer::singleShot(0, s.reader.get(), [&] {
+            if (batch) s.panel->BatchCapture(3);
+            else s.panel->StartCapture(s.panel);
+            returned = true;
+        });
+        QTimer::singleShot(1000, [] { QCoreApplication::exit(0); });
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::exec();
+        EXPECT_TRUE(returned) << batch;
+        EXPECT_LT(clock.elapsed(), 10000) << batch;
+        EXPECT_EQ(s.panel->CaptureState, 0) << batch;
+        EXPECT_FALSE(s.panel->BatchRunning) << batch;
+        EXPECT_FALSE(s.panel->CaptureBusy()) << batch;
+        EXPECT_EQ(NonBlank(s.reader->Article), Expected(2, 1, "clear")) << batch;  // what was taken stays
+    }
+}
