@@ -49,6 +49,10 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     EXPECT_TRUE(reader.isVisible());
     EXPECT_EQ(reader.Panel, first);
     EXPECT_EQ(reader.BatchCount(), 0);  // a command's capture is filed only with automatic saving on
+    if (const QString shots = qEnvironmentVariable("NORVA_SHOT_DIR"); !shots.isEmpty()) {
+        w.grab().save(QDir(shots).filePath("window-after-capture.png"));
+        reader.grab().save(QDir(shots).filePath("reader-after-capture.png"));
+    }
     ASSERT_TRUE(onList(first, 1));
 
     // The tab menu's command opens the right-clicked entry (row 5: entry 3).
