@@ -72,7 +72,16 @@ TEST(CaptureBoard, EveryCaptureEnds) {
     for (const Case& c : cases) {
         Session s(c.event == kKey ? 1 : 0, c.options);
         ASSERT_TRUE(s.Open()) << c.name;
-        QTimer::singleShot(600, s.reader.get(), [&] {
+        // The event comes once the first page was taken (a fixed delay lost the race on a
+        // loaded machine).
+        QElapsedTimer clock;
+        qint64 fired = -1;
+        QTimer after;
+        after.setInterval(20);
+        QObject::connect(&after, &QTimer::timeout, s.reader.get(), [&] {
+            if (!s.panel || s.panel->CapturePageCount < 1) return;
+            after.stop();
+            fired = clock.elapsed();
             if (c.event == kKey) {
                 int key = 'a';
                 uint8_t shift = 0, scan = 0x1E;
@@ -85,7 +94,7 @@ TEST(CaptureBoard, EveryCaptureEnds) {
                 delete s.panel.data();  // as a tab closed while its capture waits
             }
         });
-        QElapsedTimer clock;
+        after.start();
         clock.start();
         const QPointer<TTnEmulVTPanel> panel = s.panel;
         panel->StartCapture(panel);
@@ -97,13 +106,14 @@ TEST(CaptureBoard, EveryCaptureEnds) {
         }
         EXPECT_EQ(panel->CaptureState, 0) << c.name;
         EXPECT_FALSE(panel->CaptureBusy()) << c.name;
-        // The first page stays in the reader.
         // The first page stays in the reader (a hang-up drops the page it cut short).
         if (c.event != kHangUp) {
             EXPECT_EQ(NonBlank(s.reader->Article), Expected(1, 1, "clear")) << c.name;
         }
-        if (c.event == kKey || c.event == kHangUp) {
-            EXPECT_LT(took, 2500) << c.name;
+        if (c.event == kKey) {
+            EXPECT_LT(took - fired, 1500) << c.name;  // ended by the key, not by the limit
+        } else if (c.event == kHangUp) {
+            EXPECT_LT(took, 2900) << c.name;  // ended by the close, before the limit could
         } else {
             EXPECT_GE(took, 2900) << c.name;  // the shortened 3 s limit without a page
         }
