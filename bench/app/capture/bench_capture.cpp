@@ -39,7 +39,7 @@ size_t HeapInUse() { return mallinfo2().uordblks; }
 // round trip of one key there and back, in ms.
 void BoardArticle(int kind, int pages) {
     paneltest::FakeBoard board("articles", "big5",
-                               {"--board", QString("kind=%1,pages=%2,last=clear,articles=1").arg(kind).arg(pages)});
+                               {"--board", QString("kind=%1,pages=%2,last=clear,articles=2").arg(kind).arg(pages)});
     if (board.Port() == 0) {
         std::printf("type %d: the scripted board did not start (python3 missing?)\n", kind);
         return;
@@ -60,10 +60,10 @@ void BoardArticle(int kind, int pages) {
     const double floor = pages * waitMs / 1000.0;
     // One round trip: a key the board answers with the cursor's move.
     board.WaitFor([&] { return IsArticleList(panel.Emulator->Screen, kind); }, 5000);
-    const size_t before = board.Of("SEND").size();
+    const int row = panel.Emulator->Screen.Row;
     t.restart();
-    panel.Emulator->SendStr("\x1bOA");
-    board.WaitFor([&] { return board.Of("SEND").size() > before || board.Of("RECV").size() > 0; }, 2000);
+    panel.Emulator->SendStr("\x1bOB");
+    board.WaitFor([&] { return panel.Emulator->Screen.Row != row; }, 2000);
     const double rttMs = t.nsecsElapsed() / 1e6;
     AnsiReadForm()->ClearArticle();
     std::printf("type %d: %d pages in %.2f s; floor %d x %d ms = %.2f s; over it by %.1f %% (one round trip ~%.1f ms)\n",

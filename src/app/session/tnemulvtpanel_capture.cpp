@@ -70,6 +70,9 @@ void TTnEmulVTPanel::CaptureChunk(const char* buffer, int len, int waitMs) {
     if (!pageTimer_) {
         pageTimer_ = new QTimer(this);
         pageTimer_->setSingleShot(true);
+        // Never early (a page judged before its wait is out may be half drawn), and not
+        // 5 % late per page as a coarse timer may be.
+        pageTimer_->setTimerType(Qt::PreciseTimer);
         connect(pageTimer_, &QTimer::timeout, this, [this] {
             std::string page;
             page.swap(pageBuffer_);

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -236,4 +237,18 @@ TEST(Reader, BatchEntriesDropsCopyCommandsAndSaveDialogs) {
     EXPECT_EQ(saved, B5("作者: sysop (站長)") + "\r\n" + B5("  標題: 測試: 文章?") + "\r\n" + B5("紅色") + " " +
                          B5("普通") + " " + B5("藍底") + "\r\n");
     EXPECT_TRUE(r.errors.empty());
+}
+
+TEST(Reader, AnOpenReaderNeverKeepsTheProgramRunning) {
+    // The main window closes while the reader shows: the program ends all the same.
+    Reader r;
+    QWidget main;
+    main.show();
+    r.form->show();
+    QTimer::singleShot(0, &main, [&] { main.close(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });  // the reader kept it running
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    // Closing the reader only hides it.
+    EXPECT_FALSE(r.form->close());
+    EXPECT_TRUE(r.form->isHidden());
 }
