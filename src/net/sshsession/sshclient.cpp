@@ -240,6 +240,11 @@ int TSSHClient::Send(const void* data, int len) {
     return result;
 }
 
+int64_t TSSHClient::ChannelBacklog() const {
+    if (phase_ != 2 || !session_ || !session_->MainChannel) return 0;
+    return session_->MainChannel->OutBuffer.Length();
+}
+
 int TSSHClient::Receive(void* buffer, int size) {
     const int n = std::min(size, Pending());
     if (n <= 0) return 0;

@@ -83,6 +83,8 @@ public:
     // Decrypted data for the owner.
     int Receive(void* buffer, int size);
     int Pending() const { return int(decrypted_.size() - readPos_); }
+    // Bytes taken by Send that wait in the channel for the host's window.
+    int64_t ChannelBacklog() const;
     void SetTermSize(int cols, int rows);
     // The answers to the asynchronous questions; ignored when none of that kind is open.
     void AnswerCredentials(bool ok, const std::string& user, const std::string& password);

@@ -208,6 +208,10 @@ int TSSHWSocket::Send(const void* data, int len) {
     return client_->Send(data, len);
 }
 
+int64_t TSSHWSocket::BytesHeldAbove() const {
+    return SSHActive() ? client_->ChannelBacklog() : 0;
+}
+
 int TSSHWSocket::Receive(void* buffer, int size) {
     if (!SSHActive()) return TCustomSocksWSocket::Receive(buffer, size);
     return client_->Receive(buffer, size);

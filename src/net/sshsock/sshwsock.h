@@ -65,6 +65,7 @@ public:
 
     int Send(const void* data, int len) override;
     int Receive(void* buffer, int size) override;
+    int64_t BytesHeldAbove() const override;
     // The TCP send below the SSH routing.
     int SendRawData(const void* data, int len) { return RawSend(data, len); }
     // Fires the owner's OnSessionConnected.

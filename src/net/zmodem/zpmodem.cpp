@@ -39,7 +39,7 @@ TzpModem::TzpModem(TTnCnx& owner) : owner_(owner) {
     Core.BlocksPerTick = static_cast<int>(Core.BacklogLimit / TZModemCore::kTxBufferSize);
     Core.Backlog = [this]() -> std::int64_t {
         const TCustomWSocket* socket = owner_.Socket();
-        return socket ? socket->BytesToWrite() : std::int64_t{1} << 40;
+        return socket ? socket->BytesToWrite() + socket->BytesHeldAbove() : std::int64_t{1} << 40;
     };
     if (TCustomWSocket* socket = owner_.Socket())
         connect(socket, &TCustomWSocket::dataSent, this, [this] { Core.LinkDrained(); });

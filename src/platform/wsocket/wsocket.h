@@ -111,6 +111,10 @@ public:
 
     // Bytes handed to Send that have not reached the network yet (0 when closed).
     int64_t BytesToWrite() const;
+    // Bytes handed to Send that a layer above the link still holds back (an SSH channel
+    // waiting for the host's window); they are not in BytesToWrite. A sender pacing
+    // itself by the queue counts both.
+    virtual int64_t BytesHeldAbove() const { return 0; }
     // Hands the bytes queued by Send to the system now, as far as it takes them without
     // waiting: for a caller about to pause without serving the event loop.
     void Flush();

@@ -45,7 +45,7 @@ TEST(PanelXClipboard, AGbTabPastesGbk) {
     tab.panel.Site.Charset = 134;
     ASSERT_TRUE(tab.Open());
     Xclip({"-i", "-selection", "clipboard"}, "\xE4\xB8\xAD\xE6\x96\x87\n");  // 中文
-    testkit::WaitFor([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, 5000);
+    testkit::WaitFor([] { return QGuiApplication::clipboard()->text() == QStringLiteral("中文\n"); }, 5000);
     tab.panel.PasteClipboard(false);
     EXPECT_TRUE(tab.Wait([&] { return tab.board.Received() == "\xD6\xD0\xCE\xC4\r"; })) << tab.board.Received();
 }

@@ -146,6 +146,27 @@ TEST_F(SSHSocket, DirectAndThroughProxies) {
     }
 }
 
+// A host whose program reads nothing: once the channel's window is used up, what is sent
+// waits in the channel, not in the link's queue, and the socket reports it as held back
+// so that a sender pacing itself by the queue (ZModem) stops too.
+TEST_F(SSHSocket, BytesWaitingForTheWindowAreHeldAbove) {
+    Sshd& sshd = SharedSshd();
+    SockLink link(home.filePath("known_hosts").toStdString(), user);
+    link.sock.Addr = "127.0.0.1";
+    link.sock.Port = std::to_string(sshd.Port());
+    link.sock.Connect();
+    ASSERT_TRUE(link.Type("stty raw -echo; echo asleep-$((6*7)); sleep 60\n"));
+    ASSERT_TRUE(link.WaitScreen("asleep-42")) << link.screen;
+    EXPECT_EQ(link.sock.BytesHeldAbove(), 0);
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(link.sock.Send(block.data(), int(block.size())), int(block.size()));
+    // The host's window is a few MiB at most: the rest stays in the channel.
+    EXPECT_TRUE(WaitFor([&] { return link.sock.BytesHeldAbove() > 2 * (1 << 20) && link.sock.BytesToWrite() == 0; }))
+        << link.sock.BytesHeldAbove() << " held, " << link.sock.BytesToWrite() << " queued";
+    EXPECT_LE(link.sock.BytesHeldAbove(), 8 << 20);
+    link.sock.Abort();
+}
+
 TEST_F(SSHSocket, StoredPasswordOnceThenTheDialog) {
     Sshd& sshd = SharedSshd();
     SockLink link(home.filePath("known_hosts").toStdString(), user);
