@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 namespace testkit {
 
@@ -88,6 +91,16 @@ inline int LoudSamples(const QByteArray& raw, int level) {
         if (std::abs(s) > level) ++n;
     }
     return n;
+}
+
+// The body of main for test programs whose sounds go to the private server: it starts
+// before the application, since the sound layer reads PULSE_SERVER once.
+inline int RunWidgetTestsWithPulse(int argc, char** argv, PulsePeer*& peer) {
+    PulsePeer pulse;
+    peer = &pulse;
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
 
 }  // namespace testkit

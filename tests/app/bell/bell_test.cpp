@@ -14,7 +14,7 @@
 #include "app/ui/traynotice.h"
 #include "common/paneltest.h"
 #include "platform/files.h"
-#include "platform/sound/pulsepeer.h"
+#include "common/pulsepeer.h"
 #include "platform/sound/soundsink.h"
 #include "term/tnemulvt.h"
 

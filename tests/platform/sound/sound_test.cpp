@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "platform/sound/soundsink.h"
-#include "pulsepeer.h"
+#include "common/pulsepeer.h"
 
 using namespace norva;
 
