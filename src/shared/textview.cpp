@@ -91,6 +91,7 @@ void TTextView::SetColorList(TColorStringList* store) {
     left_ = top_ = 0;
     UpdateLayout();
     viewport()->update();
+    NoteSelection();
 }
 
 void TTextView::SetStrings(const std::vector<std::string>& lines) {
@@ -186,12 +187,20 @@ void TTextView::SelectAll() {
     selEnd_ = {LineLength(count - 1), count - 1};
     selMade_ = true;
     viewport()->update();
+    NoteSelection();
 }
 
 void TTextView::ClearSelection() {
     selMade_ = false;
     selStart_ = selEnd_ = TextPos{};
     viewport()->update();
+    NoteSelection();
+}
+
+void TTextView::NoteSelection() {
+    if (HasSelection() == notedSelection_) return;
+    notedSelection_ = !notedSelection_;
+    emit selectionChanged();
 }
 
 void TTextView::UpdateMetrics() {

@@ -108,6 +108,8 @@ public:
     TextPos SelStart() const { return selStart_; }
     TextPos SelEnd() const { return selEnd_; }
     bool SelectionMade() const { return selMade_; }
+    // A selection is made and holds at least one character.
+    bool HasSelection() const { return selMade_ && selStart_ != selEnd_; }
     bool BlinkPhase() const { return blinkOn_; }
 
     // One step of the blink timer: flips the phase and repaints the blinking cells.
@@ -120,6 +122,9 @@ signals:
     void doubleClicked();
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
     void keyPress(const QString& text);
+    // HasSelection() changed, however the selection was made or dropped (keys, mouse,
+    // SelectAll, a new text).
+    void selectionChanged();
     // The bytes of the link double-clicked.
     void clickLink(const QByteArray& link);
 
@@ -168,6 +173,8 @@ private:
     int caretCol_ = 0, caretRow_ = 0, caretX_ = 0;
     TextPos selStart_, selEnd_;
     bool selMade_ = false;
+    bool notedSelection_ = false;  // HasSelection() as last told by selectionChanged
+    void NoteSelection();
     bool dragging_ = false;
     bool blinkOn_ = true;
     bool caretShown_ = true;

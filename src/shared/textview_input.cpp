@@ -82,6 +82,7 @@ void TTextView::mousePressEvent(QMouseEvent* event) {
             viewport()->update();
         }
     }
+    NoteSelection();
     emit mouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
 }
 
@@ -104,6 +105,7 @@ void TTextView::mouseMoveEvent(QMouseEvent* event) {
     selEnd_ = {caretCol_, caretRow_};
     selMade_ = selEnd_ != selStart_;
     if (selEnd_ != old) RedrawRows(old.row, selEnd_.row);
+    NoteSelection();
 }
 
 void TTextView::AutoScrollStep() {
@@ -135,6 +137,7 @@ void TTextView::AutoScrollStep() {
     selEnd_ = {caretCol_, caretRow_};
     selMade_ = selMade_ || selEnd_ != selStart_;
     viewport()->update();
+    NoteSelection();
 }
 
 void TTextView::mouseReleaseEvent(QMouseEvent* event) {
@@ -146,6 +149,7 @@ void TTextView::mouseReleaseEvent(QMouseEvent* event) {
         selMade_ = selMade_ || selEnd_ != selStart_;
         dragging_ = false;
         viewport()->update();
+        NoteSelection();
     }
     if (viewport()->rect().contains(pos)) emit clicked();
 }

@@ -160,6 +160,8 @@ public:
     void StartCapture(QObject* sender);
     void NextArticle();
     void PrevArticle();
+    // False on a ZModem site, where the batches are not offered (its notice is shown).
+    bool BatchOffered();
     void BatchCapture(int count);
     void BatchSave(const std::string& keyword, int count);
     std::string GetThreadKeyword();

@@ -224,12 +224,17 @@ bool TTnEmulVTPanel::WaitArticleDone(int64_t since) {
     return true;
 }
 
-bool TTnEmulVTPanel::BeginBatch() {
+bool TTnEmulVTPanel::BatchOffered() {
     if (Site.IsBBS && Site.ZModem) {
         TheDesktop().MessageBox(this, "NORVA", "This function is under construction.", QMessageBox::Ok,
                                 QMessageBox::Ok, QMessageBox::Information);
         return false;
     }
+    return true;
+}
+
+bool TTnEmulVTPanel::BeginBatch() {
+    if (!BatchOffered()) return false;
     TAnsiReadForm* reader = AnsiReadForm();
     if (CaptureBusy() || !reader) return false;
     batching_ = true;

@@ -124,11 +124,8 @@ TAnsiReadForm::TAnsiReadForm(QObject* owner) : QMainWindow(nullptr), ui_(std::ma
     connect(BatchList, &QComboBox::activated, this, &TAnsiReadForm::BatchListChange);
     connect(TextView1, &TTextView::clicked, this, [this] { TextView1->setFocus(); });
     connect(TextView1, &TTextView::clickLink, this, &TAnsiReadForm::TextView1ClickLink);
-    // The copy commands follow the selection (checked whenever the view is used).
-    for (auto sig : {&TTextView::clicked, &TTextView::doubleClicked})
-        connect(TextView1, sig, this, &TAnsiReadForm::acCopyUpdate);
-    connect(TextView1, &TTextView::mouseDown, this, [this] { acCopyUpdate(); });
-    connect(PopupMenu2, &QMenu::aboutToShow, this, &TAnsiReadForm::acCopyUpdate);
+    // The copy commands follow the selection, however it was made or dropped.
+    connect(TextView1, &TTextView::selectionChanged, this, &TAnsiReadForm::acCopyUpdate);
     acCopyUpdate();
 
     FileDrop1 = new TFileDrop(this);
@@ -278,12 +275,18 @@ void TAnsiReadForm::btnNextClick() {
 }
 
 void TAnsiReadForm::acCopyUpdate() {
-    const bool sel = TextView1->SelectionMade() && TextView1->SelStart() != TextView1->SelEnd();
+    const bool sel = TextView1->HasSelection();
     acCopy->setEnabled(sel);
     acAnsiCopy->setEnabled(sel);
 }
 
+bool TAnsiReadForm::BatchBusy() const { return batchPanel_ && batchPanel_->CaptureBusy(); }
+
+bool TAnsiReadForm::Refused(TTnEmulVTPanel* panel) const { return BatchBusy() || (panel && panel->CaptureBusy()); }
+
 void TAnsiReadForm::SaveZendrixClick(bool realClick) {
+    // The running batch is handed over whole when it ends.
+    if (BatchBusy()) return;
     // The batch stays listed until it is handed over.
     if (!HandOverPending("")) return;
     ClearBatch();
@@ -294,17 +297,21 @@ void TAnsiReadForm::SaveZendrixClick(bool realClick) {
 
 void TAnsiReadForm::mnNext20Click() {
     QPointer<TTnEmulVTPanel> panel = Panel;
-    if (panel) {
+    // A batch or capture that runs goes on: nothing is handed over or cleared.
+    if (Refused(panel)) return;
+    if (panel && panel->BatchOffered()) {
         TThreadOptForm dlg(this);
         dlg.lblKeyStr->hide();
         dlg.edKeyStr->hide();
         dlg.setWindowTitle("連接下載");
-        if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel && HandOverPending("")) {
+        if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel && !Refused(panel) && HandOverPending("")) {
             const int count = dlg.edMaxThread->value();
             TextView1->setFocus();
             ClearBatch();
             QApplication::setOverrideCursor(Qt::WaitCursor);
+            batchPanel_ = panel;
             panel->BatchCapture(count);
+            batchPanel_ = nullptr;
             WriteDigestSection("Continuous: " + std::to_string(count) + " Posts");
             QApplication::restoreOverrideCursor();
         }
@@ -314,19 +321,22 @@ void TAnsiReadForm::mnNext20Click() {
 
 void TAnsiReadForm::mnThreadClick() {
     QPointer<TTnEmulVTPanel> panel = Panel;
-    if (panel) {
+    if (Refused(panel)) return;
+    if (panel && panel->BatchOffered()) {
         TThreadOptForm dlg(this);
         const std::string keyword = panel->GetThreadKeyword();
         const QString shown = Big5ToUnicode(WholePairs(keyword));
         dlg.edKeyStr->setText(shown);
-        if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel) {
+        if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel && !Refused(panel)) {
             // The subject as it was read, unless the user changed it.
             const std::string key = dlg.edKeyStr->text() == shown ? keyword : UnicodeToBig5(dlg.edKeyStr->text());
             if (HandOverPending(key)) {
                 ClearBatch();
                 QApplication::setOverrideCursor(Qt::WaitCursor);
                 TextView1->setFocus();
+                batchPanel_ = panel;
                 panel->BatchSave(key, dlg.edMaxThread->value());
+                batchPanel_ = nullptr;
                 WriteDigestSection("Keyword: " + key);
                 QApplication::restoreOverrideCursor();
             }

@@ -88,6 +88,7 @@ public:
     void btnNextClick();
     void acCopyUpdate();
     // realClick: pressed by the user (the viewer is started); false for the program's own calls.
+    // Refused while a batch runs.
     void SaveZendrixClick(bool realClick = true);
     void mnNext20Click();
     void mnThreadClick();
@@ -99,6 +100,8 @@ public:
     int BatchCount() const { return static_cast<int>(batch_.size()); }
     const std::vector<TBatchEntry>& Batch() const { return batch_; }
     void ClearBatch();
+    // A batch command of this reader runs (its tab has not ended it).
+    bool BatchBusy() const;
 
     // --- components ---------------------------------------------------------------------
     QToolBar* ToolBar1 = nullptr;
@@ -122,9 +125,12 @@ private:
     QString SaveName(const QString& caption);
     void Report(const QString& text);
     bool HandOverPending(std::string_view label);
+    // A batch command is refused while a batch runs or the tab captures.
+    bool Refused(TTnEmulVTPanel* panel) const;
 
     std::unique_ptr<Ui::TAnsiReadForm> ui_;
     std::vector<TBatchEntry> batch_;
+    QPointer<TTnEmulVTPanel> batchPanel_;   // the tab running this reader's batch
 };
 
 // The program's one reader (set by the reader itself; null before it is created and

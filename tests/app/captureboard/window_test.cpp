@@ -1,12 +1,19 @@
 // The capture commands of the main window against the scripted board: the tool bar's
 // command takes the article at the caret, the tab menu's the right-clicked entry, both on
-// the current tab; the reader follows the current tab.
+// the current tab; the reader follows the current tab; a batch command while a batch runs
+// is refused whole.
 #include "boardsession.h"
 
 #include "app/ui/tnform.h"
 
+#include <QAction>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -75,4 +82,95 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     EXPECT_TRUE(errors.empty());
     for (TTnEmulVTPanel* p : {first.data(), second.data()})
         if (p) p->Abort();
+}
+
+namespace {
+
+// Python's own ini reader over the hand-over file: "section key=value" lines.
+QString ReadWithConfigParser(const std::string& path) {
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c",
+                                 "import configparser,sys\n"
+                                 "c=configparser.RawConfigParser(strict=True)\n"
+                                 "c.optionxform=str\n"
+                                 "c.read(sys.argv[1],encoding='cp950')\n"
+                                 "for s in c.sections():\n"
+                                 "  for k,v in c.items(s): print(s,k+'='+v)\n",
+                                 QString::fromStdString(path)});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+}  // namespace
+
+TEST(CaptureWindow, ABatchCommandWhileABatchRunsIsRefusedWhole) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    // 連續下載 of three runs; once its first article is filed the user presses a second
+    // command. The batch goes on and is handed over as one section of three posts.
+    enum Second { kContinuous, kSameSubject, kZendrix };
+    for (Second second : {kContinuous, kSameSubject, kZendrix}) {
+        RecordingDesktop desk;
+        desk.RealSleep = true;
+        std::vector<QString> errors;
+        TheDesktop().ShowError = [&](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
+        for (const char* f : {"norva.ini", "norva.str", "norva2zendrix.ini"})
+            QFile::remove(QString::fromStdString(ProgramFolder() + f));
+        QDir(QString::fromStdString(ProgramFolder() + "archive")).removeRecursively();
+        FakeBoard board("articles", "big5", {"--board", "kind=0,pages=1,articles=6"});
+        ASSERT_GT(board.Port(), 0);
+        TTelnetForm w;
+        w.show();
+        TAnsiReadForm reader;
+        w.CurrentSite = paneltest::BoardSite(board.Port());
+        w.ConnectSite();
+        QPointer<TTnEmulVTPanel> panel = w.GetCurrentPanel();
+        ASSERT_TRUE(panel);
+        auto listBack = [&] { return !panel->CaptureBusy() && IsArticleList(panel->Emulator->Screen, 0); };
+        ASSERT_TRUE(board.WaitFor(listBack)) << second;
+        // The user reads the first article, which brings the reader up for this tab.
+        EXPECT_TRUE(w.RunAction(Act::acFullRead2));
+        ASSERT_TRUE(board.WaitFor([&] { return Count(board.Received(), "\x1bOD") == 1 && listBack(); })) << second;
+        ASSERT_EQ(reader.Panel, panel) << second;
+        int dialogs = 0;
+        desk.Dialog = [&](QDialog* d) {
+            ++dialogs;
+            if (auto* spin = d->findChild<QSpinBox*>("edMaxThread")) spin->setValue(3);
+            return int(QDialog::Accepted);
+        };
+        bool pressed = false;
+        QTimer press;
+        press.setInterval(20);
+        QObject::connect(&press, &QTimer::timeout, &reader, [&] {
+            if (reader.BatchCount() < 1) return;
+            press.stop();
+            pressed = true;
+            if (second == kContinuous) reader.mnNext20->trigger();
+            else if (second == kSameSubject) reader.mnThread->trigger();
+            else reader.SaveZendrix->click();
+        });
+        press.start();
+        reader.mnNext20->trigger();
+        ASSERT_TRUE(testkit::WaitFor([&] { return pressed && !panel->CaptureBusy() && !reader.BatchBusy(); }, 30000))
+            << second;
+        EXPECT_EQ(dialogs, 1) << second;           // the second command asked nothing
+        EXPECT_TRUE(desk.started.empty()) << second;  // nor started the viewer
+        ASSERT_EQ(reader.BatchCount(), 3) << second;   // the batch stays listed, whole
+        QString expect = "CURRENT SECTIONNUM=1\nSECTION1 SECTIONNAME=*: Continuous: 3 Posts\nSECTION1 POSTNUM=3\n";
+        for (int i = 0; i < 3; ++i) {
+            const TBatchEntry& e = reader.Batch()[size_t(i)];
+            expect += QString("SECTION1 POSTNAME%1=%2\nSECTION1 POSTTITLE%1=%3\n")
+                          .arg(i).arg(QString::fromStdString(e.FileName), Big5ToUnicode(e.Title));
+        }
+        QString got = ReadWithConfigParser(ProgramFolder() + "norva2zendrix.ini");
+        got.replace(QRegularExpression("SECTIONNAME=[^\n]*(: Continuous)"), "SECTIONNAME=*\\1");
+        // The order configparser lists: CURRENT where the file has it.
+        QStringList lines = got.split('\n', Qt::SkipEmptyParts), want = expect.split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        want.sort();
+        EXPECT_EQ(lines, want) << second << "\n" << got.toStdString();
+        EXPECT_EQ(Count(board.Received(), "\x1bOB"), 3u) << second;
+        EXPECT_EQ(reader.Batch()[0].Title, ArticleLine(2, 2).substr(6)) << second;
+        EXPECT_TRUE(errors.empty()) << second;
+        panel->Abort();
+    }
 }

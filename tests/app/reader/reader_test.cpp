@@ -11,7 +11,13 @@
 #include "shared/textview.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -28,6 +34,8 @@
 #include <memory>
 
 using namespace norva;
+
+extern bool g_haveX;
 
 namespace {
 
@@ -173,6 +181,17 @@ TEST(Reader, BatchCommandsDialogAndIndicator) {
                                                   "NORVA|This function is under construction."}));
     EXPECT_FALSE(panel.BatchRunning);
     EXPECT_EQ(r.form->Indicator(), TAnsiReadForm::kNavy);
+    // ... refused there before anything else: no dialog, a pending batch neither handed
+    // over nor cleared.
+    r.Show();
+    ASSERT_TRUE(r.form->SaveArticleToArchive(""));
+    r.form->mnNext20Click();
+    r.form->mnThreadClick();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(r.desk.boxes.size(), 4u);
+    EXPECT_EQ(r.HandOver(), ini);
+    EXPECT_EQ(r.form->BatchCount(), 1);
+    panel.Site.ZModem = 0;
 
     // Cancelled: nothing handed over, navy all the same.
     r.desk.Dialog = [](QDialog*) { return int(QDialog::Rejected); };
@@ -251,4 +270,60 @@ TEST(Reader, AnOpenReaderNeverKeepsTheProgramRunning) {
     // Closing the reader only hides it.
     EXPECT_FALSE(r.form->close());
     EXPECT_TRUE(r.form->isHidden());
+}
+
+TEST(Reader, CopyCommandsFollowTheSelectionHoweverItIsMade) {
+    // Each way of selecting, as the user takes it on the shown reader: the tool bar's 全選,
+    // 全選 from the view's menu, Ctrl+A in the view, a drag over the text. The copy
+    // commands come alive with it, copy what is selected, and grey again when a click
+    // in the view or a new text drops the selection.
+    if (!g_haveX) GTEST_SKIP() << "no Xvfb";
+    enum Way { kToolBar, kViewMenu, kCtrlA, kDrag };
+    for (Way way : {kToolBar, kViewMenu, kCtrlA, kDrag}) {
+        Reader r;
+        TAnsiReadForm& f = *r.form;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f)) << way;
+        r.Show();
+        QWidget* copyButton = f.ToolBar1->widgetForAction(f.acCopy);
+        QWidget* ansiButton = f.ToolBar1->widgetForAction(f.acAnsiCopy);
+        ASSERT_TRUE(copyButton && ansiButton) << way;
+        auto alive = [&] {
+            return f.acCopy->isEnabled() && f.acAnsiCopy->isEnabled() && copyButton->isEnabled() && ansiButton->isEnabled();
+        };
+        EXPECT_FALSE(f.acCopy->isEnabled() || f.acAnsiCopy->isEnabled()) << way;
+        QWidget* view = f.TextView1->viewport();
+        const int h = f.TextView1->LineHeight(), w = f.TextView1->CharWidth();
+        switch (way) {
+        case kToolBar: QTest::mouseClick(f.ToolBar1->widgetForAction(f.acSelectAll), Qt::LeftButton); break;
+        case kViewMenu: {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(w, h / 2), view->mapToGlobal(QPoint(w, h / 2)));
+            QCoreApplication::sendEvent(view, &menu);
+            ASSERT_TRUE(testkit::WaitFor([&] { return f.PopupMenu2->isVisible(); }, 5000)) << way;
+            QTest::mouseClick(f.PopupMenu2, Qt::LeftButton, {}, f.PopupMenu2->actionGeometry(f.acSelectAll).center());
+            break;
+        }
+        case kCtrlA: QTest::keyClick(f.TextView1, Qt::Key_A, Qt::ControlModifier); break;
+        case kDrag:
+            QTest::mousePress(view, Qt::LeftButton, {}, QPoint(w / 2, h / 2));
+            QTest::mouseMove(view, QPoint(w * 9 / 2, h * 5 / 2));
+            QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(w * 9 / 2, h * 5 / 2));
+            break;
+        }
+        EXPECT_TRUE(alive()) << way;
+        if (const QString shots = qEnvironmentVariable("NORVA_SHOT_DIR"); !shots.isEmpty() && way == kCtrlA)
+            f.grab().save(QDir(shots).filePath("reader-select-all.png"));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(copyButton, Qt::LeftButton);
+        const QString copied = QGuiApplication::clipboard()->text();
+        EXPECT_TRUE(copied.startsWith(QString::fromUtf8("作者"))) << way << " " << copied.toStdString();
+        EXPECT_EQ(copied.contains(QString::fromUtf8("普通")), way != kDrag) << way << " " << copied.toStdString();
+
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(w / 2, h / 2));  // a click drops it
+        EXPECT_FALSE(f.acCopy->isEnabled() || f.acAnsiCopy->isEnabled() || copyButton->isEnabled()) << way;
+        f.TextView1->SelectAll();
+        ASSERT_TRUE(alive()) << way;
+        r.Show();  // so does a new text
+        EXPECT_FALSE(f.acCopy->isEnabled() || f.acAnsiCopy->isEnabled()) << way;
+    }
 }
