@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace peers {
 
@@ -44,24 +45,42 @@ private:
     }
 };
 
-// sshd with a DSA host key and the legacy algorithms switched on, plus extra config.
+// A host key for sshd: ssh-keygen's type and size (0: its default).
+struct HostKeySpec {
+    const char* type;
+    int bits = 0;
+};
+
+// sshd on a loopback port. The default one has a DSA host key and the legacy algorithms
+// switched on (plus extra config); the other keeps Debian's stock algorithms, with the
+// host keys given, extra config and extra sshd arguments ("-o KexAlgorithms=...").
 class Sshd {
 public:
     explicit Sshd(const std::string& extraConfig = {});
+    Sshd(const std::vector<HostKeySpec>& keys, const std::string& extraConfig, const QStringList& sshdArgs = {});
     ~Sshd();
     bool Ok() const { return ok_; }
     const std::string& Error() const { return error_; }
     int Port() const { return port_; }
-    std::string HostKeyBlob() const { return blob_; }      // as sent in KEXDH_REPLY
-    std::string HostFingerprint() const { return fp_; }    // ssh-keygen -l output
+    // The host key of that key type ("ssh-ed25519", ...; empty: the first one) as sent in
+    // the key exchange, and its fingerprint as ssh-keygen -l prints it.
+    std::string HostKeyBlob(const std::string& type = {}) const { return Find(type).blob; }
+    std::string HostFingerprint(const std::string& type = {}) const { return Find(type).fingerprint; }
     QString Dir() const { return dir_.path(); }
 
 private:
+    struct KeyInfo {
+        std::string type, file, blob, fingerprint;
+    };
+    void Launch(const std::vector<HostKeySpec>& keys, const std::string& config, const QStringList& sshdArgs);
+    const KeyInfo& Find(const std::string& type) const;
+
     QTemporaryDir dir_;
     QProcess proc_;
     int port_ = 0;
     bool ok_ = false;
-    std::string error_, blob_, fp_;
+    std::string error_;
+    std::vector<KeyInfo> keys_;
 };
 
 // Serves the event loop until pred holds or the limit passes.
@@ -108,28 +127,64 @@ inline void TestUser::Remove() {
     g_user = {};
 }
 
+// The private key file of that spec, made once per test program (RSA keys take a while).
+inline std::string HostKeyFile(const HostKeySpec& spec, std::string* error) {
+    static QTemporaryDir dir;
+    const QString file = dir.filePath(QString("host_%1_%2").arg(spec.type).arg(spec.bits));
+    if (QFile::exists(file)) return file.toStdString();
+    QStringList args{"-q", "-t", spec.type, "-N", "", "-f", file};
+    if (spec.bits) args << "-b" << QString::number(spec.bits);
+    if (Run("ssh-keygen", args) != 0) {
+        *error = std::string("ssh-keygen -t ") + spec.type + " failed";
+        return {};
+    }
+    return file.toStdString();
+}
+
 inline Sshd::Sshd(const std::string& extraConfig) {
+    Launch({{"dsa"}},
+           "HostKeyAlgorithms +ssh-dss\nKexAlgorithms +diffie-hellman-group1-sha1\n"
+           "Ciphers +3des-cbc\nMACs +hmac-sha1\n" + extraConfig,
+           {});
+}
+
+inline Sshd::Sshd(const std::vector<HostKeySpec>& keys, const std::string& extraConfig, const QStringList& sshdArgs) {
+    Launch(keys, extraConfig, sshdArgs);
+}
+
+inline const Sshd::KeyInfo& Sshd::Find(const std::string& type) const {
+    static const KeyInfo none;
+    for (const auto& k : keys_)
+        if (type.empty() || k.type == type) return k;
+    return none;
+}
+
+inline void Sshd::Launch(const std::vector<HostKeySpec>& keys, const std::string& config, const QStringList& sshdArgs) {
     if (!QFile::exists("/usr/sbin/sshd")) {
         error_ = "/usr/sbin/sshd is not installed";
         return;
     }
-    const QString key = dir_.filePath("host_dsa");
-    if (Run("ssh-keygen", {"-q", "-t", "dsa", "-N", "", "-f", key}) != 0) {
-        error_ = "ssh-keygen -t dsa failed";
-        return;
+    std::string hostKeys;
+    for (const auto& spec : keys) {
+        KeyInfo k;
+        k.file = HostKeyFile(spec, &error_);
+        if (k.file.empty()) return;
+        const QString file = QString::fromStdString(k.file);
+        QByteArray fp;
+        Run("ssh-keygen", {"-lf", file + ".pub"}, &fp);
+        k.fingerprint = fp.split(' ').value(1).toStdString();
+        QFile pub(file + ".pub");
+        pub.open(QIODevice::ReadOnly);
+        const QList<QByteArray> fields = pub.readAll().split(' ');
+        k.type = fields.value(0).toStdString();
+        k.blob = QByteArray::fromBase64(fields.value(1)).toStdString();
+        hostKeys += "HostKey " + k.file + "\n";
+        keys_.push_back(std::move(k));
     }
-    QByteArray fp;
-    Run("ssh-keygen", {"-lf", key + ".pub"}, &fp);
-    fp_ = fp.split(' ').value(1).toStdString();
-    QFile pub(key + ".pub");
-    pub.open(QIODevice::ReadOnly);
-    blob_ = QByteArray::fromBase64(pub.readAll().split(' ').value(1)).toStdString();
-    const std::string cfg = "HostKey " + key.toStdString() +
-                            "\nHostKeyAlgorithms +ssh-dss\nKexAlgorithms +diffie-hellman-group1-sha1\n"
-                            "Ciphers +3des-cbc\nMACs +hmac-sha1\nPidFile none"
+    const std::string cfg = hostKeys + "PidFile none"
                             "\nUsePAM no\nPasswordAuthentication yes\nKbdInteractiveAuthentication no\n"
                             "PubkeyAuthentication no\nStrictModes no\nUseDNS no\nLogLevel QUIET\n"
-                            "MaxAuthTries 10\n" + extraConfig + "\n";
+                            "MaxAuthTries 10\n" + config + "\n";
     QFile f(dir_.filePath("sshd_config"));
     f.open(QIODevice::WriteOnly);
     f.write(cfg.data(), qint64(cfg.size()));
@@ -142,7 +197,9 @@ inline Sshd::Sshd(const std::string& extraConfig) {
     proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     port_ = testkit::StartReportingPort(
         proc_, "/usr/bin/python3",
-        {NORVA_SOURCE_DIR "/tests/peers/inetd.py", "--", "/usr/sbin/sshd", "-i", "-e", "-f", f.fileName()}, &error_);
+        QStringList{NORVA_SOURCE_DIR "/tests/peers/inetd.py", "--", "/usr/sbin/sshd", "-i", "-e", "-f", f.fileName()} +
+            sshdArgs,
+        &error_);
     if (!port_) return;
     // sshd reads its config per connection: one probe that sees its greeting proves it.
     QTcpSocket probe;

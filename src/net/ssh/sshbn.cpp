@@ -1,6 +1,7 @@
 // SSH crypto layer: big-number helpers.
 #include "net/ssh/sshbn.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
@@ -16,11 +17,18 @@ struct ParamFree { void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); } 
 }  // namespace
 
 EVP_PKEY* PublicKeyFromParams(const char* algorithm,
-                              std::initializer_list<std::pair<const char*, const BIGNUM*>> params) {
+                              std::initializer_list<std::pair<const char*, const BIGNUM*>> params,
+                              const char* group, std::string_view encodedPublic) {
     std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
     if (!bld) return nullptr;
     for (const auto& [name, value] : params)
         if (!OSSL_PARAM_BLD_push_BN(bld.get(), name, value)) return nullptr;
+    if (group && !OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, 0))
+        return nullptr;
+    if (!encodedPublic.empty() &&
+        !OSSL_PARAM_BLD_push_octet_string(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, encodedPublic.data(),
+                                          encodedPublic.size()))
+        return nullptr;
     std::unique_ptr<OSSL_PARAM, ParamFree> built(OSSL_PARAM_BLD_to_param(bld.get()));
     std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, algorithm, nullptr));
     EVP_PKEY* key = nullptr;

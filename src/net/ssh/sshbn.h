@@ -38,10 +38,12 @@ bool BNIsOdd(const BIGNUM* n);
 // (BN_num_bits(n) + 7) / 8.
 int BNByteLength(const BIGNUM* n);
 
-// A public key of the named algorithm ("RSA", "DSA") made from its big-number
-// parameters (OSSL_PKEY_PARAM_* names); the caller owns it. nullptr when the library
-// refuses the parameters or cannot allocate.
+// A public key of the named algorithm ("RSA", "DSA", "EC", "DH") made from its
+// big-number parameters (OSSL_PKEY_PARAM_* names), a named group ("P-256", "modp_2048")
+// and a public value in the library's encoded form (an EC point); the caller owns it.
+// nullptr when the library refuses the parameters or cannot allocate.
 EVP_PKEY* PublicKeyFromParams(const char* algorithm,
-                              std::initializer_list<std::pair<const char*, const BIGNUM*>> params);
+                              std::initializer_list<std::pair<const char*, const BIGNUM*>> params,
+                              const char* group = nullptr, std::string_view encodedPublic = {});
 
 }  // namespace norva

@@ -1,4 +1,4 @@
-// SSH crypto layer: SHA-1 and MD5 through EVP.
+// SSH crypto layer: SHA-1, SHA-2 and MD5 through EVP.
 #include "net/ssh/sshhash.h"
 
 #include "net/ssh/sshutil.h"
@@ -42,6 +42,12 @@ TSSHSHA1::TSSHSHA1() : TSSHEvpHash(EVP_sha1()) {}
 
 std::string TSSHSHA1::Digest(std::string_view bytes) {
     TSSHSHA1 h;
+    h.Update(bytes);
+    return h.Final();
+}
+
+std::string TSSHDigest::Digest(const EVP_MD* md, std::string_view bytes) {
+    TSSHDigest h(md);
     h.Update(bytes);
     return h.Final();
 }

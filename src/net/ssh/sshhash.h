@@ -1,4 +1,4 @@
-// SSH crypto layer: message digests (SHA-1, MD5) over the crypto library.
+// SSH crypto layer: message digests (SHA-1, SHA-2, MD5) over the crypto library.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +55,13 @@ public:
     // Takes over the other object's running state (to restart from a keyed HMAC state).
     void Assign(const TSSHSHA1& other) { CopyFrom(other); }
     static std::string Digest(std::string_view bytes);
+};
+
+// Any digest the library names (the SHA-2 digests of the newer key exchanges).
+class TSSHDigest final : public TSSHEvpHash {
+public:
+    explicit TSSHDigest(const EVP_MD* md) : TSSHEvpHash(md) {}
+    static std::string Digest(const EVP_MD* md, std::string_view bytes);
 };
 
 class TSSHMD5 final : public TSSHEvpHash {

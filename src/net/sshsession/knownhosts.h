@@ -6,10 +6,12 @@
 
 namespace norva {
 
-// One file, one entry a line: "<host>:<port> <key type> <base64 key blob>". The key
-// types are "ssh-dss" (the SSH-2 host-key blob as the server sends it) and "rsa1" (an
-// SSH-1 host key: string e, string n, both big-endian magnitudes). Lines that do not
-// parse are kept as they are when the file is rewritten, and never match.
+// One file, one entry a line: "<host>:<port> <key type> <base64 key blob>". The SSH-2
+// key types are those the blobs name, as OpenSSH writes them ("ssh-ed25519",
+// "ecdsa-sha2-nistp256/384/521", "ssh-rsa" whatever RSA signature was agreed, "ssh-dss"),
+// with the blob as the server sends it; "rsa1" is an SSH-1 host key (string e, string n,
+// both big-endian magnitudes). Each type of a host is an entry of its own. Lines that do
+// not parse are kept as they are when the file is rewritten, and never match.
 class TKnownHosts {
 public:
     enum class Match { Known, Unknown, Changed };

@@ -1,26 +1,83 @@
-// SSH-2 transport: diffie-hellman-group1-sha1 key exchange, host-key proof, key derivation.
+// SSH-2 transport: algorithm negotiation, the key exchanges, host-key proof, key derivation.
 #include "net/sshsession/ssh2session.h"
 
+#include "net/ssh/sshagree.h"
 #include "net/ssh/sshdes.h"
-#include "net/ssh/sshdsa.h"
 #include "net/ssh/sshhash.h"
+#include "net/ssh/sshhostkey.h"
 #include "net/ssh/sshmac.h"
 #include "net/ssh/sshmsg.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 namespace norva {
 
+// A key-exchange method: its name, the digest of its exchange hash and key derivation,
+// and its key agreement.
+struct TSSH2KexMethod {
+    const char* name;
+    const EVP_MD* (*digest)();
+    std::unique_ptr<TSSHKeyAgreement> (*agreement)();
+};
+
 namespace {
 
-constexpr const char* kKex = "diffie-hellman-group1-sha1";
-constexpr const char* kHostKey = "ssh-dss";
+// In order of preference; the old group-1 exchange stays last for the old hosts.
+const TSSH2KexMethod kKexMethods[] = {
+    {"curve25519-sha256", EVP_sha256, [] { return NewX25519Agreement(); }},
+    {"curve25519-sha256@libssh.org", EVP_sha256, [] { return NewX25519Agreement(); }},
+    {"ecdh-sha2-nistp256", EVP_sha256, [] { return NewECDHAgreement("P-256"); }},
+    {"ecdh-sha2-nistp384", EVP_sha384, [] { return NewECDHAgreement("P-384"); }},
+    {"ecdh-sha2-nistp521", EVP_sha512, [] { return NewECDHAgreement("P-521"); }},
+    {"diffie-hellman-group16-sha512", EVP_sha512, [] { return NewModpAgreement("modp_4096"); }},
+    {"diffie-hellman-group14-sha256", EVP_sha256, [] { return NewModpAgreement("modp_2048"); }},
+    {"diffie-hellman-group14-sha1", EVP_sha1, [] { return NewModpAgreement("modp_2048"); }},
+    {"diffie-hellman-group1-sha1", EVP_sha1, [] { return NewGroup1Agreement(); }},
+};
+
+// Host-key algorithms in order of preference (TSSHHostKey checks each one).
+const char* const kHostKeyAlgorithms[] = {
+    "ssh-ed25519",  "ecdsa-sha2-nistp256", "ecdsa-sha2-nistp384", "ecdsa-sha2-nistp521",
+    "rsa-sha2-512", "rsa-sha2-256",        "ssh-rsa",             "ssh-dss",
+};
+
 constexpr const char* kCipher = "3des-cbc";
 constexpr const char* kMac = "hmac-sha1";
 constexpr const char* kComp = "none";
 
+template <class Range, class Name> std::string JoinNames(const Range& items, Name name) {
+    std::string list;
+    for (const auto& item : items) {
+        if (!list.empty()) list += ',';
+        list += name(item);
+    }
+    return list;
+}
+
+std::string KexNames() {
+    return JoinNames(kKexMethods, [](const TSSH2KexMethod& m) { return m.name; });
+}
+std::string HostKeyNames() {
+    return JoinNames(kHostKeyAlgorithms, [](const char* n) { return n; });
+}
+
 std::string FirstName(std::string_view list) {
     return std::string(list.substr(0, list.find(',')));
+}
+
+// The error of a list with nothing in common: the text, then what the host offered.
+[[noreturn]] void NoAgreement(const char* error, std::string_view offered) {
+    throw ESSHError(std::string(error) + " (the host offers: " +
+                    (offered.empty() ? std::string("nothing") : std::string(offered)) + ")");
+}
+
+// The first of our names that the server's list also holds.
+template <class Range, class Name>
+const auto& Choose(const Range& ours, Name name, std::string_view theirs, const char* error) {
+    for (const auto& item : ours)
+        if (NameListHas(theirs, name(item))) return item;
+    NoAgreement(error, theirs);
 }
 
 }  // namespace
@@ -38,38 +95,43 @@ bool NameListHas(std::string_view list, std::string_view name) {
 TSSH2DHGSHA1Kex::TSSH2DHGSHA1Kex(TSSH2Session& session) : session_(session) {}
 TSSH2DHGSHA1Kex::~TSSH2DHGSHA1Kex() = default;
 
-std::string TSSH2DHGSHA1Kex::DeriveKey(const BIGNUM* k, const std::string& h, char letter,
-                                       const std::string& sessionId) {
+std::string TSSH2DHGSHA1Kex::Method() const { return method_ ? method_->name : ""; }
+
+std::string TSSH2DHGSHA1Kex::DeriveKey(const EVP_MD* md, const BIGNUM* k, const std::string& h, char letter,
+                                       const std::string& sessionId, size_t length) {
     TSSHBuffer kbuf(200);
     kbuf.PutMPInt2(k);
-    TSSHSHA1 sha;
-    sha.Update(kbuf.View());
-    sha.Update(h);
-    sha.Update(&letter, 1);
-    sha.Update(sessionId);
-    std::string out = sha.Final();
-    sha.Update(kbuf.View());
-    sha.Update(h);
-    sha.Update(out);
-    out += sha.Final();
+    TSSHDigest hash(md);
+    hash.Update(kbuf.View());
+    hash.Update(h);
+    hash.Update(&letter, 1);
+    hash.Update(sessionId);
+    std::string out = hash.Final();
+    while (out.size() < length) {
+        hash.Update(kbuf.View());
+        hash.Update(h);
+        hash.Update(out);
+        std::string more = hash.Final();
+        out += more;
+        OPENSSL_cleanse(more.data(), more.size());
+    }
     kbuf.Wipe();
+    if (out.size() > length) {
+        OPENSSL_cleanse(out.data() + length, out.size() - length);
+        out.resize(length);
+    }
     return out;
 }
 
-std::string TSSH2DHGSHA1Kex::ExchangeHash(const std::string& vc, const std::string& vs,
-                                          const std::string& ic, const std::string& is,
-                                          const std::string& ks, const BIGNUM* e,
-                                          const BIGNUM* f, const BIGNUM* k) {
-    TSSHBuffer b(int(vc.size() + vs.size() + ic.size() + is.size() + ks.size()) + 600);
-    b.PutString(vc);
-    b.PutString(vs);
-    b.PutString(ic);
-    b.PutString(is);
-    b.PutString(ks);
-    b.PutMPInt2(e);
-    b.PutMPInt2(f);
+std::string TSSH2DHGSHA1Kex::ExchangeHash(const EVP_MD* md, const std::string& vc, const std::string& vs,
+                                          const std::string& ic, const std::string& is, const std::string& ks,
+                                          const std::string& clientValue, const std::string& serverValue,
+                                          const BIGNUM* k) {
+    TSSHBuffer b(int(vc.size() + vs.size() + ic.size() + is.size() + ks.size() + clientValue.size() +
+                     serverValue.size()) + 600);
+    for (const std::string* s : {&vc, &vs, &ic, &is, &ks, &clientValue, &serverValue}) b.PutString(*s);
     b.PutMPInt2(k);
-    std::string h = TSSHSHA1::Digest(b.View());
+    std::string h = TSSHDigest::Digest(md, b.View());
     b.Wipe();
     return h;
 }
@@ -81,24 +143,26 @@ void TSSH2DHGSHA1Kex::ReadServerKexInit(TSSHPacketReceiver& r) {
     r.GetBytes(cookie, 16);
     const std::string kex = r.GetString();
     const std::string hostKey = r.GetString();
+    method_ = &Choose(kKexMethods, [](const TSSH2KexMethod& m) { return m.name; }, kex, "Can not agree kex");
+    hostKeyAlgorithm_ = Choose(kHostKeyAlgorithms, [](const char* n) { return n; }, hostKey,
+                               "Can not agree hostkey");
     struct Check {
         const char* name;
         const char* error;
     };
-    if (!NameListHas(kex, kKex)) throw ESSHError("Can not agree kex");
-    if (!NameListHas(hostKey, kHostKey)) throw ESSHError("Can not agree hostkey");
     const Check rest[] = {{kCipher, "Can not agree cipher"}, {kCipher, "Can not agree cipher"},
                           {kMac, "Can not agree hmac"},      {kMac, "Can not agree hmac"},
                           {kComp, "Can not agree compression"},
                           {kComp, "Can not agree compression"}};
     for (const auto& c : rest)
-        if (!NameListHas(r.GetString(), c.name)) throw ESSHError(c.error);
+        if (const std::string list = r.GetString(); !NameListHas(list, c.name)) NoAgreement(c.error, list);
     r.GetString();  // languages
     r.GetString();
     // A server that guessed and sent its first exchange packet already: when its
-    // guess is not ours, that packet is skipped (RFC 4253, 7).
+    // preferred method or host-key algorithm is not ours, that packet is skipped
+    // (RFC 4253, 7).
     const bool follows = r.GetBoolean();
-    ignoreGuess_ = follows && (FirstName(kex) != kKex || FirstName(hostKey) != kHostKey);
+    ignoreGuess_ = follows && (FirstName(kex) != kKexMethods[0].name || FirstName(hostKey) != kHostKeyAlgorithms[0]);
 }
 
 void TSSH2DHGSHA1Kex::SendKexInit() {
@@ -107,7 +171,8 @@ void TSSH2DHGSHA1Kex::SendKexInit() {
     uint8_t cookie[16];
     RandomBytes(cookie, 16);
     s.PutBytes(cookie, 16);
-    for (const char* list : {kKex, kHostKey, kCipher, kCipher, kMac, kMac, kComp, kComp, "", ""})
+    const std::string kex = KexNames(), hostKey = HostKeyNames();
+    for (const char* list : {kex.c_str(), hostKey.c_str(), kCipher, kCipher, kMac, kMac, kComp, kComp, "", ""})
         s.PutString(list);
     s.PutBoolean(false);
     s.PutUInt32(0);
@@ -117,20 +182,23 @@ void TSSH2DHGSHA1Kex::SendKexInit() {
 }
 
 void TSSH2DHGSHA1Kex::HandleReply(TSSHPacketReceiver& r) {
+    // KEXDH_REPLY and KEX_ECDH_REPLY: string K_S, the server's value (mpint f or string
+    // Q_S: the same framing), string signature.
     const std::string ks = r.GetString();
-    BNPtr f = NewBN();
-    r.GetMPInt(f.get());
+    const std::string serverValue = r.GetString();
     const std::string sig = r.GetString();
-    BNPtr k = dh_->ComputeSecret(f.get());
-    const std::string h = ExchangeHash(V_C, V_S, I_C, I_S, ks, dh_->PublicKey(), f.get(), k.get());
+    BNPtr k = agreement_->Agree(serverValue);
+    const EVP_MD* md = method_->digest();
+    const std::string h = ExchangeHash(md, V_C, V_S, I_C, I_S, ks, agreement_->ClientValue(),
+                                       agreement_->ServerValue(), k.get());
 
-    TSSHDSA dsa;
-    dsa.ReadPublicKey(ks);
-    if (!dsa.Verify(sig, h.data(), h.size()))
-        throw ESSHError("Host key signature verification failed");
+    const TSSHHostKey hostKey(ks);
+    if (hostKey.Type() != TSSHHostKey::KeyTypeOf(hostKeyAlgorithm_))
+        throw ESSHError("The server sent a " + hostKey.Type() + " host key for " + hostKeyAlgorithm_);
+    if (!hostKey.Verify(hostKeyAlgorithm_, sig, h)) throw ESSHError("Host key signature verification failed");
     if (firstExchange_) {
         std::string reason;
-        if (!session_.Host.AcceptHostKey(kHostKey, ks, reason)) throw ESSHError(reason);
+        if (!session_.Host.AcceptHostKey(hostKey.Type(), ks, reason)) throw ESSHError(reason);
         HostKey = ks;
         session_.SessionId = h;
     } else if (ks != HostKey) {
@@ -142,7 +210,7 @@ void TSSH2DHGSHA1Kex::HandleReply(TSSHPacketReceiver& r) {
     s.SendPacket();
 
     const std::string& sid = session_.SessionId;
-    auto key = [&](char letter) { return DeriveKey(k.get(), h, letter, sid); };
+    auto key = [&](char letter) { return DeriveKey(md, k.get(), h, letter, sid, 40); };
     newCipherOut_ = std::make_unique<TSSHDES3>();
     newCipherIn_ = std::make_unique<TSSHDES3>();
     newMacOut_ = std::make_unique<TSSH2MACSHA1>();
@@ -154,7 +222,7 @@ void TSSH2DHGSHA1Kex::HandleReply(TSSHPacketReceiver& r) {
     m = key('D'); newCipherIn_->SetKey(m.data()); OPENSSL_cleanse(m.data(), m.size());
     m = key('E'); newMacOut_->SetKey(m.data()); OPENSSL_cleanse(m.data(), m.size());
     m = key('F'); newMacIn_->SetKey(m.data()); OPENSSL_cleanse(m.data(), m.size());
-    dh_.reset();
+    agreement_.reset();
 
     // Packets after our NEWKEYS go out under the new keys.
     session_.CipherOut = std::move(newCipherOut_);
@@ -168,12 +236,12 @@ bool TSSH2DHGSHA1Kex::HandlePacket(TSSHPacketReceiver& r) {
         if (type != SSH2_MSG_KEXINIT) throw ESSHError("Protocol Error");
         ReadServerKexInit(r);
         if (!sentKexInit_) SendKexInit();
-        dh_ = std::make_unique<TSSHDH>();
-        dh_->GenerateKey(320);
+        agreement_ = method_->agreement();
         {
+            // KEXDH_INIT (mpint e) and KEX_ECDH_INIT (string Q_C) share number and framing.
             auto& s = session_.Sender;
             s.BeginPacket(SSH2_MSG_KEXDH_INIT);
-            s.PutMPInt(dh_->PublicKey());
+            s.PutString(agreement_->ClientValue());
             s.SendPacket();
         }
         State = 2;
@@ -201,7 +269,7 @@ bool TSSH2DHGSHA1Kex::HandlePacket(TSSHPacketReceiver& r) {
         return true;
     default:
         if (type != SSH2_MSG_KEXINIT) return false;
-        // The server asks for new keys: same algorithms, same states.
+        // The server asks for new keys: the lists are chosen again, same states.
         State = 1;
         return HandlePacket(r);
     }

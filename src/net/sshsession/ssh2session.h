@@ -1,5 +1,5 @@
-// SSH-2 client (RFC 4253/4252/4254): diffie-hellman-group1-sha1, ssh-dss, 3des-cbc,
-// hmac-sha1; password login; one "session" channel with a pty and a shell.
+// SSH-2 client (RFC 4253/4252/4254): key exchange and host-key proof, password login;
+// one "session" channel with a pty and a shell.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 
 #include "net/ssh/sshbn.h"
 #include "net/ssh/sshchannel.h"
-#include "net/ssh/sshdh.h"
 #include "net/ssh/sshpacket.h"
 #include "net/ssh/sshsession.h"
 #include "net/sshsession/sshauth.h"
@@ -52,8 +51,13 @@ private:
     TSSH2Session& ssh2_;
 };
 
+class TSSHKeyAgreement;
+struct TSSH2KexMethod;
+
 // The key exchange, first and repeated: a re-exchange the server starts runs the
-// same states and keeps the session id; the host key must stay the same.
+// same states and keeps the session id; the host key must stay the same. Each side's
+// lists name today's algorithms first and the old ones last; the method chosen is the
+// first of ours the server also offers (RFC 4253, 7.1).
 class TSSH2DHGSHA1Kex {
 public:
     explicit TSSH2DHGSHA1Kex(TSSH2Session& session);
@@ -68,13 +72,19 @@ public:
     bool SendingHeld() const { return State == 2; }
     bool InProgress() const { return State != 4; }
 
-    // K1 = SHA-1(mpint K, H, letter, session id), K2 = SHA-1(mpint K, H, K1): 40 bytes.
-    static std::string DeriveKey(const BIGNUM* k, const std::string& h, char letter,
-                                 const std::string& sessionId);
-    // SHA-1 over string V_C, V_S, I_C, I_S, K_S, mpint e, f, K.
-    static std::string ExchangeHash(const std::string& vc, const std::string& vs,
-                                    const std::string& ic, const std::string& is,
-                                    const std::string& ks, const BIGNUM* e, const BIGNUM* f,
+    // The names agreed by the latest exchange (empty before the server's KEXINIT).
+    std::string Method() const;
+    const std::string& HostKeyAlgorithm() const { return hostKeyAlgorithm_; }
+
+    // K1 = HASH(mpint K, H, letter, session id), Kn = HASH(mpint K, H, K1 ... Kn-1),
+    // joined and cut to `length` bytes (RFC 4253, 7.2), with the method's digest md.
+    static std::string DeriveKey(const EVP_MD* md, const BIGNUM* k, const std::string& h, char letter,
+                                 const std::string& sessionId, size_t length);
+    // HASH over string V_C, V_S, I_C, I_S, K_S, then the client's and the server's
+    // value (as strings of their bodies: the mpints e and f, or Q_C and Q_S), mpint K.
+    static std::string ExchangeHash(const EVP_MD* md, const std::string& vc, const std::string& vs,
+                                    const std::string& ic, const std::string& is, const std::string& ks,
+                                    const std::string& clientValue, const std::string& serverValue,
                                     const BIGNUM* k);
 
     uint8_t State = 1;
@@ -87,7 +97,9 @@ private:
     void HandleReply(TSSHPacketReceiver& r);
 
     TSSH2Session& session_;
-    std::unique_ptr<TSSHDH> dh_;
+    const TSSH2KexMethod* method_ = nullptr;
+    std::string hostKeyAlgorithm_;
+    std::unique_ptr<TSSHKeyAgreement> agreement_;
     std::string I_C, I_S;
     bool sentKexInit_ = false;
     bool firstExchange_ = true;

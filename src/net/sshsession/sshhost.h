@@ -21,8 +21,8 @@ public:
     virtual void ChannelData(const uint8_t* bytes, int len) = 0;
     // The shell has started (SSH-1 tells its owner a second time).
     virtual void FireSessionConnected(int error) = 0;
-    // The server's host key (type "ssh-dss" or "rsa1", and its blob), after it proved
-    // it holds the key. False refuses it: the session stops with ESSHError `reason`.
+    // The server's host key (its key type as known_hosts records it, "ssh-ed25519" ...
+    // "rsa1", and its blob), after it proved it holds the key. False refuses it: the session stops with ESSHError `reason`.
     virtual bool AcceptHostKey(const std::string& type, const std::string& blob,
                                std::string& reason) = 0;
     // A text the server shows before login (SSH-2 USERAUTH_BANNER).

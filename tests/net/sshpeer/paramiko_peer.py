@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""A second SSH-2 server for tests, on paramiko, offering only the legacy algorithms
-(diffie-hellman-group1-sha1, ssh-dss, 3des-cbc, hmac-sha1).
+"""A second SSH-2 server for tests, on paramiko, offering one algorithm per list: by
+default the legacy ones (diffie-hellman-group1-sha1, ssh-dss, 3des-cbc, hmac-sha1);
+"--kex NAME" names another key exchange, "--ed25519 FILE" serves that ssh-ed25519 host
+key (an OpenSSH private key file) instead of a fresh DSA one.
 
 Password login ("--password"), optional "--banner TEXT". The shell answers lines:
   rekey   the server starts a key re-exchange, then prints "rekeyed"
@@ -53,8 +55,8 @@ class Server(paramiko.ServerInterface):
 def handle(sock, opts):
     t = paramiko.Transport(sock)
     sec = t.get_security_options()
-    sec.kex = ("diffie-hellman-group1-sha1",)
-    sec.key_types = ("ssh-dss",)
+    sec.kex = (opts.kex,)
+    sec.key_types = (opts.key.get_name(),)
     sec.ciphers = ("3des-cbc",)
     sec.digests = ("hmac-sha1",)
     t.add_server_key(opts.key)
@@ -102,8 +104,13 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--password", default="secret")
     ap.add_argument("--banner", default="")
+    ap.add_argument("--kex", default="diffie-hellman-group1-sha1")
+    ap.add_argument("--ed25519", default="")
     opts = ap.parse_args()
-    opts.key = paramiko.DSSKey.generate(1024)
+    if opts.ed25519:
+        opts.key = paramiko.Ed25519Key(filename=opts.ed25519)
+    else:
+        opts.key = paramiko.DSSKey.generate(1024)
     ls = socket.socket()
     ls.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     ls.bind(("127.0.0.1", 0))

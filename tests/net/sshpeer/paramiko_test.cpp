@@ -1,5 +1,8 @@
-// SSH-2 against a second server implementation (paramiko) offering the same algorithms.
+// SSH-2 against a second server implementation (paramiko): the legacy algorithms, and
+// curve25519 with an ssh-ed25519 host key.
 #include "peers.h"
+
+#include "net/sshsession/ssh2session.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -72,6 +75,40 @@ TEST_F(Paramiko, WrongPasswordsEndWithTooManyTries) {
     EXPECT_TRUE(link.WaitClosed());
     EXPECT_EQ(link.prompts, 1);
     EXPECT_EQ(link.errors, std::vector<std::string>{"Too many tries"});
+}
+
+// paramiko's own curve25519 and Ed25519 code, independent of OpenSSH's: the exchange,
+// the signature, the fingerprint, and a re-exchange the server starts.
+TEST_F(Paramiko, Curve25519AndEd25519) {
+    const QString key = home.filePath("host_ed25519");
+    ASSERT_EQ(peers::Run("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", key}), 0);
+    QByteArray keygen;
+    peers::Run("ssh-keygen", {"-lf", key + ".pub"}, &keygen);
+    PyPeer peer(kPeer, {"--password", "s3cret", "--kex", "curve25519-sha256@libssh.org", "--ed25519", key});
+    ASSERT_NE(peer.port, 0) << peer.Log();
+    std::string type, fingerprint;
+    Link link(home.filePath("known_hosts").toStdString());
+    link.client.UserName = "bob";
+    link.client.Password = "s3cret";
+    link.client.ConfirmHostKey = [&](const std::string&, int, const std::string& t, const std::string& fp) {
+        type = t;
+        fingerprint = fp;
+        return true;
+    };
+    link.Connect("127.0.0.1", peer.port);
+    ASSERT_TRUE(link.WaitScreen("ready")) << link.screen << peer.Log();
+    EXPECT_EQ(type, "ssh-ed25519");
+    EXPECT_EQ(fingerprint, keygen.split(' ').value(1).toStdString());
+    auto* s2 = dynamic_cast<TSSH2Session*>(link.client.Session());
+    ASSERT_NE(s2, nullptr);
+    EXPECT_EQ(s2->Kex.Method(), "curve25519-sha256@libssh.org");
+    EXPECT_EQ(s2->Kex.HostKeyAlgorithm(), "ssh-ed25519");
+    for (const char* step : {"rekey", "after-rekey"}) {
+        link.Type(std::string(step) + "\r");
+        EXPECT_TRUE(link.WaitScreen(step == std::string("rekey") ? "rekeyed" : "echo:after-rekey"))
+            << link.screen << peer.Log();
+    }
+    EXPECT_TRUE(link.errors.empty()) << link.errors.front();
 }
 
 }  // namespace

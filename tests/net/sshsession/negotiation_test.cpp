@@ -1,5 +1,6 @@
 // The client side of the identification and algorithm negotiation, fed scripted bytes.
 #include "net/sshsession/knownhosts.h"
+#include "net/sshsession/ssh2session.h"
 #include "net/sshsession/sshclient.h"
 
 #include "net/ssh/sshmsg.h"
@@ -70,26 +71,43 @@ struct Scripted {
     void Feed(const std::string& s) { client.Feed(s.data(), int(s.size())); }
 };
 
+// Our first name that the server also offers wins, whatever the server's order; a list
+// with nothing in common ends with its error and what the host offered.
 TEST(Negotiation, AlgorithmListsMatchWholeNames) {
     struct Case {
         const char* name;
         void (*edit)(Lists&);
-        const char* error;  // nullptr: accepted (the client goes on to KEXDH_INIT)
+        const char* error;    // nullptr: accepted (the client goes on to its init message)
+        std::string offered;  // the list named in the error
+        const char* kex = "curve25519-sha256";
+        const char* hostKey = "ssh-ed25519";
     } cases[] = {
-        {"modern_server_with_legacy_enabled", [](Lists&) {}, nullptr},
-        {"no_group1_kex", [](Lists& l) { l.kex = "curve25519-sha256,diffie-hellman-group14-sha1"; },
-         "Can not agree kex"},
-        {"rsa_only_host_key", [](Lists& l) { l.hostKey = "ssh-rsa"; }, "Can not agree hostkey"},
+        {"modern_server_with_legacy_enabled", [](Lists&) {}, nullptr, ""},
+        {"our_order_not_the_servers",
+         [](Lists& l) {
+             l.kex = "diffie-hellman-group1-sha1,ecdh-sha2-nistp384,diffie-hellman-group14-sha256";
+             l.hostKey = "ssh-dss,ssh-rsa,rsa-sha2-256";
+         },
+         nullptr, "", "ecdh-sha2-nistp384", "rsa-sha2-256"},
+        {"only_the_old_ones", [](Lists& l) { l.kex = "diffie-hellman-group1-sha1"; l.hostKey = "ssh-dss"; },
+         nullptr, "", "diffie-hellman-group1-sha1", "ssh-dss"},
+        {"no_common_kex",
+         [](Lists& l) { l.kex = "sntrup761x25519-sha512@openssh.com,diffie-hellman-group-exchange-sha256"; },
+         "Can not agree kex", "sntrup761x25519-sha512@openssh.com,diffie-hellman-group-exchange-sha256"},
+        {"empty_kex_list", [](Lists& l) { l.kex = ""; }, "Can not agree kex", "nothing"},
+        {"certificates_only", [](Lists& l) { l.hostKey = "ssh-ed25519-cert-v01@openssh.com"; },
+         "Can not agree hostkey", "ssh-ed25519-cert-v01@openssh.com"},
         {"dss_certificate_is_not_dss",
-         [](Lists& l) { l.hostKey = "ssh-dss-cert-v01@openssh.com"; }, "Can not agree hostkey"},
+         [](Lists& l) { l.hostKey = "ssh-dss-cert-v01@openssh.com"; }, "Can not agree hostkey",
+         "ssh-dss-cert-v01@openssh.com"},
         {"no_3des_client_to_server", [](Lists& l) { l.cipherCS = "aes128-ctr"; },
-         "Can not agree cipher"},
+         "Can not agree cipher", "aes128-ctr"},
         {"no_3des_server_to_client", [](Lists& l) { l.cipherSC = "aes256-ctr,3des-cbc-x"; },
-         "Can not agree cipher"},
+         "Can not agree cipher", "aes256-ctr,3des-cbc-x"},
         {"etm_mac_is_not_hmac_sha1", [](Lists& l) { l.macCS = "hmac-sha1-etm@openssh.com"; },
-         "Can not agree hmac"},
-        {"no_mac_server_to_client", [](Lists& l) { l.macSC = "hmac-md5"; }, "Can not agree hmac"},
-        {"compression_required", [](Lists& l) { l.compCS = "zlib"; }, "Can not agree compression"},
+         "Can not agree hmac", "hmac-sha1-etm@openssh.com"},
+        {"no_mac_server_to_client", [](Lists& l) { l.macSC = "hmac-md5"; }, "Can not agree hmac", "hmac-md5"},
+        {"compression_required", [](Lists& l) { l.compCS = "zlib"; }, "Can not agree compression", "zlib"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,12 +117,20 @@ TEST(Negotiation, AlgorithmListsMatchWholeNames) {
         s.Feed("SSH-2.0-Scripted\r\n" + Packet(KexInit(l)));
         ASSERT_TRUE(s.sent.starts_with("SSH-2.0-NorvaSSH\r\n"));
         if (c.error) {
-            EXPECT_EQ(s.errors, std::vector<std::string>{c.error});
+            EXPECT_EQ(s.errors, std::vector<std::string>{std::string(c.error) + " (the host offers: " + c.offered + ")"});
             EXPECT_EQ(s.closeRequests, 1);
         } else {
             EXPECT_TRUE(s.errors.empty()) << s.errors.front();
-            // Our KEXINIT, then KEXDH_INIT.
-            EXPECT_NE(s.sent.find("diffie-hellman-group1-sha1"), std::string::npos);
+            // Our KEXINIT offers today's methods first and the old one last.
+            EXPECT_NE(s.sent.find("curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp256"),
+                      std::string::npos);
+            EXPECT_NE(s.sent.find("diffie-hellman-group14-sha1,diffie-hellman-group1-sha1"), std::string::npos);
+            EXPECT_NE(s.sent.find("ssh-ed25519,ecdsa-sha2-nistp256"), std::string::npos);
+            EXPECT_NE(s.sent.find("rsa-sha2-512,rsa-sha2-256,ssh-rsa,ssh-dss"), std::string::npos);
+            auto* s2 = dynamic_cast<TSSH2Session*>(s.client.Session());
+            ASSERT_NE(s2, nullptr);
+            EXPECT_EQ(s2->Kex.Method(), c.kex);
+            EXPECT_EQ(s2->Kex.HostKeyAlgorithm(), c.hostKey);
             EXPECT_EQ(s.closeRequests, 0);
         }
     }
