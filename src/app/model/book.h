@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QString>
+
 #include "app/model/siterecord.h"
 
 namespace norva {
@@ -52,8 +54,9 @@ struct TBookListener {
     std::function<void(TBookNode* node)> NodeDetailsShown;
 };
 
-// Where the book tells the user of a failed save or a damaged file set aside (UTF-8).
-using TBookNotice = std::function<void(const std::string& text)>;
+// Where the book tells the user of a failed save or a damaged file set aside. The text is
+// made once, where the notice arises; whoever shows it shows it as it is.
+using TBookNotice = std::function<void(const QString& text)>;
 
 // Drop zones on a target row: its icon or text, its indent (left of the icon), elsewhere.
 enum class TDropZone { OnNode, Indent, Elsewhere };
@@ -163,6 +166,8 @@ private:
     std::vector<std::unique_ptr<TBookNode>> roots_;
     TBookNode* selected_ = nullptr;
     std::string badPath_;  // a file that was not read whole
+    // OnNotice with a text of UTF-8 (the messages and the paths both are).
+    void Notify(const std::string& utf8) const;
 };
 
 // The main window's look-up by name: a book read afresh; the first site of that name is

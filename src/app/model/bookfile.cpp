@@ -224,10 +224,13 @@ bool TAddressBook::SaveBookToFile(const std::string& path, std::string* error) {
             return false;
         }
         badPath_.clear();
-        if (OnNotice)
-            OnNotice("地址簿 " + path + " 未能完整讀出，原檔已改名為 " + path + ".bad");
+        Notify("地址簿 " + path + " 未能完整讀出，原檔已改名為 " + path + ".bad");
     }
     return saver.stg.Commit(error);
+}
+
+void TAddressBook::Notify(const std::string& utf8) const {
+    if (OnNotice) OnNotice(QString::fromStdString(utf8));
 }
 
 bool TAddressBook::SaveBook() {
@@ -235,7 +238,7 @@ bool TAddressBook::SaveBook() {
     const std::string path = GetDataFolder() + kFileName;
     std::string error;
     if (SaveBookToFile(path, &error)) return true;
-    if (OnNotice) OnNotice("地址簿無法儲存 (" + path + ": " + error + ")，原檔未變");
+    Notify("地址簿無法儲存 (" + path + ": " + error + ")，原檔未變");
     return false;
 }
 

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "app/model/fieldtext.h"
 #include "app/model/global.h"
 #include "platform/codepage.h"
 #include "platform/fonts/fontalias.h"
@@ -36,12 +37,12 @@ std::optional<std::string> StrictBig5(const QString& text) {
     return FromUnicodeStrict(text, CodePage::Big5);
 }
 
-// The Big5 bytes of text, cut to n bytes at a character boundary.
+// The Big5 bytes of text, cut to n bytes at a character boundary. Text Big5 cannot hold
+// leaves the field as it was (OK refuses such text first).
 template <std::size_t N>
 void Store(ShortString<N>& field, const QString& text) {
-    std::optional<std::string> strict = StrictBig5(text);
-    std::string bytes = strict ? *strict : UnicodeToBig5(text);
-    field.assign(std::string_view(bytes).substr(0, PairSafeLength(bytes, N)));
+    std::optional<std::string> bytes = StrictBig5(text);
+    if (bytes) field.assign(std::string_view(*bytes).substr(0, PairSafeLength(*bytes, N)));
 }
 
 // Bytes a character takes in Big5: one below 0x80, else two (also for characters Big5
@@ -340,11 +341,10 @@ QString TAddBBSForm::CheckFields(int* page, QWidget** field) const {
         return why;
     };
     for (const Field& f : fields) {
-        if (StrictBig5(f.edit->text())) continue;
-        QString where = f.page == PageSSH ? QStringLiteral("SSH 的「%1」") : QStringLiteral("「%1」");
-        return refuse(f.page, f.edit,
-                      QStringLiteral("%1含有 Big5 沒有的字元，無法存入站台資料，請改寫。")
-                          .arg(where.arg(LabelName(f.label))));
+        QString why;
+        const QString name = FieldName(LabelName(f.label), f.page == PageSSH ? QStringLiteral("SSH") : QString());
+        const bool secret = f.edit->echoMode() != QLineEdit::Normal;
+        if (!FieldBytes(name, f.edit->text(), CodePage::Big5, &why, secret)) return refuse(f.page, f.edit, why);
     }
     if (Big5Length(ui_->edPassword->text()) > kLoginPasswordMax)
         return refuse(PageAutoLogin, ui_->edPassword,

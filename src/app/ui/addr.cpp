@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QShowEvent>
 
+#include "app/model/fieldtext.h"
 #include "app/model/global.h"
 #include "app/ui/addbbs.h"
 #include "app/ui/addrmodel.h"
@@ -20,14 +21,26 @@ namespace norva {
 
 namespace {
 
+constexpr std::size_t kNoCap = std::string::npos;  // a caption has no byte limit
+
 // The Big5 bytes of an edit's text, at most cap of them: a longer text is cut between
-// characters, in the edit as in the record.
-std::string FitEdit(QLineEdit* edit, std::size_t cap) {
-    std::string bytes = UnicodeToBig5(edit->text());
-    if (bytes.size() <= cap) return bytes;
-    bytes.resize(PairSafeLength(bytes, cap));
+// characters, in the edit as in the record. The panel's edits take effect at once, so
+// they refuse at once too: text Big5 cannot hold gives nullopt after a message naming the
+// field, and the edit shows `kept` (what the record still holds) again.
+std::optional<std::string> FitEdit(QLineEdit* edit, const QLabel* label, std::size_t cap,
+                                   std::string_view kept, Desktop& desktop) {
+    QString why;
+    std::optional<std::string> bytes =
+        FieldBytes(FieldName(label->text()), edit->text(), CodePage::Big5, &why);
+    if (!bytes) {
+        edit->setText(Big5ToUnicode(kept));
+        if (desktop.ShowError) desktop.ShowError(edit->window(), edit->window()->windowTitle(), why);
+        return bytes;
+    }
+    if (bytes->size() <= cap) return bytes;
+    bytes->resize(PairSafeLength(*bytes, cap));
     const int pos = edit->cursorPosition();
-    edit->setText(Big5ToUnicode(bytes));
+    edit->setText(Big5ToUnicode(*bytes));
     edit->setCursorPosition(std::min(pos, static_cast<int>(edit->text().size())));
     return bytes;
 }
@@ -71,8 +84,8 @@ void TAddrForm::Wire() {
     TBookListener& l = book_->Listener;
     l.SelectionChanged = [this](TBookNode* n) { SelectInView(n); UpdateActions(); };
     l.NodeDetailsShown = [this](TBookNode* n) { FillDetails(n); };
-    book_->OnNotice = [this](const std::string& text) {
-        if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), QString::fromUtf8(text));
+    book_->OnNotice = [this](const QString& text) {
+        if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), text);
     };
     connect(ui_->addrtree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -99,24 +112,25 @@ void TAddrForm::Wire() {
     connect(ui_->btnCancel, &QPushButton::clicked, this, &TAddrForm::reject);
 
     TSiteRecord& cs = book_->CurrentSite;
-    connect(ui_->IPEdit, &QLineEdit::textEdited, this, [this, &cs] {
-        cs.Host = FitEdit(ui_->IPEdit, 40);
+    // Each of the panel's texts: its edit, its label and its field of the record.
+    auto follow = [this](QLineEdit* edit, const QLabel* label, auto& field) {
+        std::optional<std::string> bytes =
+            FitEdit(edit, label, field.capacity(), field.view(), desktop_);
+        if (!bytes) return;
+        field = *bytes;
         Modified();
-    });
-    connect(ui_->IPEdit, &QLineEdit::editingFinished, this, [this, &cs] {
+    };
+    connect(ui_->IPEdit, &QLineEdit::textEdited, this,
+            [this, follow, &cs] { follow(ui_->IPEdit, ui_->lblIP, cs.Host); });
+    connect(ui_->IPEdit, &QLineEdit::editingFinished, this, [this, follow, &cs] {
         if (!ui_->DescEdit->text().isEmpty()) return;
         ui_->DescEdit->setText(ui_->IPEdit->text());
-        cs.Name = FitEdit(ui_->DescEdit, 30);
-        Modified();
+        follow(ui_->DescEdit, ui_->lblDesc, cs.Name);
     });
-    connect(ui_->PortEdit, &QLineEdit::textEdited, this, [this, &cs] {
-        cs.Port = FitEdit(ui_->PortEdit, 5);
-        Modified();
-    });
-    connect(ui_->DescEdit, &QLineEdit::textEdited, this, [this, &cs] {
-        cs.Name = FitEdit(ui_->DescEdit, 30);
-        Modified();
-    });
+    connect(ui_->PortEdit, &QLineEdit::textEdited, this,
+            [this, follow, &cs] { follow(ui_->PortEdit, ui_->lblPort, cs.Port); });
+    connect(ui_->DescEdit, &QLineEdit::textEdited, this,
+            [this, follow, &cs] { follow(ui_->DescEdit, ui_->lblDesc, cs.Name); });
     connect(ui_->HostType, &QComboBox::activated, this, [this, &cs](int index) {
         ApplyHostType(cs, index);
         ShowSample();
@@ -148,8 +162,11 @@ void TAddrForm::Wire() {
             [this] { EditCurrentSite(TAddBBSForm::PageAutoLogin); });
     connect(ui_->btnSSHset, &QToolButton::clicked, this,
             [this] { EditCurrentSite(TAddBBSForm::PageSSH); });
-    connect(ui_->edFolder, &QLineEdit::textEdited, this, [this](const QString& text) {
-        book_->RenameFolder(book_->Selected(), UnicodeToBig5(text));
+    connect(ui_->edFolder, &QLineEdit::textEdited, this, [this] {
+        TBookNode* node = book_->Selected();
+        const std::string kept = node ? node->Caption : std::string();
+        if (auto bytes = FitEdit(ui_->edFolder, ui_->lblFolder, kNoCap, kept, desktop_))
+            book_->RenameFolder(node, *bytes);
     });
 }
 
@@ -392,7 +409,8 @@ bool TAddrForm::eventFilter(QObject* watched, QEvent* event) {
 bool ExecuteAddrBook(QWidget* parent, TSiteRecord& current, Desktop& desktop) {
     TAddrForm form(parent, desktop);
     if (!current.Name.empty()) form.SelectSiteByName(current.Name.view());
-    if (form.exec() != QDialog::Accepted) return false;
+    const int result = desktop.ExecDialog ? desktop.ExecDialog(&form) : form.exec();
+    if (result != QDialog::Accepted) return false;
     form.SaveBook();
     current = form.CurrentSite();
     return true;

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/model/fieldtext.h"
 #include "app/model/timetext.h"
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/desktop.h"
@@ -328,9 +329,16 @@ void TAnsiReadForm::mnThreadClick() {
         const QString shown = Big5ToUnicode(WholePairs(keyword));
         dlg.edKeyStr->setText(shown);
         if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel && !Refused(panel)) {
-            // The subject as it was read, unless the user changed it.
-            const std::string key = dlg.edKeyStr->text() == shown ? keyword : UnicodeToBig5(dlg.edKeyStr->text());
-            if (HandOverPending(key)) {
+            // The subject as it was read, unless the user changed it; a changed one Big5
+            // cannot hold is refused, and nothing is searched for.
+            QString why;
+            const std::optional<std::string> typed =
+                dlg.edKeyStr->text() == shown
+                    ? std::optional<std::string>(keyword)
+                    : FieldBytes(FieldName(dlg.lblKeyStr->text()), dlg.edKeyStr->text(), CodePage::Big5, &why);
+            if (!typed && TheDesktop().ShowError) TheDesktop().ShowError(this, dlg.windowTitle(), why);
+            if (typed && HandOverPending(*typed)) {
+                const std::string& key = *typed;
                 ClearBatch();
                 QApplication::setOverrideCursor(Qt::WaitCursor);
                 TextView1->setFocus();

@@ -179,8 +179,8 @@ void TTelnetForm::acSetCurHostExecute() {
 }
 
 void TTelnetForm::StoreCurrentSite() {
-    norva::StoreCurrentSite(CurrentSite, [this](const std::string& text) {
-        if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), QString::fromStdString(text));
+    norva::StoreCurrentSite(CurrentSite, [this](const QString& text) {
+        if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), text);
     });
 }
 

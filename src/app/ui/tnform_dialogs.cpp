@@ -17,7 +17,6 @@
 #include "app/ui/dialogs/script.h"
 #include "app/ui/dialogs/uproxy.h"
 #include "app/ui/tnform.h"
-#include "platform/qcodepage.h"
 #include "shared/qtbinding.h"
 #include "term/tnemulvt.h"
 
@@ -51,9 +50,8 @@ void QuickConnect(TTelnetForm& form) {
     if (!qc) {
         qc = new TQuickConnectForm(&form);
         qc->setObjectName(QStringLiteral("QuickConnectForm"));
-        qc->BookNotice = [&form](const std::string& text) {
-            if (TheDesktop().ShowError)
-                TheDesktop().ShowError(&form, QStringLiteral("NORVA"), Big5ToUnicode(text));
+        qc->BookNotice = [&form](const QString& text) {
+            if (TheDesktop().ShowError) TheDesktop().ShowError(&form, QStringLiteral("NORVA"), text);
         };
     }
     if (Exec(*qc) != QDialog::Accepted) return;

@@ -285,7 +285,7 @@ TEST_F(BookTest, DamagedFilesKeepWhatWasReadAndAreSetAsideOnce) {
         int notices = 0;
         {
             TAddressBook b;
-            b.OnNotice = [&](const std::string&) { ++notices; };
+            b.OnNotice = [&](const QString&) { ++notices; };
             b.LoadBook();
             EXPECT_EQ(Names(b), c.names);
             EXPECT_TRUE(b.LoadIncomplete());
@@ -298,7 +298,7 @@ TEST_F(BookTest, DamagedFilesKeepWhatWasReadAndAreSetAsideOnce) {
             EXPECT_TRUE(Slurp(BookPath() + ".bad") == original);
         }
         TAddressBook again;
-        again.OnNotice = [&](const std::string&) { ++notices; };
+        again.OnNotice = [&](const QString&) { ++notices; };
         again.LoadBook();
         EXPECT_EQ(Names(again), c.names);
         EXPECT_FALSE(again.LoadIncomplete());
@@ -327,7 +327,7 @@ TEST_F(BookTest, AFailedSaveKeepsTheFileAndSaysSo) {
     b.LoadBook();
     for (int i = 0; i < 200; ++i) AddSite(b, b.FirstNode(), "more" + std::to_string(i));
     std::vector<std::string> notices;
-    b.OnNotice = [&](const std::string& t) { notices.push_back(t); };
+    b.OnNotice = [&](const QString& t) { notices.push_back(t.toStdString()); };
     // Files may grow no larger than the old book: the new one cannot be written.
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
@@ -361,7 +361,7 @@ TEST_F(BookTest, StoreCurrentSiteChangesOneRecordOnly) {
     ASSERT_TRUE(FindSiteByName("s2", site));
     site.FontSize = 20;
     int notices = 0;
-    EXPECT_TRUE(StoreCurrentSite(site, [&](const std::string&) { ++notices; }));
+    EXPECT_TRUE(StoreCurrentSite(site, [&](const QString&) { ++notices; }));
     EXPECT_EQ(notices, 0);
     const QJsonObject after = ReadWithOlefile(BookPath())["nodes"].toObject();
     ASSERT_EQ(after.keys(), before.keys());

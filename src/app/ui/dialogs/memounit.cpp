@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "app/model/cliptext.h"
+#include "app/model/fieldtext.h"
 #include "app/model/global.h"
 #include "app/ui/fontchoice.h"
 #include "platform/qcodepage.h"
@@ -51,36 +52,28 @@ void TMemoForm::btnOpenClick() {
     if (!path.isEmpty()) LoadFile(path);
 }
 
-std::optional<std::string> TMemoForm::EncodedText(QString* missing) const {
+std::optional<std::string> TMemoForm::EncodedText(QString* why) const {
     QString text = ui_->Memo1->toPlainText();
     text.replace(u'\n', QStringLiteral("\r\n"));
-    if (auto bytes = FromUnicodeStrict(text, Page())) return bytes;
-    if (missing) {
-        QString chars;
-        for (const QChar c : ui_->Memo1->toPlainText())
-            if (!FromUnicodeStrict(QString(c), Page()) && !chars.contains(c)) chars += c;
-        *missing = chars;
-    }
-    return std::nullopt;
+    return FieldBytes(FieldName(windowTitle()), text, Page(), why);
+}
+
+// Refused text is named in a message and nothing goes on.
+std::optional<std::string> TMemoForm::TextOrRefuse() {
+    QString why;
+    std::optional<std::string> bytes = EncodedText(&why);
+    if (!bytes && desktop_.ShowError) desktop_.ShowError(this, windowTitle(), why);
+    return bytes;
 }
 
 void TMemoForm::btnSendClick() {
-    QString missing;
-    const auto bytes = EncodedText(&missing);
-    if (!bytes) {
-        if (desktop_.ShowError)
-            desktop_.ShowError(this, windowTitle(),
-                               QStringLiteral("這些字元無法以目前站台的編碼送出：%1").arg(missing));
-        return;
-    }
-    if (SendText) SendText(*bytes);
+    if (const auto bytes = TextOrRefuse(); bytes && SendText) SendText(*bytes);
 }
 
 void TMemoForm::btnWrapClick() {
-    QString text = ui_->Memo1->toPlainText();
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    const std::string bytes = FromUnicode(text, Page());
-    QString wrapped = ToUnicode(WrapText(bytes, WrapLen, "\r\n"), Page());
+    const auto bytes = TextOrRefuse();
+    if (!bytes) return;
+    QString wrapped = ToUnicode(WrapText(*bytes, WrapLen, "\r\n"), Page());
     wrapped.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     wrapped.replace(u'\r', u'\n');
     ui_->Memo1->setPlainText(wrapped);

@@ -35,16 +35,18 @@ public:
     // The text with CR LF between lines, encoded in the tab's code page; characters the
     // code page lacks are refused with a message naming them, and nothing is sent.
     void btnSendClick();
-    // Rewrites the text wrapped at WrapLen with CR LF breaks; nothing is sent.
+    // Rewrites the text wrapped at WrapLen with CR LF breaks; nothing is sent. Text the
+    // code page cannot hold is refused as Send refuses it, and stays as it is.
     void btnWrapClick();
-    // The bytes Send would send; empty optional when a character cannot be encoded (its
-    // text then in *missing).
-    std::optional<std::string> EncodedText(QString* missing = nullptr) const;
+    // The bytes Send would send; empty optional when a character cannot be encoded (the
+    // refusal then in *why).
+    std::optional<std::string> EncodedText(QString* why = nullptr) const;
 
     QPlainTextEdit* Memo1() const;
 
 private:
     CodePage Page() const { return TabCodePage ? TabCodePage() : CodePage::Big5; }
+    std::optional<std::string> TextOrRefuse();
     std::unique_ptr<Ui::TMemoForm> ui_;
     Desktop& desktop_;
 };

@@ -5,6 +5,8 @@
 
 #include <QRegularExpressionValidator>
 
+#include "app/model/fieldtext.h"
+#include "app/model/global.h"
 #include "platform/qcodepage.h"
 
 namespace norva {
@@ -59,10 +61,11 @@ void TOptSetForm::SetOptions(const OptionValues& v) {
 
 OptionValues TOptSetForm::GetOptions() const {
     OptionValues v;
-    v.AutoReplyText = UnicodeToBig5(ui_->autotext->text());
+    // Text Big5 cannot hold stays as it was: OK refuses it first (CheckFields).
+    v.AutoReplyText = FromUnicodeStrict(ui_->autotext->text(), CodePage::Big5).value_or(AutoReplyText);
     v.HookReply = ui_->chkHookAutoReply->isChecked();
     v.IdleMinutes = ui_->edIdleMin->value();
-    v.AntiIdleScript = UnicodeToBig5(ui_->edIdleScript->text());
+    v.AntiIdleScript = FromUnicodeStrict(ui_->edIdleScript->text(), CodePage::Big5).value_or(AntiIdleScript);
     v.AntiIdleInterval = ui_->edInterval->value();
     v.DefaultHighlight = ui_->chkDefaultHigh->isChecked();
     v.SingleCharPaint = ui_->chkSingleChar->isChecked();
@@ -78,10 +81,11 @@ OptionValues TOptSetForm::GetOptions() const {
 }
 
 QString TOptSetForm::CheckFields() const {
-    if (!FromUnicodeStrict(ui_->autotext->text(), CodePage::Big5))
-        return QStringLiteral("「自動回復訊息」含有 Big5 無法表示的字元");
-    if (!FromUnicodeStrict(ui_->edIdleScript->text(), CodePage::Big5))
-        return QStringLiteral("「防閒置字符」含有 Big5 無法表示的字元");
+    const std::pair<QString, QLineEdit*> fields[] = {
+        {QStringLiteral("自動回復訊息"), ui_->autotext}, {QStringLiteral("防閒置字符"), ui_->edIdleScript}};
+    QString why;
+    for (const auto& [label, edit] : fields)
+        if (!FieldBytes(FieldName(label), edit->text(), CodePage::Big5, &why)) return why;
     return {};
 }
 

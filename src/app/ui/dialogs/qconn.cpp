@@ -4,9 +4,11 @@
 #include "ui_qconn.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMouseEvent>
 
 #include "app/model/book.h"
+#include "app/model/fieldtext.h"
 #include "app/model/global.h"
 #include "app/model/quicksite.h"
 #include "app/ui/fontchoice.h"
@@ -101,11 +103,28 @@ void TQuickConnectForm::HostTypeClick() {
     SetSampleFore(ToQColor(Palettes[scheme][7]));
 }
 
+bool TQuickConnectForm::FieldsHold() {
+    const std::pair<QLabel*, QWidget*> fields[] = {{ui_->Label1, ui_->IPEdit}, {ui_->Label2, ui_->PortEdit}};
+    for (const auto& [label, edit] : fields) {
+        QString why;
+        if (FieldBytes(FieldName(label->text()), FieldText(edit), CodePage::Big5, &why)) continue;
+        if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), why);
+        edit->setFocus();
+        return false;
+    }
+    return true;
+}
+
+QString TQuickConnectForm::FieldText(const QWidget* edit) const {
+    return (edit == ui_->IPEdit ? ui_->IPEdit->currentText() : ui_->PortEdit->text()).trimmed();
+}
+
 void TQuickConnectForm::BuildSite() {
     QuickFields f;
     f.hostType = HostTypeIndex();
-    f.host = UnicodeToBig5(ui_->IPEdit->currentText().trimmed());
-    f.port = UnicodeToBig5(ui_->PortEdit->text().trimmed());
+    // Text Big5 cannot hold is refused before (FieldsHold) and never stored.
+    f.host = FromUnicodeStrict(FieldText(ui_->IPEdit), CodePage::Big5).value_or(std::string());
+    f.port = FromUnicodeStrict(FieldText(ui_->PortEdit), CodePage::Big5).value_or(std::string());
     f.useProxy = acViaProxy_->isChecked();
     f.proxySlot = ui_->cmbProxy->currentIndex();
     f.fontName = sampleFace_;
@@ -117,7 +136,7 @@ void TQuickConnectForm::BuildSite() {
 }
 
 void TQuickConnectForm::btnConnClick() {
-    if (!ui_->btnConn->isEnabled()) return;
+    if (!ui_->btnConn->isEnabled() || !FieldsHold()) return;
     BuildSite();
     const QString host = ui_->IPEdit->currentText();
     ui_->IPEdit->insertItem(0, host);
@@ -126,7 +145,7 @@ void TQuickConnectForm::btnConnClick() {
 }
 
 void TQuickConnectForm::acAddQHostExecute() {
-    if (!acAddQHost_->isEnabled()) return;
+    if (!acAddQHost_->isEnabled() || !FieldsHold()) return;
     BuildSite();
     if (Site.Name.empty()) return;
     AddQuickSite(Site, BookNotice);

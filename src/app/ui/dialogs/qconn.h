@@ -65,6 +65,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // False (with the refusal shown, naming the field) when Big5 cannot hold the host or port.
+    bool FieldsHold();
+    QString FieldText(const QWidget* edit) const;
     void SetSampleBack(const QColor& c);
     void SetSampleFore(const QColor& c);
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "app/model/fieldtext.h"
 #include "app/ui/dialogs/filebutton.h"
 #include "platform/qcodepage.h"
 
@@ -103,11 +104,10 @@ bool TScriptForm::ReadFields(TScriptObj& obj, std::string& caption, bool keepWit
                           commandText, &command});
     }
     for (auto& f : fields) {
-        auto bytes = FromUnicodeStrict(f.text, CodePage::Big5);
+        QString why;
+        auto bytes = FieldBytes(FieldName(f.label), f.text, CodePage::Big5, &why);
         if (!bytes) {
-            if (desktop_.ShowError)
-                desktop_.ShowError(this, windowTitle(),
-                                   QStringLiteral("「%1」含有 Big5 無法表示的字元").arg(f.label));
+            if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), why);
             return false;
         }
         *f.out = *bytes;
@@ -151,7 +151,11 @@ void TScriptForm::DelBtnClick() {
 
 void TScriptForm::ExecBtnClick() {
     if (!SendMacro) return;
-    if (auto bytes = FromUnicodeStrict(ui_->ScriptTxt->text(), CodePage::Big5)) SendMacro(*bytes);
+    QString why;
+    if (auto bytes = FieldBytes(FieldName(QStringLiteral("鍵值")), ui_->ScriptTxt->text(), CodePage::Big5, &why))
+        SendMacro(*bytes);
+    else if (desktop_.ShowError)
+        desktop_.ShowError(this, windowTitle(), why);
 }
 
 void TScriptForm::ShellBtnClick() {

@@ -4,12 +4,15 @@
 #include "ui_uproxy.h"
 
 #include <QAction>
+#include <QLabel>
 
+#include "app/model/fieldtext.h"
 #include "platform/qcodepage.h"
 
 namespace norva {
 
-TProxyForm::TProxyForm(int slot, QWidget* parent) : QDialog(parent), ui_(new Ui::TProxyForm) {
+TProxyForm::TProxyForm(int slot, QWidget* parent, Desktop& desktop)
+    : QDialog(parent), ui_(new Ui::TProxyForm), desktop_(desktop) {
     ui_->setupUi(this);
     acSaveSetting_ = new QAction(QStringLiteral("Save Setting"), this);
     acSaveSetting_->setObjectName(QStringLiteral("acSaveSetting"));
@@ -75,13 +78,29 @@ void TProxyForm::ShowSetting(const TSocksSetting& s) {
 
 void TProxyForm::acSaveSettingExecute() {
     if (!modified_) return;
-    TSocksSetting& s = SocksSettings[slot_];
+    TSocksSetting s = SocksSettings[slot_];
+    struct Field {
+        QLabel* label;
+        QString text;
+        std::string* out;
+    };
+    const Field fields[] = {{ui_->Label3, ui_->EdProxy->text().trimmed(), &s.Host},
+                            {ui_->Label4, ui_->edPort->text().trimmed(), &s.Port},
+                            {ui_->Label5, ui_->edProxyUid->text(), &s.User},
+                            {ui_->Label6, ui_->edProxyPwd->text(), &s.Password}};
+    for (const Field& f : fields) {
+        QString why;
+        const bool secret = f.out == &s.Password;
+        auto bytes = FieldBytes(FieldName(f.label->text().trimmed()), f.text, CodePage::Big5, &why, secret);
+        if (!bytes) {
+            if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), why);
+            return;
+        }
+        *f.out = *bytes;
+    }
     s.Level = ui_->cbProxyType->currentIndex() + 3;
     s.HasAuth = ui_->ProxyAuthcheck->isChecked();
-    s.Host = UnicodeToBig5(ui_->EdProxy->text().trimmed());
-    s.Port = UnicodeToBig5(ui_->edPort->text().trimmed());
-    s.User = UnicodeToBig5(ui_->edProxyUid->text());
-    s.Password = UnicodeToBig5(ui_->edProxyPwd->text());
+    SocksSettings[slot_] = s;
     modified_ = false;
     UpdateActions();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/model/global.h"
+#include "app/ui/desktop.h"
 
 class QAction;
 class QCheckBox;
@@ -18,11 +19,12 @@ namespace Ui { class TProxyForm; }
 namespace norva {
 
 // "Save Setting" stores the shown slot at once (enabled only while modified); "Close"
-// closes, losing unsaved edits of the shown slot. A slot outside 0..4 opens slot 0.
+// closes, losing unsaved edits of the shown slot. A slot outside 0..4 opens slot 0. A
+// field Big5 cannot hold refuses the save, naming the field, and the slot stays as it was.
 class TProxyForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TProxyForm(int slot = 0, QWidget* parent = nullptr);
+    explicit TProxyForm(int slot = 0, QWidget* parent = nullptr, Desktop& desktop = TheDesktop());
     ~TProxyForm() override;
 
     void ShowSetting(const TSocksSetting& slot);
@@ -46,6 +48,7 @@ private:
     void SetModified();
 
     std::unique_ptr<Ui::TProxyForm> ui_;
+    Desktop& desktop_;
     QAction* acSaveSetting_;
     QAction* acAuth_;
     int slot_ = 0;
