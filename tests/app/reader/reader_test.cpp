@@ -199,6 +199,19 @@ TEST(Reader, BatchCommandsDialogAndIndicator) {
     r.form->mnThreadClick();
     EXPECT_EQ(r.form->Indicator(), TAnsiReadForm::kNavy);
     EXPECT_EQ(r.HandOver(), ini);
+
+    // A subject changed to text Big5 cannot hold is refused, naming the field: nothing is
+    // searched for or handed over.
+    r.desk.Dialog = [](QDialog* d) {
+        qobject_cast<TThreadOptForm*>(d)->edKeyStr->setText(QString::fromUtf8("这篇"));
+        return int(QDialog::Accepted);
+    };
+    r.errors.clear();
+    r.form->mnThreadClick();
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_TRUE(r.errors[0].contains(QString::fromUtf8("「主題詞」"))) << r.errors[0].toStdString();
+    EXPECT_FALSE(panel.BatchRunning);
+    EXPECT_EQ(r.HandOver(), ini);
 }
 
 TEST(Reader, BatchEntriesDropsCopyCommandsAndSaveDialogs) {
