@@ -18,10 +18,15 @@ namespace {
 
 QString Text(const std::string& s) { return ToUnicode(s, CodePage::Big5); }
 
+// Rich text so that the fingerprint stays on one line: the box wraps its text, and a
+// SHA256 fingerprint broken at a "/" or "+" no longer reads as ssh-keygen shows it.
 QString HostKeyText(const std::string& host, int port, const std::string& type, const std::string& fingerprint) {
-    return QString("The host %1 (port %2) is not known yet.\n\nIts %3 key fingerprint is\n%4\n\n"
-                   "Trust this key and connect? It is remembered for later connections.")
-        .arg(Text(host)).arg(port).arg(QString::fromStdString(type), QString::fromStdString(fingerprint));
+    return QString("<p>The host %1 (port %2) is not known yet.</p><p>Its %3 key fingerprint is</p>"
+                   "<p style=\"white-space:pre\">%4</p>"
+                   "<p>Trust this key and connect? It is remembered for later connections.</p>")
+        .arg(Text(host).toHtmlEscaped())
+        .arg(port)
+        .arg(QString::fromStdString(type).toHtmlEscaped(), QString::fromStdString(fingerprint).toHtmlEscaped());
 }
 
 // The window a connection's question is modal to: the main window under whatever dialog
@@ -147,6 +152,7 @@ void TSSHWSocket::AskHostKey(const std::string& host, int port, const std::strin
     TakeQuestionDown();
     auto* box = new QMessageBox(QMessageBox::Question, "SSH host key", HostKeyText(host, port, type, fp),
                                 QMessageBox::Yes | QMessageBox::No, QuestionParent());
+    box->setTextFormat(Qt::RichText);
     box->setDefaultButton(QMessageBox::No);
     box->setEscapeButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -173,6 +174,30 @@ TEST_F(TwoTabs, ClosingEverythingWhileBothAsk) {
     WaitFor([] { return false; }, 200);
     EXPECT_TRUE(login.isNull());
     EXPECT_TRUE(hostKey.isNull());
+}
+
+// A host with a current key: the question names its type and shows the fingerprint as
+// ssh-keygen prints it; refusing it ends the connection and stores nothing.
+TEST_F(TwoTabs, HostKeyQuestionShowsTheKeygenFingerprint) {
+    Sshd sshd({{"ed25519"}}, "Ciphers +3des-cbc\nMACs +hmac-sha1");
+    ASSERT_TRUE(sshd.Ok()) << sshd.Error();
+    Tab tab(sshd.Port(), knownHosts, user.name);
+    ASSERT_TRUE(WaitFor([&] { return tab.HostKey() != nullptr; }));
+    QMessageBox* box = tab.HostKey();
+    const QString fp = QString::fromStdString(sshd.HostFingerprint());
+    EXPECT_TRUE(fp.startsWith("SHA256:"));
+    QTextDocument shown;
+    shown.setHtml(box->text());
+    EXPECT_TRUE(shown.toPlainText().contains("Its ssh-ed25519 key fingerprint is\n" + fp + "\n"))
+        << shown.toPlainText().toStdString();
+    // On one line, whole: the text is as wide as the fingerprint at least.
+    ASSERT_TRUE(WaitFor([&] { return box->isVisible(); }));
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(fp));
+    box->button(QMessageBox::No)->click();
+    EXPECT_TRUE(WaitFor([&] { return !tab.closedCodes.empty(); }));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(knownHosts)));
 }
 
 }  // namespace
