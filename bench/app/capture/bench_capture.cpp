@@ -45,6 +45,7 @@ void BoardArticle(int kind, int pages) {
         return;
     }
     TTnEmulVTPanel panel;
+    panel.Reader = [] { return static_cast<TArticleReader*>(AnsiReadForm()); };
     panel.Site = paneltest::BoardSite(board.Port(), uint8_t(kind));
     panel.show();
     panel.Connect();
@@ -55,6 +56,7 @@ void BoardArticle(int kind, int pages) {
     QElapsedTimer t;
     t.start();
     panel.StartCapture(&panel);
+    testkit::WaitFor([&] { return !panel.CaptureBusy(); }, 600000);
     const double took = t.nsecsElapsed() / 1e9;
     const int waitMs = kind == 0 ? 200 : 100;
     const double floor = pages * waitMs / 1000.0;

@@ -55,6 +55,8 @@ TTnEmulVTPanel::TTnEmulVTPanel(QWidget* owner) : QFrame(owner) {
 }
 
 TTnEmulVTPanel::~TTnEmulVTPanel() {
+    // A batch the tab runs ends with it: its caller hands over what was taken.
+    StopBatchForClose();
     // A tab closed while connected keeps its messages, as a closed link does.
     if (Emulator->IsConnected()) SaveMessageLog();
     // The terminal and its link call back into this panel: cut them before they go.

@@ -5,7 +5,8 @@
 // The rules live in plain models (app/model/siteapply.h, macro.h, loginmatch.h,
 // urlrules.h); this class wires them to the terminal and its connection. The operations
 // of the instant messages, mouse navigation, clipboard and capture sit in their own
-// files (tnemulvtpanel_msg.cpp, _mouse.cpp, _capture.cpp).
+// files (tnemulvtpanel_msg.cpp, _mouse.cpp, _clip.cpp, _capture.cpp, _batch.cpp,
+// _zmodem.cpp); the capture reaches the reader through app/session/articlereader.h.
 #pragma once
 
 #include <QFrame>
@@ -28,6 +29,7 @@ class QWheelEvent;
 
 namespace norva {
 
+class TArticleReader;
 class TTnEmulVT;
 class TTnCnx;
 
@@ -149,27 +151,40 @@ public:
     QPointer<QMenu> PopupMenu1;     // the tab strip's popup menu, set by the main window
     int64_t LastReplyTick = 0;      // LastReplyTime on the monotonic clock (the 10 s rule)
 
-    // --- article capture (tnemulvtpanel_capture.cpp) ----------------------------------
+    // --- article capture (tnemulvtpanel_capture.cpp, _batch.cpp, _zmodem.cpp) -----------
+    // Each runs on its own, on timers: a call starts it and returns. A closed tab stops
+    // it; a second start while one runs is refused.
+    // The reader the capture fills, asked each time it is needed (none: nothing is
+    // captured); set by the main window.
+    std::function<TArticleReader*()> Reader;
     // A chunk (after the terminal took it in) joins the page being judged; judged after
-    // its wait (type 0: 200 ms, else 100 ms) from the first chunk. No buffer: judged now,
-    // after a plain pause of that length.
+    // its pause (type 0: 200 ms, else 100 ms) from the first chunk. No buffer: judged
+    // after that pause, chunks meanwhile making a page of their own afterwards.
     void CaptureMaplePage(char* buffer, int len);
     void CaptureArticlePage(char* buffer, int len);
-    // Captures the article at the cursor (or being read) and returns when it is done.
-    // sender null: a batch's call (the article is filed). Refused while one runs.
+    // Starts capturing the article at the cursor (or the one being read). It ends on the
+    // article's last page, a key in the terminal, a closed link, the program's end or
+    // CaptureIdleLimitMs without a page; sender null: the article is then filed.
     void StartCapture(QObject* sender);
     void NextArticle();
     void PrevArticle();
     // False on a ZModem site, where the batches are not offered (its notice is shown).
     bool BatchOffered();
-    void BatchCapture(int count);
-    void BatchSave(const std::string& keyword, int count);
-    std::string GetThreadKeyword();
+    // Starts a batch; done runs once when it ends: at once when it is refused or ends
+    // before the call returns, else from the event loop (also when the tab is closed).
+    void BatchCapture(int count, std::function<void()> done = {});
+    void BatchSave(const std::string& keyword, int count, std::function<void()> done = {});
+    // Reads the subject of the list row at the cursor for done: at once, or, with the
+    // cursor on the bottom row, from the event loop once it left it (at most
+    // KeywordLimitMs). Never runs when the tab is closed first; refused while busy.
+    void GetThreadKeyword(std::function<void(const std::string&)> done);
     void ArchiveArticle();
     void ArchiveReceiveBegin();
     void ArchiveReceived();
-    // A capture or batch runs (its loop is on the stack).
-    bool CaptureBusy() const { return capturing_ || batching_; }
+    // A capture, batch or subject read runs.
+    bool CaptureBusy() const {
+        return capture_ != TCaptureRun::Idle || batch_ != TBatchStep::Idle || bool(keywordDone_);
+    }
     // The ZModem capture's handlers are bound for one transfer.
     bool ArchiveBound() const { return zBound_; }
     // Limits in milliseconds (tests shorten them).
@@ -199,20 +214,66 @@ private:
     bool NormalDpi() const;
 
     // --- article capture state ---------------------------------------------------------
+    // Where one capture stands: idle, about to open the entry below (the events waiting
+    // now served first), or taking pages.
+    enum class TCaptureRun { Idle, Opening, Paging };
+    // The batch's step: the timer's next step runs it.
+    enum class TBatchStep {
+        Idle,
+        Capturing,      // the article's capture runs
+        ArticleTaken,   // the capture ended: the list must come back
+        AwaitList,      // ... looked for every 100 ms, for BatchStallLimitMs
+        SearchType,     // same subject: the title search is typed,
+        SearchEnter,    // ... its time noted,
+        SearchSettle,   // ... entered,
+        SearchMove,     // ... the cursor steps off the entry and back,
+        SearchWait,     // ... until it leaves the bottom rows (SearchLimitMs)
+        SearchCompare,  // ... and did it move?
+        NextArticle,    // the next article, if the batch goes on
+    };
+    QTimer* OneShot(Qt::TimerType type);
+    void MakeCaptureTimers();
+    TArticleReader* ReaderNow() const;
     void CaptureChunk(const char* buffer, int len, int waitMs);
     void JudgeCapturePage(const std::string* buffer);
     void EndCapture();
-    bool WaitArticleDone(int64_t since);
-    // A batch starts (refused on a ZModem site, with its notice, and while one runs) and ends.
-    bool BeginBatch();
+    // The capture itself (a batch's too, which has its own refusal); fileIt: file the
+    // article when it ends.
+    void BeginCapture(bool fileIt);
+    void CaptureWatchStep();
+    void CaptureMayBeOver();
+    void FinishCapture(bool file);
+    void ProgramEnding();
+    // The batch: refused on a ZModem site (with its notice) and while one runs.
+    void StartBatch(int count, const std::string* keyword, std::function<void()> done);
+    void NextBatchArticle();
+    void BatchAfter(int ms, TBatchStep step);
+    void BatchStep();
+    bool SearchOver() const;
     void EndBatch();
+    void TellBatchDone();
+    void StopBatchForClose();
+    void KeywordStep();
     void UnbindArchive();
     void WatchArchive();
-    bool capturing_ = false;          // StartCapture's loop runs
-    bool batching_ = false;           // a batch loop runs
+    TCaptureRun capture_ = TCaptureRun::Idle;
+    bool captureFiles_ = false;       // the capture files its article when it ends
     int64_t lastPageMs_ = 0;          // when the capture last took a page (or started)
     std::string pageBuffer_;          // the chunks since the page's first, judged together
-    QTimer* pageTimer_ = nullptr;
+    std::string heldChunks_;          // chunks during a page judged with no buffer
+    int pageWaitMs_ = 0;
+    QTimer *pageTimer_ = nullptr, *barePageTimer_ = nullptr, *captureWatch_ = nullptr, *openTimer_ = nullptr;
+    TBatchStep batch_ = TBatchStep::Idle;
+    QTimer* batchTimer_ = nullptr;
+    std::function<void()> batchDone_;
+    bool batchStarting_ = false;      // StartBatch is on the stack
+    int batchCount_ = 0, batchTried_ = 0;
+    bool batchSubject_ = false, batchGoOn_ = false;
+    std::string batchKeyword_, searchRow_;
+    int64_t articleSinceMs_ = 0, searchSinceMs_ = 0;
+    QTimer* keywordTimer_ = nullptr;
+    std::function<void(const std::string&)> keywordDone_;
+    int64_t keywordSinceMs_ = 0;
     bool zBound_ = false, zStarted_ = false;
     int64_t zSinceMs_ = 0;
     std::string zPreset_;             // the archive name reserved for the transfer

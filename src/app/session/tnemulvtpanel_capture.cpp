@@ -1,28 +1,18 @@
-// Terminal application session: the panel's article capture — pages taken as they are
-// judged whole, the waits that serve events (ending on a limit, a closed link or a freed
-// panel), the batches and the ZModem capture.
+// Terminal application session: the panel's article capture — the pages, each judged
+// once its pause is over, and the run of one capture on timers: it ends on the article's
+// last page, a key, a closed link, the program's end or 20 s without a page, and nothing
+// of it waits inside a nested event loop. A closed tab takes its timers with it.
 #include "app/session/tnemulvtpanel.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QFile>
-#include <QMessageBox>
 #include <QTimer>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/model/capture.h"
 #include "app/model/cliptext.h"
 #include "app/model/mousenav.h"
-#include "app/ui/aread.h"
+#include "app/session/articlereader.h"
 #include "app/ui/desktop.h"
-#include "net/telnet/tncnx.h"
-#include "net/zmodem/zmodemengine.h"
-#include "platform/files.h"
-#include "shared/archive.h"
 #include "shared/qtbinding.h"
-#include "shared/textview.h"
 #include "term/tnemulvt.h"
 
 namespace norva {
@@ -30,31 +20,56 @@ namespace norva {
 namespace {
 
 constexpr int kMapleWaitMs = 200, kArticleWaitMs = 100;
-constexpr int kServeStepMs = 10;
+constexpr int kWatchStepMs = 10;   // how often a running capture looks at its limits
 
 int64_t Now() { return TheDesktop().MonotonicMs(); }
 
-// How a wait that serves events ended.
-enum class TServed { Waited, Freed, Ending };
+}  // namespace
 
-// Serves events for about ms milliseconds (0: the events waiting now). Freed: the panel
-// went meanwhile. Ending: the program's loop was told to end, so every loop started from
-// now on returns at once; the panel's capture and batch then end as they do on a key.
-TServed Serve(const QPointer<TTnEmulVTPanel>& self, int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    const int rc = loop.exec();
-    if (self.isNull()) return TServed::Freed;
-    if (rc >= 0) return TServed::Waited;
-    self->CaptureState = 0;
-    self->BatchRunning = false;
-    return TServed::Ending;
+TArticleReader* TTnEmulVTPanel::ReaderNow() const { return Reader ? Reader() : nullptr; }
+
+QTimer* TTnEmulVTPanel::OneShot(Qt::TimerType type) {
+    auto* t = new QTimer(this);
+    t->setSingleShot(true);
+    // Never early (a page judged before its pause is out may be half drawn), and not 5 %
+    // late a step as a coarse timer may be.
+    t->setTimerType(type);
+    return t;
 }
 
-// Serves the events waiting now; false when the panel was freed.
-bool Pump(const QPointer<TTnEmulVTPanel>& self) { return Serve(self, 0) != TServed::Freed; }
-
-}  // namespace
+void TTnEmulVTPanel::MakeCaptureTimers() {
+    if (pageTimer_) return;
+    pageTimer_ = OneShot(Qt::PreciseTimer);
+    connect(pageTimer_, &QTimer::timeout, this, [this] {
+        std::string page;
+        page.swap(pageBuffer_);
+        if (CaptureState != 0) JudgeCapturePage(&page);
+        CaptureMayBeOver();
+    });
+    barePageTimer_ = OneShot(Qt::PreciseTimer);
+    connect(barePageTimer_, &QTimer::timeout, this, [this] {
+        JudgeCapturePage(nullptr);
+        // What arrived during the pause is a page of its own, as if it came now.
+        std::string held;
+        held.swap(heldChunks_);
+        if (!held.empty() && CaptureState != 0) CaptureChunk(held.data(), int(held.size()), pageWaitMs_);
+        CaptureMayBeOver();
+    });
+    captureWatch_ = new QTimer(this);
+    captureWatch_->setInterval(kWatchStepMs);
+    connect(captureWatch_, &QTimer::timeout, this, &TTnEmulVTPanel::CaptureWatchStep);
+    openTimer_ = OneShot(Qt::CoarseTimer);
+    connect(openTimer_, &QTimer::timeout, this, [this] {
+        capture_ = TCaptureRun::Idle;
+        StartCapture(this);
+    });
+    batchTimer_ = OneShot(Qt::PreciseTimer);
+    connect(batchTimer_, &QTimer::timeout, this, &TTnEmulVTPanel::BatchStep);
+    keywordTimer_ = OneShot(Qt::CoarseTimer);
+    connect(keywordTimer_, &QTimer::timeout, this, &TTnEmulVTPanel::KeywordStep);
+    // The program ending ends a capture and a batch as a key does.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TTnEmulVTPanel::ProgramEnding);
+}
 
 // --- pages -------------------------------------------------------------------------------
 
@@ -62,47 +77,37 @@ void TTnEmulVTPanel::CaptureMaplePage(char* buffer, int len) { CaptureChunk(buff
 void TTnEmulVTPanel::CaptureArticlePage(char* buffer, int len) { CaptureChunk(buffer, len, kArticleWaitMs); }
 
 void TTnEmulVTPanel::CaptureChunk(const char* buffer, int len, int waitMs) {
+    MakeCaptureTimers();
+    const size_t n = buffer ? static_cast<size_t>(std::max(len, 0)) : 0;
     if (!buffer) {
-        Pause(waitMs);
-        JudgeCapturePage(nullptr);
-        return;
-    }
-    if (!pageTimer_) {
-        pageTimer_ = new QTimer(this);
-        pageTimer_->setSingleShot(true);
-        // Never early (a page judged before its wait is out may be half drawn), and not
-        // 5 % late per page as a coarse timer may be.
-        pageTimer_->setTimerType(Qt::PreciseTimer);
-        connect(pageTimer_, &QTimer::timeout, this, [this] {
-            std::string page;
-            page.swap(pageBuffer_);
-            if (CaptureState != 0) JudgeCapturePage(&page);
-        });
-    }
-    if (!pageTimer_->isActive()) {
-        pageBuffer_.assign(buffer, static_cast<size_t>(std::max(len, 0)));
+        // Judged with no buffer once its pause is over; chunks meanwhile wait for it.
+        pageWaitMs_ = waitMs;
+        barePageTimer_->start(waitMs);
+    } else if (barePageTimer_->isActive()) {
+        heldChunks_.append(buffer, n);
+    } else if (!pageTimer_->isActive()) {
+        pageBuffer_.assign(buffer, n);
         pageTimer_->start(waitMs);
     } else {
-        pageBuffer_.append(buffer, static_cast<size_t>(std::max(len, 0)));
+        pageBuffer_.append(buffer, n);
     }
 }
 
 void TTnEmulVTPanel::JudgeCapturePage(const std::string* buffer) {
-    TAnsiReadForm* reader = AnsiReadForm();
+    TArticleReader* reader = ReaderNow();
     if (!reader) {
         CaptureState = 0;
         return;
     }
     std::string_view b = buffer ? std::string_view(*buffer) : std::string_view();
     TPageStep st = JudgePage(Site.BBSType, Emulator->Screen, buffer ? &b : nullptr, CaptureState, CaptureFirstRow,
-                             CapturePageCount, reader->Article);
+                             CapturePageCount, reader->CapturedArticle());
     if (!st.Judged) return;
     CaptureState = st.State;
     CaptureFirstRow = st.FirstRow;
     CapturePageCount = st.PageCount;
     if (st.ListBack) {
         reader->RefreshView();
-        reader->TextView1->viewport()->update();
         return;
     }
     if (!st.Take) return;
@@ -119,25 +124,32 @@ void TTnEmulVTPanel::EndCapture() {
     CaptureState = 0;
     BatchRunning = false;
     if (pageTimer_) pageTimer_->stop();
+    if (barePageTimer_) barePageTimer_->stop();
     pageBuffer_.clear();
+    heldChunks_.clear();
     UnbindArchive();
 }
 
-// --- the capture -------------------------------------------------------------------------
+// --- one capture -------------------------------------------------------------------------
 
 void TTnEmulVTPanel::StartCapture(QObject* sender) {
+    // A capture during one would clear its article; a batch takes its own articles.
+    if (CaptureBusy()) return;
+    BeginCapture(sender == nullptr);
+}
+
+void TTnEmulVTPanel::BeginCapture(bool fileIt) {
     if (!Emulator->IsConnected()) return;
     if (Site.IsBBS && Site.ZModem) {
         ArchiveArticle();
         return;
     }
-    // A capture during one would clear its article and nest its wait.
-    if (capturing_) return;
-    QPointer<TAnsiReadForm> reader = AnsiReadForm();
+    TArticleReader* reader = ReaderNow();
     if (!reader) return;
-    const QPointer<TTnEmulVTPanel> self(this);
-    capturing_ = true;
-    reader->SetIndicator(TAnsiReadForm::kMaroon);
+    MakeCaptureTimers();
+    capture_ = TCaptureRun::Paging;
+    captureFiles_ = fileIt || FullReadAutoSave;
+    reader->SetIndicator(TArticleReader::kMaroon);
     TScreen& s = Emulator->Screen;
     const bool list = IsArticleList(s, Site.BBSType);
     const bool more = IsMorePrompt(s);
@@ -160,36 +172,59 @@ void TTnEmulVTPanel::StartCapture(QObject* sender) {
         reader->ClearArticle();
         runPage();
     }
-    reader->Panel = this;
-    reader->TextView1->setFont(Emulator->font());
-    reader->TextView1->SetFontColor(FromQColor(Emulator->GetPaletteColor(7)));
-    reader->TextView1->SetColor(FromQColor(Emulator->BackColor()));
-    reader->show();
-    while (CaptureState != 0) {
-        // The tab was closed: nothing of it is left to touch.
-        if (Serve(self, kServeStepMs) == TServed::Freed) return;
-        if (!reader) break;
-        if (!Emulator->IsConnected() || Now() - lastPageMs_ > CaptureIdleLimitMs) {
-            CaptureState = 0;  // what was taken stays
-            if (pageTimer_) pageTimer_->stop();
-        }
-    }
-    capturing_ = false;
-    if (!reader) return;
-    if (FullReadAutoSave || !sender) {
-        reader->BatchTitle.clear();
-        if (!reader->SaveArticleToArchive("")) BatchRunning = false;  // reported; a batch ends
-    }
-    reader->SetIndicator(TAnsiReadForm::kGreen);
+    reader->ShowCapture(this, Emulator->font(), FromQColor(Emulator->GetPaletteColor(7)), FromQColor(Emulator->BackColor()));
+    captureWatch_->start();
+    CaptureMayBeOver();
 }
+
+void TTnEmulVTPanel::CaptureWatchStep() {
+    if (!ReaderNow()) return FinishCapture(false);  // nothing left to file in
+    if (CaptureState != 0 && (!Emulator->IsConnected() || Now() - lastPageMs_ > CaptureIdleLimitMs)) {
+        CaptureState = 0;  // what was taken stays
+        if (pageTimer_) pageTimer_->stop();
+    }
+    CaptureMayBeOver();
+}
+
+void TTnEmulVTPanel::CaptureMayBeOver() {
+    // A page judged with no buffer is still part of the capture that began it.
+    if (capture_ == TCaptureRun::Paging && CaptureState == 0 && !barePageTimer_->isActive()) FinishCapture(true);
+}
+
+void TTnEmulVTPanel::FinishCapture(bool file) {
+    capture_ = TCaptureRun::Idle;
+    captureWatch_->stop();
+    TArticleReader* reader = ReaderNow();
+    if (file && reader) {
+        if (captureFiles_ && !reader->FileArticle()) BatchRunning = false;  // reported; a batch ends
+        reader->SetIndicator(TArticleReader::kGreen);
+    }
+    if (batch_ == TBatchStep::Capturing) BatchAfter(100, TBatchStep::ArticleTaken);
+}
+
+void TTnEmulVTPanel::ProgramEnding() {
+    CaptureState = 0;
+    BatchRunning = false;
+    openTimer_->stop();
+    keywordTimer_->stop();
+    keywordDone_ = nullptr;
+    barePageTimer_->stop();
+    heldChunks_.clear();
+    if (capture_ == TCaptureRun::Opening) capture_ = TCaptureRun::Idle;
+    CaptureMayBeOver();
+    if (batch_ != TBatchStep::Idle) EndBatch();
+}
+
+// --- next and previous -----------------------------------------------------------------
 
 void TTnEmulVTPanel::NextArticle() {
     if (!Emulator->IsConnected() || CaptureBusy()) return;
-    const QPointer<TTnEmulVTPanel> self(this);
     if (IsArticleList(Emulator->Screen, Site.BBSType) && CaptureState == 0) {
         SendBytes("\x1bOB");
-        if (!Pump(self)) return;
-        StartCapture(this);
+        // The events waiting now are served before the capture opens the entry.
+        MakeCaptureTimers();
+        capture_ = TCaptureRun::Opening;
+        openTimer_->start(0);
         return;
     }
     std::string keys = LeaveArticleKeys(Emulator->Screen, false);
@@ -205,218 +240,6 @@ void TTnEmulVTPanel::PrevArticle() {
     }
     std::string keys = LeaveArticleKeys(Emulator->Screen, true);
     if (!keys.empty()) SendBytes(keys);
-}
-
-// --- batches -----------------------------------------------------------------------------
-
-bool TTnEmulVTPanel::WaitArticleDone(int64_t since) {
-    const QPointer<TTnEmulVTPanel> self(this);
-    Pause(100);
-    while (!ArticleDone) {
-        if (Now() - since > BatchStallLimitMs || !BatchRunning || !Emulator->IsConnected()) {
-            BatchRunning = false;
-            break;
-        }
-        Pause(100);
-        if (!Pump(self)) return false;
-        if (IsArticleList(Emulator->Screen, Site.BBSType) && CaptureState == 0) ArticleDone = true;
-    }
-    return true;
-}
-
-bool TTnEmulVTPanel::BatchOffered() {
-    if (Site.IsBBS && Site.ZModem) {
-        TheDesktop().MessageBox(this, "NORVA", "This function is under construction.", QMessageBox::Ok,
-                                QMessageBox::Ok, QMessageBox::Information);
-        return false;
-    }
-    return true;
-}
-
-bool TTnEmulVTPanel::BeginBatch() {
-    if (!BatchOffered()) return false;
-    TAnsiReadForm* reader = AnsiReadForm();
-    if (CaptureBusy() || !reader) return false;
-    batching_ = true;
-    BatchRunning = true;
-    reader->SetIndicator(TAnsiReadForm::kMaroon);
-    return true;
-}
-
-void TTnEmulVTPanel::EndBatch() {
-    BatchRunning = false;
-    batching_ = false;
-    if (TAnsiReadForm* reader = AnsiReadForm()) reader->SetIndicator(TAnsiReadForm::kGreen);
-}
-
-void TTnEmulVTPanel::BatchCapture(int count) {
-    if (!BeginBatch()) return;
-    const QPointer<TTnEmulVTPanel> self(this);
-    for (int tried = 0; BatchRunning && tried < count && Emulator->IsConnected(); ++tried) {
-        const int64_t since = Now();
-        ArticleDone = false;
-        SendBytes("\x1bOB");
-        StartCapture(nullptr);
-        if (!self || !WaitArticleDone(since)) return;
-    }
-    EndBatch();
-}
-
-void TTnEmulVTPanel::BatchSave(const std::string& keyword, int count) {
-    if (!BeginBatch()) return;
-    const QPointer<TTnEmulVTPanel> self(this);
-    TScreen& s = Emulator->Screen;
-    bool goOn = true;
-    for (int tried = 0; BatchRunning && goOn && tried < count && Emulator->IsConnected(); ++tried) {
-        const int64_t since = Now();
-        ArticleDone = false;
-        StartCapture(nullptr);
-        if (!self || !WaitArticleDone(since)) return;
-        if (ArticleDone) {
-            Pause(200);
-            if (!Pump(self)) return;
-            const std::string before(RowBytes(s, s.Row));
-            SendBytes("/\x01" + keyword + "\x0b");
-            Pause(100);
-            if (!Pump(self)) return;
-            const int64_t searched = Now();
-            bool first = true;
-            do {
-                Pause(200);
-                if (!Pump(self)) return;
-                if (first) {
-                    SendBytes("\r");
-                    Pause(300);
-                    if (!Pump(self)) return;
-                    SendBytes("\x1bOA\x1bOB");
-                    first = false;
-                }
-            } while (!(Now() - searched > SearchLimitMs || s.Row <= 22 || !Emulator->IsConnected() || !BatchRunning));
-            Pause(100);
-            if (!Pump(self)) return;
-            if (RowBytes(s, s.Row) == before) goOn = false;  // the search did not move
-        }
-        Pause(200);
-    }
-    EndBatch();
-}
-
-std::string TTnEmulVTPanel::GetThreadKeyword() {
-    const QPointer<TTnEmulVTPanel> self(this);
-    TScreen& s = Emulator->Screen;
-    if (s.Row == 23) {
-        SendBytes("\x1bOA\x1bOB");
-        const int64_t since = Now();
-        for (TServed served = TServed::Waited;
-             served == TServed::Waited && s.Row == 23 && Now() - since < KeywordLimitMs && Emulator->IsConnected();)
-            if ((served = Serve(self, 100)) == TServed::Freed) return {};
-    }
-    return ThreadKeyword(s);
-}
-
-// --- ZModem capture ---------------------------------------------------------------------
-
-void TTnEmulVTPanel::ArchiveArticle() {
-    TScreen& s = Emulator->Screen;
-    const bool list = IsArticleList(s, Site.BBSType);
-    if (!list && !IsMorePrompt(s) && !IsReadPrompt(s)) return;
-    if (zBound_) return;  // one transfer at a time
-    if (list && RightClickY > 0)
-        for (const std::string& k : MoveToRowKeys(s.Row, Emulator->PixelToRow(RightClickY))) SendBytes(k);
-    const std::string folder = ProgramFolder() + "archive/";
-    struct stat st;
-    if ((::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) || ::stat(folder.c_str(), &st) != 0 ||
-        !S_ISDIR(st.st_mode)) {
-        TheDesktop().ShowError(this, "NORVA", QString("\"%1\" is not a folder; the article cannot be received.")
-                                                  .arg(QFile::decodeName(folder.c_str())));
-        return;
-    }
-    // Bound for this one transfer: later downloads of the tab are downloads again.
-    TTnCnx* cnx = Emulator->TelnetCnx;
-    zSavedBegin_ = cnx->OnRZBegin;
-    zSavedEnd_ = cnx->OnRZEnd;
-    zSavedPath_ = cnx->DownloadPath;
-    cnx->OnRZBegin = [this](TTnCnx*) { ArchiveReceiveBegin(); };
-    cnx->OnRZEnd = [this](TTnCnx*) { ArchiveReceived(); };
-    cnx->DownloadPath = folder;
-    zBound_ = true;
-    zStarted_ = false;
-    zSinceMs_ = Now();
-    WatchArchive();
-    SendBytes("\x19y\r\r");
-}
-
-void TTnEmulVTPanel::WatchArchive() {
-    if (!zWatch_) {
-        zWatch_ = new QTimer(this);
-        zWatch_->setInterval(100);
-        connect(zWatch_, &QTimer::timeout, this, [this] {
-            if (!zBound_) return zWatch_->stop();
-            TTnCnx* cnx = Emulator->TelnetCnx;
-            const bool inTransfer = cnx->FilterState() != fsIdle;
-            if (inTransfer) zStarted_ = true;
-            // A cancelled transfer fires no end; one that never starts is given up.
-            const bool cancelled = zStarted_ && !inTransfer;
-            const bool neverStarted = !zStarted_ && Now() - zSinceMs_ > ArchiveStartLimitMs;
-            if (cancelled || neverStarted || !Emulator->IsConnected()) {
-                UnbindArchive();
-                if (cancelled) {
-                    TheDesktop().ShowError(this, "NORVA", "The article did not arrive whole; nothing is filed.");
-                }
-            }
-        });
-    }
-    zWatch_->start();
-}
-
-void TTnEmulVTPanel::UnbindArchive() {
-    if (!zBound_) return;
-    zBound_ = false;
-    if (zWatch_) zWatch_->stop();
-    TTnCnx* cnx = Emulator->TelnetCnx;
-    cnx->OnRZBegin = zSavedBegin_;
-    cnx->OnRZEnd = zSavedEnd_;
-    cnx->DownloadPath = zSavedPath_;
-    // A reserved name the transfer never filled goes.
-    if (!zPreset_.empty()) {
-        const std::string path = ProgramFolder() + "archive/" + zPreset_;
-        struct stat st;
-        if (::stat(path.c_str(), &st) == 0 && st.st_size == 0) ::unlink(path.c_str());
-        zPreset_.clear();
-    }
-}
-
-void TTnEmulVTPanel::ArchiveReceiveBegin() {
-    if (!Site.IsBBS) return;
-    zStarted_ = true;
-    std::string error;
-    zPreset_ = ReserveArchiveFile(ProgramFolder() + "archive/", TheDesktop().Now(), &error);
-    if (TZModemEngine* e = Emulator->TelnetCnx->Engine(); e && !zPreset_.empty()) e->SetPresetFileName(zPreset_);
-}
-
-void TTnEmulVTPanel::ArchiveReceived() {
-    if (!Site.IsBBS) return;
-    TZModemEngine* e = Emulator->TelnetCnx->Engine();
-    const std::string received = e ? e->ReceivedPath() : std::string();
-    const bool whole = e && e->LastTransferOk();
-    const std::string folder = ProgramFolder();
-    const std::string name = received.substr(received.rfind('/') + 1);
-    const bool inArchive = received == folder + "archive/" + name;
-    if (whole && inArchive && name == zPreset_) zPreset_.clear();  // filled: kept
-    UnbindArchive();
-    auto path = whole && inArchive ? ArchiveFile(folder, name) : std::nullopt;
-    if (!path) {
-        TheDesktop().ShowError(this, "NORVA", "The article did not arrive whole; nothing is filed.");
-        return;
-    }
-    TAnsiReadForm* reader = AnsiReadForm();
-    if (!reader) return;
-    reader->Panel = this;
-    reader->show();
-    reader->TextView1->LoadFromPath(*path);
-    reader->BatchTitle.clear();
-    reader->AddBatchItem(name);
-    reader->SetIndicator(TAnsiReadForm::kGreen);
 }
 
 }  // namespace norva

@@ -3,6 +3,7 @@
 #include "app/session/tnemulvtpanel.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QUrl>
@@ -45,10 +46,12 @@ void TTnEmulVTPanel::RunLogin(const char* buffer, int len) {
     if (!step.RunAfterLogin || Site.AfterLoginCmd.empty()) return;
     if (step.AfterLoginDelayMs > 0) {
         Pause(step.AfterLoginDelayMs);
-    } else {
-        QCoreApplication::processEvents();
+        SendMacro(Site.AfterLoginCmd.str());
+        return;
     }
-    SendMacro(Site.AfterLoginCmd.str());
+    // After the password, the events waiting now go first: the macro follows from the
+    // event loop, outside this chunk's handler (a closed tab sends nothing).
+    QTimer::singleShot(0, this, [this] { SendMacro(Site.AfterLoginCmd.str()); });
 }
 
 void TTnEmulVTPanel::EmuAfterData(TTnEmulVT*, char* buffer, int& len) {

@@ -157,6 +157,27 @@ void TAnsiReadForm::RefreshView() {
     TextView1->SetColorList(&Article);
 }
 
+void TAnsiReadForm::ShowCapture(TTnEmulVTPanel* tab, const QFont& font, TColor text, TColor back) {
+    Panel = tab;
+    TextView1->setFont(font);
+    TextView1->SetFontColor(text);
+    TextView1->SetColor(back);
+    show();
+}
+
+bool TAnsiReadForm::FileArticle() {
+    BatchTitle.clear();
+    return SaveArticleToArchive("");
+}
+
+void TAnsiReadForm::ShowReceived(TTnEmulVTPanel* tab, const std::string& path, const std::string& name) {
+    Panel = tab;
+    show();
+    TextView1->LoadFromPath(path);
+    BatchTitle.clear();
+    AddBatchItem(name);
+}
+
 std::string TAnsiReadForm::GetTailLine(int n) const { return Article.Line(Article.Count() - n); }
 
 std::string TAnsiReadForm::NewArchiveFileName() const { return norva::NewArchiveFileName(TheDesktop().Now()); }
@@ -281,9 +302,22 @@ void TAnsiReadForm::acCopyUpdate() {
     acAnsiCopy->setEnabled(sel);
 }
 
-bool TAnsiReadForm::BatchBusy() const { return batchPanel_ && batchPanel_->CaptureBusy(); }
+bool TAnsiReadForm::Refused(TTnEmulVTPanel* panel) const {
+    return batchOn_ || askPanel_ || (panel && panel->CaptureBusy());
+}
 
-bool TAnsiReadForm::Refused(TTnEmulVTPanel* panel) const { return BatchBusy() || (panel && panel->CaptureBusy()); }
+void TAnsiReadForm::RunBatch(std::string label, const std::function<void(std::function<void()>)>& start) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    batchOn_ = true;
+    start([self = QPointer<TAnsiReadForm>(this), label = std::move(label)] {
+        if (self) {
+            self->batchOn_ = false;
+            self->WriteDigestSection(label);
+        }
+        QApplication::restoreOverrideCursor();
+        if (self) self->SetIndicator(kNavy);
+    });
+}
 
 void TAnsiReadForm::SaveZendrixClick(bool realClick) {
     // The running batch is handed over whole when it ends.
@@ -309,12 +343,9 @@ void TAnsiReadForm::mnNext20Click() {
             const int count = dlg.edMaxThread->value();
             TextView1->setFocus();
             ClearBatch();
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            batchPanel_ = panel;
-            panel->BatchCapture(count);
-            batchPanel_ = nullptr;
-            WriteDigestSection("Continuous: " + std::to_string(count) + " Posts");
-            QApplication::restoreOverrideCursor();
+            RunBatch("Continuous: " + std::to_string(count) + " Posts",
+                     [&](std::function<void()> done) { panel->BatchCapture(count, std::move(done)); });
+            return;
         }
     }
     SetIndicator(kNavy);
@@ -323,31 +354,35 @@ void TAnsiReadForm::mnNext20Click() {
 void TAnsiReadForm::mnThreadClick() {
     QPointer<TTnEmulVTPanel> panel = Panel;
     if (Refused(panel)) return;
-    if (panel && panel->BatchOffered()) {
-        TThreadOptForm dlg(this);
-        const std::string keyword = panel->GetThreadKeyword();
-        const QString shown = Big5ToUnicode(WholePairs(keyword));
-        dlg.edKeyStr->setText(shown);
-        if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel && !Refused(panel)) {
-            // The subject as it was read, unless the user changed it; a changed one Big5
-            // cannot hold is refused, and nothing is searched for.
-            QString why;
-            const std::optional<std::string> typed =
-                dlg.edKeyStr->text() == shown
-                    ? std::optional<std::string>(keyword)
-                    : FieldBytes(FieldName(dlg.lblKeyStr->text()), dlg.edKeyStr->text(), CodePage::Big5, &why);
-            if (!typed && TheDesktop().ShowError) TheDesktop().ShowError(this, dlg.windowTitle(), why);
-            if (typed && HandOverPending(*typed)) {
-                const std::string& key = *typed;
-                ClearBatch();
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-                TextView1->setFocus();
-                batchPanel_ = panel;
-                panel->BatchSave(key, dlg.edMaxThread->value());
-                batchPanel_ = nullptr;
-                WriteDigestSection("Keyword: " + key);
-                QApplication::restoreOverrideCursor();
-            }
+    if (!panel || !panel->BatchOffered()) return SetIndicator(kNavy);
+    askPanel_ = panel;
+    panel->GetThreadKeyword([self = QPointer<TAnsiReadForm>(this), panel](const std::string& keyword) {
+        if (self) self->AskSameSubject(panel, keyword);
+    });
+}
+
+void TAnsiReadForm::AskSameSubject(QPointer<TTnEmulVTPanel> panel, const std::string& keyword) {
+    askPanel_ = nullptr;
+    TThreadOptForm dlg(this);
+    const QString shown = Big5ToUnicode(WholePairs(keyword));
+    dlg.edKeyStr->setText(shown);
+    if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel && !Refused(panel)) {
+        // The subject as it was read, unless the user changed it; a changed one Big5
+        // cannot hold is refused, and nothing is searched for.
+        QString why;
+        const std::optional<std::string> typed =
+            dlg.edKeyStr->text() == shown
+                ? std::optional<std::string>(keyword)
+                : FieldBytes(FieldName(dlg.lblKeyStr->text()), dlg.edKeyStr->text(), CodePage::Big5, &why);
+        if (!typed && TheDesktop().ShowError) TheDesktop().ShowError(this, dlg.windowTitle(), why);
+        if (typed && HandOverPending(*typed)) {
+            const std::string key = *typed;
+            ClearBatch();
+            TextView1->setFocus();
+            const int count = dlg.edMaxThread->value();
+            RunBatch("Keyword: " + key,
+                     [&](std::function<void()> done) { panel->BatchSave(key, count, std::move(done)); });
+            return;
         }
     }
     SetIndicator(kNavy);

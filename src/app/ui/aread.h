@@ -7,12 +7,14 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/model/archivename.h"
+#include "app/session/articlereader.h"
 #include "shared/colortext.h"
 #include "shared/tcolor.h"
 
@@ -39,12 +41,9 @@ struct TBatchSaveFile {
     std::string FileName;
 };
 
-class TAnsiReadForm : public QMainWindow {
+class TAnsiReadForm : public QMainWindow, public TArticleReader {
     Q_OBJECT
 public:
-    // Indicator colours (TColor, 0x00BBGGRR).
-    static constexpr TColor kTeal = 0x808000, kMaroon = 0x000080, kGreen = 0x008000, kNavy = 0x800000;
-
     // A window of its own (no parent, its own task-bar entry), created hidden; owner is
     // only the object that frees it.
     explicit TAnsiReadForm(QObject* owner = nullptr);
@@ -58,9 +57,13 @@ public:
     std::string BatchTitle;             // Big5 bytes
 
     // --- the capture's operations ---------------------------------------------------
-    void ClearArticle();
-    void AddArticleLine(std::string_view line);
-    void RefreshView();
+    void ClearArticle() override;
+    void AddArticleLine(std::string_view line) override;
+    void RefreshView() override;
+    const TColorStringList& CapturedArticle() const override { return Article; }
+    void ShowCapture(TTnEmulVTPanel* tab, const QFont& font, TColor text, TColor back) override;
+    bool FileArticle() override;
+    void ShowReceived(TTnEmulVTPanel* tab, const std::string& path, const std::string& name) override;
     // The text of the line n places from the end (1: the last); n in 1..line count.
     std::string GetTailLine(int n) const;
     std::string NewArchiveFileName() const;
@@ -77,7 +80,7 @@ public:
     // The shown text's title (board type of the current tab; type 1's rule without one).
     std::string GetArticleTitle() const;
     // The indicator.
-    void SetIndicator(TColor c);
+    void SetIndicator(TColor c) override;
     TColor Indicator() const;
 
     // --- handlers -----------------------------------------------------------------------
@@ -100,8 +103,8 @@ public:
     int BatchCount() const { return static_cast<int>(batch_.size()); }
     const std::vector<TBatchEntry>& Batch() const { return batch_; }
     void ClearBatch();
-    // A batch command of this reader runs (its tab has not ended it).
-    bool BatchBusy() const;
+    // A batch command of this reader runs (its tab has not told its end).
+    bool BatchBusy() const { return batchOn_; }
 
     // --- components ---------------------------------------------------------------------
     QToolBar* ToolBar1 = nullptr;
@@ -125,12 +128,18 @@ private:
     QString SaveName(const QString& caption);
     void Report(const QString& text);
     bool HandOverPending(std::string_view label);
-    // A batch command is refused while a batch runs or the tab captures.
+    // A batch command is refused while a batch runs, a subject is read or the tab captures.
     bool Refused(TTnEmulVTPanel* panel) const;
+    // The same-subject dialog, once the subject of the tab's list row is read.
+    void AskSameSubject(QPointer<TTnEmulVTPanel> panel, const std::string& keyword);
+    // Runs a batch the tab starts with start(done); when it ends the batch is handed over
+    // under label and the indicator turns navy.
+    void RunBatch(std::string label, const std::function<void(std::function<void()>)>& start);
 
     std::unique_ptr<Ui::TAnsiReadForm> ui_;
     std::vector<TBatchEntry> batch_;
-    QPointer<TTnEmulVTPanel> batchPanel_;   // the tab running this reader's batch
+    bool batchOn_ = false;                  // a batch started here has not ended
+    QPointer<TTnEmulVTPanel> askPanel_;     // the tab reading a subject for the dialog
 };
 
 // The program's one reader (set by the reader itself; null before it is created and

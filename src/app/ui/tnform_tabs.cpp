@@ -9,6 +9,7 @@
 
 #include "app/model/global.h"
 #include "app/session/tnemulvtpanel.h"
+#include "app/ui/aread.h"
 #include "app/ui/tnform.h"
 #include "app/ui/tnform_res.h"
 #include "platform/qcodepage.h"
@@ -32,6 +33,8 @@ TTnEmulVTPanel* TTelnetForm::GetCurrentPanel() {
 }
 
 void TTelnetForm::BindPanel(TTnEmulVTPanel* panel) {
+    // The program's one reader, whenever it exists: the tab's captures fill it.
+    panel->Reader = [] { return static_cast<TArticleReader*>(AnsiReadForm()); };
     panel->OnTabImageChanged = [this](TTnEmulVTPanel* sender, int image) {
         ShowTabImage(sender, image);
         RequestActionUpdate();

@@ -1,7 +1,8 @@
 // The capture against the scripted article board: the page forms of both board families,
 // pages drawn in two writes, the ends a capture must reach (silence, a closed link, a key,
 // a closed tab), a refused second command, a scrolled-back view, right-clicked rows,
-// batches, next and previous, and the hand-over to the real digest viewer.
+// batches (and a tab closed during one), next and previous, and the hand-over to the real
+// digest viewer.
 #include "boardsession.h"
 
 #include <QElapsedTimer>
@@ -33,6 +34,7 @@ TEST(CaptureBoard, PageFormsOfBothFamilies) {
                               .arg(QString::fromStdString(c.last)).arg(c.split));
         ASSERT_TRUE(s.Open()) << name;
         s.panel->StartCapture(s.panel);
+        ASSERT_TRUE(s.Settle()) << name;
         EXPECT_EQ(s.panel->CaptureState, 0) << name;
         EXPECT_EQ(NonBlank(s.reader->Article), Expected(1, c.pages, c.last)) << name;
         s.board->WaitFor([&] { return Count(s.Received(), "\x1bOD") == 1; }, 3000);
@@ -98,6 +100,7 @@ TEST(CaptureBoard, EveryCaptureEnds) {
         clock.start();
         const QPointer<TTnEmulVTPanel> panel = s.panel;
         panel->StartCapture(panel);
+        Session::Settled(panel);
         const qint64 took = clock.elapsed();
         if (c.event == kCloseTab) {
             testkit::WaitFor([&] { return panel.isNull(); }, 2000);
@@ -155,6 +158,7 @@ TEST(CaptureBoard, LiveRowsWithTheViewScrolledBackAndRightClickedRows) {
             s.panel->RightClickY = -1;
         }
         s.panel->StartCapture(s.panel);
+        ASSERT_TRUE(s.Settle());
         const std::string got = s.Received();
         EXPECT_EQ(got.substr(0, c.keys.size()), c.keys) << c.clickRow;
         std::vector<std::string> expect = Expected(c.article, 2, "scroll");
@@ -177,6 +181,7 @@ TEST(CaptureBoard, ContinuousBatchHandedOverToTheRealViewer) {
         return int(QDialog::Accepted);
     };
     s.reader->mnNext20Click();
+    ASSERT_TRUE(testkit::WaitFor([&] { return !s.reader->BatchBusy(); }, 60000));
     ASSERT_EQ(s.reader->BatchCount(), 3);
     // Articles 2 to 4, each titled from its second line's 7th byte on.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(s.reader->Batch()[size_t(i)].Title, ArticleLine(i + 2, 2).substr(6));
@@ -218,6 +223,7 @@ TEST(CaptureBoard, StalledBatchEndsAndNextPrevKeys) {
     QElapsedTimer clock;
     clock.start();
     s.panel->BatchCapture(4);
+    ASSERT_TRUE(s.Settle());
     // Articles 2 and 3 were taken; the list never came back after the third: the batch
     // ends there, after its limit, without a fourth key.
     ASSERT_EQ(s.reader->BatchCount(), 2);
@@ -235,9 +241,11 @@ TEST(CaptureBoard, StalledBatchEndsAndNextPrevKeys) {
     Session n(0, "kind=0,pages=2,last=scroll");
     ASSERT_TRUE(n.Open());
     n.panel->NextArticle();  // from the list: down one entry, then the capture
+    ASSERT_TRUE(n.Settle());
     EXPECT_EQ(NonBlank(n.reader->Article), Expected(2, 2, "scroll"));
     n.board->WaitFor([&] { return IsArticleList(n.panel->Emulator->Screen, 0); }, 3000);
     n.panel->PrevArticle();  // a list header: up one entry, then the capture
+    ASSERT_TRUE(n.Settle());
     EXPECT_EQ(NonBlank(n.reader->Article), Expected(1, 2, "scroll"));
     EXPECT_EQ(n.Received().substr(0, 4), "\x1bOB\r");
 }
@@ -269,4 +277,31 @@ TEST(CaptureBoard, TheProgramEndingEndsACaptureAndABatch) {
         EXPECT_FALSE(s.panel->CaptureBusy()) << batch;
         EXPECT_EQ(NonBlank(s.reader->Article), Expected(2, 1, "clear")) << batch;  // what was taken stays
     }
+}
+
+TEST(CaptureBoard, ATabClosedDuringABatchStopsItAndWhatWasTakenIsHandedOver) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    Session s(0, "kind=0,pages=1,articles=6");
+    ASSERT_TRUE(s.Open());
+    s.reader->Panel = s.panel;
+    s.desk.Dialog = [](QDialog* d) {
+        if (auto* spin = d->findChild<QSpinBox*>("edMaxThread")) spin->setValue(4);
+        return int(QDialog::Accepted);
+    };
+    s.reader->mnNext20Click();
+    ASSERT_TRUE(s.reader->BatchBusy());
+    ASSERT_TRUE(s.board->WaitFor([&] { return s.reader->BatchCount() == 1; }));
+    delete s.panel.data();  // the tab closes while its batch waits for the list
+    ASSERT_TRUE(testkit::WaitFor([&] { return !s.reader->BatchBusy(); }, 10000));
+    const size_t keys = Count(s.Received(), "\x1bOB");
+    s.board->WaitFor([] { return false; }, 600);  // nothing more goes out
+    EXPECT_EQ(Count(s.Received(), "\x1bOB"), keys);
+    EXPECT_LE(keys, 2u);
+    ASSERT_EQ(s.reader->BatchCount(), 1);
+    std::string handover;
+    ASSERT_TRUE(ReadWholeFile(ProgramFolder() + "norva2zendrix.ini", handover));
+    EXPECT_NE(handover.find(": Continuous: 4 Posts\r\nPOSTNUM=1\r\nPOSTNAME0=" + s.reader->Batch()[0].FileName + "\r\n"),
+              std::string::npos)
+        << handover;
+    EXPECT_EQ(s.reader->Indicator(), TAnsiReadForm::kNavy);
 }

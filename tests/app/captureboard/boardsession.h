@@ -74,6 +74,7 @@ struct Session {
         board = std::make_unique<FakeBoard>(scene, "big5", QStringList{"--board", options});
         reader = std::make_unique<TAnsiReadForm>();
         panel = new TTnEmulVTPanel;
+        panel->Reader = [r = QPointer<TAnsiReadForm>(reader.get())]() -> TArticleReader* { return r.data(); };
         panel->Site = paneltest::BoardSite(board->Port(), uint8_t(kind));
         panel->CaptureIdleLimitMs = 3000;
         panel->BatchStallLimitMs = 3000;
@@ -92,6 +93,12 @@ struct Session {
         return board->WaitFor([&] { return panel->DataSeen && panel->Emulator->IsConnected(); });
     }
     std::string Received() { return board->Received(); }
+    // Serves events until the tab's capture, batch and subject read are over (or the tab
+    // is gone); false when that takes longer than limitMs.
+    bool Settle(int limitMs = 60000) { return Settled(panel, limitMs); }
+    static bool Settled(const QPointer<TTnEmulVTPanel>& p, int limitMs = 60000) {
+        return testkit::WaitFor([&] { return p.isNull() || !p->CaptureBusy(); }, limitMs);
+    }
 };
 
 }  // namespace boardtest

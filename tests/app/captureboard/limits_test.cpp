@@ -39,7 +39,13 @@ TEST(CaptureLimits, SubjectWaitEndsAfterThreeSeconds) {
     const int64_t start = TheDesktop().MonotonicMs();
     QElapsedTimer real;
     real.start();
-    const std::string keyword = s.panel->GetThreadKeyword();
+    std::string keyword;
+    bool read = false;
+    s.panel->GetThreadKeyword([&](const std::string& k) {
+        keyword = k;
+        read = true;
+    });
+    ASSERT_TRUE(testkit::WaitFor([&] { return read; }, 10000));
     const int64_t waited = TheDesktop().MonotonicMs() - start;
     EXPECT_GE(waited, 3000);
     EXPECT_LT(real.elapsed(), 2500);  // ended by the seam's clock, not by waiting it out

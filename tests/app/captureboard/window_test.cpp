@@ -51,6 +51,7 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     // The tool bar's command forgets a right-clicked row: the entry at the caret.
     clickRow(5);
     EXPECT_TRUE(w.RunAction(Act::acFullRead2));
+    ASSERT_TRUE(Session::Settled(first));
     EXPECT_EQ(first->RightClickY, -1);
     EXPECT_EQ(NonBlank(reader.Article), Expected(1, 2, "scroll"));
     EXPECT_TRUE(reader.isVisible());
@@ -65,6 +66,7 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     // The tab menu's command opens the right-clicked entry (row 5: entry 3).
     clickRow(5);
     EXPECT_TRUE(w.RunAction(Act::acFullRead));
+    ASSERT_TRUE(Session::Settled(first));
     EXPECT_EQ(NonBlank(reader.Article), Expected(3, 2, "scroll"));
     EXPECT_EQ(board.Received(1).substr(0, 1), "\r");
     EXPECT_NE(board.Received(1).find("\x1bOD\x1b[B\x1b[B\r"), std::string::npos);
