@@ -286,13 +286,28 @@ void TCustomEmulVT::RecreateCaret() {
     if (Screen.Focused && !Screen.CursorHidden) ShowCaret();
 }
 
+std::vector<TPreeditCell> TCustomEmulVT::PreeditCells(TPoint* caret) const {
+    if (preedit_.empty()) return {};
+    return LayoutPreedit(preedit_, Screen.Row - topLine_, Screen.Col, Rows(), Cols(), preeditCursor_, caret);
+}
+
+TPoint TCustomEmulVT::CaretCell() const {
+    TPoint cell{Screen.Col, Screen.Row - topLine_};  // in view rows while laid out
+    if (!preedit_.empty()) PreeditCells(&cell);
+    cell.Y += topLine_;
+    return cell;
+}
+
 void TCustomEmulVT::PlaceCaret() {
-    TPoint p = Geo.CaretPos(Screen.Row, Screen.Col, topLine_, Rows(), caretType_, pointSize_);
+    const TPoint cell = CaretCell();
+    TPoint p = Geo.CaretPos(cell.Y, cell.X, topLine_, Rows(), caretType_, pointSize_);
     QPoint np(p.X, p.Y);
     if (np == caretPos_) return;
     if (caretShown_) update(caretRect());
     caretPos_ = np;
     if (caretShown_) update(caretRect());
+    // Composed text stands at the cursor: it moves with it.
+    if (!preedit_.empty()) update();
     if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
 
@@ -316,11 +331,25 @@ void TCustomEmulVT::CursorVisibleChanged() {
     else if (Screen.Focused && !caretShown_) ShowCaret();
 }
 
+QRect TCustomEmulVT::CaretCellRect() const {
+    const TPoint cell = CaretCell();
+    TRect r = Geo.CellRect(cell.Y - topLine_, cell.X);
+    return ToQRect(TRect{r.Left, r.Top + internalLeading_, r.Right, r.Bottom + internalLeading_});
+}
+
+// The input method places its candidate list by the cell where typed text goes; the
+// screen's text is not offered as surrounding text.
 QVariant TCustomEmulVT::inputMethodQuery(Qt::InputMethodQuery q) const {
     switch (q) {
-    case Qt::ImCursorRectangle: return caretRect();
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle: return CaretCellRect();
+    case Qt::ImInputItemClipRectangle: return rect();
     case Qt::ImFont: return font_;
     case Qt::ImEnabled: return true;
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection: return QString();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition: return 0;
     default: return QWidget::inputMethodQuery(q);
     }
 }
@@ -338,6 +367,7 @@ void TCustomEmulVT::focusInEvent(QFocusEvent* e) {
 
 void TCustomEmulVT::focusOutEvent(QFocusEvent* e) {
     Screen.Focused = false;
+    SetPreedit({}, 0);
     if (CaretEnabled) {
         HideCaret();
         caretCreated_ = false;
@@ -394,10 +424,25 @@ void TCustomEmulVT::keyPressEvent(QKeyEvent* e) {
     e->accept();
 }
 
+// The text being composed is only drawn; what the input method commits is typed.
 void TCustomEmulVT::inputMethodEvent(QInputMethodEvent* e) {
+    const QString pre = e->preeditString();
+    int cursor = pre.size();
+    for (const QInputMethodEvent::Attribute& a : e->attributes())
+        if (a.type == QInputMethodEvent::Cursor) cursor = std::clamp(a.start, 0, int(pre.size()));
     const std::string bytes = EncodeTyped(e->commitString(), TextCodePage);
     if (!bytes.empty()) TypeText(bytes);
+    // The cursor is counted in UTF-16 units; the layout counts characters.
+    SetPreedit(pre.toStdU32String(), static_cast<int>(pre.left(cursor).toStdU32String().size()));
     e->accept();
+}
+
+void TCustomEmulVT::SetPreedit(const std::u32string& text, int cursor) {
+    if (text == preedit_ && cursor == preeditCursor_) return;
+    if (!preedit_.empty() || !text.empty()) update();
+    preedit_ = text;
+    preeditCursor_ = cursor;
+    PlaceCaret();
 }
 
 void TCustomEmulVT::SendKeyBuffer(const char* buffer, int len) {
@@ -452,6 +497,7 @@ TPaintParams TCustomEmulVT::PaintParams() const {
     p.LinkRect = LinkRect;
     p.HoverLine = HoverLine;
     p.SelectMode = selectMode_;
+    p.Preedit = PreeditCells(nullptr);
     p.ClientWidth = width();
     p.ClientHeight = height();
     return p;
@@ -461,7 +507,9 @@ void TCustomEmulVT::DrawGlyph(QPainter& p, const TPaintOp& op) {
     const QRect clip = ToQRect(op.Rect);
     if (op.Opaque) p.fillRect(clip, ToQColor(op.Bg));
     char32_t c;
-    if (op.Len == 2) {
+    if (op.Char) {
+        c = op.Char;
+    } else if (op.Len == 2) {
         c = DecodePair(op.Bytes[0], op.Bytes[1], TextCodePage);
     } else {
         std::uint8_t b = op.Bytes[0];

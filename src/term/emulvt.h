@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/codepage.h"
 #include "term/funckeys.h"
@@ -158,6 +159,11 @@ public:
 
     QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
+    // The text an input method is composing (drawn at the cursor, not in the screen) and
+    // the cell, in client pixels, where typed text goes: the composing cursor's while
+    // composing, else the terminal cursor's.
+    const std::u32string& Preedit() const { return preedit_; }
+    QRect CaretCellRect() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -178,6 +184,10 @@ private:
     void DrawFigureSpans(QPainter& p, const TPaintOp& op, const std::vector<TGlyphSpan>& spans);
     void UpdateRect(const TRect& r);
     KeyInput KeyFromEvent(const QKeyEvent& e) const;
+    void SetPreedit(const std::u32string& text, int cursor);
+    std::vector<TPreeditCell> PreeditCells(TPoint* caret) const;
+    // Column (X) and screen row (Y) of the caret.
+    TPoint CaretCell() const;
 
     QFont font_;
     int internalLeading_ = 0;
@@ -197,6 +207,8 @@ private:
     TGlyphCache glyphs_;
     TShadeTiles shades_;
     std::vector<TPaintOp> ops_;
+    std::u32string preedit_;
+    int preeditCursor_ = 0;  // characters of preedit_ before the composing cursor
 };
 
 // The published face of the control: what the terminal program sets.

@@ -113,24 +113,24 @@ std::vector<TRect> TTermGeometry::SelectionShapes(TRect s, TSelectMode mode, int
         s = TRect{s.Right, s.Bottom, s.Left, s.Top};
     };
     const int textLeft = MarginLeft, textRight = ColXAt(cols) + MarginLeft;
+    // An upward drag is stored with its corners the other way round and its edges one row
+    // off (top edge of the row above the pointer); in both modes exchange and snap both
+    // edges to row bottoms so it covers the pointer's row through the anchor's, the rows
+    // a copy takes.
+    if (s.Bottom < s.Top) {
+        swapCorners();
+        auto rowBottom = [&](int y) {
+            if (y < MarginTop) return MarginTop;
+            return RowYAt(PixelToRow(y) + 1) + MarginTop;
+        };
+        s.Top = rowBottom(s.Top);
+        s.Bottom = rowBottom(s.Bottom);
+    }
     if (mode == smBlock) {
-        // An upward drag is stored with its corners the other way round and its edges one
-        // row off (top edge of the row above the pointer); exchange and snap both edges
-        // to row bottoms so it covers the pointer's row through the anchor's.
-        if (s.Bottom < s.Top) {
-            swapCorners();
-            auto rowBottom = [&](int y) {
-                if (y < MarginTop) return MarginTop;
-                return RowYAt(PixelToRow(y) + 1) + MarginTop;
-            };
-            s.Top = rowBottom(s.Top);
-            s.Bottom = rowBottom(s.Bottom);
-        }
         TRect r{std::min(s.Left, s.Right), s.Top, std::max(s.Left, s.Right), s.Bottom};
         if (!r.IsEmpty()) out.push_back(r);
         return out;
     }
-    if (s.Top >= s.Bottom) swapCorners();
     int r1 = PixelToRow(s.Top), r2 = PixelToRow(s.Bottom - 2);
     int n = r2 - r1;
     if (n <= 0) {
@@ -153,7 +153,9 @@ TRect TTermGeometry::EncodeSelection(int anchorX, int anchorY, int x, int y) con
     r.Right = ColLeftAt(x);
     int row = PixelToRow(y);
     if (y > anchorY) r.Bottom = RowYAt(row + 1) + MarginTop;
-    else r.Bottom = RowYAt(row > 0 ? row - 1 : 0) + MarginTop;
+    // Above the top row the row before it lies in the margin: an upward drag to the top
+    // row still takes that row.
+    else r.Bottom = (row > 0 ? RowYAt(row - 1) : -RowPitch()) + MarginTop;
     return r;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "term/screen/chars.h"
+
 namespace norva {
 namespace {
 
@@ -92,14 +94,7 @@ void PaintRun(const TPaintParams& p, std::vector<TPaintOp>& out, const TLineView
 
     // Does the run start on the second byte of a pair? Line-drawing cells are one cell.
     int held = -1;
-    {
-        int col = 0;
-        while (col < start) {
-            bool lead = line.Text[col] >= 0x81 && !(line.Attr[col] & attr::LineDraw);
-            col += lead ? 2 : 1;
-        }
-        if (col > start) held = line.Text[start - 1];
-    }
+    if (CharStartAt(line.Text, line.Attr, start) < start) held = line.Text[start - 1];
     for (int col = start; col < end;) {
         const bool lineDraw = line.Attr[col] & attr::LineDraw;
         const std::uint8_t s0 = line.Text[col];
@@ -190,6 +185,37 @@ void BuildPaintPlan(const TPaintParams& p, TRect u, std::vector<TPaintOp>& out) 
     if (p.HoverLine.Top > 0)
         Fill(out, TRect{p.HoverLine.Left, p.HoverLine.Bottom, p.HoverLine.Right + 1, p.HoverLine.Bottom + 1},
              MakeRgb(128, 128, 0));
+
+    // Composed text: plain colours on the background, underlined as the text being typed.
+    const RunColors plain{p.Colors[7], p.BackColor, p.Colors[7], p.Colors[7], false};
+    for (const TPreeditCell& c : p.Preedit) {
+        const int y = g.RowYAt(c.Row) + mt, y2 = g.RowYAt(c.Row + 1) + mt;
+        const TRect r{g.ColXAt(c.Col) + ml, y + il, g.ColXAt(c.Col + c.Cells) + ml, y2 + il};
+        if (!r.Intersects(u)) continue;
+        Glyph(out, r, r.Left, y, r.Width(), plain, 0, 0, 0, false, true);
+        out.back().Char = c.Char;
+        Fill(out, TRect{r.Left, r.Bottom - 2, r.Right, r.Bottom - 1}, plain.Pen);
+    }
+}
+
+std::vector<TPreeditCell> LayoutPreedit(std::u32string_view text, int row, int col, int rows, int cols,
+                                        int cursor, TPoint* caret) {
+    std::vector<TPreeditCell> out;
+    auto place = [&](int cells) {
+        if (col + cells > cols && col > 0) {
+            ++row;
+            col = 0;
+        }
+    };
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const int cells = i < text.size() && text[i] >= 0x80 ? 2 : 1;
+        place(cells);
+        if (caret && static_cast<int>(i) == cursor) *caret = TPoint{col, row};
+        if (i == text.size()) break;
+        if (row >= 0 && row < rows) out.push_back(TPreeditCell{text[i], row, col, cells});
+        col += cells;
+    }
+    return out;
 }
 
 TBoxArms BoxArms(std::uint8_t code) {

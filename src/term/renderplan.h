@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "term/geometry.h"
@@ -35,6 +36,21 @@ struct TLineView {
     const std::uint16_t* Attr = nullptr;   // TLine::Cells words
 };
 
+// A character an input method is composing, drawn over cells from the cursor on (it is
+// in no screen line): view row, first column and its cells, two for a wide character.
+struct TPreeditCell {
+    char32_t Char = 0;
+    int Row = 0, Col = 0, Cells = 1;
+    bool operator==(const TPreeditCell&) const = default;
+};
+
+// Lays composed text out from the cursor cell (view row, column) in the cell grid: a
+// character of U+0080 or more takes two cells, one that does not fit the row starts the
+// next, and what falls below the last row is left out. caret gets the cell (X column,
+// Y view row) where the composing cursor, a character index into text, stands.
+std::vector<TPreeditCell> LayoutPreedit(std::u32string_view text, int row, int col, int rows, int cols,
+                                        int cursor, TPoint* caret);
+
 struct TPaintParams {
     const TTermGeometry* Geo = nullptr;
     int Rows = 25, Cols = 80, TopLine = 0;
@@ -51,6 +67,7 @@ struct TPaintParams {
     TRect LinkRect = kNoRect;
     TRect HoverLine = kNoRect;
     TSelectMode SelectMode = smBlock;
+    std::vector<TPreeditCell> Preedit;  // drawn last, underlined, over whatever is there
     int ClientWidth = 0, ClientHeight = 0;
 };
 
@@ -72,6 +89,7 @@ struct TPaintOp {
     bool Opaque = true;
     bool LineDraw = false;  // the byte is a translated line-drawing code (shown by its code page 437 glyph)
     std::uint8_t Code = 0;  // LineGlyph
+    char32_t Char = 0;      // Glyph: a character given as such (composed text) instead of Bytes
 };
 
 // The operations that paint the update rectangle u, in order: margins, rows, marks.

@@ -323,7 +323,10 @@ void TTnEmulVT::mouseReleaseEvent(QMouseEvent* e) {
         TRect s = DragRect;
         const int w = std::abs(s.Right - s.Left), h = std::abs(s.Bottom - s.Top);
         const int col = PixelToCol(std::min(s.Left, s.Right)), row = PixelToRow(std::min(s.Top, s.Bottom));
-        const bool multiRow = PixelToRow(std::max(s.Top, s.Bottom) - 1) != PixelToRow(std::min(s.Top, s.Bottom));
+        // An upward drag's Bottom is the top edge of the row above the pointer's.
+        const bool up = s.Bottom < s.Top;
+        const bool multiRow =
+            PixelToRow(up ? s.Bottom + GetRowHeight(0) : s.Top) != PixelToRow(up ? s.Top : s.Bottom - 1);
         bool tooSmall = SelectMode() == smLine && multiRow ? false : (w < GetColWidth(col) || h < GetRowHeight(row));
         if (tooSmall) {
             InvalidateShapes(DragRect);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shared/sgr.h"
+#include "term/screen/chars.h"
 
 namespace norva {
 namespace {
@@ -65,6 +66,13 @@ std::string CopyText(const TScreenText& s, const TCopyRange& r, TSelectMode mode
         if (mode == smLine) {
             if (row > r.FirstRow) start = 0;
             if (row < r.LastRow) end = cols;
+        }
+        // The same columns on every row of a block cut the characters of rows whose pairs
+        // lie the other way; each row's ends are its own characters' edges.
+        if (start <= end) {
+            const TLine& line = s.Line(row);
+            start = CharStartAt(line.Text, line.Attr, start);
+            end = CharEndAt(line.Text, line.Attr, end);
         }
         out += ansi ? LineToAnsi(s, row, start, end, mode) : RowBytes(s, row, start, end);
         if (several) out += "\r\n";

@@ -29,6 +29,7 @@ std::string LineToAnsi(const TScreenText& s, int row, int startCol, int endCol, 
 // The copy's text: each row as colour text (ansi) or its bytes without trailing bytes
 // at or below the space; one row alone, several rows each followed by CR LF. In line
 // mode the first row starts at StartCol and the rows before the last run to column cols.
+// Each row's ends widen to whole characters of that row, so no pair is cut.
 std::string CopyText(const TScreenText& s, const TCopyRange& r, TSelectMode mode, int cols, bool ansi);
 
 // PasteEscapeTable: 0 Ctrl-U, 1 ESC ESC, 2 nothing; other values act as 1.

@@ -135,6 +135,12 @@ bool TTnEmulVTPanel::DoMouseWheel(Qt::KeyboardModifiers, int delta, QPoint) {
 }
 
 void TTnEmulVTPanel::wheelEvent(QWheelEvent* e) {
+    // A horizontal wheel (or a sideways swipe) has no vertical delta; read as "down" it
+    // would scroll the view. Only the vertical axis scrolls.
+    if (e->angleDelta().y() == 0) {
+        QFrame::wheelEvent(e);
+        return;
+    }
     if (DoMouseWheel(e->modifiers(), e->angleDelta().y(), e->position().toPoint())) {
         e->accept();
     } else {

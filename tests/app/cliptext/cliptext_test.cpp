@@ -2,6 +2,7 @@
 // colour line of a view row, and what paste and wrapped paste send.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,29 +60,37 @@ TEST(Copy, CellsEqualThoseShownSelected) {
     const TScreenText s(b.screen);
     TTermGeometry g;
     const int cols = b.screen.ColCount();
+    // Whichever way it is dragged, a selection shows and copies the pointer's row through
+    // the anchor's, in both modes.
     struct Drag {
         const char* name;
         int anchorRow, anchorCol, row, col;
     } drags[] = {
         {"down-right", 2, 3, 5, 9},   {"down-left", 2, 9, 5, 3}, {"up-left", 5, 9, 2, 3},
         {"up-right", 5, 3, 2, 9},     {"one row right", 4, 2, 4, 8}, {"one row left", 4, 8, 4, 2},
+        {"up to the top row", 3, 6, 0, 2}, {"one row up", 4, 6, 3, 2},
+    };
+    auto shownRows = [&](const TRect& sel, TSelectMode mode) {
+        std::vector<int> rows;
+        for (const TRect& sh : g.SelectionShapes(sel, mode, cols))
+            for (int r = g.PixelToRow(sh.Top); r <= g.PixelToRow(sh.Bottom - 1); ++r)
+                if (rows.empty() || rows.back() < r) rows.push_back(r);
+        return rows;
     };
     for (TSelectMode mode : {smBlock, smLine}) {
         for (const Drag& d : drags) {
             SCOPED_TRACE(std::string(d.name) + (mode == smBlock ? " block" : " line"));
-            auto drag = [&](int ar, int ac, int r, int c) {
-                const TRect anchor = g.CellRect(ar, ac), ptr = g.CellRect(r, c);
-                return g.EncodeSelection(anchor.Left, anchor.Top, ptr.Left + 2, ptr.Top + 4);
-            };
-            const TRect sel = drag(d.anchorRow, d.anchorCol, d.row, d.col);
-            // The line mode shows an upward drag one row up (the row above the pointer's
-            // through the row above the anchor's); its copy takes the pointer's row
-            // through the anchor's, which the same drag made downwards shows.
-            const bool lineUp = mode == smLine && d.row < d.anchorRow;
-            const std::string shown =
-                ShownText(s, g, lineUp ? drag(d.row, d.col, d.anchorRow, d.anchorCol) : sel, mode, cols);
+            const TRect anchor = g.CellRect(d.anchorRow, d.anchorCol), ptr = g.CellRect(d.row, d.col);
+            const TRect sel = g.EncodeSelection(anchor.Left, anchor.Top, ptr.Left + 2, ptr.Top + 4);
+            std::vector<int> want;
+            for (int r = std::min(d.row, d.anchorRow); r <= std::max(d.row, d.anchorRow); ++r) want.push_back(r);
+            EXPECT_EQ(shownRows(sel, mode), want);
+            const TCopyRange range = CopyRangeOf(sel, g, mode);
+            EXPECT_EQ(range.FirstRow, want.front());
+            EXPECT_EQ(range.LastRow, want.back());
+            const std::string shown = ShownText(s, g, sel, mode, cols);
             ASSERT_FALSE(shown.empty());
-            EXPECT_EQ(CopyText(s, CopyRangeOf(sel, g, mode), mode, cols, false), shown);
+            EXPECT_EQ(CopyText(s, range, mode, cols, false), shown);
         }
     }
 }
@@ -95,6 +104,24 @@ TEST(Copy, RowsAndLineEnds) {
     EXPECT_EQ(CopyText(s, {0, 1, 1, 3}, smLine, 20, false), "b\r\ncdef\r\n");
     EXPECT_EQ(CopyText(s, {0, 1, 1, 3}, smBlock, 20, false), "b\r\ndef\r\n");
     EXPECT_EQ(CopyText(s, {1, 1, 0, 19}, smLine, 20, true), "cd" + E + "[1;33mef" + E + "[0;37m" + E + "[m");
+}
+
+TEST(Copy, RowsTakeWholeCharacters) {
+    using norva::test::B5;
+    BoardScreen b(24, 20);
+    b.Put(0, 0, B5("ａｂｃｄ"));            // pairs 0-1 .. 6-7: both ends of 1..6 cut one
+    b.Put(1, 0, "x" + B5("中文字"));         // pairs 1-2 .. 5-6: whole already
+    b.Put(2, 0, B5("【") + "abcdef");        // a trail byte at the left edge
+    b.Put(3, 0, "abcdef" + B5("中"), 0x0B);  // a lead byte at the right edge, in colour
+    b.Put(4, 0, "abcdefgh");
+    const TScreenText s(b.screen);
+    const std::string block = CopyText(s, {0, 4, 1, 6}, smBlock, 20, false);
+    EXPECT_EQ(block, B5("ａｂｃｄ") + "\r\n" + B5("中文字") + "\r\n" + B5("【") + "abcde\r\n" + "bcdef" + B5("中") +
+                         "\r\nbcdefg\r\n");
+    EXPECT_EQ(CopyText(s, {3, 3, 1, 6}, smBlock, 20, true), E + "[1;33mbcdef" + B5("中") + E + "[m");
+    // A stream's first and last rows too.
+    EXPECT_EQ(CopyText(s, {0, 2, 3, 1}, smLine, 20, false),
+              B5("ｂｃｄ") + "\r\nx" + B5("中文字") + "\r\n" + B5("【") + "\r\n");
 }
 
 TEST(LineToAnsi, WhatTheRowAdds) {

@@ -340,3 +340,37 @@ TEST(LineGlyphs, BoxArmsMatchUnicodeNames) {
 }
 
 }  // namespace
+
+TEST(PaintPlan, ComposedTextInTheCellGrid) {
+    using C = TPreeditCell;
+    struct Case {
+        const char* name;
+        std::u32string text;
+        int row, col, cursor;
+        std::vector<C> cells;
+        TPoint caret;
+    } cases[] = {
+        {"narrow and wide", U"aㄓ中", 2, 4, 3, {{U'a', 2, 4, 1}, {U'ㄓ', 2, 5, 2}, {U'中', 2, 7, 2}}, {9, 2}},
+        {"the cursor inside", U"ab", 2, 4, 0, {{U'a', 2, 4, 1}, {U'b', 2, 5, 1}}, {4, 2}},
+        {"a wide one that does not fit starts the next row", U"中文", 2, 79, 1,
+         {{U'中', 3, 0, 2}, {U'文', 3, 2, 2}}, {2, 3}},
+        {"below the last row left out", U"中文", 23, 78, 2, {{U'中', 23, 78, 2}}, {2, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPoint caret{-1, -1};
+        EXPECT_EQ(LayoutPreedit(c.text, c.row, c.col, 24, 80, c.cursor, &caret), c.cells);
+        EXPECT_EQ(caret, c.caret);
+    }
+    // Drawn last, over a selection, underlined in the plain colour.
+    Plan plan;
+    plan.p.Selection = TRect{0, 0, 300, 300};
+    plan.p.Preedit = {{U'中', 1, 2, 2}};
+    plan.Build();
+    const std::vector<TPaintOp> on = plan.At(1, 3);
+    ASSERT_FALSE(on.empty());
+    EXPECT_EQ(on.back().Char, U'中');
+    EXPECT_EQ(on.back().Fg, DefaultPalette()[7]);
+    EXPECT_EQ(plan.ops.back().Kind, TPaintOpKind::Fill);
+    EXPECT_EQ(plan.ops.back().Rect.Width(), plan.geo.ColX[4] - plan.geo.ColX[2]);
+}

@@ -3,6 +3,8 @@
 
 #include <QInputMethodEvent>
 #include <QTest>
+
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace norva;
@@ -72,6 +74,69 @@ TEST(Big5Input, ComposedTextSendsWholePairs) {
     EXPECT_EQ(f.immediate, 1);
     f.Chunk(std::string("xx\xA4\xA4") + std::string(30, 'y'));
     EXPECT_EQ(f.immediate, 1);
+}
+
+TEST(Big5Input, ComposedTextShowsAtTheCursorUntilCommitted) {
+    Fixture f;
+    f.Chunk("\x1b[3;5H");  // the cursor at row 2, column 4
+    const TLine before = f.vt.Screen.LineAt(2);
+    const QColor back = f.vt.BackColor(), ink(0xC8, 0xC8, 0xC8);
+    // A cell's pixels as painted: the composed text's ink, and its underline two pixels
+    // above the cell's bottom.
+    auto cell = [&](int col) {
+        const TRect r = f.vt.Geo.CellRect(2, col);
+        const int il = f.vt.InternalLeading();
+        return QRect(QPoint(r.Left, r.Top + il), QPoint(r.Right - 1, r.Bottom - 1 + il));
+    };
+    auto drawn = [&](const QImage& img, int col) {
+        const QRect r = cell(col);
+        bool underline = true, text = false;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            underline = underline && img.pixelColor(x, r.bottom() - 1) == ink;
+            for (int y = r.top(); y < r.bottom() - 1; ++y) text = text || img.pixelColor(x, y) != back;
+        }
+        return underline && text;
+    };
+    auto blank = [&](const QImage& img, int col) {
+        const QRect r = cell(col);
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                if (img.pixelColor(x, y) != back) return false;
+        return true;
+    };
+    struct Step {
+        const char* name;
+        QString preedit, commit;
+        int cursor;           // in the composed text; -1: no cursor attribute
+        int firstCol, endCol;  // cells drawn, of 4..9
+        int caretCol;
+        std::vector<std::string> sends;
+    } steps[] = {
+        {"three bopomofo", QString::fromUtf8("ㄓㄨㄥ"), {}, 3, 4, 10, 10, {}},
+        {"a character chosen", QString::fromUtf8("中"), {}, -1, 4, 6, 6, {}},
+        {"the cursor inside", QString::fromUtf8("中文"), {}, 1, 4, 8, 6, {}},
+        {"committed", {}, QString::fromUtf8("中"), 0, 4, 4, 4, {"\xA4\xA4"}},
+        {"composing again", QStringLiteral("ab"), {}, 2, 4, 6, 6, {"\xA4\xA4"}},
+        {"cancelled", {}, {}, 0, 4, 4, 4, {"\xA4\xA4"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        QList<QInputMethodEvent::Attribute> attrs;
+        if (s.cursor >= 0) attrs.push_back({QInputMethodEvent::Cursor, s.cursor, 1, QVariant()});
+        QInputMethodEvent e(s.preedit, attrs);
+        e.setCommitString(s.commit);
+        QApplication::sendEvent(&f.vt, &e);
+        const QImage img = f.vt.grab().toImage();
+        for (int col = 4; col < 10; ++col) {
+            SCOPED_TRACE(col);
+            if (col >= s.firstCol && col < s.endCol) EXPECT_TRUE(drawn(img, col));
+            else EXPECT_TRUE(blank(img, col));
+        }
+        EXPECT_EQ(f.vt.inputMethodQuery(Qt::ImCursorRectangle).toRect(), cell(s.caretCol));
+        EXPECT_EQ(f.sends, s.sends);
+        // Only drawn: the screen's cells stay as they were.
+        EXPECT_EQ(std::memcmp(f.vt.Screen.LineAt(2).Text, before.Text, TLine::Cells), 0);
+    }
 }
 
 TEST(ChunkFeed, PairsAndImmediateRepaints) {
