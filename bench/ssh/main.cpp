@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/ssh/ssh2algs.h"
 #include "net/ssh/sshdes.h"
 #include "net/ssh/sshmac.h"
 #include "net/ssh/sshpacket.h"
@@ -31,16 +32,10 @@ struct End : TSSHSession, TSSH2Keys {
 
 void Key(End& from, End& to) {
     const std::string key(24, 'k'), iv(8, 'i'), mk(20, 'm');
-    auto c1 = std::make_unique<TSSHDES3>(), c2 = std::make_unique<TSSHDES3>();
-    c1->SetKey(key.data()); c1->SetIV(iv.data());
-    c2->SetKey(key.data()); c2->SetIV(iv.data());
-    auto m1 = std::make_unique<TSSH2MACSHA1>(), m2 = std::make_unique<TSSH2MACSHA1>();
-    m1->SetKey(mk.data());
-    m2->SetKey(mk.data());
-    from.CipherOut = std::move(c1);
-    from.MacOut = std::move(m1);
-    to.CipherIn = std::move(c2);
-    to.MacIn = std::move(m2);
+    const TSSH2CipherSpec& c = *FindSSH2Cipher("3des-cbc");
+    const TSSH2MacSpec* m = FindSSH2Mac("hmac-sha1");
+    from.Out = MakeSSH2PacketCipher(c, m, true, iv.data(), key.data(), mk.data());
+    to.In = MakeSSH2PacketCipher(c, m, false, iv.data(), key.data(), mk.data());
 }
 
 double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }

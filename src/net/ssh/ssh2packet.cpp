@@ -1,4 +1,5 @@
-// SSH-2 packet layer: RFC 4253 binary packets (padding, hmac, CBC chain, sequence numbers).
+// SSH-2 packet layer: RFC 4253 binary packets (padding, sealing through the packet cipher,
+// sequence numbers, strict key exchange).
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -27,29 +28,39 @@ constexpr std::array<Transport, 256> MakeTransportTable() {
 }
 constexpr auto kTransport = MakeTransportTable();
 
-int BlockOf(const TSSHCipher* c) { return c ? std::max(c->BlockSize(), 8) : 8; }
+TSSH2PacketCipher& CipherOf(const std::unique_ptr<TSSH2PacketCipher>& c) {
+    return c ? *c : TSSH2CipherMac::Clear();
+}
+
+// The messages of the key exchange itself (and DISCONNECT, which ends it anyway).
+bool KexMessage(uint8_t type) {
+    return type == SSH2_MSG_DISCONNECT || type == SSH2_MSG_KEXINIT || type == SSH2_MSG_NEWKEYS ||
+           (type >= 30 && type <= 49);
+}
 }  // namespace
 
 TSSH2PacketSender::TSSH2PacketSender(TSSHSession& session, TSSH2Keys& keys)
     : TSSHPacketSender(session), keys_(keys) {}
 
 void TSSH2PacketSender::BuildPacket(TSSHBuffer& out) {
-    const int block = BlockOf(keys_.CipherOut.get());
-    const int macLen = keys_.MacOut ? keys_.MacOut->MacLength() : 0;
+    TSSH2PacketCipher& c = CipherOf(keys_.Out);
+    const int block = c.BlockSize();
+    const int tag = c.TagLength();
+    const int apart = c.LengthApart() ? 4 : 0;
     const int len = Payload.Length();
-    const int pad = ((block - (len + 9) % block) % block) + 4;
+    const int pad = ((block - (len + 9 - apart) % block) % block) + 4;
     const int total = 4 + 1 + len + pad;
     out.Clear();
-    out.EnsureRoom(total + macLen);
+    out.EnsureRoom(total + tag);
     uint8_t* p = out.Tail();
     PutBE32(p, uint32_t(1 + len + pad));
     p[4] = uint8_t(pad);
     if (len) std::memcpy(p + 5, Payload.Data(), size_t(len));
     RandomBytes(p + 5 + len, pad);
-    if (keys_.MacOut) ComputeMac(*keys_.MacOut, p, size_t(total), keys_.SeqOut);
+    c.Seal(p, size_t(total), keys_.SeqOut);
     ++keys_.SeqOut;
-    if (keys_.CipherOut) keys_.CipherOut->Encrypt(p, p, size_t(total));
-    out.Extend(total + macLen);
+    if (keys_.Strict && len > 0 && Payload.Data()[0] == SSH2_MSG_NEWKEYS) keys_.SeqOut = 0;
+    out.Extend(total + tag);
 }
 
 TSSH2PacketReceiver::TSSH2PacketReceiver(TSSHSession& session, TSSH2Keys& keys, TSSH2PacketSender& sender)
@@ -63,43 +74,56 @@ TSSH2PacketReceiver::Transport TSSH2PacketReceiver::TransportAction(uint8_t type
 
 void TSSH2PacketReceiver::ConsumeInput(TSSHBuffer& input) {
     while (!session_.Closing) {
+        TSSH2PacketCipher& c = CipherOf(keys_.In);
         if (State == 0) {
-            block_ = BlockOf(keys_.CipherIn.get());
-            macLen_ = keys_.MacIn ? keys_.MacIn->MacLength() : 0;
-            if (input.Length() < block_) return;
+            head_ = c.HeadLength();
+            tag_ = c.TagLength();
+            if (input.Length() < head_) return;
             Packet.Clear();
-            Packet.EnsureRoom(block_);
-            if (keys_.CipherIn) keys_.CipherIn->Decrypt(input.Data(), Packet.Tail(), size_t(block_));
-            else std::memcpy(Packet.Tail(), input.Data(), size_t(block_));
-            Packet.Extend(block_);
+            Packet.EnsureRoom(head_);
+            c.OpenHead(input.Data(), Packet.Tail(), keys_.SeqIn);
+            Packet.Extend(head_);
             const uint32_t length = GetBE32(Packet.Data());
-            const uint8_t pad = Packet.Data()[4];
+            const uint32_t block = uint32_t(c.BlockSize());
+            const uint32_t aligned = c.LengthApart() ? length : length + 4;
             if (length > kMaxPacket) throw ESSHError("Too big packet");
-            if (length + 4 < uint32_t(block_) || (length + 4) % uint32_t(block_) != 0)
-                throw ESSHError("Bad packet length");
-            if (pad < 4 || pad > length - 2) throw ESSHError("Bad padding length");
-            PaddingLength = pad;
-            Expected = int32_t(length) + 4 + macLen_;
+            if (aligned < block || aligned % block != 0) throw ESSHError("Bad packet length");
+            // The padding length is known now unless it lies inside the sealed part.
+            if (head_ >= 5) CheckPadding(length, Packet.Data()[4]);
+            Expected = int32_t(length) + 4 + tag_;
             State = 1;
         }
         if (input.Length() < Expected) return;
-        const int body = Expected - macLen_ - block_;
-        Packet.EnsureRoom(body + macLen_);
-        if (keys_.CipherIn) keys_.CipherIn->Decrypt(input.Data() + block_, Packet.Tail(), size_t(body));
-        else std::memcpy(Packet.Tail(), input.Data() + block_, size_t(body));
-        Packet.Extend(body);
-        Packet.Append(input.Data() + Expected - macLen_, macLen_);
+        const int total = Expected - tag_;
+        Packet.EnsureRoom(total - head_);
+        if (!c.Open(input.Data(), size_t(total), keys_.SeqIn, Packet.Data()))
+            throw ESSHError("Bad HMAC received");
+        Packet.Extend(total - head_);
         input.Consume(Expected);
         State = 0;
-        if (keys_.MacIn && !CheckMac(*keys_.MacIn, Packet.Data(), size_t(Expected - macLen_), keys_.SeqIn))
-            throw ESSHError("Bad HMAC received");
+        const uint32_t length = GetBE32(Packet.Data());
+        CheckPadding(length, Packet.Data()[4]);
+        PaddingLength = Packet.Data()[4];
         ++keys_.SeqIn;
-        const int payload = int(GetBE32(Packet.Data())) - PaddingLength - 1;
         Packet.Consume(5);
-        Packet.Truncate(payload);
+        Packet.Truncate(int(length) - PaddingLength - 1);
         MessageType = GetByte();
+        CheckStrict();
+        if (MessageType == SSH2_MSG_NEWKEYS) {
+            if (keys_.Strict) keys_.SeqIn = 0;
+            ++keys_.NewKeysIn;
+        }
         if (!HandleTransport()) session_.HandlePacket(*this);
     }
+}
+
+void TSSH2PacketReceiver::CheckPadding(uint32_t length, uint8_t pad) {
+    if (pad < 4 || pad > length - 2) throw ESSHError("Bad padding length");
+}
+
+void TSSH2PacketReceiver::CheckStrict() const {
+    if (keys_.Strict && keys_.NewKeysIn == 0 && !KexMessage(MessageType))
+        throw ESSHError("Unexpected message during strict key exchange");
 }
 
 bool TSSH2PacketReceiver::HandleTransport() {

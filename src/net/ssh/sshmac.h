@@ -1,9 +1,11 @@
-// SSH-2 crypto layer: packet MACs ("hmac-sha1", RFC 2104 over sequence number and packet).
+// SSH-2 crypto layer: packet MACs (HMAC, RFC 2104, over sequence number and packet).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include <openssl/evp.h>
 
 #include "net/ssh/sshhash.h"
 
@@ -32,6 +34,30 @@ public:
 
 private:
     TSSHSHA1 inner_, outer_, work_;
+};
+
+// HMAC over a digest of the library, keyed once and restarted from that key for each
+// packet: "hmac-sha2-256" (SHA-256, 32-byte key and MAC) and "hmac-sha2-512" (SHA-512,
+// 64 bytes). The key is MacLength() bytes.
+class TSSH2HMAC final : public TSSH2MAC {
+public:
+    // digest: "SHA256" or "SHA512"; name: the algorithm name reported (the
+    // encrypt-then-MAC forms differ only in where the packet layer applies it).
+    TSSH2HMAC(const char* digest, std::string name);
+    ~TSSH2HMAC() override;
+    TSSH2HMAC(const TSSH2HMAC&) = delete;
+    TSSH2HMAC& operator=(const TSSH2HMAC&) = delete;
+
+    int MacLength() const override { return length_; }
+    std::string Name() const override { return name_; }
+    void Compute(const void* bytes, size_t len, uint32_t sequence, uint8_t* out) override;
+    void SetKey(const void* key) override;
+
+private:
+    std::string digest_, name_;
+    int length_ = 0;
+    EVP_MAC* mac_ = nullptr;
+    EVP_MAC_CTX* ctx_ = nullptr;
 };
 
 // Writes the MAC of the len packet bytes right behind them.

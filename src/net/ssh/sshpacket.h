@@ -6,21 +6,29 @@
 #include <string>
 #include <string_view>
 
+#include "net/ssh/ssh2crypt.h"
 #include "net/ssh/sshcipher.h"
-#include "net/ssh/sshmac.h"
 #include "net/ssh/sshutil.h"
 
 namespace norva {
 
 class TSSHSession;
 
-// The cipher and MAC state the SSH-2 packet code reads; a SSH-2 session derives from
-// it (besides TSSHSession). Cipher and MAC are null until the first NEWKEYS; the
-// sequence numbers count every packet from 0 and wrap at 2^32.
+// The key state the SSH-2 packet code reads; a SSH-2 session derives from it (besides
+// TSSHSession). Each direction's cipher and MAC come as one packet cipher, null until
+// the first NEWKEYS (packets go in the clear). The sequence numbers count every packet
+// from 0 and wrap at 2^32.
 struct TSSH2Keys {
-    std::unique_ptr<TSSHCipher> CipherIn, CipherOut;
-    std::unique_ptr<TSSH2MAC> MacIn, MacOut;
+    std::unique_ptr<TSSH2PacketCipher> In, Out;
     uint32_t SeqIn = 0, SeqOut = 0;
+    // Strict key exchange, agreed in the first KEXINITs: each NEWKEYS sent or received
+    // restarts that direction's sequence number at 0, and until the first NEWKEYS
+    // arrives nothing but key-exchange messages may come (a packet slipped in or
+    // dropped by someone on the path then ends the connection).
+    bool Strict = false;
+    // NEWKEYS messages the peer has sent: 1 after the first exchange, one more per
+    // re-exchange.
+    uint32_t NewKeysIn = 0;
 };
 
 // The SSH-1 cipher state: null until the session key is sent.
@@ -103,8 +111,8 @@ class TSSH2PacketSender final : public TSSHPacketSender {
 public:
     TSSH2PacketSender(TSSHSession& session, TSSH2Keys& keys);
     // uint32 (1 + L + padding), byte padding, payload, random padding (4 to block + 3
-    // bytes, total a multiple of the block); MAC over SeqOut and the plain packet;
-    // SeqOut + 1; then the packet (not the MAC) is encrypted in place.
+    // bytes, aligned as the packet cipher asks), sealed by the packet cipher with SeqOut
+    // (MAC or tag behind it); SeqOut + 1 (0 after a NEWKEYS under strict key exchange).
     void BuildPacket(TSSHBuffer& out) override;
     void PutMPInt(const BIGNUM* value) override { Payload.PutMPInt2(value); }
 
@@ -122,7 +130,8 @@ public:
     void GetMPInt(BIGNUM* value) override;
     // ESSHError "Too big packet" (length over kMaxPacket), "Bad packet length" (shorter
     // than a block, not block-aligned), "Bad padding length" (under 4 or leaving no
-    // type byte), "Bad HMAC received".
+    // type byte), "Bad HMAC received" (MAC or AEAD tag), and under strict key exchange
+    // "Unexpected message during strict key exchange".
     void ConsumeInput(TSSHBuffer& input) override;
     // Transport messages that need no protocol state: DISCONNECT, IGNORE, DEBUG, and
     // UNIMPLEMENTED replies to message numbers no layer of ours uses. True when taken.
@@ -133,10 +142,15 @@ public:
     static Transport TransportAction(uint8_t type);
 
 private:
+    // "Bad padding length": under 4, or leaving no type byte.
+    static void CheckPadding(uint32_t length, uint8_t pad);
+    // Throws when the message may not come now (strict key exchange).
+    void CheckStrict() const;
+
     TSSH2Keys& keys_;
     TSSH2PacketSender& sender_;
-    int block_ = 8;
-    int macLen_ = 0;
+    int head_ = 8;
+    int tag_ = 0;
 };
 
 class TSSH1PacketSender final : public TSSHPacketSender {

@@ -1,11 +1,10 @@
 // SSH-2 transport: algorithm negotiation, the key exchanges, host-key proof, key derivation.
 #include "net/sshsession/ssh2session.h"
 
+#include "net/ssh/ssh2algs.h"
 #include "net/ssh/sshagree.h"
-#include "net/ssh/sshdes.h"
 #include "net/ssh/sshhash.h"
 #include "net/ssh/sshhostkey.h"
-#include "net/ssh/sshmac.h"
 #include "net/ssh/sshmsg.h"
 
 #include <openssl/crypto.h>
@@ -42,9 +41,10 @@ const char* const kHostKeyAlgorithms[] = {
     "rsa-sha2-512", "rsa-sha2-256",        "ssh-rsa",             "ssh-dss",
 };
 
-constexpr const char* kCipher = "3des-cbc";
-constexpr const char* kMac = "hmac-sha1";
 constexpr const char* kComp = "none";
+// Strict key exchange, announced as pseudo key-exchange names at the end of the lists.
+constexpr const char* kStrictClient = "kex-strict-c-v00@openssh.com";
+constexpr const char* kStrictServer = "kex-strict-s-v00@openssh.com";
 
 template <class Range, class Name> std::string JoinNames(const Range& items, Name name) {
     std::string list;
@@ -56,7 +56,7 @@ template <class Range, class Name> std::string JoinNames(const Range& items, Nam
 }
 
 std::string KexNames() {
-    return JoinNames(kKexMethods, [](const TSSH2KexMethod& m) { return m.name; });
+    return JoinNames(kKexMethods, [](const TSSH2KexMethod& m) { return m.name; }) + "," + kStrictClient;
 }
 std::string HostKeyNames() {
     return JoinNames(kHostKeyAlgorithms, [](const char* n) { return n; });
@@ -82,20 +82,17 @@ const auto& Choose(const Range& ours, Name name, std::string_view theirs, const 
 
 }  // namespace
 
-bool NameListHas(std::string_view list, std::string_view name) {
-    while (!list.empty()) {
-        const auto comma = list.find(',');
-        if (list.substr(0, comma) == name) return true;
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return false;
-}
-
 TSSH2DHGSHA1Kex::TSSH2DHGSHA1Kex(TSSH2Session& session) : session_(session) {}
 TSSH2DHGSHA1Kex::~TSSH2DHGSHA1Kex() = default;
 
 std::string TSSH2DHGSHA1Kex::Method() const { return method_ ? method_->name : ""; }
+
+std::string TSSH2DHGSHA1Kex::CipherAgreed(bool sending) const {
+    const TSSH2CipherSpec* c = sending ? cipherOut_ : cipherIn_;
+    const TSSH2MacSpec* m = sending ? macOut_ : macIn_;
+    if (!c) return {};
+    return m ? std::string(c->Name) + "+" + m->Name : std::string(c->Name);
+}
 
 std::string TSSH2DHGSHA1Kex::DeriveKey(const EVP_MD* md, const BIGNUM* k, const std::string& h, char letter,
                                        const std::string& sessionId, size_t length) {
@@ -146,16 +143,24 @@ void TSSH2DHGSHA1Kex::ReadServerKexInit(TSSHPacketReceiver& r) {
     method_ = &Choose(kKexMethods, [](const TSSH2KexMethod& m) { return m.name; }, kex, "Can not agree kex");
     hostKeyAlgorithm_ = Choose(kHostKeyAlgorithms, [](const char* n) { return n; }, hostKey,
                                "Can not agree hostkey");
-    struct Check {
-        const char* name;
-        const char* error;
-    };
-    const Check rest[] = {{kCipher, "Can not agree cipher"}, {kCipher, "Can not agree cipher"},
-                          {kMac, "Can not agree hmac"},      {kMac, "Can not agree hmac"},
-                          {kComp, "Can not agree compression"},
-                          {kComp, "Can not agree compression"}};
-    for (const auto& c : rest)
-        if (const std::string list = r.GetString(); !NameListHas(list, c.name)) NoAgreement(c.error, list);
+    if (firstExchange_ && NameListHas(kex, kStrictServer)) {
+        if (session_.SeqIn != 1) throw ESSHError("Strict key exchange: KEXINIT was not the first packet");
+        session_.Strict = true;
+    }
+    // Client to server is our sending direction; an AEAD cipher needs no MAC.
+    const TSSH2CipherSpec* ciphers[2];
+    for (auto*& c : ciphers)
+        if (const std::string list = r.GetString(); !(c = ChooseSSH2Cipher(list))) NoAgreement("Can not agree cipher", list);
+    const TSSH2MacSpec* macs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string list = r.GetString();
+        macs[i] = ciphers[i]->Aead() ? nullptr : ChooseSSH2Mac(list);
+        if (!ciphers[i]->Aead() && !macs[i]) NoAgreement("Can not agree hmac", list);
+    }
+    cipherOut_ = ciphers[0], cipherIn_ = ciphers[1];
+    macOut_ = macs[0], macIn_ = macs[1];
+    for (int i = 0; i < 2; ++i)
+        if (const std::string list = r.GetString(); !NameListHas(list, kComp)) NoAgreement("Can not agree compression", list);
     r.GetString();  // languages
     r.GetString();
     // A server that guessed and sent its first exchange packet already: when its
@@ -172,7 +177,9 @@ void TSSH2DHGSHA1Kex::SendKexInit() {
     RandomBytes(cookie, 16);
     s.PutBytes(cookie, 16);
     const std::string kex = KexNames(), hostKey = HostKeyNames();
-    for (const char* list : {kex.c_str(), hostKey.c_str(), kCipher, kCipher, kMac, kMac, kComp, kComp, "", ""})
+    const std::string ciphers = SSH2CipherList(), macs = SSH2MacList();
+    for (const char* list : {kex.c_str(), hostKey.c_str(), ciphers.c_str(), ciphers.c_str(), macs.c_str(), macs.c_str(),
+                             kComp, kComp, "", ""})
         s.PutString(list);
     s.PutBoolean(false);
     s.PutUInt32(0);
@@ -209,24 +216,22 @@ void TSSH2DHGSHA1Kex::HandleReply(TSSHPacketReceiver& r) {
     s.BeginPacket(SSH2_MSG_NEWKEYS);
     s.SendPacket();
 
-    const std::string& sid = session_.SessionId;
-    auto key = [&](char letter) { return DeriveKey(md, k.get(), h, letter, sid, 40); };
-    newCipherOut_ = std::make_unique<TSSHDES3>();
-    newCipherIn_ = std::make_unique<TSSHDES3>();
-    newMacOut_ = std::make_unique<TSSH2MACSHA1>();
-    newMacIn_ = std::make_unique<TSSH2MACSHA1>();
-    std::string m;
-    m = key('A'); newCipherOut_->SetIV(m.data()); OPENSSL_cleanse(m.data(), m.size());
-    m = key('B'); newCipherIn_->SetIV(m.data()); OPENSSL_cleanse(m.data(), m.size());
-    m = key('C'); newCipherOut_->SetKey(m.data()); OPENSSL_cleanse(m.data(), m.size());
-    m = key('D'); newCipherIn_->SetKey(m.data()); OPENSSL_cleanse(m.data(), m.size());
-    m = key('E'); newMacOut_->SetKey(m.data()); OPENSSL_cleanse(m.data(), m.size());
-    m = key('F'); newMacIn_->SetKey(m.data()); OPENSSL_cleanse(m.data(), m.size());
-    agreement_.reset();
-
+    // IV, key and MAC key of one direction, as much of each as the choice takes: letters
+    // A, C, E for sending, B, D, F for receiving.
+    auto keys = [&](const TSSH2CipherSpec& c, const TSSH2MacSpec* m, bool sending) {
+        const char* l = sending ? "ACE" : "BDF";
+        const std::string& sid = session_.SessionId;
+        std::string iv = DeriveKey(md, k.get(), h, l[0], sid, size_t(c.IVLength));
+        std::string key = DeriveKey(md, k.get(), h, l[1], sid, size_t(c.KeyLength));
+        std::string mk = DeriveKey(md, k.get(), h, l[2], sid, size_t(m ? m->KeyLength : 0));
+        auto cipher = MakeSSH2PacketCipher(c, m, sending, iv.data(), key.data(), mk.data());
+        for (std::string* s : {&iv, &key, &mk}) OPENSSL_cleanse(s->data(), s->size());
+        return cipher;
+    };
+    newIn_ = keys(*cipherIn_, macIn_, false);
     // Packets after our NEWKEYS go out under the new keys.
-    session_.CipherOut = std::move(newCipherOut_);
-    session_.MacOut = std::move(newMacOut_);
+    session_.Out = keys(*cipherOut_, macOut_, true);
+    agreement_.reset();
 }
 
 bool TSSH2DHGSHA1Kex::HandlePacket(TSSHPacketReceiver& r) {
@@ -257,8 +262,7 @@ bool TSSH2DHGSHA1Kex::HandlePacket(TSSHPacketReceiver& r) {
         return true;
     case 3:
         if (type != SSH2_MSG_NEWKEYS) throw ESSHError("newkey failed");
-        session_.CipherIn = std::move(newCipherIn_);
-        session_.MacIn = std::move(newMacIn_);
+        session_.In = std::move(newIn_);
         State = 4;
         sentKexInit_ = false;
         session_.KexDone();

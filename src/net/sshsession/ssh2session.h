@@ -1,5 +1,5 @@
-// SSH-2 client (RFC 4253/4252/4254): key exchange and host-key proof, password login;
-// one "session" channel with a pty and a shell.
+// SSH-2 client (RFC 4253/4252/4254): key exchange and host-key proof, the ciphers and
+// MACs of net/ssh/ssh2algs.h, password login; one "session" channel with a pty and a shell.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "net/ssh/ssh2algs.h"
 #include "net/ssh/sshbn.h"
 #include "net/ssh/sshchannel.h"
 #include "net/ssh/sshpacket.h"
@@ -17,9 +18,6 @@
 namespace norva {
 
 class TSSH2Session;
-
-// True when the comma-separated name-list holds `name` as one whole entry.
-bool NameListHas(std::string_view list, std::string_view name);
 
 class TSSH2Channel final : public TSSHChannel {
 public:
@@ -75,6 +73,9 @@ public:
     // The names agreed by the latest exchange (empty before the server's KEXINIT).
     std::string Method() const;
     const std::string& HostKeyAlgorithm() const { return hostKeyAlgorithm_; }
+    // The cipher and MAC of one direction, "cipher" or "cipher+mac" as the packet cipher
+    // names itself (empty before the server's KEXINIT).
+    std::string CipherAgreed(bool sending) const;
 
     // K1 = HASH(mpint K, H, letter, session id), Kn = HASH(mpint K, H, K1 ... Kn-1),
     // joined and cut to `length` bytes (RFC 4253, 7.2), with the method's digest md.
@@ -104,8 +105,12 @@ private:
     bool sentKexInit_ = false;
     bool firstExchange_ = true;
     bool ignoreGuess_ = false;
-    std::unique_ptr<TSSHCipher> newCipherIn_, newCipherOut_;
-    std::unique_ptr<TSSH2MAC> newMacIn_, newMacOut_;
+    // Agreed for the exchange under way (the MAC null for an AEAD cipher).
+    const TSSH2CipherSpec* cipherIn_ = nullptr;
+    const TSSH2CipherSpec* cipherOut_ = nullptr;
+    const TSSH2MacSpec* macIn_ = nullptr;
+    const TSSH2MacSpec* macOut_ = nullptr;
+    std::unique_ptr<TSSH2PacketCipher> newIn_;
 };
 
 class TSSH2PASSWDAUTH final : public TSSHPASSWDAUTH {

@@ -1,8 +1,9 @@
-// 3des-cbc and the SSH-1 three-pass des3 against the openssl tool, Python and FIPS 81.
+// 3des-cbc, the SSH-1 three-pass des3 and AES-CTR against the openssl tool, Python and FIPS 81.
 #include <gtest/gtest.h>
 
 #include <openssl/rand.h>
 
+#include "net/ssh/sshaes.h"
 #include "net/ssh/sshdes.h"
 #include "net/ssh/sshutil.h"
 #include "net/sshcrypto/tools.h"
@@ -129,6 +130,42 @@ TEST(SSH1Des3, ThreePassesMatchPythonAndIgnoreTheIVArgument) {
     outer.SetKey(key.data());
     outer.SetIV(nullptr);
     EXPECT_NE(Apply(outer, true, plain), cipher);
+}
+
+}  // namespace
+
+namespace {
+
+// AES-CTR as the openssl tool computes it, for each key size, whole and in the pieces
+// the packet layer uses (the counter runs on across calls; pieces need not be whole
+// blocks).
+TEST(SSHAesCtr, MatchesOpensslEncInPieces) {
+    ScratchDir dir;
+    for (int bits : {128, 192, 256}) {
+        SCOPED_TRACE(bits);
+        const std::string key = RandomString(size_t(bits / 8)), iv = RandomString(16), plain = RandomString(16 * 21);
+        dir.Write("plain", plain);
+        const std::string cipher = RunTool("openssl enc -aes-" + std::to_string(bits) + "-ctr -K " + Hex(key) +
+                                           " -iv " + Hex(iv) + " -in " + dir.File("plain"));
+        ASSERT_EQ(cipher.size(), plain.size()) << "openssl tool missing";
+        for (const std::vector<size_t>& split : std::vector<std::vector<size_t>>{{336}, {16, 320}, {4, 12, 100, 220}}) {
+            TSSHAESCTR e(bits), d(bits);
+            EXPECT_EQ(e.Name(), "aes" + std::to_string(bits) + "-ctr");
+            EXPECT_EQ(e.BlockSize(), 16);
+            e.SetIV(iv.data()); e.SetKey(key.data());
+            d.SetKey(key.data()); d.SetIV(iv.data());  // either order
+            std::string enc, dec;
+            size_t at = 0;
+            for (size_t n : split) {
+                enc += Apply(e, true, plain.substr(at, n));
+                dec += Apply(d, false, cipher.substr(at, n));
+                at += n;
+            }
+            EXPECT_EQ(enc, cipher);
+            EXPECT_EQ(dec, plain);
+        }
+    }
+    EXPECT_THROW(TSSHAESCTR(100), ESSHError);
 }
 
 }  // namespace

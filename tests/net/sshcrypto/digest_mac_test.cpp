@@ -1,5 +1,7 @@
-// Digests and hmac-sha1 against published vectors, the openssl tool and Python's hmac.
+// Digests and the packet HMACs against published vectors, the openssl tool and Python's hmac.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <openssl/rand.h>
 
@@ -63,7 +65,7 @@ TEST(SSHDigest, AssignCarriesTheRunningState) {
 }
 
 std::string Mac(TSSH2MAC& mac, uint32_t seq, std::string_view data) {
-    std::string out(20, '\0');
+    std::string out(size_t(mac.MacLength()), '\0');
     mac.Compute(data.data(), data.size(), seq, reinterpret_cast<uint8_t*>(out.data()));
     return out;
 }
@@ -87,22 +89,39 @@ TEST(SSHMac, Rfc2202Vectors) {
     EXPECT_EQ(mac.MacLength(), 20);
 }
 
+// Every HMAC we speak, over the sequence number and the bytes, keyed with its first
+// MacLength() key bytes, as Python's hmac computes it.
 TEST(SSHMac, SequenceFormMatchesPythonHmac) {
-    const std::string key = RandomString(40);  // only the first 20 bytes key the MAC
-    const std::string data = RandomString(77);
-    TSSH2MACSHA1 mac;
-    mac.SetKey(key.data());
+    struct Case {
+        std::unique_ptr<TSSH2MAC> mac;
+        const char* hash;
+        const char* name;
+    };
+    Case cases[3] = {{std::make_unique<TSSH2MACSHA1>(), "sha1", "hmac-sha1"},
+                     {std::make_unique<TSSH2HMAC>("SHA256", "hmac-sha2-256"), "sha256", "hmac-sha2-256"},
+                     {std::make_unique<TSSH2HMAC>("SHA512", "hmac-sha2-512"), "sha512", "hmac-sha2-512"}};
     const std::string script =
         "import hmac,hashlib,sys\n"
-        "k=bytes.fromhex(sys.argv[1])[:20]; d=bytes.fromhex(sys.argv[2])\n"
-        "for s in (0,1,0xffffffff): print(hmac.new(k,s.to_bytes(4,'big')+d,hashlib.sha1).hexdigest())\n";
+        "h=getattr(hashlib,sys.argv[1]); n=h().digest_size\n"
+        "k=bytes.fromhex(sys.argv[2])[:n]; d=bytes.fromhex(sys.argv[3])\n"
+        "for s in (0,1,0xffffffff): print(hmac.new(k,s.to_bytes(4,'big')+d,h).hexdigest())\n";
     ScratchDir dir;
     dir.Write("mac.py", script);
-    const std::string expect = RunTool(std::string(kPython) + " " + dir.File("mac.py") + " " + Hex(key) + " " + Hex(data));
-    ASSERT_FALSE(expect.empty()) << "python3 missing";
-    EXPECT_EQ(Hex(Mac(mac, 0, data)) + "\n" + Hex(Mac(mac, 1, data)) + "\n" + Hex(Mac(mac, 0xffffffff, data)) + "\n",
-              expect);
-    EXPECT_NE(Mac(mac, 0, data), Mac(mac, 1, data));
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSSH2MAC& mac = *c.mac;
+        EXPECT_EQ(mac.Name(), c.name);
+        const std::string key = RandomString(80);  // only the first MacLength() bytes key the MAC
+        const std::string data = RandomString(77);
+        mac.SetKey(key.data());
+        const std::string expect = RunTool(std::string(kPython) + " " + dir.File("mac.py") + " " + c.hash + " " +
+                                           Hex(key) + " " + Hex(data));
+        ASSERT_FALSE(expect.empty()) << "python3 missing";
+        EXPECT_EQ(Hex(Mac(mac, 0, data)) + "\n" + Hex(Mac(mac, 1, data)) + "\n" + Hex(Mac(mac, 0xffffffff, data)) +
+                      "\n",
+                  expect);
+        EXPECT_NE(Mac(mac, 0, data), Mac(mac, 1, data));
+    }
 }
 
 TEST(SSHMac, CheckMacFindsAnyFlippedByte) {

@@ -1,13 +1,19 @@
 // libFuzzer harness: arbitrary bytes into the SSH-2 and SSH-1 packet receivers (clear and
-// keyed), fed in two pieces, with a handler that reads fields of every message.
+// keyed with every SSH-2 cipher and MAC mode), fed in two pieces, with a handler that reads
+// fields of every message. Sealed inputs go through our own sender under the same keys
+// first (one byte may then be flipped), so the fields of authenticated messages, the
+// AEAD length decryption and the encrypt-then-MAC check are all reached.
+//
+// Input: byte 0 the mode, byte 1 the field pattern, then the bytes. Mode bit 0: SSH-1;
+// bit 1: keyed; bits 2-5: the SSH-2 cipher and MAC pair; bit 6: sealed; bit 7: flip.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "net/ssh/ssh2algs.h"
 #include "net/ssh/sshbn.h"
 #include "net/ssh/sshdes.h"
-#include "net/ssh/sshmac.h"
 #include "net/ssh/sshpacket.h"
 #include "net/ssh/sshsession.h"
 
@@ -32,9 +38,15 @@ void ReadFields(TSSHPacketReceiver& r, uint8_t pattern) {
 
 struct End2 : TSSHSession, TSSH2Keys {
     uint8_t pattern = 0;
+    std::string wire;
     TSSH2PacketSender sender{*this, *this};
     TSSH2PacketReceiver receiver{*this, *this, sender};
-    End2() { RawSender = [](const void*, int n) { return n; }; }
+    End2() {
+        RawSender = [this](const void* d, int n) {
+            if (wire.size() < 65536) wire.append(static_cast<const char*>(d), size_t(n));
+            return n;
+        };
+    }
     void HandlePacket(TSSHPacketReceiver& r) override { ReadFields(r, pattern); }
 };
 
@@ -45,6 +57,28 @@ struct End1 : TSSHSession, TSSH1Keys {
     End1() { RawSender = [](const void*, int n) { return n; }; }
     void HandlePacket(TSSHPacketReceiver& r) override { ReadFields(r, pattern); }
 };
+
+struct Pair {
+    const char* cipher;
+    const char* mac;
+};
+constexpr Pair kPairs[] = {
+    {"3des-cbc", "hmac-sha1"},
+    {"chacha20-poly1305@openssh.com", nullptr},
+    {"aes128-gcm@openssh.com", nullptr},
+    {"aes256-gcm@openssh.com", nullptr},
+    {"aes128-ctr", "hmac-sha2-256-etm@openssh.com"},
+    {"aes192-ctr", "hmac-sha2-512-etm@openssh.com"},
+    {"aes256-ctr", "hmac-sha2-256"},
+    {"aes128-ctr", "hmac-sha2-512"},
+    {"3des-cbc", "hmac-sha2-256-etm@openssh.com"},
+};
+
+std::unique_ptr<TSSH2PacketCipher> Keys(const Pair& p, bool sending) {
+    const std::string key(64, 'k'), iv(16, 'i'), mk(64, 'm');
+    const TSSH2CipherSpec& c = *FindSSH2Cipher(p.cipher);
+    return MakeSSH2PacketCipher(c, p.mac ? FindSSH2Mac(p.mac) : nullptr, sending, iv.data(), key.data(), mk.data());
+}
 
 template <class End> void Feed(End& e, const uint8_t* data, size_t size, size_t cut) {
     try {
@@ -64,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 2;
     size -= 2;
     const size_t cut = size ? (size_t(pattern) * 7) % (size + 1) : 0;
-    const std::string key(24, 'k'), iv(8, 'i'), mk(20, 'm');
+    const std::string key(24, 'k');
     if (mode & 1) {
         End1 e;
         e.pattern = pattern;
@@ -78,16 +112,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         End2 e;
         e.pattern = pattern;
-        if (mode & 2) {
-            auto c = std::make_unique<TSSHDES3>();
-            c->SetKey(key.data());
-            c->SetIV(iv.data());
-            e.CipherIn = std::move(c);
-            auto m = std::make_unique<TSSH2MACSHA1>();
-            m->SetKey(mk.data());
-            e.MacIn = std::move(m);
+        const Pair& pair = kPairs[size_t((mode >> 2) & 15) % (sizeof kPairs / sizeof kPairs[0])];
+        if (mode & 2) e.In = Keys(pair, false);
+        if (mode & 0x40) {
+            // The bytes as messages of up to 256 bytes each, the first byte of each its type.
+            End2 from;
+            if (mode & 2) from.Out = Keys(pair, true);
+            try {
+                for (size_t at = 0; at < size; at += 256) {
+                    from.sender.BeginPacket(data[at]);
+                    const size_t n = size - at < 256 ? size - at : 256;
+                    from.sender.PutBytes(data + at + 1, int(n - 1));
+                    from.sender.SendPacket();
+                }
+            } catch (const ESSHError&) {
+            }
+            std::string wire = std::move(from.wire);
+            if ((mode & 0x80) && !wire.empty()) wire[size_t(pattern) * 13 % wire.size()] ^= char(1 << (pattern & 7));
+            Feed(e, reinterpret_cast<const uint8_t*>(wire.data()), wire.size(), cut % (wire.size() + 1));
+        } else {
+            Feed(e, data, size, cut);
         }
-        Feed(e, data, size, cut);
     }
     return 0;
 }

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "net/ssh/sshdes.h"
+#include "net/ssh/ssh2algs.h"
 #include "net/ssh/sshdh.h"
 #include "net/ssh/sshdsa.h"
 #include "net/ssh/sshhash.h"
@@ -168,23 +168,16 @@ public:
                 std::string k1 = TSSHSHA1::Digest(mk + exchangeHash + letter + exchangeHash);
                 return k1 + TSSHSHA1::Digest(mk + exchangeHash + k1);
             };
-            auto out = std::make_unique<TSSHDES3>();
-            out->SetIV(derive('A').data());
-            out->SetKey(derive('C').data());
-            CipherOut = std::move(out);
-            auto mo = std::make_unique<TSSH2MACSHA1>();
-            mo->SetKey(derive('E').data());
-            MacOut = std::move(mo);
-            inCipher = std::make_unique<TSSHDES3>();
-            inCipher->SetIV(derive('B').data());
-            inCipher->SetKey(derive('D').data());
-            inMac = std::make_unique<TSSH2MACSHA1>();
-            inMac->SetKey(derive('F').data());
+            const TSSH2CipherSpec& des = *FindSSH2Cipher("3des-cbc");
+            const TSSH2MacSpec* sha1 = FindSSH2Mac("hmac-sha1");
+            Out = MakeSSH2PacketCipher(des, sha1, true, derive('A').data(), derive('C').data(),
+                                       derive('E').data());
+            inKeys = MakeSSH2PacketCipher(des, sha1, false, derive('B').data(), derive('D').data(),
+                                          derive('F').data());
             break;
         }
         case SSH2_MSG_NEWKEYS:
-            CipherIn = std::move(inCipher);
-            MacIn = std::move(inMac);
+            In = std::move(inKeys);
             // A large message, then one sshd does not know (it answers UNIMPLEMENTED
             // with our sequence number for it), then the service request.
             sender.BeginPacket(SSH2_MSG_IGNORE);
@@ -237,8 +230,7 @@ public:
     uint32_t probeSeq = 0;
     int64_t unimplementedSeq = -1;
     TSSHDH dh;
-    std::unique_ptr<TSSHCipher> inCipher;
-    std::unique_ptr<TSSH2MAC> inMac;
+    std::unique_ptr<TSSH2PacketCipher> inKeys;
     TSSH2PacketSender sender{*this, *this};
     TSSH2PacketReceiver receiver{*this, *this, sender};
 

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <stdexcept>
+#include <string_view>
+
+#include "net/ssh/ssh2algs.h"
 #include "net/ssh/sshdes.h"
-#include "net/ssh/sshmac.h"
 #include "net/ssh/sshpacket.h"
 #include "net/ssh/sshsession.h"
 
@@ -54,19 +57,16 @@ public:
     norva::TSSH2PacketReceiver receiver{*this, *this, sender};
 };
 
-// Keys one direction: from's sending side and to's receiving side.
-inline void KeyDirection(Ssh2End& from, Ssh2End& to, char seed) {
-    const std::string key(24, seed), iv(8, char(seed + 1)), mac(20, char(seed + 2));
-    auto c1 = std::make_unique<norva::TSSHDES3>(), c2 = std::make_unique<norva::TSSHDES3>();
-    c1->SetKey(key.data()); c1->SetIV(iv.data());
-    c2->SetKey(key.data()); c2->SetIV(iv.data());
-    auto m1 = std::make_unique<norva::TSSH2MACSHA1>(), m2 = std::make_unique<norva::TSSH2MACSHA1>();
-    m1->SetKey(mac.data());
-    m2->SetKey(mac.data());
-    from.CipherOut = std::move(c1);
-    from.MacOut = std::move(m1);
-    to.CipherIn = std::move(c2);
-    to.MacIn = std::move(m2);
+// Keys one direction: from's sending side and to's receiving side, with the named
+// cipher and MAC (no MAC for an AEAD cipher) and key material made from seed.
+inline void KeyDirection(Ssh2End& from, Ssh2End& to, char seed, std::string_view cipher = "3des-cbc",
+                         std::string_view mac = "hmac-sha1") {
+    const norva::TSSH2CipherSpec* c = norva::FindSSH2Cipher(cipher);
+    const norva::TSSH2MacSpec* m = c && c->Aead() ? nullptr : norva::FindSSH2Mac(mac);
+    if (!c || (!c->Aead() && !m)) throw std::invalid_argument("unknown cipher or MAC");
+    const std::string key(64, seed), iv(16, char(seed + 1)), mk(64, char(seed + 2));
+    from.Out = norva::MakeSSH2PacketCipher(*c, m, true, iv.data(), key.data(), mk.data());
+    to.In = norva::MakeSSH2PacketCipher(*c, m, false, iv.data(), key.data(), mk.data());
 }
 
 class Ssh1End : public norva::TSSHSession, public norva::TSSH1Keys {

@@ -1,6 +1,6 @@
 // SSH-2 packets framed by our sender and parsed back by our receiver, in the clear and
-// with 3des-cbc + hmac-sha1, at every split of the input; the framing checks and the
-// transport message table.
+// under every cipher and MAC mode, at every split of the input; the framing checks, the
+// transport message table and strict key exchange.
 #include <gtest/gtest.h>
 
 #include "net/ssh/sshmsg.h"
@@ -28,22 +28,47 @@ template <class F> std::string ErrorOf(F&& f) {
     return {};
 }
 
-class SSH2Packets : public ::testing::TestWithParam<bool> {
+// A packet cipher mode: the cipher and MAC of one direction (no cipher: the clear).
+struct Mode {
+    const char* label;
+    const char* cipher;
+    const char* mac;
+};
+const Mode kModes[] = {
+    {"Clear", nullptr, nullptr},
+    {"Keyed", "3des-cbc", "hmac-sha1"},
+    {"ChaCha20Poly1305", "chacha20-poly1305@openssh.com", nullptr},
+    {"Aes128Gcm", "aes128-gcm@openssh.com", nullptr},
+    {"Aes256Gcm", "aes256-gcm@openssh.com", nullptr},
+    {"Aes128CtrSha256Etm", "aes128-ctr", "hmac-sha2-256-etm@openssh.com"},
+    {"Aes192CtrSha512Etm", "aes192-ctr", "hmac-sha2-512-etm@openssh.com"},
+    {"Aes256CtrSha256", "aes256-ctr", "hmac-sha2-256"},
+    {"Aes128CtrSha512", "aes128-ctr", "hmac-sha2-512"},
+    {"Des3CbcSha256Etm", "3des-cbc", "hmac-sha2-256-etm@openssh.com"},
+};
+
+class SSH2Packets : public ::testing::TestWithParam<Mode> {
 protected:
-    void SetUp() override {
-        if (GetParam()) KeyDirection(client, server, 'k');
+    void SetUp() override { Key(client, server); }
+    bool Keyed() const { return GetParam().cipher != nullptr; }
+    void Key(Ssh2End& from, Ssh2End& to) const {
+        if (Keyed()) KeyDirection(from, to, 'k', GetParam().cipher, GetParam().mac ? GetParam().mac : "");
     }
     Ssh2End client, server;
 };
 
 TEST_P(SSH2Packets, FramingAndPaddingForEveryPayloadLength) {
-    const int block = 8, mac = GetParam() ? 20 : 0;
+    const TSSH2PacketCipher* c = client.Out.get();
+    const int block = c ? c->BlockSize() : 8, mac = c ? c->TagLength() : 0;
+    // Encrypt-then-MAC and AEAD align what follows the length field.
+    const int apart = c && c->LengthApart() ? 4 : 0;
     for (size_t len = 0; len <= 40; ++len) {
         client.wire.clear();
         client.Send(SSH2_MSG_SERVICE_REQUEST, Body(len));
         const std::string& w = client.wire;
-        ASSERT_EQ((w.size() - size_t(mac)) % block, 0u) << len;
-        if (!GetParam()) {
+        ASSERT_EQ((w.size() - size_t(mac) - size_t(apart)) % size_t(block), 0u) << len;
+        EXPECT_LE(w.size(), size_t(4 + 1 + 1 + len + block + 3 + mac)) << len;  // 4 to block + 3 padding
+        if (!Keyed()) {
             const uint32_t length = GetBE32(reinterpret_cast<const uint8_t*>(w.data()));
             const int pad = uint8_t(w[4]);
             EXPECT_EQ(length + 4, w.size());
@@ -70,18 +95,18 @@ TEST_P(SSH2Packets, EverySplitOfTheInputGivesTheSameMessages) {
                                          {SSH2_MSG_CHANNEL_DATA, Body(0)}};
     for (size_t cut = 0; cut <= wire.size(); ++cut) {
         Ssh2End s;
-        if (GetParam()) {
+        {
             Ssh2End c;
-            KeyDirection(c, s, 'k');
+            Key(c, s);
         }
         s.Feed(wire.substr(0, cut));
         s.Feed(wire.substr(cut));
         ASSERT_EQ(s.received, expect) << "cut at " << cut;
     }
     Ssh2End bytewise;
-    if (GetParam()) {
+    {
         Ssh2End c;
-        KeyDirection(c, bytewise, 'k');
+        Key(c, bytewise);
     }
     for (char ch : wire) bytewise.Feed(std::string_view(&ch, 1));
     EXPECT_EQ(bytewise.received, expect);
@@ -93,14 +118,14 @@ TEST_P(SSH2Packets, AnyCorruptByteIsRefused) {
     const std::string wire = client.wire;
     for (size_t i = 0; i < wire.size(); ++i) {
         Ssh2End s;
-        if (GetParam()) {
+        {
             Ssh2End c;
-            KeyDirection(c, s, 'k');
+            Key(c, s);
         }
         std::string bad = wire;
         bad[i] ^= 0x40;
         const std::string err = ErrorOf([&] { s.Feed(bad); });
-        if (GetParam()) {
+        if (Keyed()) {
             // With a MAC nothing altered gets through; the length field may fail first.
             EXPECT_TRUE(s.received.empty()) << i;
             if (s.InBuffer.Length() == 0) {
@@ -110,18 +135,48 @@ TEST_P(SSH2Packets, AnyCorruptByteIsRefused) {
             EXPECT_EQ(s.received.size(), 1u);  // no integrity check in the clear
         }
     }
-    if (GetParam()) {
+    if (Keyed()) {
         Ssh2End s;
         Ssh2End c;
-        KeyDirection(c, s, 'k');
+        Key(c, s);
         std::string bad = wire;
         bad.back() ^= 1;
         EXPECT_EQ(ErrorOf([&] { s.Feed(bad); }), "Bad HMAC received");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ClearAndKeyed, SSH2Packets, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Keyed" : "Clear"; });
+// The sequence number is in every MAC and nonce: a packet replayed, dropped or put out
+// of order is refused under every keyed mode, in whatever form it is cut.
+TEST(SSH2Framing, ReplayedOrReorderedPacketsAreRefused) {
+    for (const Mode& m : kModes) {
+        if (!m.cipher) continue;  // no integrity in the clear
+        SCOPED_TRACE(m.label);
+        Ssh2End client, unused;
+        KeyDirection(client, unused, 'r', m.cipher, m.mac ? m.mac : "");
+        client.Send(SSH2_MSG_SERVICE_REQUEST, Body(20));
+        const std::string first = client.wire;
+        client.Send(SSH2_MSG_SERVICE_REQUEST, Body(20));
+        const std::string second = client.wire.substr(first.size());
+        struct Case {
+            const char* name;
+            std::string wire;
+            size_t accepted;
+        } cases[] = {{"replayed", first + first, 1}, {"reordered", second + first, 0}, {"dropped", second, 0}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Ssh2End s, from;
+            KeyDirection(from, s, 'r', m.cipher, m.mac ? m.mac : "");
+            std::string err = ErrorOf([&] { s.Feed(c.wire); });
+            // A length that opened wrongly may still be waiting for its bytes.
+            if (err.empty() && s.InBuffer.Length() > 0) err = "waiting";
+            EXPECT_FALSE(err.empty());
+            EXPECT_EQ(s.received.size(), c.accepted);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SSH2Packets, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 std::string RawPacket(uint32_t length, uint8_t pad, std::string rest) {
     std::string p(5, '\0');
@@ -255,6 +310,68 @@ TEST(SSH2Framing, SequenceNumbersWrapAndFailedSendsClose) {
     EXPECT_EQ(ErrorOf([&] { client.Send(SSH2_MSG_IGNORE, ""); }), "connection lost while sending");
     EXPECT_TRUE(client.Closing);
     EXPECT_EQ(client.sender.Payload.Length(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Strict key exchange: each NEWKEYS restarts the sequence numbers of its direction, and
+// until the first NEWKEYS nothing but key-exchange messages may come.
+TEST(SSH2Framing, StrictKeyExchange) {
+    const char* kUnexpected = "Unexpected message during strict key exchange";
+    struct Case {
+        const char* name;
+        bool clientStrict, serverStrict;
+        std::vector<int> beforeNewKeys;  // sent between KEXINIT and the first NEWKEYS
+        std::string error;
+    } cases[] = {
+        {"strict", true, true, {SSH2_MSG_KEXDH_INIT, SSH2_MSG_KEXDH_REPLY}, ""},
+        {"ignore_during_the_first_exchange", true, true, {SSH2_MSG_IGNORE}, kUnexpected},
+        {"debug_during_the_first_exchange", true, true, {SSH2_MSG_DEBUG}, kUnexpected},
+        {"service_request_during_the_first_exchange", true, true, {SSH2_MSG_SERVICE_REQUEST}, kUnexpected},
+        {"unimplemented_during_the_first_exchange", true, true, {SSH2_MSG_UNIMPLEMENTED}, kUnexpected},
+        {"not_strict_takes_ignore", false, false, {SSH2_MSG_IGNORE}, ""},
+        // One side restarting its numbers and the other not: the MAC tells.
+        {"only_the_receiver_restarts", false, true, {}, "Bad HMAC received"},
+    };
+    struct Server : Ssh2End {
+        char seed = 'a';
+        void HandlePacket(TSSHPacketReceiver& r) override {
+            Ssh2End::HandlePacket(r);
+            if (r.MessageType != SSH2_MSG_NEWKEYS) return;
+            Ssh2End scratch;
+            KeyDirection(scratch, *this, seed++, "aes128-ctr", "hmac-sha2-256-etm@openssh.com");
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ssh2End client, unused;
+        Server server;
+        client.Strict = c.clientStrict;
+        server.Strict = c.serverStrict;
+        char seed = 'a';
+        auto newKeys = [&] {
+            client.Send(SSH2_MSG_NEWKEYS, "");
+            KeyDirection(client, unused, seed++, "aes128-ctr", "hmac-sha2-256-etm@openssh.com");
+        };
+        client.Send(SSH2_MSG_KEXINIT, "k");
+        for (int t : c.beforeNewKeys) client.Send(t, "x");
+        newKeys();
+        client.Send(SSH2_MSG_IGNORE, "");  // allowed once the first NEWKEYS is through
+        client.Send(SSH2_MSG_SERVICE_REQUEST, "s");
+        newKeys();  // a re-exchange restarts the numbers again
+        client.Send(SSH2_MSG_SERVICE_REQUEST, "t");
+        const uint32_t sent = uint32_t(c.beforeNewKeys.size()) + 6;
+        EXPECT_EQ(client.SeqOut, c.clientStrict ? 1u : sent);
+
+        EXPECT_EQ(ErrorOf([&] { server.Feed(client.wire); }), c.error);
+        if (c.error.empty()) {
+            ASSERT_FALSE(server.received.empty());
+            EXPECT_EQ(server.received.back(), (Message{SSH2_MSG_SERVICE_REQUEST, "t"}));
+            EXPECT_EQ(server.SeqIn, c.serverStrict ? 1u : sent);
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// SSH-2 against Debian's stock sshd: a login with today's algorithms, every key exchange
-// and host-key algorithm forced on the server in turn, and host-key trust kept per type.
+// SSH-2 against Debian's stock sshd: a login with today's algorithms, every key exchange,
+// host-key algorithm, cipher and MAC forced on the server in turn, re-keying under every
+// cipher, and host-key trust kept per type.
 #include "peers.h"
 
+#include "net/ssh/ssh2algs.h"
 #include "net/ssh/sshhostkey.h"
 #include "net/sshsession/ssh2session.h"
 #include "platform/files.h"
@@ -18,8 +20,26 @@ namespace {
 const std::vector<HostKeySpec> kStockKeys = {{"ed25519"}, {"ecdsa"}, {"rsa"}};
 const std::vector<HostKeySpec> kAllKeys = {{"ed25519"},     {"ecdsa", 256}, {"ecdsa", 384},
                                            {"ecdsa", 521}, {"rsa"},        {"dsa"}};
-// The one cipher and MAC the client has so far, which the stock server no longer offers.
-const std::string kCiphers = "Ciphers +3des-cbc\nMACs +hmac-sha1";
+// The stock server's own ciphers and MACs.
+const std::string kStockConfig;
+
+// One row per cipher and per MAC we speak, each forced on the server alone (a MAC with
+// a cipher that uses one); inUse: the packet cipher's name both ways.
+struct Forced {
+    std::string label;
+    QStringList args;
+    std::string inUse;
+};
+std::vector<Forced> EveryCipherAndMacRows() {
+    std::vector<Forced> rows;
+    for (const auto& c : SSH2Ciphers())
+        rows.push_back({c.Name, {"-o", QString("Ciphers=") + c.Name},
+                        c.Aead() ? std::string(c.Name) : std::string(c.Name) + "+" + SSH2Macs()[0].Name});
+    for (const auto& m : SSH2Macs())
+        rows.push_back({m.Name, {"-o", "Ciphers=aes128-ctr", "-o", QString("MACs=") + m.Name},
+                        std::string("aes128-ctr+") + m.Name});
+    return rows;
+}
 
 class StockSshd : public ::testing::Test {
 protected:
@@ -59,12 +79,15 @@ protected:
 };
 
 TEST_F(StockSshd, LogsInWithTodaysAlgorithms) {
-    Sshd sshd(kStockKeys, kCiphers);
+    Sshd sshd(kStockKeys, kStockConfig);
     auto link = NewLink(home.filePath("known_hosts").toStdString());
     ASSERT_TRUE(LogInAndRun(sshd, *link));
     ASSERT_NE(Ssh2(*link), nullptr);
     EXPECT_EQ(Ssh2(*link)->Kex.Method(), "curve25519-sha256");
     EXPECT_EQ(Ssh2(*link)->Kex.HostKeyAlgorithm(), "ssh-ed25519");
+    EXPECT_EQ(Ssh2(*link)->Out->Name(), "chacha20-poly1305@openssh.com");
+    EXPECT_EQ(Ssh2(*link)->In->Name(), "chacha20-poly1305@openssh.com");
+    EXPECT_TRUE(Ssh2(*link)->Strict);
     EXPECT_EQ(link->hostKeyQuestions, 1);
     EXPECT_EQ(shownType, "ssh-ed25519");
     EXPECT_EQ(shownFingerprint, sshd.HostFingerprint("ssh-ed25519"));
@@ -78,7 +101,7 @@ TEST_F(StockSshd, EveryKeyExchangeMethod) {
                                "diffie-hellman-group14-sha256", "diffie-hellman-group14-sha1",
                                "diffie-hellman-group1-sha1"}) {
         SCOPED_TRACE(method);
-        Sshd sshd(kStockKeys, kCiphers, {"-o", QString("KexAlgorithms=") + method});
+        Sshd sshd(kStockKeys, kStockConfig, {"-o", QString("KexAlgorithms=") + method});
         auto link = NewLink(home.filePath(QString("kh_%1").arg(method)).toStdString());
         ASSERT_TRUE(LogInAndRun(sshd, *link));
         EXPECT_EQ(Ssh2(*link)->Kex.Method(), method);
@@ -104,7 +127,7 @@ TEST_F(StockSshd, EveryHostKeyAlgorithm) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.algorithm);
-        Sshd sshd(kAllKeys, kCiphers, {"-o", QString("HostKeyAlgorithms=") + row.algorithm});
+        Sshd sshd(kAllKeys, kStockConfig, {"-o", QString("HostKeyAlgorithms=") + row.algorithm});
         const QString path = home.filePath(QString("kh_%1").arg(row.algorithm));
         auto link = NewLink(path.toStdString());
         ASSERT_TRUE(LogInAndRun(sshd, *link));
@@ -126,7 +149,7 @@ TEST_F(StockSshd, EveryHostKeyAlgorithm) {
 
 // A host known by its old DSA key that now shows an ed25519 key: a new entry, asked once.
 TEST_F(StockSshd, NewKeyTypeIsANewEntry) {
-    Sshd sshd(kAllKeys, kCiphers);
+    Sshd sshd(kAllKeys, kStockConfig);
     ASSERT_TRUE(sshd.Ok()) << sshd.Error();
     const std::string path = home.filePath("known_hosts").toStdString();
     ASSERT_TRUE(TKnownHosts(path).Add("127.0.0.1", sshd.Port(), "ssh-dss", sshd.HostKeyBlob("ssh-dss")));
@@ -145,7 +168,7 @@ TEST_F(StockSshd, NewKeyTypeIsANewEntry) {
 TEST_F(StockSshd, ChangedKeyStopsBeforeThePassword) {
     for (const char* algorithm : {"ssh-ed25519", "ecdsa-sha2-nistp256", "rsa-sha2-512"}) {
         SCOPED_TRACE(algorithm);
-        Sshd sshd(kStockKeys, kCiphers, {"-o", QString("HostKeyAlgorithms=") + algorithm});
+        Sshd sshd(kStockKeys, kStockConfig, {"-o", QString("HostKeyAlgorithms=") + algorithm});
         ASSERT_TRUE(sshd.Ok()) << sshd.Error();
         const std::string type(TSSHHostKey::KeyTypeOf(algorithm));
         std::string other = sshd.HostKeyBlob(type);
@@ -158,6 +181,61 @@ TEST_F(StockSshd, ChangedKeyStopsBeforeThePassword) {
         ASSERT_EQ(link->errors.size(), 1u);
         EXPECT_NE(link->errors[0].find("has changed"), std::string::npos) << link->errors[0];
         EXPECT_EQ(link->prompts + link->hostKeyQuestions, 0);
+    }
+}
+
+// Each cipher and MAC, the only one the server offers: login with a password, a command
+// runs, both directions use what was forced, and strict key exchange is on (today's sshd
+// offers it), so both sides restarted their sequence numbers at NEWKEYS.
+TEST_F(StockSshd, EveryCipherAndMac) {
+    for (const auto& row : EveryCipherAndMacRows()) {
+        SCOPED_TRACE(row.label);
+        Sshd sshd(kStockKeys, kStockConfig, row.args);
+        auto link = NewLink(home.filePath(QString("kh_%1").arg(QString::fromStdString(row.label))).toStdString());
+        ASSERT_TRUE(LogInAndRun(sshd, *link));
+        TSSH2Session* s = Ssh2(*link);
+        ASSERT_TRUE(s && s->Out && s->In);
+        EXPECT_EQ(s->Out->Name(), row.inUse);
+        EXPECT_EQ(s->In->Name(), row.inUse);
+        EXPECT_TRUE(s->Strict);
+        EXPECT_TRUE(link->errors.empty()) << link->errors.front();
+    }
+}
+
+// sshd re-keys after every MiB (RekeyLimit) of a 10 MiB download: the session goes on
+// with fresh keys under every cipher.
+TEST_F(StockSshd, EveryCipherRekeysDuringABulkDownload) {
+    constexpr int kLines = 1400000;  // "1\r\n" .. "1400000\r\n": 11,488,896 bytes
+    constexpr qint64 kBytes = 11488896;
+    for (const auto& c : SSH2Ciphers()) {
+        SCOPED_TRACE(c.Name);
+        Sshd sshd(kStockKeys, kStockConfig, {"-o", QString("Ciphers=") + c.Name, "-o", "RekeyLimit=1M"});
+        ASSERT_TRUE(sshd.Ok()) << sshd.Error();
+        auto link = NewLink(home.filePath(QString("kh_rekey_%1").arg(c.Name)).toStdString());
+        // Counted, not kept: the screen would grow to the whole download.
+        qint64 bytes = 0;
+        std::string tail;
+        link->client.OnDataAvailable = [&] {
+            char buf[16384];
+            int n;
+            while ((n = link->client.Receive(buf, sizeof buf)) > 0) {
+                bytes += n;
+                tail.append(buf, size_t(n));
+                if (tail.size() > 4096) tail.erase(0, tail.size() - 512);
+            }
+        };
+        link->Connect("127.0.0.1", sshd.Port());
+        link->Type("seq 1 " + std::to_string(kLines) + "; echo R-$((3*3))\n");
+        const std::string end = std::to_string(kLines - 1) + "\r\n" + std::to_string(kLines) + "\r\nR-9";
+        EXPECT_TRUE(WaitFor([&] { return tail.find(end) != std::string::npos || link->closed; }, 180000))
+            << bytes << " bytes";
+        EXPECT_NE(tail.find(end), std::string::npos);
+        EXPECT_GE(bytes, kBytes);
+        EXPECT_FALSE(link->closed);
+        // The first exchange, then one per MiB either way.
+        ASSERT_NE(Ssh2(*link), nullptr);
+        EXPECT_GE(Ssh2(*link)->NewKeysIn, 10u);
+        EXPECT_TRUE(link->errors.empty()) << link->errors.front();
     }
 }
 

@@ -2,7 +2,8 @@
 """A second SSH-2 server for tests, on paramiko, offering one algorithm per list: by
 default the legacy ones (diffie-hellman-group1-sha1, ssh-dss, 3des-cbc, hmac-sha1);
 "--kex NAME" names another key exchange, "--ed25519 FILE" serves that ssh-ed25519 host
-key (an OpenSSH private key file) instead of a fresh DSA one.
+key (an OpenSSH private key file) instead of a fresh DSA one, "--ciphers" and "--macs"
+name other ciphers and MACs (comma-separated, in the server's order).
 
 Password login ("--password"), optional "--banner TEXT". The shell answers lines:
   rekey   the server starts a key re-exchange, then prints "rekeyed"
@@ -57,8 +58,8 @@ def handle(sock, opts):
     sec = t.get_security_options()
     sec.kex = (opts.kex,)
     sec.key_types = (opts.key.get_name(),)
-    sec.ciphers = ("3des-cbc",)
-    sec.digests = ("hmac-sha1",)
+    sec.ciphers = tuple(opts.ciphers.split(","))
+    sec.digests = tuple(opts.macs.split(","))
     t.add_server_key(opts.key)
     server = Server(opts)
     t.start_server(server=server)
@@ -106,6 +107,8 @@ def main():
     ap.add_argument("--banner", default="")
     ap.add_argument("--kex", default="diffie-hellman-group1-sha1")
     ap.add_argument("--ed25519", default="")
+    ap.add_argument("--ciphers", default="3des-cbc")
+    ap.add_argument("--macs", default="hmac-sha1")
     opts = ap.parse_args()
     if opts.ed25519:
         opts.key = paramiko.Ed25519Key(filename=opts.ed25519)

@@ -1,5 +1,5 @@
-// SSH-2 against a second server implementation (paramiko): the legacy algorithms, and
-// curve25519 with an ssh-ed25519 host key.
+// SSH-2 against a second server implementation (paramiko): the legacy algorithms,
+// curve25519 with an ssh-ed25519 host key, and the counter-mode ciphers with the SHA-2 MACs.
 #include "peers.h"
 
 #include "net/sshsession/ssh2session.h"
@@ -109,6 +109,41 @@ TEST_F(Paramiko, Curve25519AndEd25519) {
             << link.screen << peer.Log();
     }
     EXPECT_TRUE(link.errors.empty()) << link.errors.front();
+}
+
+// The counter-mode ciphers and the SHA-2 MACs against a second implementation, each
+// the only one the server offers; paramiko knows no strict key exchange, so the
+// sequence numbers run on as before.
+TEST_F(Paramiko, CounterModeCiphersAndSha2Macs) {
+    struct Case {
+        const char* cipher;
+        const char* mac;
+    } cases[] = {
+        {"aes128-ctr", "hmac-sha2-256"},
+        {"aes192-ctr", "hmac-sha2-256"},
+        {"aes256-ctr", "hmac-sha2-256"},
+        {"aes128-ctr", "hmac-sha2-512"},
+        {"aes128-ctr", "hmac-sha2-256-etm@openssh.com"},
+        {"aes256-ctr", "hmac-sha2-512-etm@openssh.com"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cipher) + " " + c.mac);
+        PyPeer peer(kPeer, {"--password", "s3cret", "--ciphers", c.cipher, "--macs", c.mac});
+        ASSERT_NE(peer.port, 0) << peer.Log();
+        auto link = LoggedIn(peer);
+        // A re-exchange the server starts takes the same choice again.
+        for (const char* line : {"before", "rekey", "after"}) {
+            link->Type(std::string(line) + "\r");
+            EXPECT_TRUE(link->WaitScreen(line == std::string("rekey") ? "rekeyed" : std::string("echo:") + line))
+                << link->screen << peer.Log();
+        }
+        auto* s = dynamic_cast<TSSH2Session*>(link->client.Session());
+        ASSERT_TRUE(s && s->Out && s->In);
+        EXPECT_EQ(s->Out->Name(), std::string(c.cipher) + "+" + c.mac);
+        EXPECT_EQ(s->In->Name(), std::string(c.cipher) + "+" + c.mac);
+        EXPECT_FALSE(s->Strict);
+        EXPECT_TRUE(link->errors.empty()) << link->errors.front();
+    }
 }
 
 }  // namespace

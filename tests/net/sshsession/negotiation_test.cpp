@@ -53,6 +53,12 @@ std::string KexInit(const Lists& l) {
     return p;
 }
 
+Lists StrictLists() {
+    Lists l;
+    l.kex += ",kex-strict-s-v00@openssh.com";
+    return l;
+}
+
 // A client fed the given server bytes; records what it sent and reported.
 struct Scripted {
     TSSHClient client;
@@ -81,6 +87,9 @@ TEST(Negotiation, AlgorithmListsMatchWholeNames) {
         std::string offered;  // the list named in the error
         const char* kex = "curve25519-sha256";
         const char* hostKey = "ssh-ed25519";
+        // Sending and receiving cipher and MAC agreed.
+        const char* out = "aes128-ctr+hmac-sha1";
+        const char* in = "3des-cbc+hmac-sha2-256";
     } cases[] = {
         {"modern_server_with_legacy_enabled", [](Lists&) {}, nullptr, ""},
         {"our_order_not_the_servers",
@@ -100,10 +109,28 @@ TEST(Negotiation, AlgorithmListsMatchWholeNames) {
         {"dss_certificate_is_not_dss",
          [](Lists& l) { l.hostKey = "ssh-dss-cert-v01@openssh.com"; }, "Can not agree hostkey",
          "ssh-dss-cert-v01@openssh.com"},
-        {"no_3des_client_to_server", [](Lists& l) { l.cipherCS = "aes128-ctr"; },
-         "Can not agree cipher", "aes128-ctr"},
-        {"no_3des_server_to_client", [](Lists& l) { l.cipherSC = "aes256-ctr,3des-cbc-x"; },
-         "Can not agree cipher", "aes256-ctr,3des-cbc-x"},
+        {"no_common_cipher_client_to_server", [](Lists& l) { l.cipherCS = "aes128-cbc"; },
+         "Can not agree cipher", "aes128-cbc"},
+        {"no_common_cipher_server_to_client", [](Lists& l) { l.cipherSC = "aes256-cbc,3des-cbc-x"; },
+         "Can not agree cipher", "aes256-cbc,3des-cbc-x"},
+        {"our_cipher_and_mac_order_not_the_servers",
+         [](Lists& l) {
+             l.cipherCS = "aes256-ctr,aes128-gcm@openssh.com,3des-cbc";
+             l.cipherSC = "3des-cbc,aes192-ctr";
+             l.macSC = "hmac-sha1,hmac-sha2-512,hmac-sha2-512-etm@openssh.com";
+         },
+         nullptr, "", "curve25519-sha256", "ssh-ed25519", "aes128-gcm@openssh.com",
+         "aes192-ctr+hmac-sha2-512-etm@openssh.com"},
+        // An AEAD cipher brings its own integrity: the MAC lists need not agree then.
+        {"aead_ciphers_need_no_common_mac",
+         [](Lists& l) {
+             l.cipherCS = "chacha20-poly1305@openssh.com", l.cipherSC = "aes256-gcm@openssh.com";
+             l.macCS = "umac-64@openssh.com", l.macSC = "hmac-md5";
+         },
+         nullptr, "", "curve25519-sha256", "ssh-ed25519", "chacha20-poly1305@openssh.com", "aes256-gcm@openssh.com"},
+        {"aead_one_way_needs_a_mac_the_other",
+         [](Lists& l) { l.cipherCS = "aes128-gcm@openssh.com", l.macSC = "hmac-md5"; }, "Can not agree hmac",
+         "hmac-md5"},
         {"etm_mac_is_not_hmac_sha1", [](Lists& l) { l.macCS = "hmac-sha1-etm@openssh.com"; },
          "Can not agree hmac", "hmac-sha1-etm@openssh.com"},
         {"no_mac_server_to_client", [](Lists& l) { l.macSC = "hmac-md5"; }, "Can not agree hmac", "hmac-md5"},
@@ -131,6 +158,10 @@ TEST(Negotiation, AlgorithmListsMatchWholeNames) {
             ASSERT_NE(s2, nullptr);
             EXPECT_EQ(s2->Kex.Method(), c.kex);
             EXPECT_EQ(s2->Kex.HostKeyAlgorithm(), c.hostKey);
+            EXPECT_EQ(s2->Kex.CipherAgreed(true), c.out);
+            EXPECT_EQ(s2->Kex.CipherAgreed(false), c.in);
+            // Strict key exchange offered at the end of the list.
+            EXPECT_NE(s.sent.find("diffie-hellman-group1-sha1,kex-strict-c-v00@openssh.com"), std::string::npos);
             EXPECT_EQ(s.closeRequests, 0);
         }
     }
@@ -152,6 +183,14 @@ TEST(Negotiation, ServerLineAndFirstPacket) {
         // Other lines may come first: nothing is answered until the identification.
         {"not_ssh_yet", {"HTTP/1.0 400 Bad Request\r\n\r\n"}, "", {}, 0},
         {"unknown_version", {"SSH-3.0-x\r\n"}, "", {}, 1},
+        // A server that wants strict key exchange must open with its KEXINIT.
+        {"strict_kexinit_not_first",
+         {"SSH-2.0-x\r\n" + Packet(std::string(1, char(SSH2_MSG_IGNORE)) + Str("")) + Packet(KexInit(StrictLists()))},
+         "SSH-2.0-NorvaSSH\r\n", {"Strict key exchange: KEXINIT was not the first packet"}, 1},
+        {"strict_kexinit_first", {"SSH-2.0-x\r\n" + Packet(KexInit(StrictLists()))}, "SSH-2.0-NorvaSSH\r\n", {}, 0},
+        {"not_strict_ignore_first",
+         {"SSH-2.0-x\r\n" + Packet(std::string(1, char(SSH2_MSG_IGNORE)) + Str("")) + Packet(KexInit(Lists()))},
+         "SSH-2.0-NorvaSSH\r\n", {}, 0},
         {"peer_disconnect_text_shown",
          {"SSH-2.0-x\r\n" + Packet(std::string(1, char(SSH2_MSG_DISCONNECT)) +
                                    std::string("\0\0\0\x02", 4) + Str("no matching cipher") + Str(""))},
