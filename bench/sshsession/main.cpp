@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <span>
+#include <string>
 
 using namespace norva;
 using namespace sshbench;
@@ -142,10 +144,12 @@ int main(int argc, char** argv) {
     Run("sh", {"-c", QString("head -c %1 /dev/urandom > %2 && chmod 644 %2 && chmod 755 %3")
                          .arg(kBulk).arg(file, dir.path())});
 
+    // "zmodem": the ZModem comparison alone.
+    const bool zmodemOnly = argc > 1 && std::string(argv[1]) == "zmodem";
     std::printf("SSH-2 over loopback, load %s\n", LoadAverage().c_str());
     std::printf("%-40s %9s %9s %7s   %9s %9s\n", "bulk download 256 MiB / round trip", "norva", "openssh", "ratio",
                 "norva", "openssh");
-    for (const Row& row : kRows) {
+    for (const Row& row : zmodemOnly ? std::span<const Row>() : std::span<const Row>(kRows)) {
         Launcher sshd;
         const int port = sshd.Start(cfg, row);
         if (!port) {

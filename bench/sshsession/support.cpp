@@ -104,8 +104,10 @@ double OursZModem(const Login& login, int port, const QString& file, const QStri
         return e;
     };
     cnx.Connect();
-    cnx.SendStr("echo RE\"\"ADY\r");
-    if (!WaitFor([&] { return screen.find("READY") != std::string::npos; }, 20000)) return -1;
+    // Sends are refused until the shell's channel is open.
+    if (!WaitFor([&] { return cnx.SendStr("echo RE\"\"ADY\r") > 0; }, 20000) ||
+        !WaitFor([&] { return screen.find("READY") != std::string::npos; }, 20000))
+        return -1;
     QElapsedTimer t;
     t.start();
     cnx.SendStr("sz -q " + file.toStdString() + "\r");
