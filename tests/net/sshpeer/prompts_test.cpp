@@ -179,7 +179,7 @@ TEST_F(TwoTabs, ClosingEverythingWhileBothAsk) {
 // A host with a current key: the question names its type and shows the fingerprint as
 // ssh-keygen prints it; refusing it ends the connection and stores nothing.
 TEST_F(TwoTabs, HostKeyQuestionShowsTheKeygenFingerprint) {
-    Sshd sshd({{"ed25519"}}, "Ciphers +3des-cbc\nMACs +hmac-sha1");
+    Sshd sshd({{"ed25519"}}, {});
     ASSERT_TRUE(sshd.Ok()) << sshd.Error();
     Tab tab(sshd.Port(), knownHosts, user.name);
     ASSERT_TRUE(WaitFor([&] { return tab.HostKey() != nullptr; }));
