@@ -125,7 +125,8 @@ endfunction()
 #                 [LINK <flags...>] [QTCORE] ARGS <libFuzzer bounds...> TIMEOUT <s>)
 # A libFuzzer program built with clang beside the main build (the core under test is
 # plain C++; QTCORE adds Qt Core's headers and library), run as one test over a fresh
-# corpus folder plus the seeds in the folder's corpus/. Left out when clang is absent.
+# corpus folder plus the seeds in the folder's corpus/; undefined behaviour stops it like a crash.
+# Left out when clang is absent.
 function(norva_fuzz_test name)
     cmake_parse_arguments(A "QTCORE" "TARGET;TIMEOUT" "SOURCES;DEPENDS;LINK;ARGS" ${ARGN})
     find_program(NORVA_CLANGXX NAMES clang++-14 clang++)
@@ -133,7 +134,8 @@ function(norva_fuzz_test name)
         message(STATUS "clang++ not found: the fuzz test ${name} is left out")
         return()
     endif()
-    set(flags -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined -I${CMAKE_SOURCE_DIR}/src)
+    set(flags -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+              -I${CMAKE_SOURCE_DIR}/src)
     set(link ${A_LINK})
     if(A_QTCORE)
         get_target_property(qt_inc Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)

@@ -26,7 +26,9 @@ std::string Run(std::string_view text, uint16_t start, uint16_t mul, uint16_t ad
         auto c = static_cast<uint8_t>(text[i]);
         auto o = static_cast<uint8_t>(c ^ (r >> 8));
         out[i] = static_cast<char>(o);
-        r = static_cast<uint16_t>((r + (encrypt ? o : c)) * mul + add);
+        // In 32 unsigned bits: (r + byte) * mul passes INT_MAX for large multipliers, and
+        // only the low 16 bits are kept.
+        r = static_cast<uint16_t>((uint32_t{r} + (encrypt ? o : c)) * mul + add);
     }
     return out;
 }

@@ -29,6 +29,24 @@ TEST(Scrambler, EncryptStrFeedsTheKeyWithItsOutput) {
     }
 }
 
+TEST(Scrambler, LargeKeysGiveTheStoredDigitsOfEarlierSaves) {
+    // (R + byte) * multiplier runs past 31 bits with these keys; the stored digits are
+    // those of the 16-bit running key all the same.
+    const struct {
+        std::string text;
+        uint16_t start, mul, add;
+        const char* digits;
+    } cases[] = {
+        {"p\xe4ssw\xf6rd", 29501, 40253, 13577, "003015050118044095000001"},
+        {"hunter2", 0xFFFF, 0xFFFF, 0xFFFF, "151138110139154141205"},
+        {std::string(6, '\xff'), 29501, 40253, 13577, "140239000179026033"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StrToDigits(EncryptStr(c.text, c.start, c.mul, c.add)), c.digits) << c.digits;
+        EXPECT_EQ(DecryptStr(DigitsToStr(c.digits), c.start, c.mul, c.add), c.text) << c.digits;
+    }
+}
+
 TEST(Scrambler, DigitRoutines) {
     EXPECT_EQ(IntToStrPad(7, 3), "007");
     EXPECT_EQ(IntToStrPad(65535, 5), "65535");

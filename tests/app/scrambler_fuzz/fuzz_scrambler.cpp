@@ -1,7 +1,8 @@
 // Fuzz harness: any settings text decodes without a fault, and any password comes back.
-// The scrambler is built here with fixed values of the harness's own.
+// The scrambler is built here with fixed values of the harness's own; the multiplier
+// carries (R + byte) * multiplier past 31 bits, where signed arithmetic would overflow.
 #define NORVA_SCRAMBLE_START 4660
-#define NORVA_SCRAMBLE_MULTIPLIER 22136
+#define NORVA_SCRAMBLE_MULTIPLIER 40253
 #define NORVA_SCRAMBLE_ADDEND 39612
 #include "app/model/scrambler.cpp"
 
