@@ -118,20 +118,21 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mo
     return true;
 }
 
-bool MoveAsideBad(const std::string& path) {
+std::optional<std::string> MoveAsideBad(const std::string& path) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return false;
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
     for (int i = 1; i <= kMaxBadCopies; ++i) {
         std::string aside = path + ".bad" + (i == 1 ? std::string() : std::to_string(i));
         // Never over an older copy: the rename refuses an existing name, atomically
         // where the file system can, else after a look.
-        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
         if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return false;
+        if (errno != EINVAL && errno != ENOSYS) return std::nullopt;
         if (lstat(aside.c_str(), &st) == 0) continue;
-        return rename(path.c_str(), aside.c_str()) == 0;
+        if (rename(path.c_str(), aside.c_str()) != 0) return std::nullopt;
+        return aside;
     }
-    return false;
+    return std::nullopt;
 }
 
 TFileLock::TFileLock(const std::string& path) {

@@ -1,6 +1,7 @@
 // Program folder, resource lookup and whole-or-nothing file writing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mo
 
 // Renames a file that could not be read whole aside, so nothing new is written over it:
 // to path + ".bad", or, when that is taken, path + ".bad2", ".bad3", ... (an older copy
-// is never replaced), up to kMaxBadCopies names. False when there was nothing to move or
-// it failed.
+// is never replaced), up to kMaxBadCopies names. The name the file now has; nullopt when
+// there was nothing to move or it failed.
 inline constexpr int kMaxBadCopies = 99;
-bool MoveAsideBad(const std::string& path);
+std::optional<std::string> MoveAsideBad(const std::string& path);
 
 // An exclusive advisory lock (flock) on the file at path, created (0644) when missing;
 // held until the object is destroyed. Both programs take it on the same lock file

@@ -219,12 +219,13 @@ bool TAddressBook::SaveBookToFile(const std::string& path, std::string* error) {
     }
     if (badPath_ == path) {
         // What could not be read stays beside the new book, never under it.
-        if (!MoveAsideBad(path) && FileExists(path)) {
+        const std::optional<std::string> aside = MoveAsideBad(path);
+        if (!aside && FileExists(path)) {
             if (error) *error = "損壞的舊檔無法改名保存";
             return false;
         }
         badPath_.clear();
-        Notify("地址簿 " + path + " 未能完整讀出，原檔已改名為 " + path + ".bad");
+        if (aside) Notify("地址簿 " + path + " 未能完整讀出，原檔已改名為 " + *aside);
     }
     return saver.stg.Commit(error);
 }

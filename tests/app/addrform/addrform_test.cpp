@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -261,6 +263,25 @@ TEST_F(AddrForm, ConnectTakesTheChosenSiteAndCancelSaves) {
     TAddressBook back;
     back.LoadBook();
     EXPECT_EQ(Order(back), "T0 .New Folder ");  // the original file was gone: a new book
+}
+
+// A book that cannot be read is set aside before the window's save replaces it, beside
+// the copies set aside before, and the notice names the file it became.
+TEST_F(AddrForm, TheSetAsideNoticeNamesTheFileMade) {
+    const std::string book = dir_.path().toStdString() + "/norva.str";
+    for (const auto& [path, bytes] : {std::pair{book, "plain text"}, {book + ".bad", "older"}})
+        std::ofstream(path, std::ios::binary) << bytes;
+    TSiteRecord current = Site("s2");
+    OnNextDialog([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });  // Escape saves
+    EXPECT_FALSE(ExecuteAddrBook(nullptr, current, desk_));
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_[0].contains(QString::fromStdString(book + ".bad2"))) << errors_[0].toStdString();
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", "import olefile, sys; b = sys.argv[1];"
+                                        "print(olefile.isOleFile(b), open(b + '.bad').read(), open(b + '.bad2').read())",
+                                  QString::fromStdString(book)});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    EXPECT_EQ(py.readAllStandardOutput().trimmed(), "True older plain text") << py.readAllStandardError().toStdString();
 }
 
 TEST_F(AddrForm, DropsFollowTheZonesOfTheRow) {
