@@ -84,7 +84,7 @@ std::vector<std::string> SplitCommaText(std::string_view line) {
 }
 
 std::string MsgLogLine(const TMsgLog& e, const QLocale& locale) {
-    return CommaText({e.Incoming ? "I" : "O", UnicodeToBig5(DateTimeText(e.Time, locale)), e.Sender.str(), e.Text});
+    return CommaText({e.Incoming ? "I" : "O", Big5DateTimeText(e.Time, locale), e.Sender.str(), e.Text});
 }
 
 namespace {

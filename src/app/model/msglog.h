@@ -22,7 +22,8 @@ std::string CommaText(const std::vector<std::string>& items);
 // blanks around it are skipped (a comma at the very end gives one more, empty item).
 std::vector<std::string> SplitCommaText(std::string_view line);
 
-// One entry as its line (without the line end); the time in the locale's text.
+// One entry as its line (without the line end); the time in the locale's text, or in
+// the fixed form where Big5 cannot hold that text.
 std::string MsgLogLine(const TMsgLog& e, const QLocale& locale = QLocale());
 // An entry from a line of exactly four items whose time reads back; Saved is true.
 std::optional<TMsgLog> ReadMsgLogLine(std::string_view line, const QLocale& locale = QLocale());

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/qcodepage.h"
+
 namespace norva {
 namespace {
 
@@ -153,6 +155,9 @@ struct FastFormat {
     }
 };
 
+constexpr char kFixedDate[] = "yyyy/MM/dd";
+constexpr char kFixedTime[] = "HH:mm:ss";
+
 bool TwoDigitYear(const QString& dateFormat) {
     return dateFormat.contains(QStringLiteral("yy")) && !dateFormat.contains(QStringLiteral("yyyy"));
 }
@@ -176,9 +181,23 @@ QString DateTimeText(const QDateTime& t, const QLocale& locale) {
 
 QString LongTimeText(const QTime& t, const QLocale& locale) { return locale.toString(t, LongTimeFormat(locale)); }
 
+QString FixedDateTimeText(const QDateTime& t) {
+    return QLocale::c().toString(t, QLatin1String(kFixedDate) + u' ' + QLatin1String(kFixedTime));
+}
+
+std::string Big5DateTimeText(const QDateTime& t, const QLocale& locale) {
+    if (auto bytes = FromUnicodeStrict(DateTimeText(t, locale), CodePage::Big5)) return *bytes;
+    return FixedDateTimeText(t).toStdString();
+}
+
+std::string Big5LongTimeText(const QTime& t, const QLocale& locale) {
+    if (auto bytes = FromUnicodeStrict(LongTimeText(t, locale), CodePage::Big5)) return *bytes;
+    return QLocale::c().toString(t, QLatin1String(kFixedTime)).toStdString();
+}
+
 struct TDateTimeReader::Formats {
     QString date, time;
-    FastFormat both, dateOnly;
+    FastFormat both, dateOnly, fixed;
 };
 
 TDateTimeReader::TDateTimeReader(const QLocale& locale) : locale_(locale), f_(new Formats) {
@@ -186,6 +205,7 @@ TDateTimeReader::TDateTimeReader(const QLocale& locale) : locale_(locale), f_(ne
     f_->time = LongTimeFormat(locale);
     f_->both.Compile(f_->date + u' ' + f_->time, locale);
     f_->dateOnly.Compile(f_->date, locale);
+    f_->fixed.Compile(QLatin1String(kFixedDate) + u' ' + QLatin1String(kFixedTime), QLocale::c());
 }
 
 TDateTimeReader::~TDateTimeReader() { delete f_; }
@@ -198,6 +218,7 @@ QDateTime TDateTimeReader::Read(const QString& text) const {
     if (f_->both.ok && f_->both.Read(s, &date, &time)) return QDateTime(ThisCentury(date, df), time);
     if (f_->dateOnly.ok && f_->dateOnly.Read(s, &date, nullptr))
         return QDateTime(ThisCentury(date, df), QTime(0, 0));
+    if (f_->fixed.Read(s, &date, &time)) return QDateTime(date, time);
     // What the fast reader does not take, the locale's own parser tries.
     QDateTime t = locale_.toDateTime(s.toString(), df + u' ' + f_->time);
     if (t.isValid()) return QDateTime(ThisCentury(t.date(), df), t.time());

@@ -3,7 +3,11 @@
 //
 // A time stamp is the locale's short date, a blank and its long time without the time
 // zone; a stamp at exactly midnight is the date alone. Reading takes both forms back.
+// Files kept in Big5 get the locale's text only where Big5 holds all of it; otherwise
+// the fixed form "2026/12/16 19:53:30" (ASCII digits), which reading takes in any locale.
 #pragma once
+
+#include <string>
 
 #include <QDateTime>
 #include <QLocale>
@@ -19,7 +23,13 @@ QString LongTimeFormat(const QLocale& locale = QLocale());
 
 QString DateTimeText(const QDateTime& t, const QLocale& locale = QLocale());
 QString LongTimeText(const QTime& t, const QLocale& locale = QLocale());
-// Invalid when the text is neither form. A two-digit year reads as one of this century.
+// The fixed form "yyyy/MM/dd HH:mm:ss", the same in every locale.
+QString FixedDateTimeText(const QDateTime& t);
+// DateTimeText (LongTimeText) as Big5 bytes when Big5 holds every character of it, else
+// the fixed form (its time part "HH:mm:ss"): never a text with "?" in it.
+std::string Big5DateTimeText(const QDateTime& t, const QLocale& locale = QLocale());
+std::string Big5LongTimeText(const QTime& t, const QLocale& locale = QLocale());
+// Invalid when the text is none of the forms. A two-digit year reads as one of this century.
 QDateTime ReadDateTimeText(const QString& text, const QLocale& locale = QLocale());
 
 // ReadDateTimeText for many texts of one locale: the formats are worked out once.

@@ -68,4 +68,12 @@ TUserKeyStep UserKeyStep(const std::vector<THotkeyEntry>& list, int entry, bool 
     return step;
 }
 
+QUrl DocumentUrl(const QString& command, const QString& workingDir) {
+    const QString text = command.trimmed();
+    if (text.isEmpty()) return {};
+    // Given a folder, Qt looks for the text there first: "notes.txt" beside us is that
+    // file, not http://notes.txt.
+    return QUrl::fromUserInput(text, workingDir.isEmpty() ? QStringLiteral(".") : workingDir);
+}
+
 }  // namespace norva

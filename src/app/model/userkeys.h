@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include "app/model/global.h"
 
@@ -40,5 +41,10 @@ struct TUserKeyStep {
 // command's program, 2 opens the command; anything else, an empty caption, an entry
 // outside the list or one without its object does nothing.
 TUserKeyStep UserKeyStep(const std::vector<THotkeyEntry>& list, int entry, bool connected);
+
+// What an open-kind command opens: a path to an existing file or folder (absolute, or
+// relative to workingDir) as that file; anything else as an address ("example.org"
+// becomes http://example.org). Empty for a blank command.
+QUrl DocumentUrl(const QString& command, const QString& workingDir);
 
 }  // namespace norva

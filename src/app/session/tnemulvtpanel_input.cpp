@@ -175,11 +175,11 @@ void TTnEmulVTPanel::OpenUrl(const std::string& url, QWidget* parent) {
     case TUrlLaunch::Start: {
         QStringList args;
         for (const std::string& a : how.Args) args << QString::fromStdString(a);
-        if (d.StartProgram) d.StartProgram(QString::fromStdString(how.Program), args);
+        StartProgramOrSay(d, parent, QString::fromStdString(how.Program), args);
         break;
     }
     case TUrlLaunch::Address:
-        if (d.OpenUrl) d.OpenUrl(QUrl(QString::fromStdString(how.Url)));
+        OpenUrlOrSay(d, parent, QUrl(QString::fromStdString(how.Url)));
         break;
     }
 }

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -240,7 +239,7 @@ bool TAnsiReadForm::SaveArticleToArchive(std::string title) {
 
 bool TAnsiReadForm::WriteDigestSection(std::string_view label) {
     std::string error;
-    if (!norva::WriteDigestSection(AppDir, UnicodeToBig5(DateTimeText(TheDesktop().Now())), label, batch_, &error)) {
+    if (!norva::WriteDigestSection(AppDir, Big5DateTimeText(TheDesktop().Now()), label, batch_, &error)) {
         Report(QString("The batch cannot be handed over in \"%1\": %2")
                    .arg(QFile::decodeName((AppDir + kHandoverFileName).c_str()), QString::fromStdString(error)));
         return false;
@@ -258,9 +257,7 @@ bool TAnsiReadForm::HandOverPending(std::string_view label) {
 
 QString TAnsiReadForm::SaveName(const QString& caption) {
     const QString proposed = Big5ToUnicode(WholePairs(MakeValidFileName(GetArticleTitle()))) + ".txt";
-    QString path = TheDesktop().SaveFileName(this, caption, proposed, kSaveFilter);
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += ".TXT";
-    return path;
+    return TheDesktop().SaveFileName(this, caption, proposed, kSaveFilter, QStringLiteral("TXT"));
 }
 
 void TAnsiReadForm::SaveAsBtnClick() {

@@ -31,8 +31,12 @@ Desktop RealDesktop() {
         return QFileDialog::getOpenFileName(parent, caption, dir, filter);
     };
     d.SaveFileName = [](QWidget* parent, const QString& caption, const QString& dir,
-                        const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+                        const QString& filter, const QString& defaultSuffix) {
+        QFileDialog dialog(parent, caption, dir, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted) return QString();
+        return dialog.selectedFiles().value(0);
     };
     d.ChooseFont = [](QWidget* parent, QFont& font) {
         bool ok = false;
@@ -69,6 +73,28 @@ Desktop RealDesktop() {
     d.Now = [] { return QDateTime::currentDateTime(); };
     d.ExecDialog = [](QDialog* dialog) { return dialog->exec(); };
     return d;
+}
+
+namespace {
+
+void SayNothingOpened(const Desktop& d, QWidget* parent, const QString& text) {
+    if (d.MessageBox)
+        d.MessageBox(parent, QStringLiteral("NORVA"), text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+}
+
+}  // namespace
+
+bool OpenUrlOrSay(const Desktop& d, QWidget* parent, const QUrl& url) {
+    if (d.OpenUrl && d.OpenUrl(url)) return true;
+    const QString what = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+    SayNothingOpened(d, parent, QStringLiteral("無法開啟 %1：沒有能開啟它的程式。").arg(what));
+    return false;
+}
+
+bool StartProgramOrSay(const Desktop& d, QWidget* parent, const QString& program, const QStringList& args) {
+    if (d.StartProgram && d.StartProgram(program, args)) return true;
+    SayNothingOpened(d, parent, QStringLiteral("無法啟動程式 %1。").arg(program));
+    return false;
 }
 
 Desktop& TheDesktop() {

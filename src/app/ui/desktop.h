@@ -27,8 +27,10 @@ struct Desktop {
     std::function<void(QWidget* parent, const QString& title, const QString& text)> ShowError;
     std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
                           const QString& filter)> OpenFileName;   // empty: cancelled
+    // The dialog adds defaultSuffix (no dot) to a name typed without one before it asks
+    // about replacing a file, so the question names the file that will be written.
     std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
-                          const QString& filter)> SaveFileName;   // empty: cancelled
+                          const QString& filter, const QString& defaultSuffix)> SaveFileName;  // empty: cancelled
     std::function<bool(QWidget* parent, QFont& font)> ChooseFont;
     // The font dialog offering fixed-pitch faces only.
     std::function<bool(QWidget* parent, QFont& font)> ChooseFixedFont;
@@ -47,6 +49,11 @@ struct Desktop {
     // Runs a modal dialog and returns its result code (QDialog::exec).
     std::function<int(QDialog* dialog)> ExecDialog;
 };
+
+// OpenUrl and StartProgram for the user's commands: when nothing opens (no handler, no
+// program), a box under parent says so. The result of the call.
+bool OpenUrlOrSay(const Desktop& d, QWidget* parent, const QUrl& url);
+bool StartProgramOrSay(const Desktop& d, QWidget* parent, const QString& program, const QStringList& args);
 
 // The real desktop: Qt's boxes and dialogs, QDesktopServices, QProcess::startDetached,
 // QApplication::beep, std::this_thread::sleep_for, the steady clock.

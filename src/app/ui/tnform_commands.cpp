@@ -5,6 +5,7 @@
 // themes are done.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -170,10 +171,10 @@ void TTelnetForm::UserKeyClick(int entry) {
         switch (step.K) {
         case TUserKeyStep::SendMacro: panel->SendMacro(step.Macro); break;
         case TUserKeyStep::RunProgram:
-            if (desktop_.StartProgram) desktop_.StartProgram(step.Program, step.Args);
+            StartProgramOrSay(desktop_, this, step.Program, step.Args);
             break;
         case TUserKeyStep::OpenDocument:
-            if (desktop_.OpenUrl) desktop_.OpenUrl(QUrl::fromUserInput(step.Document));
+            OpenUrlOrSay(desktop_, this, DocumentUrl(step.Document, QDir::currentPath()));
             break;
         case TUserKeyStep::Nothing: break;
         }
@@ -192,7 +193,7 @@ void TTelnetForm::acHelpExecute(const char* page) {
                                QStringLiteral("找不到說明檔 %1。").arg(QString::fromLatin1(page)));
         return;
     }
-    if (desktop_.OpenUrl) desktop_.OpenUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    OpenUrlOrSay(desktop_, this, QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 void TTelnetForm::acSetupKeyboardExecute() {
@@ -211,7 +212,7 @@ void TTelnetForm::acSetupKeyboardExecute() {
     if (panel->Emulator->IsConnected() && desktop_.MessageBox)
         desktop_.MessageBox(this, QStringLiteral("NORVA"), QStringLiteral("NORVA鍵盤設置要到下次連接時生效。"),
                             QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
-    if (desktop_.StartProgram) desktop_.StartProgram(program, {QString::number(CurrentSite.KeyMode)});
+    StartProgramOrSay(desktop_, this, program, {QString::number(CurrentSite.KeyMode)});
 }
 
 void TTelnetForm::acFontExecute() {

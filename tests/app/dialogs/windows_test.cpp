@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -15,7 +16,9 @@
 #include "app/ui/dialogs/msglogform.h"
 #include "app/ui/dialogs/script.h"
 #include "app/ui/dialogs/zovegrid.h"
+#include "common/qtwait.h"
 #include "common/readfile.h"
+#include "common/savedialog.h"
 #include "platform/files.h"
 
 using namespace norva;
@@ -182,7 +185,7 @@ TEST(MsgLogForm, ShowsDeletesColoursAndSavesRows) {
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 3);
 
     // An unwritable place: the box says why, the grid keeps its rows.
-    err.desktop.SaveFileName = [](QWidget*, const QString&, const QString&, const QString&) {
+    err.desktop.SaveFileName = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QStringLiteral("/proc/no/such/dir/log.txt");
     };
     TMsgLogForm form2(nullptr, err.desktop);
@@ -190,6 +193,56 @@ TEST(MsgLogForm, ShowsDeletesColoursAndSavesRows) {
     form2.mnSaveClick();
     EXPECT_EQ(err.shown.size(), 1);
     EXPECT_EQ(form2.MsgGrid()->RowCount(), 4);
+}
+
+// The export through the real save dialog: a name typed without an extension is the
+// .txt file, and the dialog asks before replacing that file, by its name.
+TEST(MsgLogForm, SaveDialogAsksAboutTheFileItWrites) {
+    const struct {
+        const char* typed;
+        bool existing, replace;
+        const char* written;  // the file that holds the rows afterwards, or none
+    } cases[] = {
+        {"log", true, false, nullptr},      // asked, not replaced: log.txt keeps its bytes
+        {"log", true, true, "log.txt"},     // asked, replaced
+        {"fresh", false, false, "fresh.txt"},  // nothing to replace: nothing asked
+        {"notes.text", false, false, "notes.text"},  // an extension of the user's own stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTemporaryDir dir;
+        const QString old = dir.filePath("log.txt");
+        if (c.existing) {
+            ASSERT_TRUE(WriteFileAtomic(old.toStdString(), "old\r\n", 0644));
+        }
+        Desktop desk = RealDesktop();
+        QStringList errors;
+        desk.ShowError = [&](QWidget*, const QString&, const QString& text) { errors << text; };
+        TMsgLogForm form(nullptr, desk);
+        form.ShowLog(ThreeMessages());
+        testkit::SaveDialogAnswer answer;
+        testkit::AnswerNextSaveDialog(dir.filePath(c.typed), c.replace, answer);
+        form.mnSaveClick();
+        ASSERT_TRUE(testkit::WaitFor([&] { return answer.done; }, 10000));
+        EXPECT_EQ(answer.asked.size(), c.existing ? 1 : 0);
+        for (const QString& q : answer.asked) {
+            EXPECT_TRUE(q.contains("log.txt")) << q.toStdString();
+        }
+        EXPECT_TRUE(errors.isEmpty());
+        if (QString(c.typed) != c.written) {
+            EXPECT_FALSE(QFile::exists(dir.filePath(c.typed)));
+        }
+        if (c.existing && !c.replace) {
+            EXPECT_EQ(testkit::ReadFile(old.toStdString()), "old\r\n");
+        }
+        if (!c.written) continue;
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c", "import sys; rows = open(sys.argv[1], 'rb').read().split(b'\\r\\n');"
+                                            "print([r.split(b'\\x07')[1].decode() for r in rows if r])",
+                                      dir.filePath(c.written)});
+        ASSERT_TRUE(py.waitForFinished(20000));
+        EXPECT_EQ(py.readAllStandardOutput().trimmed(), "['alice', 'bob', 'carol']");
+    }
 }
 
 TEST(ZovEGrid, ArrowsWrapBetweenRowsAndGotoCellStaysInside) {

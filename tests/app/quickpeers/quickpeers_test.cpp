@@ -311,7 +311,9 @@ TEST_F(QuickPeers, MessagesFromTheBoardExported) {
     log.ShowLog(panel->MsgList);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("log.txt"));
-    TheDesktop().SaveFileName = [&](QWidget*, const QString&, const QString&, const QString&) { return file; };
+    TheDesktop().SaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+        return file;
+    };
     log.mnSaveClick();
     EXPECT_EQ(errors_, QStringList());
     const QString out = Python(QStringLiteral(R"(

@@ -6,6 +6,7 @@
 #include "app/ui/frmthread.h"
 #include "app/ui/shape.h"
 #include "common/paneltest.h"
+#include "common/savedialog.h"
 #include "platform/files.h"
 #include "platform/qcodepage.h"
 #include "shared/textview.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -252,22 +254,48 @@ TEST(Reader, BatchEntriesDropsCopyCommandsAndSaveDialogs) {
     EXPECT_TRUE(r.form->acCopy->isEnabled());
     EXPECT_TRUE(r.form->acAnsiCopy->isEnabled());
 
-    // Save: the proposed name is the title made valid; a name without an extension gets
-    // TXT; the lines are written plain, CR LF after each.
+    // Save: the proposed name is the title made valid; the dialog gives a name without an
+    // extension TXT; the lines are written plain, CR LF after each.
     r.Show();
     QString proposed;
-    const QString chosen = r.dir.filePath("saved");
-    TheDesktop().SaveFileName = [&](QWidget*, const QString&, const QString& dir, const QString& filter) {
+    const QString chosen = r.dir.filePath("saved.TXT");
+    TheDesktop().SaveFileName = [&](QWidget*, const QString&, const QString& dir, const QString& filter,
+                                    const QString& suffix) {
         proposed = dir;
         EXPECT_EQ(filter, "Text File (*.TXT);;All File(*.*)");
+        EXPECT_EQ(suffix, "TXT");
         return chosen;
     };
     r.form->SaveAsBtnClick();
     EXPECT_EQ(proposed, QString::fromUtf8("測試_ 文章_.txt"));
     std::string saved;
-    ASSERT_TRUE(ReadWholeFile(QFile::encodeName(chosen + ".TXT").toStdString(), saved));
+    ASSERT_TRUE(ReadWholeFile(QFile::encodeName(chosen).toStdString(), saved));
     EXPECT_EQ(saved, B5("作者: sysop (站長)") + "\r\n" + B5("  標題: 測試: 文章?") + "\r\n" + B5("紅色") + " " +
                          B5("普通") + " " + B5("藍底") + "\r\n");
+    EXPECT_TRUE(r.errors.empty());
+}
+
+TEST(Reader, ColourSaveAsksAboutTheFileItWrites) {
+    // The real save dialog: "art" typed where art.TXT is asks about art.TXT, and Yes
+    // writes the colour text there.
+    Reader r;
+    r.Show();
+    const QString existing = r.dir.filePath("art.TXT");
+    ASSERT_TRUE(WriteFileAtomic(QFile::encodeName(existing).toStdString(), "old", 0644));
+    testkit::SaveDialogAnswer answer;
+    testkit::AnswerNextSaveDialog(r.dir.filePath("art"), true, answer);
+    r.form->acAnsiSave->trigger();
+    ASSERT_TRUE(testkit::WaitFor([&] { return answer.done; }, 10000));
+    ASSERT_EQ(answer.asked.size(), 1);
+    EXPECT_TRUE(answer.asked[0].contains("art.TXT")) << answer.asked[0].toStdString();
+    EXPECT_FALSE(QFile::exists(r.dir.filePath("art")));
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", "import sys; data = open(sys.argv[1], 'rb').read();"
+                                        "print(data.count(b'\\r\\n'), b'\\x1b[' in data, "
+                                        "data.split(b'\\r\\n')[0].decode('cp950'))",
+                                  existing});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput().trimmed()), QString::fromUtf8("3 True 作者: sysop (站長)"));
     EXPECT_TRUE(r.errors.empty());
 }
 

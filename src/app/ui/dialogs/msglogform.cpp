@@ -3,7 +3,6 @@
 
 #include "ui_msglogform.h"
 
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -59,7 +58,7 @@ void TMsgLogForm::ShowLog(const std::vector<TMsgLog>& msgs) {
         const int row = static_cast<int>(i) + 1;
         g->SetCell(0, row, m.Incoming ? kIncoming : kOutgoing);
         g->SetCell(1, row, m.Sender.str());
-        g->SetCell(2, row, UnicodeToBig5(LongTimeText(m.Time.time())));
+        g->SetCell(2, row, Big5LongTimeText(m.Time.time()));
         g->SetCell(3, row, m.Text);
     }
     g->setUpdatesEnabled(true);
@@ -82,10 +81,9 @@ void TMsgLogForm::mnDeleteClick() {
 
 void TMsgLogForm::mnSaveClick() {
     if (!desktop_.SaveFileName) return;
-    QString path = desktop_.SaveFileName(this, windowTitle(), QString(),
-                                         QStringLiteral("text files (*.txt);;All files (*)"));
+    const QString path = desktop_.SaveFileName(this, windowTitle(), QString(),
+                                               QStringLiteral("text files (*.txt);;All files (*)"), QStringLiteral("txt"));
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
     std::string why;
     if (!ui_->MsgGrid->SaveToTextFile(path.toStdString(), &why) && desktop_.ShowError)
         desktop_.ShowError(this, windowTitle(), QString::fromStdString(why));

@@ -3,10 +3,12 @@
 
 #include "ui_script.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QTimer>
 
 #include "app/model/fieldtext.h"
+#include "app/model/userkeys.h"
 #include "app/ui/dialogs/filebutton.h"
 #include "platform/qcodepage.h"
 
@@ -160,8 +162,8 @@ void TScriptForm::ExecBtnClick() {
 
 void TScriptForm::ShellBtnClick() {
     const QString target = ui_->edURL->text().trimmed();
-    if (target.isEmpty() || !desktop_.OpenUrl) return;
-    desktop_.OpenUrl(QUrl::fromUserInput(target));  // a failure goes unnoticed
+    if (target.isEmpty()) return;
+    OpenUrlOrSay(desktop_, this, DocumentUrl(target, QDir::currentPath()));
 }
 
 void TScriptForm::btnSelFileClick() {

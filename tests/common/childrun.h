@@ -1,0 +1,44 @@
+// Test support: the current test run again in a child process of the same program, with
+// more environment (a locale, a folder): for what a process takes from its environment
+// once, at start.
+#pragma once
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace testkit {
+
+struct ChildRun {
+    int exitCode = -1;  // -1: it did not end normally within the limit
+    QString output;     // stdout and stderr, merged
+};
+
+// Runs this program on the current test only, with env added to (or replacing in) this
+// process's environment; limitMs is a ceiling for a child that hangs.
+inline ChildRun RunCurrentTestInChild(const std::vector<std::pair<QString, QString>>& env, int limitMs = 120000) {
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const auto& [k, v] : env) e.insert(k, v);
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(t->test_suite_name()), QString::fromUtf8(t->name()))});
+    ChildRun r;
+    if (!p.waitForFinished(limitMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+    } else if (p.exitStatus() == QProcess::NormalExit) {
+        r.exitCode = p.exitCode();
+    }
+    r.output = QString::fromLocal8Bit(p.readAll());
+    return r;
+}
+
+}  // namespace testkit
