@@ -121,14 +121,46 @@ function(norva_gtest_skips)
         "${line}[0-9]+ tests?, listed below:\n(${line}[^\n]*\n)*${tail}$")
 endfunction()
 
+# norva_own_entry(<test> <Suite.Case> [LEAVE_OUT <gtest filters...>])
+# A case that skips on many machines (it needs an X server, or must not run as root) gets a
+# CTest entry of its own, "<test>/<Suite.Case>", so that its skip shows as that entry's
+# while the program's entry reports its other cases as passed. LEAVE_OUT names cases the
+# program runs only from inside another case, which neither entry runs by itself.
+function(norva_own_entry test case)
+    cmake_parse_arguments(A "" "" "LEAVE_OUT" ${ARGN})
+    string(REPLACE "/" "_" stem ${test})
+    get_test_property(${test} ENVIRONMENT env)
+    get_test_property(${test} TIMEOUT timeout)
+    get_test_property(${test} GTEST_LEFT_OUT left)
+    if(NOT left)
+        set(left ${A_LEAVE_OUT})
+    else()
+        list(APPEND left ${A_LEAVE_OUT})
+    endif()
+    list(APPEND left ${case})
+    list(JOIN left ":" negative)
+    string(REPLACE "/testhome/${stem}" "/testhome/${stem}_${case}" own_env "${env}")
+    add_test(NAME ${test}/${case} COMMAND test_${stem})
+    set_tests_properties(${test}/${case} PROPERTIES
+        ENVIRONMENT "${own_env};GTEST_FILTER=${case}" TIMEOUT ${timeout})
+    list(FILTER env EXCLUDE REGEX "^GTEST_FILTER=")
+    set_tests_properties(${test} PROPERTIES
+        ENVIRONMENT "${env};GTEST_FILTER=-${negative}" GTEST_LEFT_OUT "${left}")
+    norva_gtest_skips(${test}/${case})
+endfunction()
+
 # norva_fuzz_test(<test name> TARGET <target> SOURCES <files...> [DEPENDS <files...>]
 #                 [LINK <flags...>] [QTCORE] ARGS <libFuzzer bounds...> TIMEOUT <s>)
 # A libFuzzer program built with clang beside the main build (the core under test is
 # plain C++; QTCORE adds Qt Core's headers and library), run as one test over a fresh
-# corpus folder plus the seeds in the folder's corpus/; undefined behaviour stops it like a crash.
-# Left out when clang is absent.
+# corpus folder plus the seeds in the folder's corpus/ (only the seeds, once each, with
+# NORVA_FUZZ_SEEDS_ONLY); undefined behaviour stops it like a crash. Left out when clang
+# is absent.
 function(norva_fuzz_test name)
     cmake_parse_arguments(A "QTCORE" "TARGET;TIMEOUT" "SOURCES;DEPENDS;LINK;ARGS" ${ARGN})
+    if(NORVA_FUZZ_SEEDS_ONLY)
+        list(APPEND A_ARGS -runs=0)
+    endif()
     find_program(NORVA_CLANGXX NAMES clang++-14 clang++)
     if(NOT NORVA_CLANGXX)
         message(STATUS "clang++ not found: the fuzz test ${name} is left out")

@@ -1,4 +1,5 @@
-# Builds the libFuzzer target with clang in its own folder and runs it for SECONDS.
+# Builds the libFuzzer target with clang in its own folder and runs it for SECONDS (with
+# SEEDS_ONLY on: over the seed inputs once, without fuzzing).
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SUB} -B ${BIN} -G Ninja -DCMAKE_MAKE_PROGRAM=${MAKE}
                         -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_BUILD_TYPE=Debug -DNORVA_ROOT=${ROOT}
                 OUTPUT_QUIET RESULT_VARIABLE rc)
@@ -20,7 +21,12 @@ else()
 endif()
 message("fuzz seed ${seed} (replay: NORVA_FUZZ_SEED=${seed} ctest -R '^term/fuzz$'); "
         "crashing inputs go to ${BIN}/fuzz-artifacts/")
-execute_process(COMMAND ${BIN}/screen_fuzz -seed=${seed} -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048
+if(SEEDS_ONLY)
+    set(bound -runs=0)
+else()
+    set(bound -max_total_time=${SECONDS})
+endif()
+execute_process(COMMAND ${BIN}/screen_fuzz -seed=${seed} ${bound} -timeout=10 -rss_limit_mb=2048
                         -print_final_stats=1 -artifact_prefix=${BIN}/fuzz-artifacts/ ${BIN}/corpus ${SEEDS}
                 RESULT_VARIABLE rc)
 if(rc)
