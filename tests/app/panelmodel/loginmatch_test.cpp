@@ -53,6 +53,8 @@ TEST(LoginMatcher, PromptSequences) {
         {"split ascii", false, {"log", "in: ", "Pass", "word: "}, "|U||PA0|", false},
         {"account prompt", false, {kAcctBig5, "Password:"}, "U|PA0|", false},
         {"password before any user prompt", false, {kPassBig5, kUserBig5}, "|U|", true},
+        {"a password word that ends the chunk before the user prompt", false,
+         {kPassBig5.substr(0, kPassBig5.size() - 1), kUserBig5}, "|U|", true},
         {"GB prompt on a Big5 site", false, {kUserGb, kPassGb}, "||", true},
         {"a prompt seen once is answered once", false, {kUserBig5, "x", "y"}, "U|||", true},
         {"a NUL does not end the search", false, {std::string("\0\0", 2) + "login:"}, "U|", true},

@@ -23,6 +23,8 @@ TEST(MacroPlan, EscapesAndPauses) {
         {"^[[A^M", 1, "\x1b[A\r<300>"},
         {"^[[A^M", 2, "\x1b[A\r<300>"},
         {"^[[A^m", 0, "\x1b[A\r"},
+        {"^m", 1, "\r<300>"},
+        {"^m", 2, "\r<300>"},
         {"^M^M", 3, "\r\r"},
         {"ab^~c", 0, "ab<100>c"},
         {"^c^C^@^^^?", 0, std::string("\x03\x03", 2) + std::string(1, '\0') + "\x1e\xff"},
