@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -55,17 +57,24 @@ public:
     }
     bool Ok() const { return ok_; }
 
-    // Records the sink's monitor as raw s16le mono 22050 Hz into a file.
+    // Records the sink's monitor as raw s16le mono 22050 Hz into a file; true once the
+    // recorder delivers samples.
     bool StartRecording() {
         rec_.setProgram("/usr/bin/parec");
         rec_.setArguments({"--server=unix:" + socket_, "-d", "rec.monitor", "--raw", "--format=s16le",
                            "--channels=1", "--rate=22050", "--latency-msec=10"});
         rec_.setStandardOutputFile(dir_.path() + "/rec.raw");
+        QFile::remove(dir_.path() + "/rec.raw");
+        started_.start();
         rec_.start();
         if (!rec_.waitForStarted(3000)) return false;
-        QThread::msleep(300);
-        return true;
+        return WaitRecorded(1);
     }
+    // Waits until the recording holds the sink's sound up to `ms` past now: the sink's
+    // monitor keeps real time from the moment the recorder connected, so that many samples
+    // since the recorder started are at least the sound up to then, however late the
+    // recorder writes them. False after a generous guard.
+    bool RecordPast(qint64 ms) { return WaitRecorded((started_.elapsed() + ms) * 22050 / 1000 * 2); }
     // Stops the recorder; the samples it took.
     QByteArray StopRecording() {
         if (rec_.state() == QProcess::NotRunning) return {};
@@ -77,7 +86,19 @@ public:
     }
 
 private:
+    bool WaitRecorded(qint64 bytes) {
+        QElapsedTimer guard;
+        guard.start();
+        while (QFileInfo(dir_.path() + "/rec.raw").size() < bytes) {
+            if (guard.elapsed() > 30000 || rec_.state() == QProcess::NotRunning) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
     QTemporaryDir dir_;
+    QElapsedTimer started_;
     QString socket_;
     QProcess server_, rec_;
     bool ok_ = false;

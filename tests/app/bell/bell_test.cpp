@@ -141,7 +141,7 @@ TEST_F(BellTest, BoardMessagePlaysContactIntoTheAudioServer) {
     EXPECT_TRUE(board.WaitFor([&] { return !sounds.isEmpty(); }, 10000));
     QTest::qWait(200);
     testkit::WaitFor([&] { return !form->MediaPlayer1()->Playing(); }, 5000);
-    QTest::qWait(800);  // the sound's tail through the server
+    g_pulse->RecordPast(800);  // the sound's tail through the server
     const QByteArray raw = g_pulse->StopRecording();
     EXPECT_EQ(sounds, QStringList{"contact.wav"});
     EXPECT_GT(testkit::LoudSamples(raw, 2000), 22050 / 20) << raw.size() << " bytes recorded";

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
 
 #include "app/model/archivename.h"
 #include "boardscreen.h"
@@ -83,6 +87,17 @@ std::string ReadWithConfigParser(const std::string& path) {
     return QString::fromUtf8(p.readAllStandardOutput()).toStdString() + QString::fromUtf8(p.readAllStandardError()).toStdString();
 }
 
+// Polls until done() holds; false when it still does not after a generous minute.
+bool Eventually(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000) return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST(Handover, SectionsPileUpUntilTheViewerTakesThem) {
@@ -132,12 +147,18 @@ TEST(Handover, ConcurrentTakerSeesEveryBatchExactlyOnce) {
                                      "  time.sleep(0.0005)\n",
                                      QString::fromStdString(folder)});
     ASSERT_TRUE(taker.waitForStarted(5000));
-    constexpr int kBatches = 200;
+    constexpr int kBatches = 200, kRounds = 4;
+    const QString handover = QString::fromStdString(folder + "norva2zendrix.ini");
     for (int i = 0; i < kBatches; ++i) {
         std::string error;
         ASSERT_TRUE(WriteDigestSection(folder, "2005/1/1 12:34:56", "L" + std::to_string(i) + ".",
                                        {{"A" + std::to_string(i) + ".txt", "t"}}, &error))
             << i << error;
+        // Between rounds the writer waits until the taker has taken the file, so that it
+        // takes several files however the two processes are scheduled.
+        if ((i + 1) % (kBatches / kRounds) == 0 && i + 1 < kBatches) {
+            ASSERT_TRUE(Eventually([&] { return !QFile::exists(handover); })) << i;
+        }
     }
     ASSERT_TRUE(WriteFileAtomic(folder + "stop", "", 0644));
     ASSERT_TRUE(taker.waitForFinished(30000));
@@ -163,6 +184,6 @@ TEST(Handover, ConcurrentTakerSeesEveryBatchExactlyOnce) {
         EXPECT_NE(file.find("SECTIONNUM=" + std::to_string(sections) + "\r\n"), std::string::npos) << file;
     }
     for (int i = 0; i < kBatches; ++i) EXPECT_EQ(seen[size_t(i)], 1) << "L" << i;
-    EXPECT_GT(files, 1);  // the taker really ran alongside
+    EXPECT_GE(files, kRounds);  // the taker really ran alongside
     EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "norva2zendrix.ini")));
 }

@@ -104,17 +104,22 @@ TEST(CaptureZModem, TransferCutShortFilesNothing) {
         TTnCnx* cnx = s.panel->Emulator->TelnetCnx;
         s.panel->StartCapture(s.panel);
         ASSERT_TRUE(s.board->WaitFor([&] { return cnx->FilterState() != fsIdle && cnx->Engine(); }, 15000)) << label;
-        s.board->WaitFor([] { return false; }, 300);  // part of the file has come
+        auto* z = dynamic_cast<TzpModem*>(cnx->Engine());
+        ASSERT_NE(z, nullptr) << label;
+        // Part of the file has come, and the board has logged its sender.
+        ASSERT_TRUE(s.board->WaitFor([&] { return z->Core.RxPos > 0 && !s.board->Of("SZ").empty(); }, 15000))
+            << label;
         if (how == kKilled) {
-            ASSERT_FALSE(s.board->Of("SZ").empty()) << label;
             ::kill(std::stoi(s.board->Of("SZ")[0].arg), SIGKILL);
             // The engine gives up on a silent sender sooner than it would on a real link.
-            if (auto* z = dynamic_cast<TzpModem*>(cnx->Engine())) z->Core.InactivityMs = 1000;
+            z->Core.InactivityMs = 1000;
         } else {
             Tzstatfrm* dlg = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<Tzstatfrm*>(w); d && d->isVisible()) dlg = d;
-            ASSERT_NE(dlg, nullptr) << label;
+            ASSERT_TRUE(s.board->WaitFor([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<Tzstatfrm*>(w); d && d->isVisible()) dlg = d;
+                return dlg != nullptr;
+            }, 15000)) << label;
             dlg->psCancel->click();
         }
         ASSERT_TRUE(s.board->WaitFor([&] { return !s.panel->ArchiveBound(); }, 20000)) << label;

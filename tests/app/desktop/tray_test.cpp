@@ -53,12 +53,21 @@ protected:
     void TearDown() override { form.reset(); }
 
     TTrayNotice* Tray() const { return form->TnTrayIcon(); }
-    // Minimises the window; true once it is in the tray (intoTray) or minimised.
+    // Minimises the window; true once it is in the tray (intoTray) or minimised. A busy
+    // window manager may still be busy with the last request: asked again until it is done.
     bool Minimize(bool intoTray) {
-        form->showMinimized();
-        return testkit::WaitFor([&] {
-            return intoTray ? Tray()->InTray() && !form->isVisible() : form->isMinimized();
-        }, 10000);
+        for (int tries = 0; tries < 10; ++tries) {
+            form->showMinimized();
+            if (testkit::WaitFor([&] {
+                    return intoTray ? Tray()->InTray() && !form->isVisible() : form->isMinimized();
+                }, 3000))
+                return true;
+        }
+        return false;
+    }
+    // The tray icon is embedded in the notification area (it has a place on the screen).
+    bool IconEmbedded() {
+        return testkit::WaitFor([&] { return !Tray()->Icon()->geometry().isEmpty(); }, 20000);
     }
     // Back on the screen (and settled, so that the window manager takes the next request).
     bool Restored(int ms = 10000) {
@@ -82,18 +91,24 @@ TEST_F(DesktopTest, HotKeyBringsTheWindowBack) {
     form->ApplyMiniToTray();
     ASSERT_TRUE(Minimize(true));
     EXPECT_FALSE(form->isVisible()) << "hidden into the notification area";
-    QTest::qWait(500);  // the icon is embedded and painted
+    EXPECT_TRUE(IconEmbedded());
+    QTest::qWait(300);  // painted, for the picture
     EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("tray.png")));
     Xdotool({"key", "ctrl+alt+f"});
     EXPECT_TRUE(Restored()) << "from the tray";
 
     // A double click on the tray icon restores too.
+    // (The icon keeps its last place while the tray maps it again: a click that came too
+    // early is given again.)
     ASSERT_TRUE(Minimize(true));
-    QTest::qWait(500);
-    const QPoint icon = Tray()->Icon()->geometry().center();
-    ASSERT_FALSE(icon.isNull()) << "the icon sits in the notification area";
-    Xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "--repeat", "2", "1"});
-    EXPECT_TRUE(Restored()) << "by a double click on the icon";
+    bool back = false;
+    for (int tries = 0; tries < 5 && !back; ++tries) {
+        ASSERT_TRUE(IconEmbedded()) << "the icon sits in the notification area";
+        const QPoint icon = Tray()->Icon()->geometry().center();
+        Xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "--repeat", "2", "1"});
+        back = Restored(4000);
+    }
+    EXPECT_TRUE(back) << "by a double click on the icon";
 
     Xdotool({"key", "Num_Lock"});
     ASSERT_TRUE(Minimize(true));
@@ -158,14 +173,15 @@ TEST_F(DesktopTest, BalloonClickRestoresItsTab) {
     };
     auto clickBalloon = [&] {
         QWidget* b = nullptr;
-        if (!testkit::WaitFor([&] { return (b = balloon()) != nullptr; }, 10000)) return false;
-        QTest::qWait(300);
+        if (!testkit::WaitFor([&] { return (b = balloon()) != nullptr && b->windowHandle() &&
+                                           b->windowHandle()->isExposed(); }, 10000))
+            return false;
         const QPoint c = b->mapToGlobal(b->rect().center());
         Xdotool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "1"});
         return true;
     };
     ASSERT_TRUE(Minimize(true));
-    QTest::qWait(500);  // the icon is embedded: the balloon points at it
+    ASSERT_TRUE(IconEmbedded()) << "the balloon points at the icon";
     form->ShowMessageBalloon(second, QStringLiteral("someone 發來消息:"), QStringLiteral("hello from the board"));
     EXPECT_EQ(form->BalloonSheet, second);
     ASSERT_TRUE(testkit::WaitFor([&] { return balloon() != nullptr; }, 10000));

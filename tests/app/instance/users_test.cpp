@@ -58,8 +58,13 @@ TEST_F(InstanceTest, SocketOfAnotherUserIsToldNothing) {
     QProcess* b = Start({QStringLiteral("telnet://127.0.0.1:%1/").arg(board.Port())});
     EXPECT_TRUE(WaitConnects(board, 1)) << "the start runs by itself and opens its target";
     EXPECT_TRUE(StillRunning(b, 300));
-    QTest::qWait(2500);  // the squatter's reads run out
-    const QByteArray heard = squatter.readAll();
+    // The squatter reports each connection once its read runs out.
+    QByteArray heard;
+    EXPECT_TRUE(testkit::WaitFor([&] {
+        heard += squatter.readAll();
+        return heard.contains("got ") && heard.endsWith('\n');
+    }, 30000));
+    heard += squatter.readAll();
     EXPECT_TRUE(heard.contains("got 0")) << "it was reached";
     for (const QByteArray& line : heard.split('\n'))
         if (!line.isEmpty()) {

@@ -41,9 +41,10 @@ TEST_F(InstanceTest, HandOverWaitsForTheFirstShowAndModalDialogs) {
     ASSERT_EQ(QApplication::activeModalWidget(), &box);
     b = Start({url});
     EXPECT_EQ(Finish(b), 0);
-    QTest::qWait(800);
+    EXPECT_TRUE(testkit::WaitFor([&] { return form.PendingTargets() == 1; }, 20000)) << "nothing is lost";
+    QTest::qWait(500);  // time in which a wrong connect would come
     EXPECT_EQ(Connects(board), 1) << "nothing opens inside the dialog";
-    EXPECT_EQ(form.PendingTargets(), 1) << "and nothing is lost";
+    EXPECT_EQ(form.PendingTargets(), 1);
     box.done(0);
     EXPECT_TRUE(WaitConnects(board, 2));
     EXPECT_EQ(form.PendingTargets(), 0);
@@ -56,7 +57,8 @@ TEST_F(InstanceTest, HandOverWaitsForTheFirstShowAndModalDialogs) {
         QTimer::singleShot(0, &modal, [&] {
             QProcess* b3 = Start({url});
             Finish(b3);
-            QTest::qWait(500);
+            testkit::WaitFor([&] { return form.PendingTargets() == 1; }, 20000);
+            QTest::qWait(300);  // time in which a wrong connect would come
             pendingInside = form.PendingTargets();
             connectsInside = Connects(board);
             modal.done(0);

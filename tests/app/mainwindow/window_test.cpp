@@ -142,7 +142,7 @@ TEST_F(MainWindow, FirstTabIsTheLastHostNotConnectedAndIsReused) {
     EXPECT_EQ(Panel(0)->GetSessionState(), 7);
     EXPECT_EQ(Panel(0)->Site.Port.str(), std::to_string(board_.Port()));
     EXPECT_EQ(board_.Callers(), 0);
-    QTest::qWait(50);
+    EXPECT_TRUE(testkit::WaitFor([&] { return Panel(0)->TabImage() == 4; }, 10000));
     EXPECT_EQ(Panel(0)->TabImage(), 4);
     EXPECT_TRUE(w.acConnect()->isEnabled());
     EXPECT_FALSE(w.acDisConnect()->isEnabled());
@@ -236,8 +236,7 @@ TEST_F(MainWindow, TheLastConnectedTabIsAskedAboutClearedAndKept) {
     TTelnetForm& w = Show("only");
     w.ConnectSite();
     ASSERT_TRUE(WaitConnected(0));
-    QTest::qWait(50);
-    EXPECT_FALSE(w.acCloseCurTab()->isEnabled());
+    EXPECT_TRUE(testkit::WaitFor([&] { return !w.acCloseCurTab()->isEnabled(); }, 10000));
 
     prompts_.answers = {QMessageBox::Cancel};
     EXPECT_FALSE(w.CloseCurrentTab());
@@ -270,8 +269,8 @@ TEST_F(MainWindow, ClosingTheLastTabInLookupStopsIt) {
     ASSERT_EQ(Panel(0)->GetSessionState(), 3);
     EXPECT_TRUE(w.CloseCurrentTab());
     EXPECT_TRUE(prompts_.texts.empty());
-    QTest::qWait(300);
-    EXPECT_EQ(Panel(0)->GetSessionState(), 7);
+    EXPECT_TRUE(testkit::WaitFor([&] { return Panel(0)->GetSessionState() == 7; }, 10000));
+    QTest::qWait(300);  // time in which a wrong call would come
     EXPECT_EQ(board_.Callers(), 0);
 }
 
@@ -355,18 +354,21 @@ TEST_F(MainWindow, WindowFitsTheTerminal) {
         return std::max(RoundHalfEven(t->LineHeight() * p->Site.Rows * t->Geo.LineZoom()),
                         p->Site.Rows * t->Geo.RowPitch()) + 2 + t->Geo.MarginTop;
     };
-    QTest::qWait(20);
+    auto fitted = [&](int dw, int dh) {
+        return testkit::WaitFor([&] { return t->width() == wantW() + dw && t->height() == wantH() + dh; }, 10000);
+    };
+    EXPECT_TRUE(fitted(0, 0));
     EXPECT_EQ(t->width(), wantW());
     EXPECT_EQ(t->height(), wantH());
     EXPECT_EQ(t->PixelToRow(t->height() - 2), p->Site.Rows);
 
     w.resize(w.width() + 100, w.height() + 80);
     w.FitWindowToTerminal(true);
-    QTest::qWait(20);
+    EXPECT_TRUE(fitted(100, 80));
     EXPECT_EQ(t->width(), wantW() + 100);
     EXPECT_EQ(t->height(), wantH() + 80);
     w.FitWindowToTerminal(false);
-    QTest::qWait(20);
+    EXPECT_TRUE(fitted(0, 0));
     EXPECT_EQ(t->width(), wantW());
     EXPECT_EQ(t->height(), wantH());
 
@@ -385,7 +387,7 @@ TEST_F(MainWindow, WindowFitsTheTerminal) {
     ASSERT_EQ(Tabs(), 2);
     p = Panel(1);
     t = p->Emulator;
-    QTest::qWait(20);
+    EXPECT_TRUE(fitted(0, 0));
     EXPECT_EQ(t->width(), wantW());
     EXPECT_EQ(t->height(), wantH());
     EXPECT_TRUE(p->ScrollBar->isVisible());
@@ -407,12 +409,15 @@ TEST_F(MainWindow, AutomaticFitFollowsTheWindow) {
     ASSERT_TRUE(w.acAutoAdjust()->isChecked());
 
     w.resize(3000, 2400);
-    QTest::qWait(20);
+    EXPECT_TRUE(testkit::WaitFor([&] { return p->Site.Cols == 132 && p->Site.Rows == 50; }, 10000));
     EXPECT_EQ(p->Site.Cols, 132);
     EXPECT_EQ(p->Site.Rows, 50);
     EXPECT_EQ(t->Cols(), 132);
     w.resize(500, 420);
-    QTest::qWait(20);
+    EXPECT_TRUE(testkit::WaitFor([&] {
+        return p->Site.Cols < 132 && p->Site.Cols == std::min(t->PixelToCol(t->width() - 2), 132) &&
+               p->Site.Rows == std::min(t->PixelToRow(t->height() - 2), 50);
+    }, 10000));
     EXPECT_EQ(p->Site.Cols, std::min(t->PixelToCol(t->width() - 2), 132));
     EXPECT_EQ(p->Site.Rows, std::min(t->PixelToRow(t->height() - 2), 50));
     EXPECT_EQ(w.CurrentSite.Rows, p->Site.Rows);
@@ -425,8 +430,9 @@ TEST_F(MainWindow, AutomaticFitFollowsTheWindow) {
     board.FontSize = 12;
     w.StartSession(w.TermPage()->widget(0), board);
     w.resize(1000, 800);
-    QTest::qWait(20);
-    const int want = FitFontSize(t->width(), t->height(), w.BaseWidth, w.BaseHeight, 12, 24);
+    auto fit = [&] { return FitFontSize(t->width(), t->height(), w.BaseWidth, w.BaseHeight, 12, 24); };
+    EXPECT_TRUE(testkit::WaitFor([&] { return p->Site.FontSize > 12 && p->Site.FontSize == fit(); }, 10000));
+    const int want = fit();
     EXPECT_GT(want, 12);
     EXPECT_EQ(p->Site.FontSize, want);
     EXPECT_EQ(p->Site.Rows, 24);

@@ -39,6 +39,8 @@ struct Session {
     }
     // When the session connected and when "hello" was handed to the socket (ms).
     qint64 connectedAt = -1, helloAt = -1;
+    // When each send of the session was handed to the socket (ms), and its bytes.
+    std::vector<std::pair<qint64, std::string>> sends;
     QElapsedTimer clock;
 
     bool Open() {
@@ -52,6 +54,7 @@ struct Session {
         auto send = panel.Emulator->RawSend;
         panel.Emulator->RawSend = [this, send](const char* d, int n) {
             if (helloAt < 0 && n > 0 && d[0] == 'h') helloAt = clock.elapsed();
+            sends.emplace_back(clock.elapsed(), std::string(d, size_t(std::max(n, 0))));
             return send(d, n);
         };
         panel.Connect();
@@ -62,6 +65,16 @@ struct Session {
         for (const auto& e : events)
             if (e.what == "RECV" && e.Bytes().find(text) != std::string::npos) return &e;
         return nullptr;
+    }
+    // When the first send holding text after the password was handed to the socket; -1
+    // when none did.
+    qint64 SentAfterLogin(const std::string& text) const {
+        bool login = false;
+        for (const auto& [at, bytes] : sends) {
+            if (login && bytes.find(text) != std::string::npos) return at;
+            login = login || bytes.find("pw123") != std::string::npos;
+        }
+        return -1;
     }
 };
 
@@ -78,8 +91,8 @@ TEST(Board, NegotiationAndTheOnConnectText) {
     s.panel.Site.BeforeLoginCmd = "hello";
     ASSERT_TRUE(s.Open());
     ASSERT_TRUE(s.board.WaitFor([&] { return s.board.Received().find("hello\r\n") != std::string::npos; }));
-    EXPECT_TRUE(s.board.WaitEvent("TTYPE"));
-    EXPECT_TRUE(s.board.WaitEvent("NAWS"));
+    ASSERT_TRUE(s.board.WaitEvent("TTYPE"));
+    ASSERT_TRUE(s.board.WaitEvent("NAWS"));
     EXPECT_EQ(s.board.Of("TTYPE")[0].arg, "vt100");
     EXPECT_EQ(s.board.Of("NAWS")[0].arg, "80x24");
     // measured here: the board's accept may come late on a loaded machine
@@ -107,9 +120,11 @@ TEST(Board, AutomaticLogin) {
         SCOPED_TRACE(std::string(c.scene) + " " + c.charset);
         Session s(c.scene, c.charset, c.kind, "a^Mb^M");
         ASSERT_TRUE(s.Open());
-        ASSERT_TRUE(s.board.WaitFor([&] { return s.board.Received().find("b\r") != std::string::npos; }));
+        // The board logs the lines it took after the bytes that held them: both are waited for.
+        ASSERT_TRUE(s.board.WaitFor([&] {
+            return s.board.Received().find("b\r") != std::string::npos && s.board.Of("LINE").size() >= 2;
+        }));
         auto lines = s.board.Of("LINE");
-        ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[0].Bytes(), "guest");
         EXPECT_EQ(lines[1].Bytes(), "pw123");
         const std::string got = s.board.Received();
@@ -121,8 +136,12 @@ TEST(Board, AutomaticLogin) {
         const BoardEvent* b = s.Recv(events, "b\r");
         ASSERT_TRUE(a && b);
         if (c.pauses) {
-            // the 300 ms after ^M on board kinds 1 and 2, on the wire (a loaded board reads late)
-            EXPECT_GE(b->ms - a->ms, 200);
+            // The 300 ms after ^M on board kinds 1 and 2: "a" CR went out before the pause
+            // (the board read it alone), and "b" was handed over at least 300 ms later.
+            EXPECT_EQ(a->Bytes().find("b\r"), std::string::npos) << a->arg;
+            const qint64 sentA = s.SentAfterLogin("a"), sentB = s.SentAfterLogin("b");
+            ASSERT_GE(sentA, 0);
+            EXPECT_GE(sentB - sentA, 300);
         }
         EXPECT_FALSE(s.panel.LoginArmed);
     }

@@ -61,9 +61,27 @@ TEST(RealLogin, TelnetdAndBinLogin) {
     panel.Site = UnixSite(port, u);
     // login(1) drops what was typed ahead while it starts the shell: the macro waits a
     // second first, with its own pause escapes.
-    panel.Site.AfterLoginCmd = ("^~^~^~^~^~^~^~^~^~^~touch " + marks.Mark("telnet").toStdString() + "^M");
+    const std::string touch = "touch " + marks.Mark("telnet").toStdString();
+    panel.Site.AfterLoginCmd = "^~^~^~^~^~^~^~^~^~^~" + touch + "^M";
+    std::string sent;
+    auto send = panel.Emulator->RawSend;
+    panel.Emulator->RawSend = [&sent, send](const char* d, int n) {
+        sent.append(d, size_t(std::max(n, 0)));
+        return send(d, n);
+    };
     panel.Connect();
-    EXPECT_TRUE(testkit::WaitFor([&] { return QFile::exists(marks.Mark("telnet")); }, 30000));
+    // The user name at "login:", the password at "Password:", then the macro.
+    const std::string login = u.name + "\r\n" + u.password + "\r\n" + touch + "\r";
+    ASSERT_TRUE(testkit::WaitFor([&] { return sent.size() >= login.size(); }, 30000)) << sent;
+    EXPECT_EQ(sent.substr(0, login.size()), login);
+    // A busy machine may start the shell later than that second: the macro is then lost
+    // to login(1), and the same text is sent again until the shell has run it.
+    bool made = false;
+    for (int tries = 0; tries < 10 && !made; ++tries) {
+        made = testkit::WaitFor([&] { return QFile::exists(marks.Mark("telnet")); }, 6000);
+        if (!made) panel.SendMacro(panel.Site.AfterLoginCmd.str());
+    }
+    EXPECT_TRUE(made) << "the shell never ran the macro";
     EXPECT_TRUE(panel.Login().UserSent());
     EXPECT_FALSE(panel.LoginArmed);
     EXPECT_EQ(panel.TabImage(), TTnEmulVTPanel::kImageOther);

@@ -4,6 +4,7 @@
 // its programs started through the real launcher.
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -60,6 +61,20 @@ TEST_F(Sends, KeepAliveGoesToIdleBoardTabsOnTheMonotonicClock) {
     form->Actions().SetChecked(Act::acAntiIdle, true);
     form->KeepAliveTimer()->stop();  // the test ticks it
     auto received = [&](int conn) { return board.Received(conn); };
+    // When the Firebird tab handed each send to its socket (ms), and what.
+    std::vector<std::pair<qint64, std::string>> fireSends;
+    QElapsedTimer clock;
+    clock.start();
+    auto send = Panel(1)->Emulator->RawSend;
+    Panel(1)->Emulator->RawSend = [&fireSends, &clock, send](const char* d, int n) {
+        fireSends.emplace_back(clock.elapsed(), std::string(d, size_t(std::max(n, 0))));
+        return send(d, n);
+    };
+    auto sentAt = [&](const std::string& bytes) {
+        for (const auto& [at, b] : fireSends)
+            if (b == bytes) return at;
+        return qint64(-1);
+    };
 
     form->Timer2Timer();  // the first look: the connect counts as the last send
     mono += 9999;
@@ -71,9 +86,11 @@ TEST_F(Sends, KeepAliveGoesToIdleBoardTabsOnTheMonotonicClock) {
     form->Timer2Timer();
     ASSERT_TRUE(board.WaitFor([&] { return received(1) == "a\rb" && received(2) == "a\rb"; }));
     // Firebird boards get the pause after CR; the shell tab gets nothing at all.
+    // (the CR went out before the pause: the board read it alone)
     const auto fire = board.Of("RECV", 2);
     ASSERT_GE(fire.size(), 2u);
-    EXPECT_GE(fire.back().ms - fire.front().ms, 280) << "no pause after CR";
+    ASSERT_GE(sentAt("a"), 0);
+    EXPECT_GE(sentAt("b") - sentAt("a"), 300) << "no pause after CR";
     Settle(board);
     EXPECT_EQ(received(3), "");
 
@@ -87,7 +104,7 @@ TEST_F(Sends, KeepAliveGoesToIdleBoardTabsOnTheMonotonicClock) {
     Panel(1)->Emulator->Clock = [] { return 1e6; };
     mono += 5000;
     form->Timer2Timer();
-    ASSERT_TRUE(board.WaitFor([&] { return received(1) == "a\rba\rb"; }));
+    ASSERT_TRUE(board.WaitFor([&] { return received(1) == "a\rba\rb" && received(2) == "a\rbk"; }));
     Settle(board);
     EXPECT_EQ(received(2), "a\rbk");
     mono += 5000;
@@ -150,11 +167,15 @@ TEST_F(Sends, HotkeysSendTheirTextOrStartTheirProgram) {
     item("mail")->trigger();
     item("web")->trigger();
     QFile f(log);
-    testkit::WaitFor([&] { return f.exists(); }, 5000);
+    // The recorder's line, once it has written it whole.
+    QString text;
+    EXPECT_TRUE(testkit::WaitFor([&] {
+        if (f.open(QIODevice::ReadOnly)) text = QString::fromUtf8(f.readAll());
+        f.close();
+        return text.endsWith('\n');
+    }, 30000)) << "no program was started";
     Settle(board);
     EXPECT_EQ(board.Received(1), "m\r");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no program was started";
-    const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains("recorder two words x\n")) << text.toStdString();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl("http://127.0.0.1:9/page"));

@@ -171,7 +171,7 @@ TEST_F(TwoTabs, ClosingEverythingWhileBothAsk) {
     EXPECT_FALSE(login->isVisible());
     qobject_cast<TSSHAuthForm*>(login.data())->OKBtn()->click();   // answers no one
     b.reset();
-    WaitFor([] { return false; }, 200);
+    EXPECT_TRUE(WaitFor([&] { return login.isNull() && hostKey.isNull(); }));
     EXPECT_TRUE(login.isNull());
     EXPECT_TRUE(hostKey.isNull());
 }

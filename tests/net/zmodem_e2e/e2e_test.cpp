@@ -79,7 +79,7 @@ struct Session {
     // Types a command and waits for its marked output, so the prompt is back. Typed while
     // the transfer program is still leaving, the line can be lost (the program's terminal
     // reset discards what is typed ahead), so it is typed again until it is answered.
-    bool Command(const std::string& cmd, const std::string& expect, int ms = 20000) {
+    bool Command(const std::string& cmd, const std::string& expect, int ms = 60000) {
         for (int waited = 0; waited < ms; waited += 2000) {
             screen.clear();
             cnx.SendStr(cmd + "\r");
@@ -127,7 +127,7 @@ TEST(ThroughTelnet, DownloadAndUploadWithTheShellBack) {
         << s.engine->Core.OutcomeText << " in state " << int(s.engine->Core.State) << " at " << s.engine->Core.TxPos
         << " bad headers " << s.engine->Core.BadHeaders;
     EXPECT_TRUE(s.Command("cmp to-host.bin to-host.bin && echo same-$((1+1))", "same-2")) << s.screen;
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/to-host.bin").size() == up.size(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/to-host.bin").size() == up.size(); }, 30000));
     EXPECT_TRUE(ReadFile(hostDir + "/to-host.bin") == up) << "uploaded file differs";
     EXPECT_FALSE(s.engine->StatusVisible());
     s.cnx.Close();
@@ -157,7 +157,7 @@ TEST(ThroughTelnet, UploadResentFromWhereTheReceiverAsks) {
         << "upload did not end: state " << (s.engine ? int(s.engine->Core.State) : -1) << " at "
         << (s.engine ? s.engine->Core.TxPos : -1) << "; " << s.screen.substr(0, 300);
     EXPECT_TRUE(s.engine->LastTransferOk()) << s.engine->Core.OutcomeText << " at " << s.engine->Core.TxPos;
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/resent.bin").size() == up.size(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/resent.bin").size() == up.size(); }, 30000));
     EXPECT_TRUE(ReadFile(hostDir + "/resent.bin") == up) << "uploaded file differs";
     s.cnx.Close();
 }
@@ -224,8 +224,7 @@ TEST(ThroughTelnet, ClosingDuringTheFileChoice) {
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(dialogs(), 1);
     s.reset();
-    WaitFor([] { return false; }, 100);
-    EXPECT_EQ(dialogs(), 0);
+    EXPECT_TRUE(WaitFor([&] { return dialogs() == 0; }, 10000));
 }
 
 }  // namespace

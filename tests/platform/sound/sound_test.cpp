@@ -24,7 +24,7 @@ QByteArray PlayAndRecord(TSoundSink& sink, const QString& path, bool* started = 
     t.start();
     QTest::qWait(200);
     while (sink.Playing() && t.elapsed() < 5000) QTest::qWait(50);
-    QTest::qWait(800);  // the sound's tail through the server
+    g_pulse->RecordPast(800);  // the sound's tail through the server
     return g_pulse->StopRecording();
 }
 
