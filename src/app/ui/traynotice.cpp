@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <QWindow>
 
 #include "app/model/notices.h"
 
@@ -35,6 +36,14 @@ bool TTrayNotice::InTray() const { return tray_->isVisible() || testInTray_; }
 
 bool TTrayNotice::WindowMinimized() {
     if (!miniToTray_ || !TrayAvailable() || !window_) return false;
+    const bool restoring = restoring_;
+    restoring_ = false;
+    if (restoring && window_->windowHandle() && !window_->windowHandle()->isExposed()) {
+        // Minimised after a restore before it was ever on the screen: the window manager's
+        // late word on the old state, not the user's. The window is shown again (once).
+        window_->showNormal();
+        return false;
+    }
     tray_->setIcon(icons_[trayImage_]);
     tray_->show();
     testInTray_ = !QSystemTrayIcon::isSystemTrayAvailable();
@@ -46,6 +55,7 @@ void TTrayNotice::Restore() {
     tray_->hide();
     testInTray_ = false;
     if (!window_) return;
+    restoring_ = true;
     window_->showNormal();
     window_->raise();
     window_->activateWindow();

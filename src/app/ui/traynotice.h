@@ -69,6 +69,7 @@ private:
     bool miniToTray_ = true;
     int availableOverride_ = -1;
     bool testInTray_ = false;  // the icon's state where no tray exists to show it
+    bool restoring_ = false;   // restored, and not minimised since
     int image_ = 0, trayImage_ = 0;
     QPointer<QWidget> balloonSheet_;
 };

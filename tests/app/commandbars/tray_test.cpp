@@ -1,5 +1,6 @@
 // The tray: minimising into it only where one exists, balloons only from it, a balloon
-// click restoring the window and its tab (none once the tab is gone).
+// click restoring the window and its tab (none once the tab is gone), a minimise before
+// the restored window was shown not taken as the user's.
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
@@ -60,6 +61,17 @@ TEST(Tray, BalloonClickRestoresItsTab) {
     EXPECT_TRUE(win.isVisible());
     EXPECT_EQ(selected, sheet);
 
+    // Minimised again before the restored window was ever on the screen: the window
+    // manager's late word on the old state; the window stays out of the tray (once).
+    win.showMinimized();
+    EXPECT_FALSE(tray.WindowMinimized());
+    EXPECT_FALSE(tray.InTray());
+    EXPECT_TRUE(win.isVisible());
+    EXPECT_FALSE(win.isMinimized());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    ASSERT_TRUE(tray.WindowMinimized()) << "the user's minimise, once the window was shown";
+    tray.Restore();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
     ASSERT_TRUE(tray.WindowMinimized());
     ASSERT_TRUE(tray.ShowBalloon(sheet, "t", "x"));
     delete sheet;
