@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -20,6 +21,9 @@
 #include "platform/files.h"
 #include "platform/hotkey/globalhotkey.h"
 #include "platform/singleinstance/singleinstance.h"
+
+#include <cstdio>
+#include <functional>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -47,23 +51,39 @@ protected:
         ini.write("[Application]\r\nHOTKEYCHAR=f\r\nSingleInstance=1\r\n[View]\r\nMiniToTray=1\r\n");
         ini.close();
         form = std::make_unique<TTelnetForm>();
+        form->installEventFilter(&trace);
         form->show();
         ASSERT_TRUE(testkit::WaitFor([&] { return form->isVisible() && form->windowHandle()->isExposed(); }, 20000));
     }
     void TearDown() override { form.reset(); }
 
     TTrayNotice* Tray() const { return form->TnTrayIcon(); }
-    // Minimises the window; true once it is in the tray (intoTray) or minimised. A busy
-    // window manager may still be busy with the last request: asked again until it is done.
+    // The window manager's word on the window (WM_STATE): 0 withdrawn or none, 1 normal,
+    // 3 iconic.
+    long WmState() {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return -1;
+        const Atom atom = XInternAtom(d, "WM_STATE", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        long state = 0;
+        if (XGetWindowProperty(d, form->winId(), atom, 0, 2, False, atom, &type, &format, &n, &after, &data) ==
+                Success && data && n > 0 && format == 32)
+            state = reinterpret_cast<long*>(data)[0];
+        if (data) XFree(data);
+        XCloseDisplay(d);
+        return state;
+    }
+    // Minimises the window; true once it is in the tray (intoTray) or minimised, and the
+    // window manager has done with it too.
     bool Minimize(bool intoTray) {
-        for (int tries = 0; tries < 10; ++tries) {
-            form->showMinimized();
-            if (testkit::WaitFor([&] {
-                    return intoTray ? Tray()->InTray() && !form->isVisible() : form->isMinimized();
-                }, 3000))
-                return true;
-        }
-        return false;
+        form->showMinimized();
+        return testkit::WaitFor([&] {
+            return intoTray ? Tray()->InTray() && !form->isVisible() && WmState() == 0
+                            : form->isMinimized() && WmState() == 3;
+        }, 20000);
     }
     // The tray icon is embedded in the notification area (it has a place on the screen).
     bool IconEmbedded() {
@@ -74,10 +94,44 @@ protected:
         const bool back = testkit::WaitFor([&] {
             return form->isVisible() && !form->isMinimized() && !Tray()->InTray() && form->windowHandle()->isExposed();
         }, ms);
+        if (!back)
+            std::fprintf(stderr, "not restored: visible %d minimised %d in tray %d exposed %d wm %ld\n%s\n", form->isVisible(),
+                         form->isMinimized(), Tray()->InTray(), form->windowHandle()->isExposed(), WmState(), trace.log.c_str());
+        trace.log.clear();
         QTest::qWait(300);
         return back;
     }
 
+    // Does what should bring the window back until it does: an input the busy desktop lost
+    // (the window saw nothing) is given again; a window that was shown is waited for.
+    bool RestoredBy(const std::function<void()>& act) {
+        for (int tries = 0; tries < 5; ++tries) {
+            const int shows = trace.shows;
+            act();
+            if (Restored(4000)) return true;
+            if (trace.shows != shows) return Restored(20000);
+            std::fprintf(stderr, "try %d was lost on the way\n", tries);
+        }
+        return false;
+    }
+    // The window's shows, hides and state changes, printed when it is not restored.
+    struct Trace : QObject {
+        int shows = 0;
+        std::string log;
+        QElapsedTimer clock;
+        Trace() { clock.start(); }
+        bool eventFilter(QObject* o, QEvent* e) override {
+            auto* w = static_cast<QWidget*>(o);
+            if (e->type() == QEvent::Show) ++shows;
+            const char* what = e->type() == QEvent::Show ? "show"
+                               : e->type() == QEvent::Hide ? "hide"
+                               : e->type() == QEvent::WindowStateChange ? "state" : nullptr;
+            if (what)
+                log += std::to_string(clock.elapsed()) + " ms " + what + " (minimised " +
+                       std::to_string(w->isMinimized()) + ", visible " + std::to_string(w->isVisible()) + "); ";
+            return false;
+        }
+    } trace;
     paneltest::RecordingDesktop seam;
     std::unique_ptr<TTelnetForm> form;
 };
@@ -94,26 +148,22 @@ TEST_F(DesktopTest, HotKeyBringsTheWindowBack) {
     EXPECT_TRUE(IconEmbedded());
     QTest::qWait(300);  // painted, for the picture
     EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("tray.png")));
-    Xdotool({"key", "ctrl+alt+f"});
-    EXPECT_TRUE(Restored()) << "from the tray";
+    EXPECT_TRUE(RestoredBy([] { Xdotool({"key", "ctrl+alt+f"}); })) << "from the tray";
 
     // A double click on the tray icon restores too.
     // (The icon keeps its last place while the tray maps it again: a click that came too
     // early is given again.)
     ASSERT_TRUE(Minimize(true));
-    bool back = false;
-    for (int tries = 0; tries < 5 && !back; ++tries) {
-        ASSERT_TRUE(IconEmbedded()) << "the icon sits in the notification area";
+    ASSERT_TRUE(IconEmbedded()) << "the icon sits in the notification area";
+    EXPECT_TRUE(RestoredBy([&] {
+        IconEmbedded();
         const QPoint icon = Tray()->Icon()->geometry().center();
         Xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "--repeat", "2", "1"});
-        back = Restored(4000);
-    }
-    EXPECT_TRUE(back) << "by a double click on the icon";
+    })) << "by a double click on the icon";
 
     Xdotool({"key", "Num_Lock"});
     ASSERT_TRUE(Minimize(true));
-    Xdotool({"key", "ctrl+alt+f"});
-    EXPECT_TRUE(Restored()) << "with Num Lock on";
+    EXPECT_TRUE(RestoredBy([] { Xdotool({"key", "ctrl+alt+f"}); })) << "with Num Lock on";
     Xdotool({"key", "Num_Lock"});
 
     MiniToTray = false;
@@ -122,8 +172,7 @@ TEST_F(DesktopTest, HotKeyBringsTheWindowBack) {
     QTest::qWait(300);
     EXPECT_FALSE(Tray()->InTray());
     EXPECT_TRUE(form->isMinimized());
-    Xdotool({"key", "ctrl+alt+f"});
-    EXPECT_TRUE(Restored()) << "from minimised";
+    EXPECT_TRUE(RestoredBy([] { Xdotool({"key", "ctrl+alt+f"}); })) << "from minimised";
 
     HotKeyChar = '1';
     form->RegisterActivateHotKey();
@@ -171,14 +220,18 @@ TEST_F(DesktopTest, BalloonClickRestoresItsTab) {
             if (w->inherits("QBalloonTip") && w->isVisible()) return w;
         return static_cast<QWidget*>(nullptr);
     };
-    auto clickBalloon = [&] {
-        QWidget* b = nullptr;
-        if (!testkit::WaitFor([&] { return (b = balloon()) != nullptr && b->windowHandle() &&
-                                           b->windowHandle()->isExposed(); }, 10000))
-            return false;
-        const QPoint c = b->mapToGlobal(b->rect().center());
-        Xdotool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "1"});
-        return true;
+    // Clicks the balloon until the window is back (a click the busy desktop did not
+    // deliver to the balloon leaves it up, and it is clicked again); false when the balloon
+    // went without bringing the window back.
+    auto clickBalloonRestores = [&] {
+        return RestoredBy([&] {
+            QWidget* b = nullptr;
+            if (!testkit::WaitFor([&] { return (b = balloon()) != nullptr && b->windowHandle() &&
+                                               b->windowHandle()->isExposed(); }, 10000))
+                return;
+            const QPoint c = b->mapToGlobal(b->rect().center());
+            Xdotool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "1"});
+        });
     };
     ASSERT_TRUE(Minimize(true));
     ASSERT_TRUE(IconEmbedded()) << "the balloon points at the icon";
@@ -187,8 +240,7 @@ TEST_F(DesktopTest, BalloonClickRestoresItsTab) {
     ASSERT_TRUE(testkit::WaitFor([&] { return balloon() != nullptr; }, 10000));
     QTest::qWait(500);
     EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("balloon.png")));
-    ASSERT_TRUE(clickBalloon());
-    EXPECT_TRUE(Restored());
+    EXPECT_TRUE(clickBalloonRestores());
     EXPECT_TRUE(testkit::WaitFor([&] { return form->TermPage()->currentWidget() == second; }, 5000));
 
     // The tab closes before its balloon is clicked: the window comes back, no tab is chosen.
@@ -199,8 +251,7 @@ TEST_F(DesktopTest, BalloonClickRestoresItsTab) {
     ASSERT_TRUE(form->CloseCurrentTab());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form->BalloonSheet, nullptr);
-    ASSERT_TRUE(clickBalloon());
-    EXPECT_TRUE(Restored());
+    EXPECT_TRUE(clickBalloonRestores());
     EXPECT_EQ(form->TermPage()->count(), 1);
     EXPECT_EQ(form->TermPage()->currentWidget(), first);
 }
@@ -231,13 +282,11 @@ TEST_F(DesktopTest, HandOverRaisesTheWindow) {
     MiniToTray = false;
     form->ApplyMiniToTray();
     ASSERT_TRUE(Minimize(false));
-    EXPECT_EQ(handOver(), 0);
-    EXPECT_TRUE(Restored()) << "a minimised one is restored";
+    EXPECT_TRUE(RestoredBy([&] { EXPECT_EQ(handOver(), 0); })) << "a minimised one is restored";
     MiniToTray = true;
     form->ApplyMiniToTray();
     ASSERT_TRUE(Minimize(true));
-    EXPECT_EQ(handOver(), 0);
-    EXPECT_TRUE(Restored()) << "and one in the tray comes out of it";
+    EXPECT_TRUE(RestoredBy([&] { EXPECT_EQ(handOver(), 0); })) << "and one in the tray comes out of it";
 }
 
 TEST_F(DesktopTest, WithoutATrayTheWindowOnlyMinimises) {
@@ -250,7 +299,6 @@ TEST_F(DesktopTest, WithoutATrayTheWindowOnlyMinimises) {
     EXPECT_TRUE(form->isVisible() && form->isMinimized()) << "still on the task bar, not lost";
     form->ShowMessageBalloon(form->TermPage()->widget(0), "t", "x");
     EXPECT_EQ(form->BalloonSheet, nullptr);
-    Xdotool({"key", "ctrl+alt+f"});
-    EXPECT_TRUE(Restored());
+    EXPECT_TRUE(RestoredBy([] { Xdotool({"key", "ctrl+alt+f"}); }));
     EXPECT_TRUE(g_desktop->StartTray());
 }
