@@ -35,6 +35,9 @@ TTnEmulVTPanel* TTelnetForm::GetCurrentPanel() {
 void TTelnetForm::BindPanel(TTnEmulVTPanel* panel) {
     // The program's one reader, whenever it exists: the tab's captures fill it.
     panel->Reader = [] { return static_cast<TArticleReader*>(AnsiReadForm()); };
+    // A right press on a board screen opens the tab menu at the pointer (mouse operation
+    // on); its capture command then takes the pressed row.
+    panel->PopupMenu1 = popupMenu1_;
     panel->OnTabImageChanged = [this](TTnEmulVTPanel* sender, int image) {
         ShowTabImage(sender, image);
         RequestActionUpdate();

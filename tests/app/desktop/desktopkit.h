@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -15,6 +16,12 @@
 namespace desktopkit {
 
 inline bool Have(const char* path) { return access(path, X_OK) == 0; }
+
+// Where a test's screen pictures go (beside the build's programs).
+inline QString Shot(const QString& name) {
+    QDir().mkpath(NORVA_BIN_DIR "/../shots");
+    return QStringLiteral(NORVA_BIN_DIR "/../shots/") + name;
+}
 
 inline QString Xdotool(const QStringList& args) {
     QProcess p;

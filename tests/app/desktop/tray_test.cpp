@@ -29,16 +29,12 @@
 #include <X11/keysym.h>
 
 using namespace norva;
+using desktopkit::Shot;
 using desktopkit::Xdotool;
 
 extern desktopkit::Desktop* g_desktop;
 
 namespace {
-
-QString Shot(const QString& name) {
-    QDir().mkpath(NORVA_BIN_DIR "/../shots");
-    return QStringLiteral(NORVA_BIN_DIR "/../shots/") + name;
-}
 
 class DesktopTest : public ::testing::Test {
 protected:
