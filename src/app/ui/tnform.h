@@ -8,10 +8,11 @@
 // (the action list driving menus, bars and keys; function-key commands, the key bar,
 // help, keyboard and font), tnform_timers.cpp (blink, keep-alive, away mode),
 // tnform_close.cpp (closing tabs and the window), tnform_keys.cpp (the key preview),
-// tnform_later.cpp (the stand-ins that other files fill in), tnform_tray.cpp (the tray,
-// balloons, the bell's sound, the activation hot key), tnform_instance.cpp (start
-// targets and the hand-over from a second start), tnform_reader.cpp (the article reader
-// following the current tab, and the capture commands).
+// tnform_later.cpp (the stand-ins that other files fill in), tnform_docks.cpp (where
+// the bars sit), tnform_tray.cpp (the tray, balloons, the bell's sound, the activation
+// hot key), tnform_instance.cpp (start targets and the hand-over from a second start),
+// tnform_reader.cpp (the article reader following the current tab, and the capture
+// commands).
 #pragma once
 
 #include <QMainWindow>
@@ -46,6 +47,7 @@ namespace Ui { class TTelnetForm; }
 
 namespace norva {
 
+class TAddBBSForm;
 class TTnEmulVTPanel;
 class TCustomEmulVT;
 class TCommandBars;
@@ -115,6 +117,9 @@ public:
     void acAddrBookExecute();
     void acQuickConnectExecute();
     void acSetCurHostExecute();
+    // Binds a site dialog's colour-scheme and sound buttons to this window's commands
+    // (the dialog of the current tab and those the address book opens).
+    void BindSiteDialog(TAddBBSForm& dlg);
     void acCloseCurTabExecute();
     void acExitExecute();
     // The update events of acConnect/acDisConnect and acCloseCurTab, run together on a
@@ -241,6 +246,10 @@ public:
     // The panel of a tab page (its only control), nullptr for none.
     static TTnEmulVTPanel* PanelOf(QWidget* sheet);
 
+signals:
+    // The window's close was accepted: the program ends, and its input windows with it.
+    void Closed();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -253,6 +262,11 @@ private:
     void BindCommands();
     void BindTimers();
     void BindBarVisibility(QToolBar* bar, Act action);
+    // The bars' places (tnform_docks.cpp).
+    QToolBar* BarOf(SavedBar bar) const;
+    DockPlace PlaceFromLayout(QToolBar* tb) const;
+    void ArrangeBars();
+    void TrackBarPlaces();
     void BuildStatusBar();
     void BindPanel(TTnEmulVTPanel* panel);
     void ShowTabImage(TTnEmulVTPanel* panel, int image);
@@ -281,6 +295,8 @@ private:
     QTimer* pendingTimer_ = nullptr;   // waits for a modal dialog to close
     QStringList pendingTargets_;        // hand-overs not opened yet
     bool movingBar_ = false;          // a bar is being moved between docks
+    // Each bar's place as last given or last seen shown (the tool bar, the key bar).
+    std::array<DockPlace, 2> barPlaces_{{{1, 0, 1}, {1, 464, 1}}};
     TActionRegistry actions_;
     TCommandBars* bars_ = nullptr;
     QMenu* trayPop_ = nullptr;

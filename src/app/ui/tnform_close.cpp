@@ -4,6 +4,7 @@
 #include <QTabWidget>
 
 #include "app/session/tnemulvtpanel.h"
+#include "app/ui/aread.h"
 #include "app/ui/tnform.h"
 #include "platform/qcodepage.h"
 #include "term/tnemulvt.h"
@@ -78,6 +79,10 @@ void TTelnetForm::closeEvent(QCloseEvent* e) {
     }
     FormClose(*this);
     e->accept();
+    // Nothing outlives the main window: its input windows close and the reader hides, so
+    // the event loop ends and with it the instance channel and the hot key.
+    emit Closed();
+    if (TAnsiReadForm* reader = AnsiReadForm()) reader->hide();
 }
 
 void TTelnetForm::acCloseCurTabExecute() { CloseCurrentTab(); }

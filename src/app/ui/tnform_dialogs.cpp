@@ -147,8 +147,10 @@ void InputWnd(TTelnetForm& form) {
     memo->SendText = [owner](const std::string& bytes) {
         if (owner) owner->SendText(bytes);
     };
-    // Closed with the main window.
-    QObject::connect(&form, &QObject::destroyed, memo, &QWidget::close);
+    // It ends with the main window: closed when the window's close is accepted, and
+    // freed with the window at the latest.
+    QObject::connect(&form, &TTelnetForm::Closed, memo, &QWidget::close);
+    QObject::connect(&form, &QObject::destroyed, memo, [memo] { delete memo; });
     memo->setWindowIcon(form.windowIcon());
     memo->move(form.frameGeometry().center() - memo->rect().center());
     memo->show();

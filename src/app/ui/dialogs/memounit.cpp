@@ -16,6 +16,8 @@ namespace norva {
 TMemoForm::TMemoForm(Desktop& desktop) : QWidget(nullptr), ui_(new Ui::TMemoForm), desktop_(desktop) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    // An input window never keeps the program running without its main window.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlag(Qt::Window);
     // Board text is Chinese: the memo shows it in the terminal's face.
     ui_->Memo1->setFont(StoredFaceFont("\xB2\xD3\xA9\xFA\xC5\xE9", 12));  // 細明體
