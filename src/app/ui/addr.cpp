@@ -245,6 +245,7 @@ void TAddrForm::UpdateActions() {
 
 bool TAddrForm::EditSite(TSiteRecord& rec, int page) {
     TAddBBSForm dlg(this, desktop_);
+    if (PrepareSiteDialog) PrepareSiteDialog(dlg);
     dlg.SetSite(rec);
     dlg.PageControl1()->setCurrentIndex(page);
     if (dlg.exec() != QDialog::Accepted) return false;
@@ -406,8 +407,10 @@ bool TAddrForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-bool ExecuteAddrBook(QWidget* parent, TSiteRecord& current, Desktop& desktop) {
+bool ExecuteAddrBook(QWidget* parent, TSiteRecord& current, Desktop& desktop,
+                     std::function<void(TAddBBSForm&)> prepare) {
     TAddrForm form(parent, desktop);
+    form.PrepareSiteDialog = std::move(prepare);
     if (!current.Name.empty()) form.SelectSiteByName(current.Name.view());
     const int result = desktop.ExecDialog ? desktop.ExecDialog(&form) : form.exec();
     if (result != QDialog::Accepted) return false;

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPoint>
 
+#include <functional>
 #include <memory>
 
 #include "app/model/book.h"
@@ -17,6 +18,7 @@ namespace Ui { class TAddrForm; }
 
 namespace norva {
 
+class TAddBBSForm;
 class TBookItemModel;
 
 // Lives for one use: created, optionally shown modally, freed. The book (Book()) holds the
@@ -60,6 +62,10 @@ public:
 
     void reject() override;  // "取消" and Escape: SaveBook, then Cancel
 
+    // Readies each site dialog the book opens before it is shown (the main window binds
+    // its colour-scheme and sound commands to the dialog's buttons).
+    std::function<void(TAddBBSForm&)> PrepareSiteDialog;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,7 +90,9 @@ private:
 
 // The main window's address-book command: the book opens on the site named like
 // current (when it has a name); on "連線" the book is saved, current takes the chosen
-// site and the result is true (the caller connects).
-bool ExecuteAddrBook(QWidget* parent, TSiteRecord& current, Desktop& desktop = TheDesktop());
+// site and the result is true (the caller connects). prepare readies the book's site
+// dialogs (PrepareSiteDialog).
+bool ExecuteAddrBook(QWidget* parent, TSiteRecord& current, Desktop& desktop = TheDesktop(),
+                     std::function<void(TAddBBSForm&)> prepare = {});
 
 }  // namespace norva

@@ -156,8 +156,7 @@ void TTelnetForm::acSetCurHostExecute() {
     if (!panel) return;
     CurrentSite = panel->Site;
     TAddBBSForm dlg(this, desktop_);
-    dlg.OnSetupAnsiColor = [this] { SetupAnsiColor(); };
-    dlg.OnSetupRing = [this] { SetupRing(); };
+    BindSiteDialog(dlg);
     dlg.SetSite(CurrentSite);
     // Only a closed session may change where and how it connects.
     if (panel->GetSessionState() != 7) {
@@ -176,6 +175,11 @@ void TTelnetForm::acSetCurHostExecute() {
     StartSession(panel->TabSheet, CurrentSite);
     FitWindowToTerminal(true);
     ui_->acAutoAdjust->setChecked(adjust);
+}
+
+void TTelnetForm::BindSiteDialog(TAddBBSForm& dlg) {
+    dlg.OnSetupAnsiColor = [this] { SetupAnsiColor(); };
+    dlg.OnSetupRing = [this] { SetupRing(); };
 }
 
 void TTelnetForm::StoreCurrentSite() {

@@ -5,7 +5,8 @@
 namespace norva {
 
 void TTelnetForm::acAddrBookExecute() {
-    if (ExecuteAddrBook(this, CurrentSite, desktop_)) ConnectSite();
+    if (ExecuteAddrBook(this, CurrentSite, desktop_, [this](TAddBBSForm& dlg) { BindSiteDialog(dlg); }))
+        ConnectSite();
 }
 
 }  // namespace norva

@@ -1,12 +1,17 @@
 // The window's commands case by case: the saved check marks and the first run's theme
 // (read back by Python's own ini reader), the font command (the book read back by
 // olefile), away mode from a stand-in idle source, the help pages and the keyboard
-// program, and function keys naming commands.
+// program, function keys naming commands, and the site dialog's colour-scheme and sound
+// buttons wherever the dialog is opened from.
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cstdio>
@@ -14,6 +19,8 @@
 #include "app/model/book.h"
 #include "app/model/global.h"
 #include "app/model/settings.h"
+#include "app/ui/addbbs.h"
+#include "app/ui/addr.h"
 #include "common/paneltest.h"
 #include "fixture.h"
 #include "platform/qcodepage.h"
@@ -294,4 +301,74 @@ TEST_F(Window, BarsComeBackInTheirDockAndRow) {
     EXPECT_EQ(keys.Row, 2) << "a row of its own below the tool bar";
     EXPECT_TRUE(form->UserDefineKeyBar()->isVisible()) << "moving a bar is not closing it";
     EXPECT_TRUE(form->Actions().Checked(Act::acViewSciptWin));
+}
+
+TEST_F(Window, SiteDialogsOpenTheColourSchemeAndSoundDialogsFromTheTabAndTheBook) {
+    Show();
+    // The two dialogs behind the buttons run through the seam: recorded and cancelled.
+    std::vector<std::string> opened;
+    norva::TheDesktop().ExecDialog = [&](QDialog* d) {
+        opened.push_back(d->metaObject()->className());
+        return int(QDialog::Rejected);
+    };
+    struct Path {
+        const char* what;
+        Act command;
+    };
+    for (const Path& path : {Path{"this tab's settings", Act::acSetCurHost}, Path{"the address book's site", Act::acAddrBook}}) {
+        SCOPED_TRACE(path.what);
+        opened.clear();
+        bool siteShown = false, siteAsked = false;
+        // Acts on whichever modal dialog is open, from the event loop that dialog runs.
+        QTimer user;
+        user.setInterval(20);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* site = qobject_cast<TAddBBSForm*>(modal)) {
+                siteShown = true;
+                for (const char* button : {"Button3", "Button4"}) {  // 自定色彩方案, 鈴聲設置
+                    auto* b = site->findChild<QPushButton*>(button);
+                    if (b) QTest::mouseClick(b, Qt::LeftButton);
+                }
+                site->reject();
+            } else if (auto* book = qobject_cast<TAddrForm*>(modal)) {
+                if (siteAsked) {
+                    book->reject();
+                } else if (QLabel* sample = book->findChild<QLabel*>(QStringLiteral("lblFont"))) {
+                    siteAsked = true;  // its font sample opens the site dialog on its font page
+                    QTimer::singleShot(0, sample, [sample] { QTest::mouseClick(sample, Qt::LeftButton); });
+                }
+            }
+        });
+        user.start();
+        form->RunAction(path.command);
+        user.stop();
+        EXPECT_TRUE(siteShown);
+        EXPECT_EQ(opened, (std::vector<std::string>{"norva::Tansischemeform", "norva::TRingForm"}));
+    }
+}
+
+TEST_F(Window, BarsComeBackInTheirOrderInEveryDock) {
+    Show("[View]\r\nScriptWin=1\r\n");
+    struct Row {
+        int dock;
+        DockPlace tools, keys;  // as given; read back in the same order
+    };
+    for (int dock = 1; dock <= 4; ++dock) {
+        for (const Row& row : {Row{dock, {dock, 0, 2}, {dock, 0, 1}}, Row{dock, {dock, 0, 1}, {dock, 0, 2}},
+                               Row{dock, {dock, 300, 1}, {dock, 0, 1}}, Row{dock, {dock, 0, 1}, {dock, 300, 1}}}) {
+            SCOPED_TRACE("dock " + std::to_string(dock) + ", tool bar row " + std::to_string(row.tools.Row) +
+                         " at " + std::to_string(row.tools.Pos) + ", key bar row " + std::to_string(row.keys.Row) +
+                         " at " + std::to_string(row.keys.Pos));
+            form->SetBarDockPlace(SavedBar::ToolBar, row.tools);
+            form->SetBarDockPlace(SavedBar::UserDefineKeyBar, row.keys);
+            ASSERT_TRUE(testkit::WaitFor([&] {
+                const DockPlace t = form->BarDockPlace(SavedBar::ToolBar);
+                const DockPlace k = form->BarDockPlace(SavedBar::UserDefineKeyBar);
+                return t.Dock == dock && k.Dock == dock && t.Row == row.tools.Row && k.Row == row.keys.Row &&
+                       (t.Row != k.Row || (t.Pos < k.Pos) == (row.tools.Pos < row.keys.Pos));
+            }, 5000));
+        }
+    }
+    EXPECT_TRUE(form->ToolBar2()->isVisible() && form->UserDefineKeyBar()->isVisible()) << "moving is not closing";
 }
