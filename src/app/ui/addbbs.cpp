@@ -1,6 +1,7 @@
 // Terminal application: the site dialog, its presets and couplings.
 #include "app/ui/addbbs.h"
 #include "app/ui/fontchoice.h"
+#include "app/ui/spinedit.h"
 
 #include "ui_addbbs.h"
 
@@ -147,6 +148,8 @@ TAddBBSForm::TAddBBSForm(QWidget* parent, Desktop& desktop)
             edit->setCursorPosition(std::min<int>(cursor, int(fit.size())));
         });
     }
+
+    for (QSpinBox* field : {ui_->edRows, ui_->edCols, ui_->edBackRow}) ReadEmptyAsLowest(field);
 
     // Form defaults.
     CheckRadio(d_->bbsType, 1);
@@ -300,10 +303,10 @@ void TAddBBSForm::GetSite(TSiteRecord& rec) const {
     rec.NoScrollBar = ui_->chkScrollBar->isChecked() ? 0 : 1;
     rec.ParseURL = ui_->chkParseURL->isChecked() ? 1 : 0;
     rec.KeyMode = ui_->cbFunKey->currentIndex();
-    rec.Cols = ui_->edCols->value();
-    rec.Rows = ui_->edRows->value();
+    rec.Cols = SpinEditValue(ui_->edCols);
+    rec.Rows = SpinEditValue(ui_->edRows);
     rec.AutoWrap = ui_->chkAutoWrap->isChecked() ? 1 : 0;
-    rec.BackRows = ui_->edBackRow->value();
+    rec.BackRows = SpinEditValue(ui_->edBackRow);
     rec.ColorScheme = ui_->cbColorScheme->currentIndex();
     rec.FontSize = d_->fontSize;
     rec.Charset = static_cast<uint8_t>(ui_->cbCharset->currentData().toInt() & 0xFF);
@@ -446,7 +449,8 @@ void TAddBBSForm::btnSetFontClick() {
     // record still names the face its Windows users have.
     if (!IsStoredFaceStandIn(f.family(), d_->fontName)) d_->fontName = f.family();
     if (f.pointSize() > 0) d_->fontSize = f.pointSize();
-    d_->font = f;
+    // The sample shows what the record will hold: the face at its size, nothing more.
+    d_->font = MakeTerminalFont(d_->fontName, d_->fontSize);
     ShowFontSample();
     cbColorSchemeChange();
 }

@@ -1,18 +1,84 @@
 // Terminal application: the real desktop behind the seam.
 #include "app/ui/desktop.h"
 
+#include <algorithm>
 #include <thread>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QListView>
 #include <QMessageBox>
 #include <QProcess>
 
 namespace norva {
+
+namespace {
+
+bool AllNumbers(const QStringList& items) {
+    for (const QString& s : items) {
+        bool ok = false;
+        s.toInt(&ok);
+        if (!ok) return false;
+    }
+    return !items.isEmpty();
+}
+
+QStringList Items(const QListView* list) {
+    QStringList out;
+    if (const QAbstractItemModel* m = list->model())
+        for (int r = 0; r < m->rowCount(); ++r) out << m->index(r, 0).data().toString();
+    return out;
+}
+
+// Qt's font dialog offers styles and effects (bold, italic, underline...) that a site
+// never stores: a site keeps its face and its size. The dialog shows its three lists in
+// columns of its grid; the style list is the one holding neither faces nor sizes, and
+// its whole column (caption, field, list) is hidden with the box of effects.
+void HideStyleChoice(QFontDialog& dlg) {
+    auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
+    if (!grid) return;
+    const QStringList families = QFontDatabase::families();
+    for (QListView* list : dlg.findChildren<QListView*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QStringList items = Items(list);
+        const bool faces = !items.isEmpty() && std::all_of(items.begin(), items.end(),
+                                                           [&](const QString& s) { return families.contains(s); });
+        if (faces || AllNumbers(items)) continue;
+        const int at = grid->indexOf(list);
+        int row = 0, column = -1, rows = 0, columns = 0;
+        if (at >= 0) grid->getItemPosition(at, &row, &column, &rows, &columns);
+        for (int i = 0; column >= 0 && i < grid->count(); ++i) {
+            int r = 0, c = 0, rs = 0, cs = 0;
+            grid->getItemPosition(i, &r, &c, &rs, &cs);
+            if (QWidget* w = grid->itemAt(i)->widget(); w && c == column && cs == 1) w->hide();
+        }
+        if (column >= 0) grid->setColumnStretch(column, 0);  // the empty column takes no room
+    }
+    for (QGroupBox* box : dlg.findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!box->findChildren<QCheckBox*>().isEmpty()) box->hide();
+}
+
+}  // namespace
+
+bool ChooseFaceAndSize(QWidget* parent, QFont& font) {
+    QFontDialog dlg(font, parent);
+    dlg.setOption(QFontDialog::DontUseNativeDialog);
+    HideStyleChoice(dlg);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    const QFont chosen = dlg.selectedFont();
+    QFont f = font;
+    f.setFamily(chosen.family());
+    if (chosen.pointSize() > 0) f.setPointSize(chosen.pointSize());
+    font = f;
+    return true;
+}
 
 Desktop RealDesktop() {
     Desktop d;
@@ -38,12 +104,7 @@ Desktop RealDesktop() {
         if (dialog.exec() != QDialog::Accepted) return QString();
         return dialog.selectedFiles().value(0);
     };
-    d.ChooseFont = [](QWidget* parent, QFont& font) {
-        bool ok = false;
-        QFont f = QFontDialog::getFont(&ok, font, parent);
-        if (ok) font = f;
-        return ok;
-    };
+    d.ChooseFont = ChooseFaceAndSize;
     d.ChooseFixedFont = [](QWidget* parent, QFont& font) {
         bool ok = false;
         QFont f = QFontDialog::getFont(&ok, font, parent, QString(),

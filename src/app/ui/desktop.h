@@ -31,6 +31,7 @@ struct Desktop {
     // about replacing a file, so the question names the file that will be written.
     std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
                           const QString& filter, const QString& defaultSuffix)> SaveFileName;  // empty: cancelled
+    // The font dialog offering a face and a size (what a site stores; no styles).
     std::function<bool(QWidget* parent, QFont& font)> ChooseFont;
     // The font dialog offering fixed-pitch faces only.
     std::function<bool(QWidget* parent, QFont& font)> ChooseFixedFont;
@@ -58,6 +59,9 @@ bool StartProgramOrSay(const Desktop& d, QWidget* parent, const QString& program
 // The real desktop: Qt's boxes and dialogs, QDesktopServices, QProcess::startDetached,
 // QApplication::beep, std::this_thread::sleep_for, the steady clock.
 Desktop RealDesktop();
+
+// The real desktop's font dialog: face and size, the font's other attributes kept.
+bool ChooseFaceAndSize(QWidget* parent, QFont& font);
 
 // The desktop the program's objects use unless given another (RealDesktop() at start;
 // tests replace it with recording stand-ins).

@@ -1,18 +1,28 @@
 // Site dialog: presets and couplings on the user's actions, OK's refusals, the sample's
-// colours and the shared palette.
+// colours and the shared palette, emptied spin fields (the options dialog's too) and the
+// font dialog's choices.
 #include "formprobe.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QListView>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
+
+#include "app/model/options.h"
+#include "app/ui/dialogs/optset.h"
 
 using namespace norva;
 using namespace norva::test;
@@ -479,4 +489,116 @@ TEST_F(SiteDialog, PagesScreenshots) {
         EXPECT_FALSE(shot.isNull());
         EXPECT_TRUE(shot.save(QStringLiteral("%1/page%2.png").arg(dir).arg(i + 1)));
     }
+}
+
+TEST_F(SiteDialog, EmptiedSpinFieldsReadAsTheirLowestValue) {
+    struct Row {
+        bool options;  // the options dialog's field, else the site dialog's terminal page's
+        const char* field;
+        int lowest;
+    };
+    const Row rows[] = {{false, "edRows", 1},   {false, "edCols", 1},    {false, "edBackRow", 0},
+                        {true, "edIdleMin", 0}, {true, "edInterval", 10}, {true, "edWrapLen", 10}};
+    for (const Row& row : rows) {
+        for (bool leave : {false, true}) {
+            SCOPED_TRACE(std::string(row.field) + (leave ? ", then the focus leaves" : ", focus kept"));
+            FakeDesktop fake;
+            std::unique_ptr<QDialog> dlg;
+            std::function<int()> read;
+            if (!row.options) {
+                auto* site = new TAddBBSForm(nullptr, fake.desk);
+                TSiteRecord r = UnixSite();
+                r.Rows = 30;
+                r.Cols = 100;
+                r.BackRows = 700;
+                site->SetSite(r);
+                site->PageControl1()->setCurrentIndex(TAddBBSForm::PageTerm);
+                read = [site, name = std::string(row.field)] {
+                    TSiteRecord got = UnixSite();
+                    site->GetSite(got);
+                    return name == "edRows" ? got.Rows : name == "edCols" ? got.Cols : got.BackRows;
+                };
+                dlg.reset(site);
+            } else {
+                auto* options = new TOptSetForm;
+                OptionValues v;
+                v.IdleMinutes = 30;
+                v.AntiIdleInterval = 300;
+                v.WrapLen = 72;
+                options->SetOptions(v);
+                read = [options, name = std::string(row.field)] {
+                    const OptionValues got = options->GetOptions();
+                    return name == "edIdleMin" ? got.IdleMinutes : name == "edInterval" ? got.AntiIdleInterval : got.WrapLen;
+                };
+                dlg.reset(options);
+            }
+            dlg->show();
+            QApplication::setActiveWindow(dlg.get());
+            auto* spin = dlg->findChild<QSpinBox*>(QString::fromLatin1(row.field));
+            ASSERT_NE(spin, nullptr);
+            spin->setFocus();
+            ASSERT_TRUE(spin->hasFocus());
+            ASSERT_NE(spin->value(), row.lowest);
+            QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(spin, Qt::Key_Backspace);
+            ASSERT_TRUE(spin->text().isEmpty());
+            if (leave) {
+                QTest::keyClick(spin, Qt::Key_Tab);
+                EXPECT_FALSE(spin->hasFocus());
+                EXPECT_EQ(spin->text(), QString::number(row.lowest)) << "shown as it will be stored";
+            }
+            EXPECT_EQ(read(), row.lowest);
+        }
+    }
+}
+
+TEST_F(SiteDialog, TheFontDialogOffersTheFaceAndSizeASiteStores) {
+    const QString face = QStringLiteral("DejaVu Sans Mono");
+    if (!QFontDatabase::families().contains(face)) GTEST_SKIP() << "needs fonts-dejavu-core";
+    Desktop real = RealDesktop();
+    TAddBBSForm form(nullptr, real);
+    form.SetSite(BaseSite());
+    form.PageControl1()->setCurrentIndex(TAddBBSForm::PageFont);
+    form.show();
+    int lists = -1, styleLists = -1, boxes = -1;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* fd = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!fd) return;
+        user.stop();
+        QApplication::processEvents();
+        const QStringList styles = QFontDatabase::styles(fd->currentFont().family());
+        lists = styleLists = boxes = 0;
+        for (QListView* l : fd->findChildren<QListView*>()) {
+            if (!l->isVisible()) continue;
+            ++lists;
+            for (int r = 0; l->model() && r < l->model()->rowCount(); ++r)
+                if (styles.contains(l->model()->index(r, 0).data().toString())) {
+                    ++styleLists;
+                    break;
+                }
+        }
+        for (QCheckBox* b : fd->findChildren<QCheckBox*>()) boxes += b->isVisible() ? 1 : 0;
+        QDir().mkpath(QStringLiteral(NORVA_BIN_DIR "/../addbbs-shots"));
+        fd->grab().save(QStringLiteral(NORVA_BIN_DIR "/../addbbs-shots/fontdialog.png"));
+        // A bold italic face reached all the same (say, typed): only face and size count.
+        QFont bold(face, 16, QFont::Bold, true);
+        fd->setCurrentFont(bold);
+        fd->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    user.start();
+    Child<QAbstractButton>(form, "btnSetFont")->click();
+    EXPECT_EQ(lists, 2) << "faces and sizes";
+    EXPECT_EQ(styleLists, 0) << "no list of styles";
+    EXPECT_EQ(boxes, 0) << "no effects";
+    auto* sample = Child<QLabel>(form, "lblFont");
+    EXPECT_EQ(sample->text(), QStringLiteral("DejaVu Sans Mono  16\nDejaVu Sans Mono  16"));
+    EXPECT_FALSE(sample->font().bold()) << "the sample shows what is stored";
+    EXPECT_FALSE(sample->font().italic());
+    EXPECT_EQ(sample->font().pointSize(), 16);
+    TSiteRecord got = BaseSite();
+    form.GetSite(got);
+    EXPECT_EQ(got.FontName.str(), "DejaVu Sans Mono");
+    EXPECT_EQ(got.FontSize, 16);
 }

@@ -7,6 +7,7 @@
 
 #include "app/model/fieldtext.h"
 #include "app/model/global.h"
+#include "app/ui/spinedit.h"
 #include "platform/qcodepage.h"
 
 namespace norva {
@@ -14,6 +15,7 @@ namespace norva {
 TOptSetForm::TOptSetForm(QWidget* parent, Desktop& desktop)
     : QDialog(parent), ui_(new Ui::TOptSetForm), desktop_(desktop) {
     ui_->setupUi(this);
+    for (QSpinBox* field : {ui_->edIdleMin, ui_->edInterval, ui_->edWrapLen}) ReadEmptyAsLowest(field);
     ui_->edHotKey->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[A-Za-z]?")), ui_->edHotKey));
     connect(ui_->edHotKey, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -64,14 +66,14 @@ OptionValues TOptSetForm::GetOptions() const {
     // Text Big5 cannot hold stays as it was: OK refuses it first (CheckFields).
     v.AutoReplyText = FromUnicodeStrict(ui_->autotext->text(), CodePage::Big5).value_or(AutoReplyText);
     v.HookReply = ui_->chkHookAutoReply->isChecked();
-    v.IdleMinutes = ui_->edIdleMin->value();
+    v.IdleMinutes = SpinEditValue(ui_->edIdleMin);
     v.AntiIdleScript = FromUnicodeStrict(ui_->edIdleScript->text(), CodePage::Big5).value_or(AntiIdleScript);
-    v.AntiIdleInterval = ui_->edInterval->value();
+    v.AntiIdleInterval = SpinEditValue(ui_->edInterval);
     v.DefaultHighlight = ui_->chkDefaultHigh->isChecked();
     v.SingleCharPaint = ui_->chkSingleChar->isChecked();
     v.DisconnectClear = ui_->chkCloseTab->isChecked();
     v.MiniToTray = ui_->chkMintoTray->isChecked();
-    v.WrapLen = ui_->edWrapLen->value();
+    v.WrapLen = SpinEditValue(ui_->edWrapLen);
     const QString key = ui_->edHotKey->text().toUpper();
     v.HotKeyChar = key.isEmpty() ? 0 : static_cast<char>(key.at(0).toLatin1());
     v.SingleInstance = ui_->chkSingleInstance->isChecked();
