@@ -44,6 +44,7 @@ TTelnetForm::TTelnetForm(QStringList args, Desktop& desktop, QWidget* parent)
     BuildStatusBar();
     BindTimers();
     BindActions();
+    TrackBarPlaces();
     qApp->installEventFilter(this);
     FormCreate();
 }
@@ -197,66 +198,6 @@ bool TTelnetForm::ActionChecked(SavedAction a) const {
 
 void TTelnetForm::SetActionChecked(SavedAction a, bool checked) {
     if (QAction* act = Action(a)) act->setChecked(checked);
-}
-
-namespace {
-Qt::ToolBarArea AreaOfDock(int dock) {
-    switch (dock) {
-    case 1: return Qt::TopToolBarArea;
-    case 2: return Qt::BottomToolBarArea;
-    case 3: return Qt::RightToolBarArea;
-    case 4: return Qt::LeftToolBarArea;
-    default: return Qt::NoToolBarArea;
-    }
-}
-int DockOfArea(Qt::ToolBarArea a) {
-    switch (a) {
-    case Qt::TopToolBarArea: return 1;
-    case Qt::BottomToolBarArea: return 2;
-    case Qt::RightToolBarArea: return 3;
-    case Qt::LeftToolBarArea: return 4;
-    default: return 0;
-    }
-}
-}  // namespace
-
-DockPlace TTelnetForm::BarDockPlace(SavedBar bar) const {
-    QToolBar* tb = bar == SavedBar::ToolBar ? ui_->ToolBar2 : ui_->UserDefineKeyBar;
-    DockPlace p;
-    const Qt::ToolBarArea area = toolBarArea(tb);
-    p.Dock = DockOfArea(area);
-    // Rows are told apart by where the bars of the dock stand across it; the position
-    // runs along it from the dock's start.
-    const bool across = p.Dock == 1 || p.Dock == 2;
-    auto along = [across](const QToolBar* b) { return across ? b->x() : b->y(); };
-    auto row = [across](const QToolBar* b) { return across ? b->y() : b->x(); };
-    std::vector<int> rows;
-    int start = along(tb);
-    for (QToolBar* other : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
-        if (toolBarArea(other) != area || other->isHidden()) continue;
-        if (std::find(rows.begin(), rows.end(), row(other)) == rows.end()) rows.push_back(row(other));
-        start = std::min(start, along(other));
-    }
-    std::sort(rows.begin(), rows.end());
-    const auto it = std::find(rows.begin(), rows.end(), row(tb));
-    p.Row = it == rows.end() ? 1 : static_cast<int>(it - rows.begin()) + 1;
-    p.Pos = along(tb) - (across ? 0 : start);
-    return p;
-}
-
-void TTelnetForm::SetBarDockPlace(SavedBar bar, const DockPlace& place) {
-    QToolBar* tb = bar == SavedBar::ToolBar ? ui_->ToolBar2 : ui_->UserDefineKeyBar;
-    Qt::ToolBarArea area = AreaOfDock(place.Dock);
-    if (area == Qt::NoToolBarArea) area = toolBarArea(tb);
-    // Qt keeps the bars of one area in the order they were added; a row above 1 starts
-    // a new line of bars.
-    const bool hidden = tb->isHidden();
-    movingBar_ = true;  // taken out and put back: not the user closing it
-    removeToolBar(tb);
-    if (place.Row > 1) addToolBarBreak(area);
-    addToolBar(area, tb);
-    tb->setHidden(hidden);
-    movingBar_ = false;
 }
 
 void TTelnetForm::ShowBarsByActions() {
