@@ -11,6 +11,7 @@
 #include "app/ui/instance.h"
 #include "app/ui/tnform.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/singleinstance/singleinstance.h"
 
 namespace {
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("norva"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("NORVA"));
     app.setStyle(new THintPauseStyle);
+    norva::LoadDesktopLanguage(app);
     norva::LoadSettings(nullptr, true);
     const QStringList targets = norva::StartTargets(QApplication::arguments(), start.AfterDashes);
 

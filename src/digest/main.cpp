@@ -4,11 +4,13 @@
 #include "digest/digestform.h"
 #include "platform/singleinstance/singleinstance.h"
 #include "platform/files.h"
+#include "platform/language.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zendrix");
     QApplication::setApplicationDisplayName("Zendrix");
+    norva::LoadDesktopLanguage(app);
     const std::string folder = norva::ProgramFolder();
 
     norva::TSingleInstance instance(QString::fromStdString(folder));
