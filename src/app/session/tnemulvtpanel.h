@@ -3,10 +3,13 @@
 // the wheel.
 //
 // The rules live in plain models (app/model/siteapply.h, macro.h, loginmatch.h,
-// urlrules.h); this class wires them to the terminal and its connection. The operations
-// of the instant messages, mouse navigation, clipboard and capture sit in their own
-// files (tnemulvtpanel_msg.cpp, _mouse.cpp, _clip.cpp, _capture.cpp, _batch.cpp,
-// _zmodem.cpp); the capture reaches the reader through app/session/articlereader.h.
+// urlrules.h); this class wires them to the terminal and its connection. tnemulvtpanel.cpp
+// holds construction, the site record and the connect sequence; tnemulvtpanel_input.cpp
+// the macro sender, received data, keys, links and the wheel; tnemulvtpanel_login.cpp the
+// automatic login. The operations of the instant messages, mouse navigation, clipboard
+// and capture sit in their own files (tnemulvtpanel_msg.cpp, _mouse.cpp, _clip.cpp,
+// _capture.cpp, _batch.cpp, _zmodem.cpp); the capture reaches the reader through
+// app/session/articlereader.h.
 #pragma once
 
 #include <QFrame>

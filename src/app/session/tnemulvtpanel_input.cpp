@@ -1,9 +1,8 @@
-// Terminal application session: the panel's macro sender, received data and automatic
-// login, keys, links and the wheel.
+// Terminal application session: the panel's macro sender, received data (handed to the
+// login, message and capture steps), keys, links and the wheel.
 #include "app/session/tnemulvtpanel.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QUrl>
@@ -35,23 +34,6 @@ void TTnEmulVTPanel::SendMacro(const std::string& text) {
             SendBytes(step.Bytes);
         }
     }
-}
-
-void TTnEmulVTPanel::RunLogin(const char* buffer, int len) {
-    const TLoginStep step = login_.Feed(std::string_view(buffer, len > 0 ? static_cast<size_t>(len) : 0));
-    LoginArmed = login_.Armed();
-    if (step.SendUser) SendBytes(Site.LoginUser.str() + "\r\n");
-    UserSent = login_.UserSent();
-    if (step.SendPassword) SendBytes(Site.LoginPassword.str() + "\r\n");
-    if (!step.RunAfterLogin || Site.AfterLoginCmd.empty()) return;
-    if (step.AfterLoginDelayMs > 0) {
-        Pause(step.AfterLoginDelayMs);
-        SendMacro(Site.AfterLoginCmd.str());
-        return;
-    }
-    // After the password, the events waiting now go first: the macro follows from the
-    // event loop, outside this chunk's handler (a closed tab sends nothing).
-    QTimer::singleShot(0, this, [this] { SendMacro(Site.AfterLoginCmd.str()); });
 }
 
 void TTnEmulVTPanel::EmuAfterData(TTnEmulVT*, char* buffer, int& len) {

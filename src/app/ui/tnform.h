@@ -4,13 +4,14 @@
 //
 // The operations are spread over files by concern: tnform.cpp (creation, show, the
 // settings seam), tnform_tabs.cpp (tabs and sessions), tnform_fit.cpp (fitting),
-// tnform_actions.cpp (the session commands and their update events), tnform_commands.cpp
+// tnform_actions.cpp (the session commands, the address book and the site dialog, and
+// their update events), tnform_commands.cpp
 // (the action list driving menus, bars and keys; function-key commands, the key bar,
 // help, keyboard and font), tnform_timers.cpp (blink, keep-alive, away mode),
 // tnform_close.cpp (closing tabs and the window), tnform_keys.cpp (the key preview),
-// tnform_later.cpp (the stand-ins that other files fill in), tnform_docks.cpp (where
-// the bars sit), tnform_tray.cpp (the tray, balloons, the bell's sound, the activation
-// hot key), tnform_instance.cpp (start targets and the hand-over from a second start),
+// tnform_dialogs.cpp (the small dialogs and tool windows), tnform_docks.cpp (where the
+// bars sit), tnform_tray.cpp (the tray, balloons, the bell's sound, the activation hot
+// key), tnform_instance.cpp (start targets and the hand-over from a second start),
 // tnform_reader.cpp (the article reader following the current tab, and the capture
 // commands).
 #pragma once

@@ -15,6 +15,7 @@
 #include "app/model/global.h"
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/addbbs.h"
+#include "app/ui/addr.h"
 #include "app/ui/commandbars.h"
 #include "app/ui/tnform.h"
 #include "app/ui/tnform_dialogs.h"
@@ -150,6 +151,11 @@ void TTelnetForm::acDisConnectExecute() {
 }
 
 void TTelnetForm::acExitExecute() { close(); }
+
+void TTelnetForm::acAddrBookExecute() {
+    if (ExecuteAddrBook(this, CurrentSite, desktop_, [this](TAddBBSForm& dlg) { BindSiteDialog(dlg); }))
+        ConnectSite();
+}
 
 void TTelnetForm::acSetCurHostExecute() {
     QPointer<TTnEmulVTPanel> panel = GetCurrentPanel();

@@ -165,3 +165,13 @@ void MsgLog(TTelnetForm& form) {
 }
 
 }  // namespace norva::dialogs
+
+namespace norva {
+
+// The window's own small-dialog commands: quick connect, and the site dialog's
+// colour-scheme and sound buttons.
+void TTelnetForm::acQuickConnectExecute() { dialogs::QuickConnect(*this); }
+void TTelnetForm::SetupAnsiColor() { dialogs::SetupAnsiColor(*this); }
+void TTelnetForm::SetupRing() { dialogs::SetupRing(*this); }
+
+}  // namespace norva
