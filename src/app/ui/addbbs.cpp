@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QShowEvent>
 
+#include <initializer_list>
 #include <optional>
 
 #include "app/model/fieldtext.h"
@@ -215,6 +216,13 @@ QLineEdit* TAddBBSForm::ScriptEdit() const { return ui_->ScriptEdit; }
 QLineEdit* TAddBBSForm::Script2Edit() const { return ui_->Script2Edit; }
 QCheckBox* TAddBBSForm::chkSSH() const { return ui_->chkSSH; }
 QGroupBox* TAddBBSForm::rgSSHVer() const { return ui_->rgSSHVer; }
+
+void TAddBBSForm::LockConnectionFields() {
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->IPEdit, ui_->PortEdit, ui_->DescEdit,
+                                                      ui_->chkUseSocksProxy, ui_->ScriptEdit, ui_->Script2Edit,
+                                                      ui_->chkSSH, ui_->rgSSHVer})
+        w->setEnabled(false);
+}
 
 void TAddBBSForm::SetSite(const TSiteRecord& rec) {
     auto setBox = [](QCheckBox* box, bool on, auto&& onChange) {

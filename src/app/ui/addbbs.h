@@ -28,10 +28,9 @@ namespace Ui { class TAddBBSForm; }
 namespace norva {
 
 // Calling order: create, SetSite with the record to edit, pick a page of PageControl1()
-// (the first; the address book opens the third, fourth or sixth), disable what the caller
-// must keep (a connected tab: IPEdit, PortEdit, DescEdit, chkUseSocksProxy, ScriptEdit,
-// Script2Edit, chkSSH, rgSSHVer), exec(); on QDialog::Accepted GetSite into the caller's
-// record; free the form.
+// (the first; the address book opens the third, fourth or sixth), LockConnectionFields
+// for a session that is not closed, exec(); on QDialog::Accepted GetSite into the
+// caller's record; free the form.
 //
 // OK closes the dialog only when every field can be stored as typed: text Big5 cannot
 // hold, a login password over 19 bytes, an SSH password over 14 bytes or a face name over
@@ -58,7 +57,12 @@ public:
     QTabWidget* PageControl1() const;
     enum Page { PageHost = 0, PageBBS, PageAutoLogin, PageSSH, PageTerm, PageFont };
 
-    // Controls a caller may disable before showing the form.
+    // A session that is not closed keeps where and how it connects: the address, port,
+    // name, proxy switch, both login scripts, the SSH switch and the SSH version are
+    // disabled.
+    void LockConnectionFields();
+
+    // The controls LockConnectionFields disables.
     QLineEdit* IPEdit() const;
     QLineEdit* PortEdit() const;
     QLineEdit* DescEdit() const;

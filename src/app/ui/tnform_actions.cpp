@@ -1,10 +1,7 @@
 // Terminal application: the main window's session commands, the switches they carry to
 // the current panel, and the update events that show the current session's state.
-#include <QCheckBox>
-#include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTabBar>
@@ -165,12 +162,7 @@ void TTelnetForm::acSetCurHostExecute() {
     BindSiteDialog(dlg);
     dlg.SetSite(CurrentSite);
     // Only a closed session may change where and how it connects.
-    if (panel->GetSessionState() != 7) {
-        for (QWidget* w : std::initializer_list<QWidget*>{dlg.IPEdit(), dlg.PortEdit(), dlg.DescEdit(),
-                                                          dlg.chkUseSocksProxy(), dlg.ScriptEdit(), dlg.Script2Edit(),
-                                                          dlg.chkSSH(), dlg.rgSSHVer()})
-            if (w) w->setEnabled(false);
-    }
+    if (panel->GetSessionState() != 7) dlg.LockConnectionFields();
     dlg.PageControl1()->setCurrentIndex(TAddBBSForm::PageHost);
     if (dlg.exec() != QDialog::Accepted || !panel) return;
     dlg.GetSite(CurrentSite);
