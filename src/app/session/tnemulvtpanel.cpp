@@ -276,8 +276,6 @@ void TTnEmulVTPanel::SessionConnected(TTnEmulVT* sender) {
         SendMacro(ConnectText + "\r\n");
         ConnectText.clear();
     }
-    LoginArmed = true;
-    UserSent = false;
     PopupTick = 0;
     login_.Arm(Site.UseSSH != 0, Site.AutoLogin != 0, !Site.LoginUser.empty(),
                !Site.LoginPassword.empty(), CodePageForCharset(Site.Charset) != CodePage::Big5);
@@ -287,7 +285,6 @@ void TTnEmulVTPanel::SessionClosed(TTnEmulVT*) {
     EndCapture();  // a capture or batch waiting for the host ends with the link
     SaveMessageLog();
     SetTabImage(kImageClosed);
-    LoginArmed = false;
     login_.Disarm();
     if (DisconnectClear) {
         Emulator->Screen.ClearAll();

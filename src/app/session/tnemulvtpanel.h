@@ -33,6 +33,7 @@ class QWheelEvent;
 namespace norva {
 
 class TArticleReader;
+struct TMsgWatch;
 class TTnEmulVT;
 class TTnCnx;
 
@@ -50,39 +51,66 @@ public:
     explicit TTnEmulVTPanel(QWidget* owner = nullptr);   // Create
     ~TTnEmulVTPanel() override;                           // Destroy
 
-    // --- fields, in their order -------------------------------------------------------
+    // --- fields the main window and the tests still reach directly ----------------------
     TNotifyEvent MoreBeep;          // a bell arrived on a board site
     bool Resolving = false;         // the host lookup started by Connect runs
     bool DataSeen = false;          // data arrived since Connect
-    int32_t BellCount = 0;
-    int32_t ChunksSinceBell = 0;
     int32_t CaptureState = 0;
     int32_t CaptureFirstRow = 0;
-    bool LoginArmed = false;        // automatic login or the after-login macro is to run
-    bool UserSent = false;
     std::string ConnectText;        // sent once the session connects
     bool OverLink = false;
     bool MsgPending = false;
     int32_t CapturePageCount = 0;
     bool ArticleDone = false;
     uint32_t PopupTick = 0;
-    QPointer<QWidget> TabSheet;     // the tab page holding the panel; set by the main window
-    std::vector<TMsgLog> MsgList;   // oldest first
-    int32_t SavedCount = 0;
-    std::string LastReplySender;
-    double LastReplyTime = 0;       // date-time as days
-    bool AutoReplyOn = false;
-    bool MouseOpOn = false;
-    bool AutoCopy = false;
-    bool AnsiCopy = false;
-    std::string AutoReplyText;
     TSiteRecord Site;
     TTnEmulVT* Emulator = nullptr;  // owned (a child widget)
     int32_t RightClickX = 0;
     int32_t RightClickY = -1;
     QScrollBar* ScrollBar = nullptr;  // owned (a child widget)
     bool BatchRunning = false;
-    bool MsgArrived = false;
+
+    // --- what the main window sets: the tab, its switches, the automatic answer ----------
+    // The tab page that holds the panel (its tray notices name it).
+    void SetTabSheet(QWidget* sheet) { TabSheet = sheet; }
+    QWidget* GetTabSheet() const { return TabSheet; }
+    // A selection is copied when the mouse button is released; with ansi, with its colours.
+    void SetCopyOptions(bool autoCopy, bool ansiCopy) {
+        AutoCopy = autoCopy;
+        AnsiCopy = ansiCopy;
+    }
+    bool IsAutoCopy() const { return AutoCopy; }
+    bool IsAnsiCopy() const { return AnsiCopy; }
+    // Mouse navigation of board screens.
+    void SetMouseNavigation(bool on) { MouseOpOn = on; }
+    bool IsMouseOpOn() const { return MouseOpOn; }
+    // Messages are answered automatically with text; whoever was answered last may be
+    // answered again at once.
+    void SetAutoReply(bool on, const std::string& text) {
+        AutoReplyOn = on;
+        AutoReplyText = text;
+        ForgetReplySender();
+    }
+    // The answer's text alone (the options dialog changed it).
+    void SetAutoReplyText(const std::string& text) { AutoReplyText = text; }
+    void ForgetReplySender() { LastReplySender.clear(); }
+    bool IsAutoReplyOn() const { return AutoReplyOn; }
+    const std::string& GetAutoReplyText() const { return AutoReplyText; }
+
+    // --- what the main window reads --------------------------------------------------
+    // The session's instant messages, oldest first.
+    const std::vector<TMsgLog>& GetMsgList() const { return MsgList; }
+    // An incoming message was recorded since the flag was last taken: read once, it
+    // chooses the message sound.
+    bool TakeMsgArrived() {
+        const bool arrived = MsgArrived;
+        MsgArrived = false;
+        return arrived;
+    }
+    bool IsMsgArrived() const { return MsgArrived; }
+    // Automatic login or the after-login macro is still to run; the user name went out.
+    bool LoginArmed() const { return login_.Armed(); }
+    bool UserSent() const { return login_.UserSent(); }
 
     // --- the tab image ---------------------------------------------------------------
     int TabImage() const { return tabImage_; }
@@ -152,7 +180,6 @@ public:
     // The main window's tray notice (page, title, text); nothing while unbound.
     std::function<void(QWidget* page, const QString& title, const QString& text)> ShowMessageBalloon;
     QPointer<QMenu> PopupMenu1;     // the tab strip's popup menu, set by the main window
-    int64_t LastReplyTick = 0;      // LastReplyTime on the monotonic clock (the 10 s rule)
 
     // --- article capture (tnemulvtpanel_capture.cpp, _batch.cpp, _zmodem.cpp) -----------
     // Each runs on its own, on timers: a call starts it and returns. A closed tab stops
@@ -202,6 +229,8 @@ public:
     std::function<bool()> NormalDpiProbe;
     // The login matcher of the running session (its clock is TheDesktop().MonotonicMs).
     const TLoginMatcher& Login() const { return login_; }
+    // A message recorded before, as the bell's sound sees it.
+    void SetMsgArrived(bool arrived) { MsgArrived = arrived; }
 
 protected:
     void wheelEvent(QWheelEvent* e) override;
@@ -215,6 +244,26 @@ private:
     // A pause that serves no events; what was sent leaves first.
     void Pause(int ms);
     bool NormalDpi() const;
+    // The message counters as the message rules keep them, and back.
+    TMsgWatch Watch() const;
+    void Store(const TMsgWatch& w);
+
+    // --- session state: the messages, the automatic answer, the copy and navigation
+    //     switches -----------------------------------------------------------------------
+    int32_t BellCount = 0;
+    int32_t ChunksSinceBell = 0;
+    QPointer<QWidget> TabSheet;     // the tab page holding the panel
+    std::vector<TMsgLog> MsgList;   // oldest first
+    int32_t SavedCount = 0;
+    std::string LastReplySender;
+    double LastReplyTime = 0;       // date-time as days
+    int64_t LastReplyTick = 0;      // LastReplyTime on the monotonic clock (the 10 s rule)
+    bool AutoReplyOn = false;
+    bool MouseOpOn = false;
+    bool AutoCopy = false;
+    bool AnsiCopy = false;
+    std::string AutoReplyText;
+    bool MsgArrived = false;
 
     // --- article capture state ---------------------------------------------------------
     // Where one capture stands: idle, about to open the entry below (the events waiting

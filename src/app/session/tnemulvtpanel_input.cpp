@@ -41,7 +41,7 @@ void TTnEmulVTPanel::EmuAfterData(TTnEmulVT*, char* buffer, int& len) {
     const QPointer<TTnEmulVTPanel> self(this);
     ++ChunksSinceBell;
     DataSeen = true;
-    if (LoginArmed) {
+    if (LoginArmed()) {
         RunLogin(buffer, len);
         if (!self) return;
     }
@@ -67,7 +67,6 @@ void TTnEmulVTPanel::EmuKeyDown(int&, uint8_t&, bool&, uint8_t& scanCode, bool&)
     MsgPending = false;
     // Once the user types, the login is the user's: no password goes to a later prompt.
     login_.UserTyped();
-    LoginArmed = false;
     if (scanCode != 0x1C) return;
     if (Emulator->IsConnected()) {
         CaptureOutgoingMessage();

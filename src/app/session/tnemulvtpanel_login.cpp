@@ -9,9 +9,7 @@ namespace norva {
 
 void TTnEmulVTPanel::RunLogin(const char* buffer, int len) {
     const TLoginStep step = login_.Feed(std::string_view(buffer, len > 0 ? static_cast<size_t>(len) : 0));
-    LoginArmed = login_.Armed();
     if (step.SendUser) SendBytes(Site.LoginUser.str() + "\r\n");
-    UserSent = login_.UserSent();
     if (step.SendPassword) SendBytes(Site.LoginPassword.str() + "\r\n");
     if (!step.RunAfterLogin || Site.AfterLoginCmd.empty()) return;
     if (step.AfterLoginDelayMs > 0) {

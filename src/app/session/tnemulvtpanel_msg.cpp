@@ -22,22 +22,22 @@ QDateTime WallNow() {
     return d.Now ? d.Now() : QDateTime::currentDateTime();
 }
 
-// The panel's counters as the message rules keep them, and back.
-TMsgWatch Watch(const TTnEmulVTPanel& p) { return {p.BellCount, p.ChunksSinceBell, p.MsgPending, p.MsgArrived}; }
-void Store(TTnEmulVTPanel& p, const TMsgWatch& w) {
-    p.BellCount = w.BellCount;
-    p.ChunksSinceBell = w.ChunksSinceBell;
-    p.MsgPending = w.MsgPending;
-    p.MsgArrived = w.MsgArrived;
-}
-
 }  // namespace
+
+TMsgWatch TTnEmulVTPanel::Watch() const { return {BellCount, ChunksSinceBell, MsgPending, MsgArrived}; }
+
+void TTnEmulVTPanel::Store(const TMsgWatch& w) {
+    BellCount = w.BellCount;
+    ChunksSinceBell = w.ChunksSinceBell;
+    MsgPending = w.MsgPending;
+    MsgArrived = w.MsgArrived;
+}
 
 void TTnEmulVTPanel::BellRung() {
     if (!Site.IsBBS) return;
-    TMsgWatch w = Watch(*this);
+    TMsgWatch w = Watch();
     CountBell(w);
-    Store(*this, w);
+    Store(w);
     SetTabImage(kImageMessage);
     Emulator->UpdateScreen();
     Emulator->update();
@@ -45,19 +45,19 @@ void TTnEmulVTPanel::BellRung() {
 }
 
 void TTnEmulVTPanel::DetectIncomingMessage() {
-    TMsgWatch w = Watch(*this);
+    TMsgWatch w = Watch();
     const std::optional<TFoundMessage> m = norva::DetectIncomingMessage(TScreenText(Emulator->Screen), Site.BBSType, w);
-    Store(*this, w);
+    Store(w);
     if (m) AddMessage(true, m->Sender, m->Text);
 }
 
 void TTnEmulVTPanel::AutoReply() {
     const QPointer<TTnEmulVTPanel> self(this);
-    TMsgWatch w = Watch(*this);
+    TMsgWatch w = Watch();
     TReplyMemo memo{LastReplySender, LastReplyTick};
     const std::vector<TSendStep> steps = norva::AutoReply(TScreenText(Emulator->Screen), Site.BBSType, Site.ReplyKey,
                                                           AutoReplyText, w, memo, MonotonicNow());
-    Store(*this, w);
+    Store(w);
     if (memo.LastMs != LastReplyTick || memo.LastSender != LastReplySender) {
         LastReplyTime = static_cast<double>(WallNow().toMSecsSinceEpoch()) / 86400000.0;
         LastReplySender = memo.LastSender;

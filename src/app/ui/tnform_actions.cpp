@@ -100,8 +100,8 @@ void TTelnetForm::UpdateSessionActions() {
         ui_->acConnect->setEnabled(false);
         const bool bbs = CurrentSite.IsBBS, ssh = CurrentSite.UseSSH;
         SetSheetImage(CurrentSheet, bbs ? (ssh ? 6 : 0) : (ssh ? 7 : 1));
-        ui_->acAutoReply->setChecked(panel->AutoReplyOn);
-        panel->MouseOpOn = ui_->acMouseOP->isChecked();
+        ui_->acAutoReply->setChecked(panel->IsAutoReplyOn());
+        panel->SetMouseNavigation(ui_->acMouseOP->isChecked());
         panel->Emulator->SetDefaultBold(DefaultHighlight);
         panel->Emulator->SetSingleCharPaint(SingleCharPaint);
     } else {
@@ -109,8 +109,7 @@ void TTelnetForm::UpdateSessionActions() {
         ui_->acConnect->setEnabled(true);
         SetSheetImage(CurrentSheet, 4);
     }
-    panel->AnsiCopy = ui_->acAnsiCopy->isChecked();
-    panel->AutoCopy = ui_->acAutoCopyClipboard->isChecked();
+    panel->SetCopyOptions(ui_->acAutoCopyClipboard->isChecked(), ui_->acAnsiCopy->isChecked());
 }
 
 void TTelnetForm::ShowSessionState() {
@@ -170,7 +169,7 @@ void TTelnetForm::acSetCurHostExecute() {
     const bool adjust = ui_->acAutoAdjust->isChecked();
     ui_->acAutoAdjust->setChecked(false);
     panel->Site = CurrentSite;
-    StartSession(panel->TabSheet, CurrentSite);
+    StartSession(panel->GetTabSheet(), CurrentSite);
     FitWindowToTerminal(true);
     ui_->acAutoAdjust->setChecked(adjust);
 }

@@ -74,10 +74,7 @@ void TTelnetForm::BindCommands() {
         if (TTnEmulVTPanel* p = GetCurrentPanel()) p->Emulator->SetSelectMode(SelectMode ? smBlock : smLine);
     });
     on(acAutoCopyClipboard, [this, checked] {
-        if (TTnEmulVTPanel* p = GetCurrentPanel()) {
-            p->AnsiCopy = checked(acAnsiCopy);
-            p->AutoCopy = checked(acAutoCopyClipboard);
-        }
+        if (TTnEmulVTPanel* p = GetCurrentPanel()) p->SetCopyOptions(checked(acAutoCopyClipboard), checked(acAnsiCopy));
     });
     // View.
     on(acFullRead, [this] { acFullReadExecute(); });
@@ -106,14 +103,10 @@ void TTelnetForm::BindCommands() {
     on(acMsgLog, [this] { dialogs::MsgLog(*this); });
     // Options (the check marks of the self-flipping ones are flipped by the registry).
     on(acAutoReply, [this, checked] {
-        if (TTnEmulVTPanel* p = GetCurrentPanel()) {
-            p->AutoReplyOn = checked(acAutoReply);
-            p->LastReplySender.clear();
-            p->AutoReplyText = AutoReplyText;
-        }
+        if (TTnEmulVTPanel* p = GetCurrentPanel()) p->SetAutoReply(checked(acAutoReply), AutoReplyText);
     });
     on(acMouseOP, [this, checked] {
-        if (TTnEmulVTPanel* p = GetCurrentPanel()) p->MouseOpOn = checked(acMouseOP);
+        if (TTnEmulVTPanel* p = GetCurrentPanel()) p->SetMouseNavigation(checked(acMouseOP));
     });
     on(acSetCurHost, [this] { acSetCurHostExecute(); });
     on(acExecPath, [this] { dialogs::ExecPath(*this); });

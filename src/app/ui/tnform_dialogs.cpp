@@ -113,7 +113,7 @@ void OptSet(TTelnetForm& form) {
         TTnEmulVTPanel* panel = form.GetCurrentPanel();
         if (!panel || !panel->Emulator) return;
         panel->Emulator->SetSingleCharPaint(SingleCharPaint);
-        panel->AutoReplyText = AutoReplyText;
+        panel->SetAutoReplyText(AutoReplyText);
         if (panel->Site.IsBBS) panel->Emulator->SetDefaultBold(DefaultHighlight);
         panel->Emulator->update();
     };
@@ -160,7 +160,7 @@ void MsgLog(TTelnetForm& form) {
     TTnEmulVTPanel* panel = form.GetCurrentPanel();
     if (!panel || !panel->Site.IsBBS) return;
     TMsgLogForm dlg(&form);
-    dlg.ShowLog(panel->MsgList);
+    dlg.ShowLog(panel->GetMsgList());
     Exec(dlg);
 }
 

@@ -48,7 +48,7 @@ void TTelnetForm::BindPanel(TTnEmulVTPanel* panel) {
 }
 
 void TTelnetForm::ShowTabImage(TTnEmulVTPanel* panel, int image) {
-    int index = ui_->TermPage->indexOf(panel->TabSheet);
+    int index = ui_->TermPage->indexOf(panel->GetTabSheet());
     if (index >= 0) ui_->TermPage->setTabIcon(index, TabImage(image));
 }
 
@@ -67,7 +67,7 @@ QWidget* TTelnetForm::NewSessionTab(const std::string& name) {
     layout->setSpacing(0);
     auto* panel = new TTnEmulVTPanel(sheet);
     layout->addWidget(panel);
-    panel->TabSheet = sheet;
+    panel->SetTabSheet(sheet);
     int index = ui_->TermPage->addTab(sheet, Big5ToUnicode(name));
     ui_->TermPage->setCurrentIndex(index);
     BindPanel(panel);
@@ -90,14 +90,14 @@ void TTelnetForm::StartSession(QWidget* sheet, const TSiteRecord& site) {
     const QString name = Big5ToUnicode(site.Name.view());
     setWindowTitle(name);
     ApplicationTitle(name);
-    panel->AutoReplyText = AutoReplyText;
-    if (site.IsBBS) panel->MouseOpOn = ui_->acMouseOP->isChecked();
+    panel->SetAutoReplyText(AutoReplyText);
+    if (site.IsBBS) panel->SetMouseNavigation(ui_->acMouseOP->isChecked());
     int index = ui_->TermPage->indexOf(sheet);
     if (index >= 0) ui_->TermPage->setTabText(index, name);
     TTnEmulVT* term = panel->Emulator;
     panel->ApplySiteRecord(site, term);
     term->SetSingleCharPaint(SingleCharPaint);
-    panel->LastReplySender.clear();
+    panel->ForgetReplySender();
     if (!term->IsConnected()) {
         panel->MoreBeep = [this](TTnEmulVTPanel* sender) { SessionMoreBeep(sender); };
         term->OnFuncAction = [this](TCustomEmulVT* sender, const TFuncKey& key) { FuncAction(sender, key); };

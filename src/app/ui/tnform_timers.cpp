@@ -117,9 +117,7 @@ void TTelnetForm::SetAutoReplyAll(bool value) {
         TTnEmulVTPanel* panel = PanelOf(ui_->TermPage->widget(i));
         if (!panel) break;
         if (!panel->Site.IsBBS) continue;
-        panel->AutoReplyOn = value;
-        panel->LastReplySender.clear();
-        panel->AutoReplyText = AutoReplyText;
+        panel->SetAutoReply(value, AutoReplyText);
     }
 }
 

@@ -39,7 +39,7 @@ void TTelnetForm::CreateNotices() {
 void TTelnetForm::SessionMoreBeep(TTnEmulVTPanel* sender) {
     if (!sender || !sender->Site.IsBBS) return;
     tray_->SetImage(1);
-    sender->MsgArrived = false;
+    sender->TakeMsgArrived();  // a flag from before this bell is dropped
     // Several bells within the check's time give one sound: a running check goes on.
     if (!beepCheckTimer_->isActive()) beepCheckTimer_->start();
 }
@@ -50,8 +50,7 @@ void TTelnetForm::BeepCheckTimerTimer() {
     if (!panel || !panel->Site.IsBBS) return;
     // The current tab's message flag is read once: a later bell of another tab does not
     // play the message sound again.
-    const bool arrived = panel->MsgArrived;
-    panel->MsgArrived = false;
+    const bool arrived = panel->TakeMsgArrived();
     const TBellSound sound = BellSound(arrived, panel->Site.RingType, MsgFile, WaveFile1, WaveFile2,
                                        [](const std::string& p) { return QFileInfo(QString::fromLocal8Bit(p.c_str())).isFile(); });
     switch (sound.K) {

@@ -47,7 +47,7 @@ protected:
     QStringList Ring(TTnEmulVTPanel* ringer, bool message) {
         sounds.clear();
         form->SessionMoreBeep(ringer);
-        if (message) form->GetCurrentPanel()->MsgArrived = true;
+        if (message) form->GetCurrentPanel()->SetMsgArrived(true);
         testkit::WaitFor([&] { return !form->BeepCheckTimer()->isActive(); }, 3000);
         QTest::qWait(20);
         return sounds;
@@ -96,7 +96,7 @@ TEST_F(BellTest, MessageFlagIsReadOnceAndBellsWithinTheWaitGiveOneSound) {
     first->Site.IsBBS = second->Site.IsBBS = 1;
     first->Site.RingType = 2;
     form->TermPage()->setCurrentIndex(0);
-    first->MsgArrived = true;  // a message from before, on the current tab
+    first->SetMsgArrived(true);  // a message from before, on the current tab
     EXPECT_EQ(Ring(second, false), QStringList{"contact.wav"});
     EXPECT_EQ(Ring(second, false), QStringList{"ringin.wav"}) << "not the message sound again";
     sounds.clear();

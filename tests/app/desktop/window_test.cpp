@@ -93,7 +93,7 @@ TEST(DesktopWindow, RightPressOnABoardRowOpensTheTabMenuThereAndItsCaptureTakesT
     w.ConnectSite();
     QPointer<TTnEmulVTPanel> panel = w.GetCurrentPanel();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(board.WaitFor([&] { return IsArticleList(panel->Emulator->Screen, 0) && panel->MouseOpOn; }));
+    ASSERT_TRUE(board.WaitFor([&] { return IsArticleList(panel->Emulator->Screen, 0) && panel->IsMouseOpOn(); }));
 
     // Row 5 of the list is its third entry.
     const TTermGeometry& g = panel->Emulator->Geo;

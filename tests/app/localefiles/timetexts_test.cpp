@@ -44,20 +44,20 @@ void RunChild(const std::string& folder) {
     {
         BoardTab tab("messages", 0);
         ASSERT_TRUE(tab.Open());
-        EXPECT_EQ(tab.panel.MsgList.size(), lines);  // the lines written before
+        EXPECT_EQ(tab.panel.GetMsgList().size(), lines);  // the lines written before
         tab.board.Command("ring 0 bob one");
-        ASSERT_TRUE(tab.Wait([&] { return tab.panel.MsgList.size() == lines + 1; }));
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetMsgList().size() == lines + 1; }));
         tab.board.Command("close");  // the link closes: the entry is written
         ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTnEmulVTPanel::kImageClosed; }));
         ASSERT_TRUE(tab.Open());
         ASSERT_TRUE(tab.Wait([&] { return tab.board.Of("CONNECT", 2).size() == 1; }));
-        ASSERT_EQ(tab.panel.MsgList.size(), lines + 1);  // nothing lost on the way
-        EXPECT_EQ(tab.panel.MsgList.back().Sender.str(), "bob");
+        ASSERT_EQ(tab.panel.GetMsgList().size(), lines + 1);  // nothing lost on the way
+        EXPECT_EQ(tab.panel.GetMsgList().back().Sender.str(), "bob");
         tab.board.Command("ring 0 amy two");
-        ASSERT_TRUE(tab.Wait([&] { return tab.panel.MsgList.size() == lines + 2; }));
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetMsgList().size() == lines + 2; }));
         // The message-log window's time of day, and so its export, has no "?" either.
         TMsgLogForm window(&tab.panel);
-        window.ShowLog(tab.panel.MsgList);
+        window.ShowLog(tab.panel.GetMsgList());
         for (int row = 1; row <= static_cast<int>(lines) + 2; ++row)
             EXPECT_EQ(window.MsgGrid()->Cell(2, row).find('?'), std::string::npos) << window.MsgGrid()->Cell(2, row);
     }  // the tab closes while connected: the second entry is written

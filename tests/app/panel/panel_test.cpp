@@ -226,7 +226,7 @@ TEST(Panel, ConnectTextWaitsThenGoes) {
     EXPECT_EQ(t.Got(4), "hi\r\n");
     EXPECT_EQ(t.desk.sleeps, std::vector<int>{300});
     EXPECT_TRUE(t.panel.ConnectText.empty());
-    EXPECT_TRUE(t.panel.LoginArmed);
+    EXPECT_TRUE(t.panel.LoginArmed());
 }
 
 TEST(Panel, Wheel) {

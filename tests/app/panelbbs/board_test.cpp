@@ -143,7 +143,7 @@ TEST(Board, AutomaticLogin) {
             ASSERT_GE(sentA, 0);
             EXPECT_GE(sentB - sentA, 300);
         }
-        EXPECT_FALSE(s.panel.LoginArmed);
+        EXPECT_FALSE(s.panel.LoginArmed());
     }
 }
 
@@ -158,7 +158,7 @@ TEST(Board, PromptsThatGetNoPassword) {
         s.board.WaitFor([] { return false; }, 500);
         EXPECT_EQ(s.board.Received().find("pw123"), std::string::npos);
         EXPECT_EQ(s.board.Received().find("after"), std::string::npos);
-        EXPECT_FALSE(s.panel.LoginArmed);
+        EXPECT_FALSE(s.panel.LoginArmed());
     }
     {   // the user typed after the user name went out
         Session s("late", "big5", 0);

@@ -83,7 +83,7 @@ TEST(RealLogin, TelnetdAndBinLogin) {
     }
     EXPECT_TRUE(made) << "the shell never ran the macro";
     EXPECT_TRUE(panel.Login().UserSent());
-    EXPECT_FALSE(panel.LoginArmed);
+    EXPECT_FALSE(panel.LoginArmed());
     EXPECT_EQ(panel.TabImage(), TTnEmulVTPanel::kImageOther);
     panel.Abort();
     host.kill();
@@ -117,7 +117,7 @@ TEST(RealLogin, SshdAfterLoginMacro) {
         << (errors.empty() ? "" : errors[0]);
     EXPECT_EQ(panel.Site.AutoLogin, 0);
     EXPECT_EQ(desk.sleeps, std::vector<int>{100});
-    EXPECT_FALSE(panel.LoginArmed);
+    EXPECT_FALSE(panel.LoginArmed());
 
     // SSH unticked while connected: the session goes on as it is
     TSiteRecord off = panel.Site;

@@ -28,10 +28,10 @@ TEST(PanelMessages, EachKindGivesOneEntry) {
         BoardTab tab("messages", c.kind);
         ASSERT_TRUE(tab.Open());
         tab.board.Command(c.command);
-        ASSERT_TRUE(tab.Wait([&] { return !tab.panel.MsgList.empty(); }));
+        ASSERT_TRUE(tab.Wait([&] { return !tab.panel.GetMsgList().empty(); }));
         tab.board.WaitFor([] { return false; }, 300);  // nothing more comes
-        ASSERT_EQ(tab.panel.MsgList.size(), 1u);
-        const TMsgLog& e = tab.panel.MsgList[0];
+        ASSERT_EQ(tab.panel.GetMsgList().size(), 1u);
+        const TMsgLog& e = tab.panel.GetMsgList()[0];
         EXPECT_TRUE(e.Incoming);
         EXPECT_EQ(e.Sender.str(), "bob");
         EXPECT_EQ(e.Text, c.text);
@@ -39,7 +39,7 @@ TEST(PanelMessages, EachKindGivesOneEntry) {
         EXPECT_EQ(tab.beeps, 1);
         ASSERT_EQ(tab.notices.size(), 1u);
         EXPECT_TRUE(tab.notices[0].startsWith(QString::fromUtf8("bob 發來消息:|hello there")));
-        EXPECT_TRUE(tab.panel.MsgArrived);
+        EXPECT_TRUE(tab.panel.IsMsgArrived());
         EXPECT_FALSE(tab.panel.MsgPending);
     }
 }
@@ -47,13 +47,12 @@ TEST(PanelMessages, EachKindGivesOneEntry) {
 TEST(PanelMessages, TwoMessagesWithinTenSecondsGetOneAnswer) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     BoardTab tab("messages", 1);
-    tab.panel.AutoReplyOn = true;
-    tab.panel.AutoReplyText = "away";
+    tab.panel.SetAutoReply(true, "away");
     ASSERT_TRUE(tab.Open());
     tab.board.Command("ring 1 bob first");
     ASSERT_TRUE(tab.Wait([&] { return tab.board.Received() == "\x12" "away\r\r"; }));
     tab.board.Command("ring 1 bob second");
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.MsgList.size() == 2; }));
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetMsgList().size() == 2; }));
     ASSERT_TRUE(tab.Wait([&] { return tab.board.Received().size() == 9; }));
     EXPECT_EQ(tab.board.Received(), "\x12" "away\r\r\r\r");  // the repeat: two CRs
     // Another sender is answered at once.
@@ -72,16 +71,16 @@ TEST(PanelMessages, TheLogSurvivesReconnectOnlyWithPrivateProfile) {
         BoardTab tab("messages", 0);
         ASSERT_TRUE(tab.Open());
         tab.board.Command("ring 0 bob one");
-        ASSERT_TRUE(tab.Wait([&] { return tab.panel.MsgList.size() == 1; }));
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetMsgList().size() == 1; }));
         tab.board.Command("close");  // the link closes: the entry is written
         ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTnEmulVTPanel::kImageClosed; }));
         EXPECT_EQ(LoadMsgLog(path).size(), 1u);
         ASSERT_TRUE(tab.Open());  // reconnect: the list is the file's
         ASSERT_TRUE(tab.Wait([&] { return tab.board.Of("CONNECT", 2).size() == 1; }));
-        ASSERT_EQ(tab.panel.MsgList.size(), 1u);
-        EXPECT_TRUE(tab.panel.MsgList[0].Saved);
+        ASSERT_EQ(tab.panel.GetMsgList().size(), 1u);
+        EXPECT_TRUE(tab.panel.GetMsgList()[0].Saved);
         tab.board.Command("ring 0 bob two");
-        ASSERT_TRUE(tab.Wait([&] { return tab.panel.MsgList.size() == 2; }));
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetMsgList().size() == 2; }));
     }  // the tab closes while connected
     EXPECT_EQ(LoadMsgLog(path).size(), 2u);
 
@@ -89,14 +88,14 @@ TEST(PanelMessages, TheLogSurvivesReconnectOnlyWithPrivateProfile) {
     {
         BoardTab tab("messages", 0);
         ASSERT_TRUE(tab.Open());
-        EXPECT_TRUE(tab.panel.MsgList.empty());
+        EXPECT_TRUE(tab.panel.GetMsgList().empty());
         tab.board.Command("ring 0 bob three");
-        ASSERT_TRUE(tab.Wait([&] { return tab.panel.MsgList.size() == 1; }));
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetMsgList().size() == 1; }));
         tab.board.Command("close");
         ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTnEmulVTPanel::kImageClosed; }));
         ASSERT_TRUE(tab.Open());
         ASSERT_TRUE(tab.Wait([&] { return tab.board.Of("CONNECT", 2).size() == 1; }));
-        EXPECT_TRUE(tab.panel.MsgList.empty());  // the session's entry is gone
+        EXPECT_TRUE(tab.panel.GetMsgList().empty());  // the session's entry is gone
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(GetDataFolder() + MessageLogFileName("Test board"))));
     EXPECT_EQ(LoadMsgLog(path).size(), 2u);
@@ -114,9 +113,9 @@ TEST(PanelMessages, EnterOnTheBoardsPromptRecordsTheOutgoingMessage) {
     ASSERT_TRUE(tab.Wait([&] { return tab.panel.Emulator->Screen.LineAt(22).Attr[18] == 0x1007; }));
     tab.panel.Emulator->setFocus();
     QTest::keyClick(tab.panel.Emulator, Qt::Key_Return);
-    ASSERT_TRUE(tab.Wait([&] { return !tab.panel.MsgList.empty(); }, 3000));
-    EXPECT_FALSE(tab.panel.MsgList[0].Incoming);
-    EXPECT_EQ(tab.panel.MsgList[0].Sender.str(), "dan");
-    EXPECT_EQ(tab.panel.MsgList[0].Text, "see you soon");
+    ASSERT_TRUE(tab.Wait([&] { return !tab.panel.GetMsgList().empty(); }, 3000));
+    EXPECT_FALSE(tab.panel.GetMsgList()[0].Incoming);
+    EXPECT_EQ(tab.panel.GetMsgList()[0].Sender.str(), "dan");
+    EXPECT_EQ(tab.panel.GetMsgList()[0].Text, "see you soon");
     EXPECT_TRUE(tab.notices.empty());
 }

@@ -31,7 +31,7 @@ const std::string kDown = "\x1b[B";
 TEST(PanelMouse, HoverAndClicksDriveTheList) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     BoardTab tab("nav", 0);
-    tab.panel.MouseOpOn = true;
+    tab.panel.SetMouseNavigation(true);
     ASSERT_TRUE(tab.Open());
     ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));
     TTnEmulVT* term = tab.panel.Emulator;
@@ -72,7 +72,7 @@ TEST(PanelMouse, PopupGuardAndTheRightButton) {
     EXPECT_EQ(tab.panel.RightClickY, -1);
     EXPECT_FALSE(menu.isVisible());
 
-    tab.panel.MouseOpOn = true;
+    tab.panel.SetMouseNavigation(true);
     const QPoint at = tab.Cell(8, 30);
     QTest::mousePress(term, Qt::RightButton, Qt::NoModifier, at);
     EXPECT_TRUE(menu.isVisible());
@@ -122,7 +122,7 @@ TEST(PanelMouse, WideScreensShowTheRestAsAHint) {
 TEST(PanelClipboard, DragCopiesAndPastesReachTheBoard) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     BoardTab tab("messages", 0);
-    tab.panel.AutoCopy = true;
+    tab.panel.SetCopyOptions(true, false);
     ASSERT_TRUE(tab.Open());
     const std::string draw =
         norva::test::PutBytes(12, 0, "plain ") + norva::test::PutBytes(12, 6, "gold", 0x0B) + norva::test::PutBytes(13, 0, "next row");
@@ -142,7 +142,7 @@ TEST(PanelClipboard, DragCopiesAndPastesReachTheBoard) {
     term->SetSelectMode(smLine);
     drag(tab.Cell(12, 0), tab.Cell(13, 4));
     EXPECT_EQ(ClipboardBytes(CodePage::Big5), "plain gold\r\nnext\r\n");
-    tab.panel.AnsiCopy = true;
+    tab.panel.SetCopyOptions(true, true);
     drag(tab.Cell(12, 0), tab.Cell(12, 10));
     EXPECT_EQ(ClipboardBytes(CodePage::Big5), "plain \x1b[1;33mgold\x1b[m");
 
@@ -169,7 +169,7 @@ TEST(PanelClipboard, DragCopiesAndPastesReachTheBoard) {
 TEST(PanelMouse, TheUnderlineAndCursorsAsPainted) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     BoardTab tab("nav", 0);
-    tab.panel.MouseOpOn = true;
+    tab.panel.SetMouseNavigation(true);
     ASSERT_TRUE(tab.Open());
     ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));
     TTnEmulVT* term = tab.panel.Emulator;

@@ -13,8 +13,7 @@ using namespace norva;
 TEST(PanelXClipboard, ColourCopiesAndPastesOfOtherPrograms) {
     if (!HaveXclip() || !HaveBoard()) GTEST_SKIP() << "no X display, xclip or python3";
     BoardTab tab("messages", 0);
-    tab.panel.AutoCopy = true;
-    tab.panel.AnsiCopy = true;
+    tab.panel.SetCopyOptions(true, true);
     ASSERT_TRUE(tab.Open());
     const std::string draw = norva::test::PutBytes(12, 0, "plain ") + norva::test::PutBytes(12, 6, "\xA4\xA4", 0x0B);
     tab.board.Command("send " + QByteArray::fromStdString(draw).toHex().toStdString());

@@ -131,7 +131,7 @@ TEST(PanelXMouse, BlockCopiesTakeWholeCharacters) {
         std::string draw;
         for (size_t i = 0; i < t.rows.size(); ++i) draw += PutBytes(5 + int(i), 0, t.rows[i]);
         ASSERT_TRUE(tab.OpenWith(draw));
-        tab.panel.AutoCopy = true;
+        tab.panel.SetCopyOptions(true, tab.panel.IsAnsiCopy());
         tab.panel.Emulator->SetSelectMode(smBlock);
         const int lastRow = 5 + int(t.rows.size()) - 1;
         tab.Drag(5, 1, lastRow, 7);
@@ -152,7 +152,7 @@ TEST(PanelXMouse, LineDragsShowTheRowsTheyCopy) {
     ASSERT_TRUE(tab.OpenWith(draw));
     TTnEmulVT* term = tab.panel.Emulator;
     term->SetSelectMode(smLine);
-    tab.panel.AutoCopy = true;
+    tab.panel.SetCopyOptions(true, tab.panel.IsAnsiCopy());
     // From the pointer's row 5 at column 3 through the anchor's row 10 to column 4, both ways.
     const std::string want = "23456789 row\ng0123456789 row\nh0123456789 row\ni0123456789 row\n"
                              "j0123456789 row\nk0123\n";

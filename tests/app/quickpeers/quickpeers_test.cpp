@@ -305,10 +305,10 @@ TEST_F(QuickPeers, MessagesFromTheBoardExported) {
     const char* rings[] = {"ring 0 alice \xE4\xBD\xA0\xE5\xA5\xBD ok", "ring 0 bob second", "ring 0 carol third one"};
     for (size_t i = 0; i < 3; ++i) {
         board.Command(rings[i]);
-        ASSERT_TRUE(testkit::WaitFor([&] { return panel->MsgList.size() == i + 1; }, 10000)) << rings[i];
+        ASSERT_TRUE(testkit::WaitFor([&] { return panel->GetMsgList().size() == i + 1; }, 10000)) << rings[i];
     }
     TMsgLogForm log(form_.get());
-    log.ShowLog(panel->MsgList);
+    log.ShowLog(panel->GetMsgList());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("log.txt"));
     TheDesktop().SaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {

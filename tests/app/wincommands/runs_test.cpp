@@ -78,7 +78,7 @@ TEST_F(Window, CheckMarksFlipOnceFromMenuButtonAndKey) {
         EXPECT_EQ(form->ActionOf(a)->isChecked(), form->Actions().Checked(a)) << ActionInfo(a).Name;
     }
     // The mouse switch reached the current panel once, on.
-    EXPECT_EQ(Panel(0)->MouseOpOn, form->Actions().Checked(Act::acMouseOP));
+    EXPECT_EQ(Panel(0)->IsMouseOpOn(), form->Actions().Checked(Act::acMouseOP));
     EXPECT_FALSE(form->StatusBar1()->isVisible());
     // A board-only command on a non-board tab does nothing, from its menu item either.
     Panel(0)->Site.IsBBS = 0;

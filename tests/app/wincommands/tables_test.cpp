@@ -177,7 +177,7 @@ TEST_F(Window, AwayModeFollowsTheIdleSource) {
     EXPECT_TRUE(form->IdleWatchAvailable());
     auto state = [&] {
         std::string s = form->Actions().Checked(Act::acAutoReply) ? "on:" : "off:";
-        for (int i = 0; i < 3; ++i) s += Panel(i)->AutoReplyOn ? '1' : '0';
+        for (int i = 0; i < 3; ++i) s += Panel(i)->IsAutoReplyOn() ? '1' : '0';
         return s;
     };
     struct Step {
@@ -208,7 +208,7 @@ TEST_F(Window, AwayModeFollowsTheIdleSource) {
         last = now;
         ++row;
     }
-    EXPECT_EQ(Panel(2)->AutoReplyText, "away");
+    EXPECT_EQ(Panel(2)->GetAutoReplyText(), "away");
     // An idle source that does not answer: the tick does nothing, and the option stays.
     answers = false;
     IdleMinutes = 3;
