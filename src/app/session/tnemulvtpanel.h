@@ -62,11 +62,8 @@ public:
     bool MsgPending = false;
     int32_t CapturePageCount = 0;
     bool ArticleDone = false;
-    uint32_t PopupTick = 0;
     TSiteRecord Site;
     TTnEmulVT* Emulator = nullptr;  // owned (a child widget)
-    int32_t RightClickX = 0;
-    int32_t RightClickY = -1;
     QScrollBar* ScrollBar = nullptr;  // owned (a child widget)
     bool BatchRunning = false;
 
@@ -111,6 +108,14 @@ public:
     // Automatic login or the after-login macro is still to run; the user name went out.
     bool LoginArmed() const { return login_.Armed(); }
     bool UserSent() const { return login_.UserSent(); }
+    // Where the right button was last pressed on the terminal (Y -1: nowhere, or mouse
+    // navigation off); the capture opens the entry of that row.
+    int32_t GetRightClickX() const { return RightClickX; }
+    int32_t GetRightClickY() const { return RightClickY; }
+    // The tool bar's capture command has no right-clicked row.
+    void ForgetRightClick() { RightClickY = -1; }
+    // When the right-button menu was last shown (0: none).
+    uint32_t GetPopupTick() const { return PopupTick; }
 
     // --- the tab image ---------------------------------------------------------------
     int TabImage() const { return tabImage_; }
@@ -231,6 +236,11 @@ public:
     const TLoginMatcher& Login() const { return login_; }
     // A message recorded before, as the bell's sound sees it.
     void SetMsgArrived(bool arrived) { MsgArrived = arrived; }
+    // A right-button press at x, y as the capture commands see it.
+    void SetRightClick(int32_t x, int32_t y) {
+        RightClickX = x;
+        RightClickY = y;
+    }
 
 protected:
     void wheelEvent(QWheelEvent* e) override;
@@ -249,7 +259,7 @@ private:
     void Store(const TMsgWatch& w);
 
     // --- session state: the messages, the automatic answer, the copy and navigation
-    //     switches -----------------------------------------------------------------------
+    //     switches, the right button --------------------------------------------------
     int32_t BellCount = 0;
     int32_t ChunksSinceBell = 0;
     QPointer<QWidget> TabSheet;     // the tab page holding the panel
@@ -264,6 +274,9 @@ private:
     bool AnsiCopy = false;
     std::string AutoReplyText;
     bool MsgArrived = false;
+    int32_t RightClickX = 0;
+    int32_t RightClickY = -1;
+    uint32_t PopupTick = 0;
 
     // --- article capture state ---------------------------------------------------------
     // Where one capture stands: idle, about to open the entry below (the events waiting

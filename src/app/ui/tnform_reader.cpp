@@ -16,7 +16,7 @@ void TTelnetForm::acFullReadExecute() {
 
 void TTelnetForm::acFullRead2Execute() {
     if (TTnEmulVTPanel* p = GetCurrentPanel()) {
-        p->RightClickY = -1;  // the tool bar's command has no right-clicked row
+        p->ForgetRightClick();
         p->StartCapture(ActionOf(Act::acFullRead2));
     }
 }

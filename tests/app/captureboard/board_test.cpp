@@ -152,10 +152,9 @@ TEST(CaptureBoard, LiveRowsWithTheViewScrolledBackAndRightClickedRows) {
         }
         if (c.clickRow >= 0) {
             const TTermGeometry& g = s.panel->Emulator->Geo;
-            s.panel->RightClickX = g.ColX[c.clickCol] + g.MarginLeft + 1;
-            s.panel->RightClickY = g.RowYAt(c.clickRow) + g.MarginTop + 1;
+            s.panel->SetRightClick(g.ColX[c.clickCol] + g.MarginLeft + 1, g.RowYAt(c.clickRow) + g.MarginTop + 1);
         } else {
-            s.panel->RightClickY = -1;
+            s.panel->ForgetRightClick();
         }
         s.panel->StartCapture(s.panel);
         ASSERT_TRUE(s.Settle());

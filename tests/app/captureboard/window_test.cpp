@@ -44,15 +44,14 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     ASSERT_TRUE(onList(first, 1));
     const TTermGeometry& g = first->Emulator->Geo;
     auto clickRow = [&](int row) {
-        first->RightClickX = g.ColX[30] + g.MarginLeft + 1;
-        first->RightClickY = g.RowYAt(row) + g.MarginTop + 1;
+        first->SetRightClick(g.ColX[30] + g.MarginLeft + 1, g.RowYAt(row) + g.MarginTop + 1);
     };
 
     // The tool bar's command forgets a right-clicked row: the entry at the caret.
     clickRow(5);
     EXPECT_TRUE(w.RunAction(Act::acFullRead2));
     ASSERT_TRUE(Session::Settled(first));
-    EXPECT_EQ(first->RightClickY, -1);
+    EXPECT_EQ(first->GetRightClickY(), -1);
     EXPECT_EQ(NonBlank(reader.Article), Expected(1, 2, "scroll"));
     EXPECT_TRUE(reader.isVisible());
     EXPECT_EQ(reader.Panel, first);

@@ -104,7 +104,7 @@ TEST(DesktopWindow, RightPressOnABoardRowOpensTheTabMenuThereAndItsCaptureTakesT
     QMenu* menu = w.PopupMenu1();
     ASSERT_TRUE(testkit::WaitFor([&] { return menu->isVisible(); }, 10000)) << "the tab menu opens";
     EXPECT_LE((menu->geometry().topLeft() - at).manhattanLength(), 4) << "at the pointer";
-    EXPECT_EQ(panel->RightClickY, local.y());
+    EXPECT_EQ(panel->GetRightClickY(), local.y());
     QTest::qWait(200);  // painted, for the picture
     EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("tabmenu-on-board.png")));
     Xdotool({"mouseup", "3"});

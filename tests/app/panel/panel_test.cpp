@@ -53,7 +53,7 @@ TEST(Panel, StartsClosedWithItsParts) {
     ASSERT_NE(p.Emulator, nullptr);
     EXPECT_EQ(p.ScrollBar->width(), 16);
     EXPECT_EQ(p.Emulator->VScrollBar(), p.ScrollBar);
-    EXPECT_EQ(p.RightClickY, -1);
+    EXPECT_EQ(p.GetRightClickY(), -1);
     EXPECT_FALSE(p.Resolving);
 }
 

@@ -66,23 +66,23 @@ TEST(PanelMouse, PopupGuardAndTheRightButton) {
     TTnEmulVT* term = tab.panel.Emulator;
 
     // Mouse navigation off: no menu from the panel, no right-click point.
-    tab.panel.RightClickY = 5;
+    tab.panel.SetRightClick(tab.panel.GetRightClickX(), 5);
     QTest::mousePress(term, Qt::RightButton, Qt::NoModifier, tab.Cell(8, 30));
     QTest::mouseRelease(term, Qt::RightButton, Qt::NoModifier, tab.Cell(8, 30));
-    EXPECT_EQ(tab.panel.RightClickY, -1);
+    EXPECT_EQ(tab.panel.GetRightClickY(), -1);
     EXPECT_FALSE(menu.isVisible());
 
     tab.panel.SetMouseNavigation(true);
     const QPoint at = tab.Cell(8, 30);
     QTest::mousePress(term, Qt::RightButton, Qt::NoModifier, at);
     EXPECT_TRUE(menu.isVisible());
-    EXPECT_EQ(tab.panel.RightClickX, at.x());
-    EXPECT_EQ(tab.panel.RightClickY, at.y());
+    EXPECT_EQ(tab.panel.GetRightClickX(), at.x());
+    EXPECT_EQ(tab.panel.GetRightClickY(), at.y());
     menu.hide();
     QTest::mouseRelease(term, Qt::RightButton, Qt::NoModifier, at);
     // The release that closed the menu is no click.
     QTest::mouseClick(term, Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_EQ(tab.panel.PopupTick, 0u);
+    EXPECT_EQ(tab.panel.GetPopupTick(), 0u);
     tab.board.WaitFor([] { return false; }, 300);
     EXPECT_EQ(tab.board.Received(), "");
     // The next one is.
