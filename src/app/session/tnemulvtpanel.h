@@ -54,18 +54,11 @@ public:
     // --- fields the main window and the tests still reach directly ----------------------
     TNotifyEvent MoreBeep;          // a bell arrived on a board site
     bool Resolving = false;         // the host lookup started by Connect runs
-    bool DataSeen = false;          // data arrived since Connect
     int32_t CaptureState = 0;
-    int32_t CaptureFirstRow = 0;
-    std::string ConnectText;        // sent once the session connects
-    bool OverLink = false;
     bool MsgPending = false;
-    int32_t CapturePageCount = 0;
-    bool ArticleDone = false;
     TSiteRecord Site;
     TTnEmulVT* Emulator = nullptr;  // owned (a child widget)
     QScrollBar* ScrollBar = nullptr;  // owned (a child widget)
-    bool BatchRunning = false;
 
     // --- what the main window sets: the tab, its switches, the automatic answer ----------
     // The tab page that holds the panel (its tray notices name it).
@@ -116,6 +109,13 @@ public:
     void ForgetRightClick() { RightClickY = -1; }
     // When the right-button menu was last shown (0: none).
     uint32_t GetPopupTick() const { return PopupTick; }
+    // Data arrived since Connect.
+    bool IsDataSeen() const { return DataSeen; }
+    // The text still to send once the session connects (empty once sent).
+    const std::string& GetConnectText() const { return ConnectText; }
+    // A batch capture runs; pages the running capture took.
+    bool IsBatchRunning() const { return BatchRunning; }
+    int32_t GetCapturePageCount() const { return CapturePageCount; }
 
     // --- the tab image ---------------------------------------------------------------
     int TabImage() const { return tabImage_; }
@@ -277,6 +277,14 @@ private:
     int32_t RightClickX = 0;
     int32_t RightClickY = -1;
     uint32_t PopupTick = 0;
+    // --- the connection, links and the capture's counters -----------------------------
+    bool DataSeen = false;          // data arrived since Connect
+    std::string ConnectText;        // sent once the session connects
+    bool OverLink = false;
+    int32_t CaptureFirstRow = 0;
+    int32_t CapturePageCount = 0;
+    bool ArticleDone = false;
+    bool BatchRunning = false;
 
     // --- article capture state ---------------------------------------------------------
     // Where one capture stands: idle, about to open the entry below (the events waiting

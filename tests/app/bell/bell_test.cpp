@@ -134,7 +134,7 @@ TEST_F(BellTest, BoardMessagePlaysContactIntoTheAudioServer) {
     form->ConnectSite();
     TTnEmulVTPanel* tab = form->GetCurrentPanel();
     ASSERT_TRUE(board.WaitEvent("CONNECT"));
-    ASSERT_TRUE(board.WaitFor([&] { return tab->DataSeen; }));
+    ASSERT_TRUE(board.WaitFor([&] { return tab->IsDataSeen(); }));
     ASSERT_TRUE(g_pulse->StartRecording());
     sounds.clear();
     board.Command("ring 0 bob hello there");

@@ -81,7 +81,7 @@ TEST(CaptureBoard, EveryCaptureEnds) {
         QTimer after;
         after.setInterval(20);
         QObject::connect(&after, &QTimer::timeout, s.reader.get(), [&] {
-            if (!s.panel || s.panel->CapturePageCount < 1) return;
+            if (!s.panel || s.panel->GetCapturePageCount() < 1) return;
             after.stop();
             fired = clock.elapsed();
             if (c.event == kKey) {
@@ -233,7 +233,7 @@ TEST(CaptureBoard, StalledBatchEndsAndNextPrevKeys) {
     }
     EXPECT_EQ(Count(s.Received(), "\x1bOB"), 2u);
     EXPECT_EQ(Count(s.Received(), "\r"), 2u);
-    EXPECT_FALSE(s.panel->BatchRunning);
+    EXPECT_FALSE(s.panel->IsBatchRunning());
     EXPECT_GE(clock.elapsed(), 3000);
     EXPECT_LT(clock.elapsed(), 12000);
 
@@ -272,7 +272,7 @@ TEST(CaptureBoard, TheProgramEndingEndsACaptureAndABatch) {
         EXPECT_TRUE(returned) << batch;
         EXPECT_LT(clock.elapsed(), 10000) << batch;
         EXPECT_EQ(s.panel->CaptureState, 0) << batch;
-        EXPECT_FALSE(s.panel->BatchRunning) << batch;
+        EXPECT_FALSE(s.panel->IsBatchRunning()) << batch;
         EXPECT_FALSE(s.panel->CaptureBusy()) << batch;
         EXPECT_EQ(NonBlank(s.reader->Article), Expected(2, 1, "clear")) << batch;  // what was taken stays
     }

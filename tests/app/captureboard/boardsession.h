@@ -90,7 +90,7 @@ struct Session {
     bool Connected() {
         if (board->Port() == 0) return false;
         panel->Connect();
-        return board->WaitFor([&] { return panel->DataSeen && panel->Emulator->IsConnected(); });
+        return board->WaitFor([&] { return panel->IsDataSeen() && panel->Emulator->IsConnected(); });
     }
     std::string Received() { return board->Received(); }
     // Serves events until the tab's capture, batch and subject read are over (or the tab

@@ -225,7 +225,7 @@ TEST(Panel, ConnectTextWaitsThenGoes) {
     ASSERT_TRUE(t.Open());
     EXPECT_EQ(t.Got(4), "hi\r\n");
     EXPECT_EQ(t.desk.sleeps, std::vector<int>{300});
-    EXPECT_TRUE(t.panel.ConnectText.empty());
+    EXPECT_TRUE(t.panel.GetConnectText().empty());
     EXPECT_TRUE(t.panel.LoginArmed());
 }
 

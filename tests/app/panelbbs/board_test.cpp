@@ -100,8 +100,8 @@ TEST(Board, NegotiationAndTheOnConnectText) {
     ASSERT_GE(s.helloAt, 0);
     EXPECT_GE(s.helloAt - s.connectedAt, 300);
     // the board's greeting is on the screen, in Big5
-    s.board.WaitFor([&] { return s.panel.DataSeen; });
-    EXPECT_TRUE(s.panel.DataSeen);
+    s.board.WaitFor([&] { return s.panel.IsDataSeen(); });
+    EXPECT_TRUE(s.panel.IsDataSeen());
     EXPECT_EQ(s.panel.TabImage(), TTnEmulVTPanel::kImageBoard);
 }
 
@@ -184,7 +184,7 @@ TEST(Board, EnterReconnects) {
     Session s("hangup", "big5", 0);
     s.panel.Site.AutoLogin = 0;
     ASSERT_TRUE(s.Open());
-    ASSERT_TRUE(s.board.WaitFor([&] { return s.panel.TabImage() == TTnEmulVTPanel::kImageClosed && s.panel.DataSeen; }));
+    ASSERT_TRUE(s.board.WaitFor([&] { return s.panel.TabImage() == TTnEmulVTPanel::kImageClosed && s.panel.IsDataSeen(); }));
     EXPECT_EQ(s.panel.GetSessionState(), wsClosed);
     QTest::keyClick(s.panel.Emulator, Qt::Key_Return);
     EXPECT_TRUE(s.board.WaitEvent("CONNECT", 2));

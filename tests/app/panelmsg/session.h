@@ -36,7 +36,7 @@ struct BoardTab {
     bool Open() {
         if (board.Port() == 0) return false;
         panel.Connect();
-        return board.WaitEvent("CONNECT") && board.WaitFor([&] { return panel.DataSeen; });
+        return board.WaitEvent("CONNECT") && board.WaitFor([&] { return panel.IsDataSeen(); });
     }
     bool Wait(const std::function<bool()>& done, int ms = 8000) { return board.WaitFor(done, ms); }
     // The client pixel at the centre of a cell.

@@ -44,7 +44,7 @@ TEST(PanelShot, ConnectedBoardTab) {
     panel.resize(820, 470);
     panel.show();
     panel.Connect();
-    ASSERT_TRUE(board.WaitFor([&] { return panel.DataSeen; }));
+    ASSERT_TRUE(board.WaitFor([&] { return panel.IsDataSeen(); }));
     board.WaitFor([] { return false; }, 300);
     const QImage img = panel.grab().toImage();
     Save(img, "panel-board.png");

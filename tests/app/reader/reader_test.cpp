@@ -181,7 +181,7 @@ TEST(Reader, BatchCommandsDialogAndIndicator) {
     panel.BatchSave("x", 3);
     EXPECT_EQ(r.desk.boxes, (std::vector<QString>{"NORVA|This function is under construction.",
                                                   "NORVA|This function is under construction."}));
-    EXPECT_FALSE(panel.BatchRunning);
+    EXPECT_FALSE(panel.IsBatchRunning());
     EXPECT_EQ(r.form->Indicator(), TAnsiReadForm::kNavy);
     // ... refused there before anything else: no dialog, a pending batch neither handed
     // over nor cleared.
@@ -212,7 +212,7 @@ TEST(Reader, BatchCommandsDialogAndIndicator) {
     r.form->mnThreadClick();
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_TRUE(r.errors[0].contains(QString::fromUtf8("「主題詞」"))) << r.errors[0].toStdString();
-    EXPECT_FALSE(panel.BatchRunning);
+    EXPECT_FALSE(panel.IsBatchRunning());
     EXPECT_EQ(r.HandOver(), ini);
 }
 
