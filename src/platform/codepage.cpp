@@ -69,7 +69,7 @@ const PairTable& TableFor(CodePage cp) {
 }  // namespace
 
 CodePage CodePageForCharset(int charset) {
-    return charset == 134 ? CodePage::GBK : CodePage::Big5;
+    return charset == kCharsetGB2312 ? CodePage::GBK : CodePage::Big5;
 }
 
 char32_t DecodePair(unsigned char lead, unsigned char trail, CodePage cp) {

@@ -22,7 +22,12 @@ enum class CodePage { Big5, GBK, GB2312 };
 
 constexpr char32_t kReplacementChar = 0xFFFD;
 
-// The code page a site's `Charset` selects: 134 (GB2312) reads as GBK, all else as Big5.
+// The byte a site record stores for its character set: Traditional (Big5) or Simplified
+// (GB2312). Other stored values are kept as read and read as Big5.
+constexpr int kCharsetBig5 = 136;
+constexpr int kCharsetGB2312 = 134;
+
+// The code page a site's `Charset` selects: GB2312 reads as GBK, all else as Big5.
 CodePage CodePageForCharset(int charset);
 
 // A byte that starts a double-byte character.

@@ -238,13 +238,9 @@ TSiteRecord TAddressBook::NewHostRecord() const {
     rec.Port = "23";
     rec.Host = "";
     rec.Name = "";
-    rec.AutoLogin = 0;
-    rec.LoginUser = "";
-    rec.LoginPassword = "";
+    // A new site never carries the accounts of the site shown before it.
+    ClearCredentials(rec);
     rec.AfterLoginCmd = "";
-    // A new site never carries the SSH account of the site shown before it.
-    rec.SSHUser = "";
-    rec.SSHPassword = "";
     return rec;
 }
 

@@ -14,7 +14,7 @@ void InitQuickSite(TSiteRecord& site, int hostType) {
     site.FontName = "Fixedsys";
     site.FontSize = 12;
     site.ColorScheme = 1;
-    site.Charset = 136;  // Big5 boards; the writing-system choice may make it 134
+    site.Charset = kCharsetBig5;  // Big5 boards; the writing-system choice may make it GB2312
     site.BackColor = 0;
     site.Port = "23";
     ApplyQuickPresets(site, hostType);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/model/siterecord.h"
+#include "platform/codepage.h"
 #include "shared/tcolor.h"
 
 namespace norva {
@@ -25,7 +26,7 @@ struct QuickFields {
     int proxySlot = -1;      // -1: none chosen (connects directly)
     std::string fontName;    // the sample's face
     int fontSize = 12;
-    int charset = 136;       // 136 Traditional, 134 Simplified, other stored values kept
+    int charset = kCharsetBig5;  // or kCharsetGB2312; other stored values kept
     TColor backColor = 0;
     TColor foreColor = 0;    // the sample's text colour
 };

@@ -49,8 +49,16 @@ void InitSiteRecord(TSiteRecord& rec) {
     rec.Reserved240 = 0;
     rec.TermType = "vt100";
     rec.AutoLogin = 0;
-    rec.Charset = 136;
+    rec.Charset = kCharsetBig5;
     rec.UseSSH = 0;
+}
+
+void ClearCredentials(TSiteRecord& rec) {
+    rec.AutoLogin = 0;
+    rec.LoginUser = "";
+    rec.LoginPassword = "";
+    rec.SSHUser = "";
+    rec.SSHPassword = "";
 }
 
 void FixUpLoadedRecord(TSiteRecord& rec) {

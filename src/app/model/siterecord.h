@@ -51,7 +51,7 @@ struct TSiteRecord {
     ShortString<20> LoginUser;        // 270
     ShortString<40> LoginPassword;    // 291: plain in memory
     int32_t ProxySlot;                // 332: slot 0..4
-    uint8_t Charset;                  // 336: 136 Big5, 134 GB2312
+    uint8_t Charset;                  // 336: kCharsetBig5, kCharsetGB2312
     ShortString<80> AfterLoginCmd;    // 337
     uint8_t UseSSH;                   // 418
     uint8_t Gap419;                   // 419
@@ -107,6 +107,11 @@ std::string_view DefaultSiteHost();
 
 // Writes the defaults into rec in place (and byte 240 := 0); every other byte is kept.
 void InitSiteRecord(TSiteRecord& rec);
+
+// Drops the accounts a record carries (the login's and SSH's user and password) and turns
+// automatic login off: a record made from another site or from a typed address never
+// logs in as someone else.
+void ClearCredentials(TSiteRecord& rec);
 
 // The address book's fix-up of every record it reads: a non-zero byte 184 (an older
 // layout's board kind) moves into BBSType and bytes 184..186 become zero.

@@ -80,11 +80,7 @@ void ApplyTelnetTarget(TSiteRecord& site, const std::string& host, const std::st
     site.Host = host;
     site.Port = port.empty() ? std::string("23") : port;
     site.Name = host;
-    site.AutoLogin = 0;
-    site.LoginUser = "";
-    site.LoginPassword = "";
-    site.SSHUser = "";
-    site.SSHPassword = "";
+    ClearCredentials(site);
     site.BeforeLoginCmd = "";
     site.AfterLoginCmd = "";
 }

@@ -141,7 +141,7 @@ public:
 
     // The face PickFontName chooses for a requested one; found is false for the fallback.
     // requested is the record's face (bytes in the site's code page); the result is UTF-8.
-    // The fallback follows the charset: GB faces for 134, Big5 faces otherwise.
+    // The fallback follows the charset: GB faces for kCharsetGB2312, Big5 faces otherwise.
     static std::string PickFontName(const std::string& requested, uint8_t charset, bool& found);
 
     // --- handlers bound on the terminal ----------------------------------------------

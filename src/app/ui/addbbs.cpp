@@ -23,8 +23,6 @@
 namespace norva {
 namespace {
 
-constexpr int kCharsetBig5 = 136;
-constexpr int kCharsetGB2312 = 134;
 constexpr std::size_t kLoginPasswordMax = 19;  // enciphered: 2 + 2n of 40
 constexpr std::size_t kSSHPasswordMax = 14;    // enciphered: 2 + 2n of 30
 constexpr TColor kColorMask = 0x07FFFFFF;

@@ -24,8 +24,8 @@ const QColor kBlue(0x00, 0x40, 0x80);  // $804000
 TQuickConnectForm::TQuickConnectForm(QWidget* parent, Desktop& desktop)
     : QDialog(parent), ui_(new Ui::TQuickConnectForm), desktop_(desktop) {
     ui_->setupUi(this);
-    ui_->cbCharset->addItem(QStringLiteral("繁體中文"), 136);
-    ui_->cbCharset->addItem(QStringLiteral("簡體中文"), 134);
+    ui_->cbCharset->addItem(QStringLiteral("繁體中文"), kCharsetBig5);
+    ui_->cbCharset->addItem(QStringLiteral("簡體中文"), kCharsetGB2312);
     ui_->cmbProxy->setCurrentIndex(-1);
     ui_->pnlBackBlack->setAutoFillBackground(true);
     ui_->pnlBackBlue->setAutoFillBackground(true);
