@@ -106,10 +106,7 @@ TAddBBSForm::TAddBBSForm(QWidget* parent, Desktop& desktop)
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    QFont f;
-    f.setFamilies({QStringLiteral("細明體"), QStringLiteral("AR PL UMing TW"),
-                   QStringLiteral("Noto Sans CJK TC")});
-    f.setPixelSize(12);
+    const QFont f = DialogFont();
     setFont(f);
 
     // The grey title strip with bold white text.

@@ -3,6 +3,7 @@
 
 #include "ui_sshauthfrm.h"
 
+#include "platform/fonts/fontalias.h"
 #include "platform/qcodepage.h"
 
 #include <QApplication>
@@ -15,11 +16,7 @@ TSSHAuthForm::TSSHAuthForm(QWidget* parent) : QDialog(parent), ui_(new Ui::TSSHA
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    QFont f;
-    f.setFamilies({QStringLiteral("細明體"), QStringLiteral("AR PL UMing TW"),
-                   QStringLiteral("Noto Sans CJK TC")});
-    f.setPixelSize(12);
-    setFont(f);
+    setFont(DialogFont());
     setFixedSize(263, 146);
     ui_->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(16, 16));
     connect(ui_->OKBtn, &QPushButton::clicked, this, [this] { done(1); });

@@ -71,4 +71,12 @@ QFont MakeTerminalFont(const QString& face, int pointSize) {
     return f;
 }
 
+QFont DialogFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("細明體"), QStringLiteral("AR PL UMing TW"),
+                   QStringLiteral("Noto Sans CJK TC")});
+    f.setPixelSize(12);
+    return f;
+}
+
 }  // namespace norva

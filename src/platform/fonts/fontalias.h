@@ -22,6 +22,10 @@ QString ResolveFontFamily(const QString& face);
 // True when the face or one of its stand-ins is installed.
 bool IsFontAvailable(const QString& face);
 
+// The font the site and SSH login dialogs are drawn in: 細明體 at 12 pixels, with its
+// Traditional Chinese stand-ins named in order.
+QFont DialogFont();
+
 // A font of the resolved family at the point size, with fixed-pitch matching preferred.
 QFont MakeTerminalFont(const QString& face, int pointSize);
 
