@@ -1,5 +1,6 @@
 // Terminal application model: the address book's tree, look-ups, commands and presets.
 #include "app/model/book.h"
+#include "app/model/sitepreset.h"
 
 #include <algorithm>
 #include <exception>
@@ -26,34 +27,16 @@ std::vector<std::string>& SmthHostList() {
 
 void ApplyHostType(TSiteRecord& rec, int hostType) {
     if (hostType == htUnix) {
-        rec.IsBBS = 0;
-        rec.NoScrollBar = 0;
-        rec.BackRows = 512;
-        rec.Cols = 80;
-        rec.Rows = 24;
-        rec.KeyMode = 0;
-        rec.TermType = "vt100";
-        rec.RingType = 0;
-        rec.ColorScheme = 1;
-        rec.AutoWrap = 1;
+        // Links stay as the user set them on a host turned Unix.
+        ApplySitePreset(rec, TSiteKind::Unix, pfAllPresetFields & ~pfParseURL);
         return;
     }
     if (hostType != htMaple && hostType != htFirebird && hostType != htSmth) return;
-    rec.IsBBS = 1;
-    rec.NoScrollBar = 1;
-    rec.BackRows = 0;
-    rec.KeyMode = 1;
-    rec.Cols = 80;
-    rec.Rows = 24;
-    rec.AutoWrap = 0;
-    rec.ParseURL = 1;
-    rec.ColorScheme = 0;
-    struct Kind { uint8_t bbs; int32_t esc, reply; };
-    const Kind k = hostType == htMaple ? Kind{0, 0, 0}
-                 : hostType == htFirebird ? Kind{1, 1, 1} : Kind{2, 1, 1};
-    rec.BBSType = k.bbs;
-    rec.EscKey = k.esc;
-    rec.ReplyKey = k.reply;
+    // A board keeps its terminal type and ring.
+    ApplySitePreset(rec, TSiteKind::Board, pfAllPresetFields & ~(pfTermType | pfRingType));
+    rec.BBSType = static_cast<uint8_t>(hostType == htMaple ? 0 : hostType == htFirebird ? 1 : 2);
+    rec.EscKey = BoardKeyPreset(rec.BBSType);
+    rec.ReplyKey = BoardKeyPreset(rec.BBSType);
 }
 
 int HostTypeOf(const TSiteRecord& rec, int unchanged) {

@@ -2,11 +2,15 @@
 #include "app/model/quicksite.h"
 
 #include "app/model/global.h"
+#include "app/model/sitepreset.h"
 #include "platform/codepage.h"
 
 namespace norva {
 
 namespace {
+// Quick connect opens a Unix host one row taller than the preset's screen.
+constexpr int32_t kQuickUnixRows = 25;
+
 std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, PairSafeLength(s, n))); }
 }  // namespace
 
@@ -21,25 +25,19 @@ void InitQuickSite(TSiteRecord& site, int hostType) {
 }
 
 int ApplyQuickPresets(TSiteRecord& site, int hostType) {
-    const bool unix = hostType == qhUnix;
-    site.IsBBS = unix ? 0 : 1;
-    site.NoScrollBar = unix ? 0 : 1;
-    site.BackRows = unix ? 512 : 0;
-    site.KeyMode = unix ? 0 : 1;
-    site.ColorScheme = unix ? 1 : 0;
-    site.Cols = 80;
-    site.Rows = unix ? 25 : 24;
-    site.AutoWrap = unix ? 1 : 0;
-    site.ParseURL = 1;
-    site.TermType = "vt100";
-    if (hostType == qhMaple || hostType == qhFirebird) {
-        const int k = hostType == qhMaple ? 0 : 1;
-        site.BBSType = static_cast<uint8_t>(k);
-        site.EscKey = k;
-        site.ReplyKey = k;
+    if (hostType == qhUnix) {
+        ApplySitePreset(site, TSiteKind::Unix, pfAllPresetFields);
+        site.Rows = kQuickUnixRows;
+        return 1;
     }
-    if (unix) site.RingType = 0;
-    return unix ? 1 : 0;
+    // A board keeps its ring.
+    ApplySitePreset(site, TSiteKind::Board, pfAllPresetFields & ~pfRingType);
+    if (hostType == qhMaple || hostType == qhFirebird) {
+        site.BBSType = static_cast<uint8_t>(hostType == qhMaple ? 0 : 1);
+        site.EscKey = BoardKeyPreset(site.BBSType);
+        site.ReplyKey = BoardKeyPreset(site.BBSType);
+    }
+    return 0;
 }
 
 void BuildQuickSite(TSiteRecord& site, const QuickFields& f) {

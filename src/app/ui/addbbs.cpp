@@ -15,6 +15,7 @@
 
 #include "app/model/fieldtext.h"
 #include "app/model/global.h"
+#include "app/model/sitepreset.h"
 #include "platform/codepage.h"
 #include "platform/fonts/fontalias.h"
 #include "platform/qcodepage.h"
@@ -373,27 +374,22 @@ QString TAddBBSForm::CheckFields(int* page, QWidget** field) const {
 }
 
 void TAddBBSForm::chkISBBSClick() {
-    if (ui_->chkISBBS->isChecked()) {
-        ui_->chkScrollBar->setChecked(false);
-        ui_->chkScrollBar->setEnabled(false);
-        chkScrollBarClick();
-        ui_->chkAutoWrap->setChecked(false);
-        ui_->chkParseURL->setChecked(true);
-        ui_->edRows->setValue(24);
-        ui_->edCols->setValue(80);
-        ui_->cbRingScheme->setCurrentIndex(1);
-        ui_->cbFunKey->setCurrentIndex(1);
-        ui_->cbColorScheme->setCurrentIndex(0);
-    } else {
-        ui_->chkScrollBar->setChecked(true);
-        ui_->chkScrollBar->setEnabled(true);
-        chkScrollBarClick();
-        ui_->chkAutoWrap->setChecked(true);
-        ui_->cbRingScheme->setCurrentIndex(0);
-        ui_->cbFunKey->setCurrentIndex(0);
-        ui_->cbColorScheme->setCurrentIndex(1);
+    const bool board = ui_->chkISBBS->isChecked();
+    const TSitePreset& p = SitePreset(board ? TSiteKind::Board : TSiteKind::Unix);
+    ui_->chkScrollBar->setChecked(!p.NoScrollBar);
+    ui_->chkScrollBar->setEnabled(!p.NoScrollBar);
+    chkScrollBarClick();
+    ui_->chkAutoWrap->setChecked(p.AutoWrap);
+    if (board) {
+        // Links and the screen size stay as the user set them on a host turned Unix.
+        ui_->chkParseURL->setChecked(p.ParseURL);
+        ui_->edRows->setValue(p.Rows);
+        ui_->edCols->setValue(p.Cols);
     }
-    ui_->edTermType->setText(QStringLiteral("vt100"));
+    ui_->cbRingScheme->setCurrentIndex(p.RingType);
+    ui_->cbFunKey->setCurrentIndex(p.KeyMode);
+    ui_->cbColorScheme->setCurrentIndex(p.ColorScheme);
+    ui_->edTermType->setText(QString::fromLatin1(p.TermType));
     // The sample follows the scheme the preset chose.
     if (int s = ui_->cbColorScheme->currentIndex(); s >= 0 && s < kPaletteCount)
         d_->foreColor = Palettes[s][7];
@@ -403,15 +399,14 @@ void TAddBBSForm::chkISBBSClick() {
 void TAddBBSForm::chkScrollBarClick() {
     bool on = ui_->chkScrollBar->isChecked();
     ui_->edBackRow->setEnabled(on);
-    ui_->edBackRow->setValue(on ? 512 : 0);
+    ui_->edBackRow->setValue(on ? kScrollBackRows : 0);
 }
 
 void TAddBBSForm::BBSTypeClick() {
     int kind = d_->bbsType->checkedId();
     if (kind < 0) return;
-    int key = kind == 0 ? 0 : 1;
-    ui_->cbReplyKey->setCurrentIndex(key);
-    ui_->cbESCKey->setCurrentIndex(key);
+    ui_->cbReplyKey->setCurrentIndex(BoardKeyPreset(kind));
+    ui_->cbESCKey->setCurrentIndex(BoardKeyPreset(kind));
 }
 
 void TAddBBSForm::cbFunKeyChange() {
