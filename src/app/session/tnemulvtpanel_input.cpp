@@ -136,7 +136,7 @@ void TTnEmulVTPanel::OpenUrl(const std::string& url, QWidget* parent) {
     {
         TUrlForm form(parent);
         form.edUrl->setText(QString::fromStdString(url));
-        const int result = d.ExecDialog ? d.ExecDialog(&form) : form.exec();
+        const int result = RunDialog(d, form);
         if (result != TUrlForm::kGo) return;
         target = form.edUrl->text().trimmed();
         newBrowser = form.OpenInNewBrowser;

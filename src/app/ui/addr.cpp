@@ -248,7 +248,7 @@ bool TAddrForm::EditSite(TSiteRecord& rec, int page) {
     if (PrepareSiteDialog) PrepareSiteDialog(dlg);
     dlg.SetSite(rec);
     dlg.PageControl1()->setCurrentIndex(page);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (RunDialog(desktop_, dlg) != QDialog::Accepted) return false;
     dlg.GetSite(rec);
     dlg.chkISBBSClick();
     return true;
@@ -412,8 +412,7 @@ bool ExecuteAddrBook(QWidget* parent, TSiteRecord& current, Desktop& desktop,
     TAddrForm form(parent, desktop);
     form.PrepareSiteDialog = std::move(prepare);
     if (!current.Name.empty()) form.SelectSiteByName(current.Name.view());
-    const int result = desktop.ExecDialog ? desktop.ExecDialog(&form) : form.exec();
-    if (result != QDialog::Accepted) return false;
+    if (RunDialog(desktop, form) != QDialog::Accepted) return false;
     form.SaveBook();
     current = form.CurrentSite();
     return true;

@@ -158,6 +158,10 @@ bool StartProgramOrSay(const Desktop& d, QWidget* parent, const QString& program
     return false;
 }
 
+int RunDialog(Desktop& desktop, QDialog& dialog) {
+    return desktop.ExecDialog ? desktop.ExecDialog(&dialog) : dialog.exec();
+}
+
 Desktop& TheDesktop() {
     static Desktop desktop = RealDesktop();
     return desktop;

@@ -56,6 +56,10 @@ struct Desktop {
 bool OpenUrlOrSay(const Desktop& d, QWidget* parent, const QUrl& url);
 bool StartProgramOrSay(const Desktop& d, QWidget* parent, const QString& program, const QStringList& args);
 
+// Runs dialog modally through desktop's ExecDialog (its own exec() when the seam has none),
+// so tests can answer it; returns the result code.
+int RunDialog(Desktop& desktop, QDialog& dialog);
+
 // The real desktop: Qt's boxes and dialogs, QDesktopServices, QProcess::startDetached,
 // QApplication::beep, std::this_thread::sleep_for, the steady clock.
 Desktop RealDesktop();

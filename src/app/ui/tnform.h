@@ -63,6 +63,8 @@ public:
     // args: the command line after the program name (the first one is the start target).
     explicit TTelnetForm(QStringList args = {}, Desktop& desktop = TheDesktop(), QWidget* parent = nullptr);
     ~TTelnetForm() override;
+    // The desktop this window and the dialogs it opens reach.
+    Desktop& GetDesktop() const { return desktop_; }
 
     // --- fields, in their order (SettingsLoaded, CurrentSite and the sound files are the
     // settings seam's) ----------------------------------------------------------------

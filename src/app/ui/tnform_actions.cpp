@@ -163,7 +163,7 @@ void TTelnetForm::acSetCurHostExecute() {
     // Only a closed session may change where and how it connects.
     if (panel->GetSessionState() != 7) dlg.LockConnectionFields();
     dlg.PageControl1()->setCurrentIndex(TAddBBSForm::PageHost);
-    if (dlg.exec() != QDialog::Accepted || !panel) return;
+    if (RunDialog(desktop_, dlg) != QDialog::Accepted || !panel) return;
     dlg.GetSite(CurrentSite);
     StoreCurrentSite();
     const bool adjust = ui_->acAutoAdjust->isChecked();

@@ -25,16 +25,11 @@ namespace norva::dialogs {
 namespace {
 
 void ReportSaveFailure(TTelnetForm& form, const std::string& why) {
-    if (TheDesktop().ShowError)
-        TheDesktop().ShowError(&form, QStringLiteral("NORVA"),
+    if (form.GetDesktop().ShowError)
+        form.GetDesktop().ShowError(&form, QStringLiteral("NORVA"),
                                QStringLiteral("設定檔無法寫入：%1").arg(QString::fromStdString(why)));
 }
 
-// Modal dialogs run through the desktop seam, so tests can answer them.
-int Exec(QDialog& dialog) {
-    Desktop& d = TheDesktop();
-    return d.ExecDialog ? d.ExecDialog(&dialog) : dialog.exec();
-}
 
 bool Save(TTelnetForm& form) {
     std::string why;
@@ -48,13 +43,13 @@ bool Save(TTelnetForm& form) {
 void QuickConnect(TTelnetForm& form) {
     auto* qc = form.findChild<TQuickConnectForm*>(QStringLiteral("QuickConnectForm"));
     if (!qc) {
-        qc = new TQuickConnectForm(&form);
+        qc = new TQuickConnectForm(&form, form.GetDesktop());
         qc->setObjectName(QStringLiteral("QuickConnectForm"));
         qc->BookNotice = [&form](const QString& text) {
-            if (TheDesktop().ShowError) TheDesktop().ShowError(&form, QStringLiteral("NORVA"), text);
+            if (form.GetDesktop().ShowError) form.GetDesktop().ShowError(&form, QStringLiteral("NORVA"), text);
         };
     }
-    if (Exec(*qc) != QDialog::Accepted) return;
+    if (RunDialog(form.GetDesktop(), *qc) != QDialog::Accepted) return;
     form.CurrentSite = qc->Site;
     form.ConnectSite();
 }
@@ -62,16 +57,16 @@ void QuickConnect(TTelnetForm& form) {
 void SocksProxy(TTelnetForm& form) {
     TTnEmulVTPanel* panel = form.GetCurrentPanel();
     if (!panel) return;
-    TProxyForm dlg(panel->Site.ProxySlot, &form);
-    Exec(dlg);
+    TProxyForm dlg(panel->Site.ProxySlot, &form, form.GetDesktop());
+    RunDialog(form.GetDesktop(), dlg);
 }
 
 void SetupAnsiColor(TTelnetForm& form) {
     TTnEmulVTPanel* panel = form.GetCurrentPanel();
     if (!panel) return;
-    Tansischemeform dlg(&form);
+    Tansischemeform dlg(&form, form.GetDesktop());
     dlg.LoadSchemes(form.CurrentSite.ColorScheme);
-    if (Exec(dlg) != QDialog::Accepted) return;
+    if (RunDialog(form.GetDesktop(), dlg) != QDialog::Accepted) return;
     dlg.ApplyToPalettes();
     // The current terminal takes its site's scheme at once; others at their next start.
     int scheme = form.CurrentSite.ColorScheme;
@@ -83,26 +78,26 @@ void SetupAnsiColor(TTelnetForm& form) {
 }
 
 void SetupRing(TTelnetForm& form) {
-    TRingForm dlg(&form);
+    TRingForm dlg(&form, form.GetDesktop());
     dlg.btnSelFile1()->setText(QString::fromStdString(form.WaveFile1));
     dlg.btnSelFile2()->setText(QString::fromStdString(form.WaveFile2));
     dlg.btnSelFile3()->setText(QString::fromStdString(form.MsgFile));
-    if (Exec(dlg) != QDialog::Accepted) return;
+    if (RunDialog(form.GetDesktop(), dlg) != QDialog::Accepted) return;
     form.WaveFile1 = dlg.btnSelFile1()->text().toStdString();
     form.WaveFile2 = dlg.btnSelFile2()->text().toStdString();
     form.MsgFile = dlg.btnSelFile3()->text().toStdString();
 }
 
 void ExecPath(TTelnetForm& form) {
-    TToolsPathForm dlg(&form);
+    TToolsPathForm dlg(&form, form.GetDesktop());
     dlg.btnSelFile()->setText(QString::fromStdString(FtpApp));
-    if (Exec(dlg) == QDialog::Accepted) FtpApp = dlg.btnSelFile()->text().toStdString();
+    if (RunDialog(form.GetDesktop(), dlg) == QDialog::Accepted) FtpApp = dlg.btnSelFile()->text().toStdString();
 }
 
 void OptSet(TTelnetForm& form) {
-    TOptSetForm dlg(&form);
+    TOptSetForm dlg(&form, form.GetDesktop());
     dlg.SetOptions(CurrentOptions());
-    if (Exec(dlg) != QDialog::Accepted) return;
+    if (RunDialog(form.GetDesktop(), dlg) != QDialog::Accepted) return;
     OptionHooks h;
     h.SetAutoAwayTimer = [&form](bool on) { form.SetIdleTimerEnabled(on); };
     h.StartIdleWatch = [&form] { form.StartIdleWatch(); };
@@ -123,22 +118,22 @@ void OptSet(TTelnetForm& form) {
 
 void About(TTelnetForm& form) {
     TAboutForm dlg(&form);
-    Exec(dlg);
+    RunDialog(form.GetDesktop(), dlg);
 }
 
 void Script(TTelnetForm& form) {
-    TScriptForm dlg(&form);
+    TScriptForm dlg(&form, form.GetDesktop());
     QPointer<TTnEmulVTPanel> panel = form.GetCurrentPanel();
     dlg.SendMacro = [panel](const std::string& macro) {
         if (panel) panel->SendMacro(macro);
     };
     dlg.SaveSettings = [&form] { return Save(form); };
-    Exec(dlg);
+    RunDialog(form.GetDesktop(), dlg);
     form.BuildUserKeyBar();
 }
 
 void InputWnd(TTelnetForm& form) {
-    auto* memo = new TMemoForm;
+    auto* memo = new TMemoForm(form.GetDesktop());
     QPointer<TTelnetForm> owner(&form);
     memo->TabCodePage = [owner] {
         TTnEmulVTPanel* panel = owner ? owner->GetCurrentPanel() : nullptr;
@@ -159,9 +154,9 @@ void InputWnd(TTelnetForm& form) {
 void MsgLog(TTelnetForm& form) {
     TTnEmulVTPanel* panel = form.GetCurrentPanel();
     if (!panel || !panel->Site.IsBBS) return;
-    TMsgLogForm dlg(&form);
+    TMsgLogForm dlg(&form, form.GetDesktop());
     dlg.ShowLog(panel->GetMsgList());
-    Exec(dlg);
+    RunDialog(form.GetDesktop(), dlg);
 }
 
 }  // namespace norva::dialogs
