@@ -5,6 +5,7 @@
 #include "app/model/siterecord.h"
 #include "app/ui/desktop.h"
 #include "common/qtwait.h"
+#include "common/sitemaker.h"
 
 #include <QDialog>
 #include <QProcess>
@@ -53,20 +54,9 @@ struct RecordingDesktop {
 
 // A board site at 127.0.0.1:port.
 inline norva::TSiteRecord BoardSite(int port, uint8_t bbsType = 0) {
-    norva::TSiteRecord r;
-    r.NodeKind = 2;
-    r.Host = "127.0.0.1";
-    r.Port = std::to_string(port);
-    r.Name = "Test board";
-    r.IsBBS = 1;
+    norva::TSiteRecord r = testsite::Board("Test board", "127.0.0.1", std::to_string(port));
     r.BBSType = bbsType;
-    r.KeyMode = 1;
-    r.Cols = 80;
-    r.Rows = 24;
     r.NoScrollBar = 1;
-    r.FontSize = 12;
-    r.Charset = 136;
-    r.TermType = "vt100";
     return r;
 }
 

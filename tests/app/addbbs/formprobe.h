@@ -3,6 +3,7 @@
 
 #include "app/model/global.h"
 #include "app/model/siterecord.h"
+#include "common/sitemaker.h"
 #include "app/ui/addbbs.h"
 #include "platform/qcodepage.h"
 
@@ -95,12 +96,9 @@ inline std::string Big5(const char* utf8) { return UnicodeToBig5(QString::fromUt
 
 // A site as the book might hold it: every byte 0xEE first, then the fields.
 inline TSiteRecord BaseSite() {
-    TSiteRecord r;
-    r.FromBytes(std::string(TSiteRecord::kSize, '\xEE'));
-    r.NodeKind = 2;
-    r.Host = "ptt.cc";
-    r.Port = "23";
-    r.Name = Big5("批踢踢實業坊");
+    TSiteRecord fill;
+    fill.FromBytes(std::string(TSiteRecord::kSize, '\xEE'));
+    TSiteRecord r = testsite::Site(Big5("批踢踢實業坊"), "ptt.cc", "23", fill);
     r.BeforeLoginCmd = "";
     r.KeyMode = 1;
     r.Cols = 80;

@@ -26,17 +26,14 @@
 #include "app/model/global.h"
 #include "app/ui/addbbs.h"
 #include "app/ui/addr.h"
+#include "common/sitemaker.h"
 #include "platform/qcodepage.h"
 
 namespace norva::test {
 namespace {
 
 TSiteRecord Site(std::string_view name) {
-    TSiteRecord r;
-    r.NodeKind = 2;
-    r.Name = name;
-    r.Host = "bbs.example.org";
-    r.Port = "23";
+    TSiteRecord r = testsite::Site(name);
     r.IsBBS = 1;
     return r;
 }

@@ -14,6 +14,8 @@
 #include "app/model/book.h"
 #include "app/model/encryp.h"
 #include "app/model/global.h"
+#include "common/hex.h"
+#include "common/sitemaker.h"
 
 namespace norva::test {
 
@@ -33,12 +35,7 @@ protected:
 };
 
 inline TSiteRecord Site(std::string_view name, std::string_view host = "bbs.example.org") {
-    TSiteRecord r;
-    r.NodeKind = 2;
-    r.Name = name;
-    r.Host = host;
-    r.Port = "23";
-    return r;
+    return testsite::Site(name, host);
 }
 
 inline TBookNode* AddFolder(TAddressBook& b, TBookNode* parent, std::string_view caption) {
@@ -70,14 +67,6 @@ inline bool HaveOlefile() {
     return QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) == 0;
 }
 
-inline std::string Hex(std::string_view s) {
-    static const char* d = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : s) {
-        out += d[c >> 4];
-        out += d[c & 15];
-    }
-    return out;
-}
+using testhex::Hex;
 
 }  // namespace norva::test

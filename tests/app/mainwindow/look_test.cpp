@@ -22,6 +22,7 @@
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/tnform.h"
 #include "common/qtwait.h"
+#include "common/sitemaker.h"
 #include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "term/tnemulvt.h"
@@ -57,12 +58,9 @@ std::string BoardScreen() {
 }
 
 TSiteRecord Site(const std::string& name, quint16 port, bool bbs) {
-    TSiteRecord rec;
-    InitSiteRecord(rec);
-    rec.NodeKind = 2;
-    rec.Name = name;
-    rec.Host = "127.0.0.1";
-    rec.Port = std::to_string(port);
+    TSiteRecord defaults;
+    InitSiteRecord(defaults);
+    TSiteRecord rec = testsite::Site(name, "127.0.0.1", std::to_string(port), defaults);
     rec.IsBBS = bbs;
     if (!bbs) {
         rec.NoScrollBar = 0;

@@ -2,6 +2,8 @@
 // proxy proxies, SSH, fonts and line heights.
 #include "app/model/siteapply.h"
 
+#include "common/sitemaker.h"
+
 #include <gtest/gtest.h>
 
 using namespace norva;
@@ -28,19 +30,8 @@ struct Env {
 };
 
 TSiteRecord Board() {
-    TSiteRecord r;
-    r.NodeKind = 2;
-    r.Host = "bbs.test";
-    r.Port = "2323";
-    r.Name = "Board";
-    r.IsBBS = 1;
-    r.KeyMode = 1;
-    r.Cols = 80;
-    r.Rows = 24;
-    r.FontSize = 12;
+    TSiteRecord r = testsite::Board("Board", "bbs.test", "2323");
     r.FontName = "Installed";
-    r.Charset = 136;
-    r.TermType = "vt100";
     r.CaretType = 1;
     return r;
 }

@@ -21,6 +21,7 @@
 #include "app/model/settings.h"
 #include "app/ui/addbbs.h"
 #include "app/ui/addr.h"
+#include "common/hex.h"
 #include "common/paneltest.h"
 #include "fixture.h"
 #include "platform/qcodepage.h"
@@ -48,7 +49,7 @@ std::string CheckIni(const std::vector<std::string>& wants) {
     return Shell(cmd);
 }
 
-std::string Hex(const std::string& s) { return QByteArray::fromStdString(s).toHex().toStdString(); }
+using testhex::Hex;
 
 void WriteBoardBook(const std::string& name) {
     TAddressBook book;
