@@ -13,10 +13,10 @@
 #include <initializer_list>
 #include <optional>
 
-#include "app/model/fieldtext.h"
 #include "app/model/global.h"
 #include "app/model/sitepreset.h"
 #include "platform/codepage.h"
+#include "platform/fieldtext.h"
 #include "platform/fonts/fontalias.h"
 #include "platform/qcodepage.h"
 #include "shared/qtbinding.h"

@@ -8,10 +8,10 @@
 #include <QMouseEvent>
 #include <QShowEvent>
 
-#include "app/model/fieldtext.h"
 #include "app/model/global.h"
 #include "app/ui/addbbs.h"
 #include "app/ui/addrmodel.h"
+#include "platform/fieldtext.h"
 #include "platform/fonts/fontalias.h"
 #include "platform/qcodepage.h"
 #include "shared/qtbinding.h"

@@ -20,12 +20,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/model/fieldtext.h"
 #include "app/model/timetext.h"
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/desktop.h"
 #include "app/ui/frmthread.h"
 #include "app/ui/shape.h"
+#include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "shared/archive.h"

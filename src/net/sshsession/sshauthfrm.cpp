@@ -3,11 +3,14 @@
 
 #include "ui_sshauthfrm.h"
 
+#include "net/sshsession/sshhost.h"
+#include "platform/fieldtext.h"
 #include "platform/fonts/fontalias.h"
 #include "platform/qcodepage.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QStyle>
 
 namespace norva {
@@ -19,14 +22,40 @@ TSSHAuthForm::TSSHAuthForm(QWidget* parent) : QDialog(parent), ui_(new Ui::TSSHA
     setFont(DialogFont());
     setFixedSize(263, 146);
     ui_->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(16, 16));
-    connect(ui_->OKBtn, &QPushButton::clicked, this, [this] { done(1); });
+    connect(ui_->OKBtn, &QPushButton::clicked, this, [this] { TryOk(); });
     connect(ui_->CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
     for (QWidget* w : {static_cast<QWidget*>(ui_->edUser), static_cast<QWidget*>(ui_->edPass),
                        static_cast<QWidget*>(ui_->OKBtn), static_cast<QWidget*>(ui_->CancelBtn)})
         w->installEventFilter(this);
 }
 
-TSSHAuthForm::~TSSHAuthForm() = default;
+TSSHAuthForm::~TSSHAuthForm() { WipeString(passwordBytes_); }
+
+void TSSHAuthForm::WipePassword() {
+    ui_->edPass->clear();
+    WipeString(passwordBytes_);
+}
+
+void TSSHAuthForm::TryOk() {
+    QString why;
+    std::optional<std::string> user =
+        FieldBytes(FieldName(ui_->Label1->text()), ui_->edUser->text(), CodePage::Big5, &why);
+    std::optional<std::string> pass;
+    if (user) pass = FieldBytes(FieldName(ui_->Label2->text()), ui_->edPass->text(), CodePage::Big5, &why, true);
+    if (!pass) {
+        // The box is window-modal and opened, not run: no loop nests inside the dialog's.
+        QLineEdit* field = user ? ui_->edPass : ui_->edUser;
+        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), why, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QDialog::finished, field, [field] { field->setFocus(); });
+        box->open();
+        return;
+    }
+    userBytes_ = std::move(*user);
+    WipeString(passwordBytes_);
+    passwordBytes_ = std::move(*pass);
+    done(1);
+}
 
 QLabel* TSSHAuthForm::lblsite() const { return ui_->lblsite; }
 QLineEdit* TSSHAuthForm::edUser() const { return ui_->edUser; }
@@ -57,7 +86,7 @@ bool TSSHAuthForm::eventFilter(QObject* watched, QEvent* event) {
 bool TSSHAuthForm::FormKeyPress(QKeyEvent* key) {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     if (focusWidget() == ui_->edPass)
-        done(1);
+        TryOk();
     else
         focusNextChild();
     return true;
@@ -85,10 +114,10 @@ bool PromptSSHCredentials(const std::string& host, std::string& user, std::strin
     form.SetFocusPassword(focusPassword);
     const bool ok = form.exec() == 1;
     if (ok) {
-        user = FromUnicode(form.edUser()->text(), CodePage::Big5);
-        password = FromUnicode(form.edPass()->text(), CodePage::Big5);
+        user = form.UserBytes();
+        password = form.PasswordBytes();
     }
-    form.edPass()->clear();
+    form.WipePassword();
     return ok;
 }
 

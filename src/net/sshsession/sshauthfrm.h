@@ -15,8 +15,10 @@ namespace Ui { class TSSHAuthForm; }
 namespace norva {
 
 // The modal "SSH Authentication" dialog. Result 1 is OK, 2 Cancel (also Escape).
-// Enter moves to the next control, and on edPass closes the dialog as OK; Down and Up
-// move to the next and previous control. No button is a default button.
+// Enter moves to the next control, and on edPass is OK; Down and Up move to the next and
+// previous control. No button is a default button. OK closes the dialog only when Big5
+// holds what both fields hold: otherwise a box names the field (a password's characters
+// are never shown) and the dialog stays open on it, so nothing typed goes out changed.
 class TSSHAuthForm : public QDialog {
     Q_OBJECT
 public:
@@ -32,6 +34,12 @@ public:
     // Focus edPass when focusPassword, else edUser (applied when shown).
     void SetFocusPassword(bool focusPassword);
 
+    // What was typed, as Big5 bytes, once the dialog closed as OK.
+    const std::string& UserBytes() const { return userBytes_; }
+    const std::string& PasswordBytes() const { return passwordBytes_; }
+    // Clears the typed password from the field and from PasswordBytes.
+    void WipePassword();
+
     void reject() override;
 
 protected:
@@ -41,13 +49,15 @@ protected:
 private:
     bool FormKeyPress(QKeyEvent* key);
     bool FormKeyDown(QKeyEvent* key);
+    void TryOk();
 
     std::unique_ptr<Ui::TSSHAuthForm> ui_;
     bool focusPassword_ = false;
+    std::string userBytes_, passwordBytes_;
 };
 
 // Shows the dialog for host with user and password filled in (bytes in CP950); on
-// OK stores what was typed back into them and returns true. Nothing is stored on
+// OK stores what was typed (whole, in CP950) back into them and returns true. Nothing is stored on
 // cancel. The typed password is wiped from the dialog before it is freed.
 bool PromptSSHCredentials(const std::string& host, std::string& user, std::string& password,
                           bool focusPassword);

@@ -132,12 +132,12 @@ void TSSHWSocket::AskCredentials(const std::string& host, const std::string& use
         const bool ok = result == 1;
         std::string u, p;
         if (ok) {
-            u = FromUnicode(form->edUser()->text(), CodePage::Big5);
-            p = FromUnicode(form->edPass()->text(), CodePage::Big5);
+            u = form->UserBytes();
+            p = form->PasswordBytes();
             UserName = u;
             Password = p;
         }
-        form->edPass()->clear();
+        form->WipePassword();
         client_->AnswerCredentials(ok, u, p);
         WipeString(p);
     });

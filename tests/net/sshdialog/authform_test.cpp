@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +77,62 @@ TEST(AuthForm, KeysMoveFocusOrClose) {
     }
 }
 
+// The refusal box the form shows, once it is up.
+QMessageBox* RefusalBox(TSSHAuthForm& form) {
+    QMessageBox* box = nullptr;
+    QTest::qWaitFor([&] {
+        box = form.findChild<QMessageBox*>();
+        return box && box->isVisible();
+    }, 10000);
+    return box && box->isVisible() ? box : nullptr;
+}
+
+// Closes the refusal box and waits until it is gone.
+void CloseBox(QMessageBox* box) {
+    QPointer<QMessageBox> gone(box);
+    box->accept();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
+}
+
+TEST(AuthForm, OkRefusesTextBig5CannotHoldNamingTheField) {
+    struct Case {
+        const char* name;
+        QString user, pass;
+        bool byEnter;
+        const char* named;    // the field the refusal names
+        const char* shown;    // the characters it lists ("" for a password: none shown)
+        const char* focused;  // where the dialog waits after the box
+    };
+    const Case cases[] = {
+        {"password_by_button", "guest", QStringLiteral("pässwörd"), false, "「密碼」", "", "edPass"},
+        {"password_by_enter", "guest", QStringLiteral("pässwörd"), true, "「密碼」", "", "edPass"},
+        {"user_name", QStringLiteral("jörg"), QStringLiteral("pässwörd"), false, "「帳號」", "「ö」", "edUser"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownForm s(true);
+        s.form.edUser()->setText(c.user);
+        s.form.edPass()->setText(c.pass);
+        if (c.byEnter)
+            QTest::keyClick(s.form.edPass(), Qt::Key_Return);
+        else
+            s.form.OKBtn()->click();
+        QMessageBox* box = RefusalBox(s.form);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(s.form.isVisible());
+        EXPECT_NE(s.form.result(), 1);
+        const QString text = box->text();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.named))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Big5"))) << text.toStdString();
+        if (*c.shown) EXPECT_TRUE(text.contains(QString::fromUtf8(c.shown))) << text.toStdString();
+        else EXPECT_FALSE(text.contains(u'ä') || text.contains(u'ö')) << text.toStdString();
+        CloseBox(box);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.form.focusWidget() && s.form.focusWidget()->objectName() == c.focused; }, 10000));
+        EXPECT_TRUE(s.form.isVisible());
+        EXPECT_TRUE(s.form.UserBytes().empty() && s.form.PasswordBytes().empty());
+    }
+}
+
 // Runs the real prompt, typing into it with `drive` once it is up.
 bool RunPrompt(std::string& user, std::string& pass, bool focusPassword,
                std::function<void(TSSHAuthForm&)> drive, QString* site = nullptr) {
@@ -111,6 +169,33 @@ TEST(AuthForm, PromptStoresOnOkOnly) {
     }));
     EXPECT_EQ(user, "\xA4\xA4\xA4\xE5");
     EXPECT_EQ(pass, "n3w");
+}
+
+TEST(AuthForm, PromptSendsNothingChangedAfterARefusal) {
+    std::string user = "guest", pass = "old";
+    ASSERT_TRUE(RunPrompt(user, pass, true, [](TSSHAuthForm& f) {
+        f.edPass()->setText(QStringLiteral("pässwörd"));
+        QTest::keyClick(f.edPass(), Qt::Key_Return);
+        QMessageBox* box = RefusalBox(f);
+        ASSERT_NE(box, nullptr);
+        CloseBox(box);
+        f.edPass()->setText(QStringLiteral("密碼ok"));
+        f.OKBtn()->click();
+    }));
+    EXPECT_EQ(user, "guest");
+    EXPECT_EQ(pass, "\xB1\x4B\xBD\x58ok");
+
+    // Cancelled after a refusal: nothing is stored.
+    EXPECT_FALSE(RunPrompt(user, pass, false, [](TSSHAuthForm& f) {
+        f.edUser()->setText(QStringLiteral("jörg"));
+        f.OKBtn()->click();
+        QMessageBox* box = RefusalBox(f);
+        ASSERT_NE(box, nullptr);
+        CloseBox(box);
+        f.CancelBtn()->click();
+    }));
+    EXPECT_EQ(user, "guest");
+    EXPECT_EQ(pass, "\xB1\x4B\xBD\x58ok");
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <QFile>
 
 #include "app/model/cliptext.h"
-#include "app/model/fieldtext.h"
 #include "app/model/global.h"
 #include "app/ui/fontchoice.h"
+#include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 
 namespace norva {

@@ -5,9 +5,9 @@
 
 #include <QRegularExpressionValidator>
 
-#include "app/model/fieldtext.h"
 #include "app/model/global.h"
 #include "app/ui/spinedit.h"
+#include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 
 namespace norva {

@@ -8,10 +8,10 @@
 #include <QMouseEvent>
 
 #include "app/model/book.h"
-#include "app/model/fieldtext.h"
 #include "app/model/global.h"
 #include "app/model/quicksite.h"
 #include "app/ui/fontchoice.h"
+#include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 #include "shared/qtbinding.h"
 

@@ -7,9 +7,9 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "app/model/fieldtext.h"
 #include "app/model/userkeys.h"
 #include "app/ui/dialogs/filebutton.h"
+#include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 
 namespace norva {

@@ -6,7 +6,7 @@
 #include <QAction>
 #include <QLabel>
 
-#include "app/model/fieldtext.h"
+#include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 
 namespace norva {

@@ -1,5 +1,4 @@
-// Terminal application model: text the user typed into a field, in the code page it is
-// stored or sent in.
+// Platform: text the user typed into a field, in the code page it is stored or sent in.
 //
 // One rule for every field: its text goes out only whole, through the strict encoder. A
 // field whose code page lacks one of its characters is refused, with one message that

@@ -1,5 +1,5 @@
-// Terminal application model: typed text in its code page, and the one refusal form.
-#include "app/model/fieldtext.h"
+// Platform: typed text in its code page, and the one refusal form.
+#include "platform/fieldtext.h"
 
 #include <QStringList>
 
