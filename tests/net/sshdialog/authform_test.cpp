@@ -80,11 +80,11 @@ TEST(AuthForm, KeysMoveFocusOrClose) {
 // The refusal box the form shows, once it is up.
 QMessageBox* RefusalBox(TSSHAuthForm& form) {
     QMessageBox* box = nullptr;
-    QTest::qWaitFor([&] {
+    const bool up = QTest::qWaitFor([&] {
         box = form.findChild<QMessageBox*>();
         return box && box->isVisible();
     }, 10000);
-    return box && box->isVisible() ? box : nullptr;
+    return up ? box : nullptr;
 }
 
 // Closes the refusal box and waits until it is gone.
