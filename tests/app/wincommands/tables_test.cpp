@@ -306,11 +306,11 @@ TEST_F(Window, BarsComeBackInTheirDockAndRow) {
 
 TEST_F(Window, SiteDialogsOpenTheColourSchemeAndSoundDialogsFromTheTabAndTheBook) {
     Show();
-    // The address book runs as the user sees it; the two dialogs behind the buttons are
-    // recorded and cancelled.
+    // The address book and the site dialog run as the user sees them; the two dialogs
+    // behind the buttons are recorded and cancelled.
     std::vector<std::string> opened;
     norva::TheDesktop().ExecDialog = [&](QDialog* d) {
-        if (qobject_cast<TAddrForm*>(d)) return d->exec();
+        if (qobject_cast<TAddrForm*>(d) || qobject_cast<TAddBBSForm*>(d)) return d->exec();
         opened.push_back(d->metaObject()->className());
         return int(QDialog::Rejected);
     };
