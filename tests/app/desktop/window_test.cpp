@@ -18,6 +18,7 @@
 #include "app/captureboard/boardsession.h"
 #include "app/model/settings.h"
 #include "app/ui/tnform.h"
+#include "common/shell.h"
 #include "desktopkit.h"
 #include "platform/language.h"
 
@@ -66,13 +67,7 @@ std::string CheckIni(const std::vector<std::string>& wants) {
     std::string cmd = "/usr/bin/python3 " NORVA_SOURCE_DIR "/tests/app/settings/check_ini.py '" + ProgramFolder() +
                       "norva.ini'";
     for (const std::string& w : wants) cmd += " '" + w + "'";
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
+    return testshell::Output(cmd);
 }
 
 }  // namespace

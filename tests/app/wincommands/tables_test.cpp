@@ -23,6 +23,7 @@
 #include "app/ui/addr.h"
 #include "common/hex.h"
 #include "common/paneltest.h"
+#include "common/shell.h"
 #include "fixture.h"
 #include "platform/qcodepage.h"
 #include "term/tnemulvt.h"
@@ -32,15 +33,7 @@ using wintest::Window;
 
 namespace {
 
-std::string Shell(const std::string& cmd) {
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
+std::string Shell(const std::string& cmd) { return testshell::Output(cmd); }
 
 std::string CheckIni(const std::vector<std::string>& wants) {
     std::string cmd = "/usr/bin/python3 " NORVA_SOURCE_DIR "/tests/app/settings/check_ini.py '" +
