@@ -80,7 +80,7 @@ DigestDialogs WithDefaults(DigestDialogs d) {
         };
     if (!d.ShowError)
         d.ShowError = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, "Zendrix", text); };
-    if (!d.OpenUrl) d.OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    if (!d.OpenUrl) d.OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (!d.Beep) d.Beep = [] { QApplication::beep(); };
     return d;
 }
@@ -287,7 +287,11 @@ void TDigestForm::ShowFocusedPost() {
 
 void TDigestForm::OpenStatusFile() {
     if (!StatusText().startsWith(kFilePrefix)) return;
-    if (auto path = ArchiveFile(folder_, statusFile_)) dialogs_.OpenUrl(QUrl::fromLocalFile(QString::fromStdString(*path)));
+    auto path = ArchiveFile(folder_, statusFile_);
+    if (!path) return;
+    const QString file = QString::fromStdString(*path);
+    if (!dialogs_.OpenUrl(QUrl::fromLocalFile(file)))
+        dialogs_.ShowError(this, QStringLiteral("無法開啟 %1：沒有能開啟它的程式。").arg(file));
 }
 
 void TDigestForm::NextPost(int step) {

@@ -30,7 +30,8 @@ struct DigestDialogs {
     std::function<bool(QWidget* parent, QFont& font)> ChooseFont;
     std::function<bool(QWidget* parent, QColor& color)> ChooseColor;
     std::function<void(QWidget* parent, const QString& text)> ShowError;
-    std::function<void(const QUrl& url)> OpenUrl;
+    // Opens a document with the desktop's program for it; false when nothing opened it.
+    std::function<bool(const QUrl& url)> OpenUrl;
     std::function<void()> Beep;
 };
 

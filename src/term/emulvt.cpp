@@ -58,18 +58,16 @@ const std::array<char32_t, 256>& Cp437() {
     return table;
 }
 
-// Typed or committed text in the code page, a character at a time; characters the code page
-// lacks are dropped, with one beep for the lot.
+// Typed or committed text in the code page, whole: when the code page lacks one of its
+// characters nothing of it is typed (the host would get other text than the user wrote),
+// and one beep says so.
 std::string EncodeTyped(const QString& text, CodePage cp) {
-    std::string bytes;
-    bool dropped = false;
-    for (char32_t c : text.toUcs4()) {
-        std::string b = FromUnicode(QString::fromUcs4(&c, 1), cp);
-        if (b == "?" && c != U'?') dropped = true;
-        else bytes += b;
+    std::optional<std::string> bytes = FromUnicodeStrict(text, cp);
+    if (!bytes) {
+        QApplication::beep();
+        return {};
     }
-    if (dropped) QApplication::beep();
-    return bytes;
+    return *bytes;
 }
 
 }  // namespace

@@ -33,7 +33,10 @@ protected:
         qputenv("NORVA_HOME", dir.path().toLocal8Bit());
         QDir(dir.path()).mkdir("archive");
         dialogs.ShowError = [this](QWidget*, const QString& t) { errors << t; };
-        dialogs.OpenUrl = [this](const QUrl& u) { opened << u; };
+        dialogs.OpenUrl = [this](const QUrl& u) {
+            opened << u;
+            return opens;
+        };
         dialogs.Beep = [this] { ++beeps; };
         dialogs.SaveFileName = [this](QWidget*, const QString& proposed) {
             proposedName = proposed;
@@ -74,6 +77,7 @@ protected:
     DigestDialogs dialogs;
     QStringList errors;
     QList<QUrl> opened;
+    bool opens = true;  // whether the desktop has a program for what is opened
     int beeps = 0;
     QString proposedName, saveAs;
 };

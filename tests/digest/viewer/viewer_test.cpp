@@ -187,6 +187,11 @@ TEST_F(ViewerTest, ShowPostNavigateAndGoBack) {
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(Path("archive/BPAM001-L4B6B11.txt"))));
     EXPECT_TRUE(errors.isEmpty());
+    // With nothing on the desktop to open it, a box says so, naming the file.
+    opens = false;
+    form->OpenStatusFile();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path("archive/BPAM001-L4B6B11.txt")))) << errors[0].toStdString();
 }
 
 TEST_F(ViewerTest, DeleteRemovesFilesOfNodesBelowButKeepsSharedOnes) {

@@ -2,6 +2,7 @@
 #include "term/tnemulvt.h"
 
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <cstring>
@@ -74,6 +75,22 @@ TEST(Big5Input, ComposedTextSendsWholePairs) {
     EXPECT_EQ(f.immediate, 1);
     f.Chunk(std::string("xx\xA4\xA4") + std::string(30, 'y'));
     EXPECT_EQ(f.immediate, 1);
+}
+
+// A commit the code page cannot hold whole goes nowhere: the host never gets part of what
+// was written ("人" without "个"), whether the missing character leads, follows or stands alone.
+TEST(Big5Input, ACommitBig5CannotHoldWholeSendsNothing) {
+    for (const char* text : {"个人", "人个", "naïve", "😀"}) {
+        SCOPED_TRACE(text);
+        Fixture f;
+        QInputMethodEvent im;
+        im.setCommitString(QString::fromUtf8(text));
+        QApplication::sendEvent(&f.vt, &im);
+        EXPECT_TRUE(f.sends.empty());
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(text));
+        QApplication::sendEvent(&f.vt, &key);
+        EXPECT_TRUE(f.sends.empty());
+    }
 }
 
 TEST(Big5Input, ComposedTextShowsAtTheCursorUntilCommitted) {
