@@ -16,6 +16,8 @@ namespace {
 constexpr char kQuery[] = "QUERY";
 constexpr char kCmdLine[] = "CMDLINE";
 constexpr int kModalPollMs = 100;
+// The running copy keeps a caller no longer than this: an asker has given up by then.
+static_assert(kHandOverTimeoutMs <= TSingleInstance::kCallerLimitMs);
 
 QByteArray ReplyBytes(uint32_t v) {
     QByteArray b(4, '\0');

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QTimer>
 
 namespace norva {
 
@@ -38,8 +39,7 @@ bool PrivateFolder(const QByteArray& path) {
 
 TSingleInstance::TSingleInstance(const QString& programFolder, QObject* parent, const QString& program)
     : QObject(parent), folder_(programFolder), program_(program) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, &TSingleInstance::Accept);
+    listener_.OnAccepted = [this](int fd) { Accept(fd); };
 }
 
 TSingleInstance::~TSingleInstance() = default;
@@ -68,10 +68,8 @@ bool TSingleInstance::Acquire() {
         return false;
     }
     const QString name = ServerName(folder_, program_);
-    if (!name.isEmpty()) {
-        QLocalServer::removeServer(name);
-        server_.listen(name);  // without the socket the lock alone still keeps a second viewer out
-    }
+    // Without the socket the lock alone still keeps a second viewer out.
+    if (!name.isEmpty()) listener_.Listen(name);
     return true;
 }
 
@@ -130,26 +128,40 @@ std::optional<QByteArray> TSingleInstance::Ask(const QByteArray& word, const QBy
 
 bool TSingleInstance::Listen() {
     const QString name = ServerName(folder_, program_);
-    if (name.isEmpty() || server_.isListening()) return server_.isListening();
+    if (name.isEmpty() || listener_.IsListening()) return listener_.IsListening();
     {
         // A copy that still runs keeps its name; a socket nobody answers on is left over.
         QLocalSocket probe;
         probe.connectToServer(name);
         if (probe.waitForConnected(100)) return false;
     }
-    QLocalServer::removeServer(name);
-    return server_.listen(name);
+    return listener_.Listen(name);
 }
 
-void TSingleInstance::Accept() {
-    while (QLocalSocket* s = server_.nextPendingConnection()) {
-        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        if (!SameUser(s->socketDescriptor())) {
-            s->abort();
-            continue;
-        }
-        Serve(s);
+void TSingleInstance::Accept(int fd) {
+    if (!SameUser(fd)) {
+        ::close(fd);
+        return;
     }
+    auto* s = new QLocalSocket(this);
+    if (!s->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete s;
+        return;
+    }
+    callers_.removeIf([](const QPointer<QLocalSocket>& c) { return c.isNull(); });
+    while (callers_.size() >= kMaxCallers) PutOff(callers_.takeFirst());
+    callers_.append(s);
+    connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+    QTimer::singleShot(kCallerLimitMs, s, [this, s] { PutOff(s); });
+    Serve(s);
+}
+
+void TSingleInstance::PutOff(QLocalSocket* s) {
+    if (!s) return;
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
 }
 
 void TSingleInstance::Serve(QLocalSocket* s) {

@@ -6,10 +6,15 @@
 #include <optional>
 
 #include <QByteArray>
-#include <QLocalServer>
+#include <QList>
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include "platform/singleinstance/locallistener.h"
+
+class QLocalSocket;
 
 namespace norva {
 
@@ -25,6 +30,11 @@ namespace norva {
 // norva: a start asks the running copy questions (a word and a payload, answered with
 // bytes) under a short start lock "norva.lock", then listens itself when none took over.
 // Wire form of a request: "<word> <length>\n<payload>"; of an answer: "<length>\n<bytes>".
+//
+// The listening copy serves at most kMaxCallers connections at once (a new caller puts off
+// the oldest) and puts off any caller still connected kCallerLimitMs after it came: one
+// that sends nothing, or half a request, holds no descriptor for longer than an asker
+// waits for its answer.
 class TSingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -49,11 +59,14 @@ public:
     // Listens on the name unless a live copy holds it; a socket left by a copy that is
     // gone is removed first. False when not listening.
     bool Listen();
-    bool Listening() const { return server_.isListening(); }
+    bool Listening() const { return listener_.IsListening(); }
     // The answer to a request; nothing leaves it unanswered (the asker's wait runs out).
     std::function<std::optional<QByteArray>(const QByteArray& word, const QByteArray& payload)> OnAsk;
     // The longest payload a request may carry.
     static constexpr int kMaxPayload = 64 * 1024;
+    // Callers served at once, and how long one may stay (an asker's whole wait).
+    static constexpr int kMaxCallers = 16;
+    static constexpr int kCallerLimitMs = 2000;
 
     // The local socket of a program folder (per user and program); empty when there is
     // no safe folder for it.
@@ -62,12 +75,14 @@ public:
     static QString SocketFolder();
 
 private:
-    void Accept();
-    void Serve(class QLocalSocket* s);
+    void Accept(int fd);
+    void Serve(QLocalSocket* s);
+    void PutOff(QLocalSocket* s);
 
     QString folder_, program_;
     std::unique_ptr<QLockFile> lock_, startLock_;
-    QLocalServer server_;
+    TLocalListener listener_;
+    QList<QPointer<QLocalSocket>> callers_;  // oldest first
 };
 
 }  // namespace norva
