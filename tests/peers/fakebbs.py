@@ -18,6 +18,7 @@ connection (each logged as "<conn> <ms> CMD <line>"):
     early KIND [SENDER [TEXT]]  the bell alone, then the overlay 300 ms later
     clear KIND                  the overlay's row drawn plain again
     bell                        a bell and nothing else
+    bells N                     N bells in one stream, logged once as "BELLS N" when all are sent
     send HEX                    bytes as they are
     silent                      the scene stops sending (it still reads)
     close                       the board hangs up
@@ -156,6 +157,18 @@ class Conn:
         except OSError:
             self.closed = True
 
+    def bells(self, count):
+        """count bells in 4 KB pieces, logged once when the last is sent (a hex log would be huge)."""
+        if self.silent or self.closed:
+            return
+        try:
+            for start in range(0, count, 4096):
+                self.send(bs.BEL * min(4096, count - start))
+        except OSError:
+            self.closed = True
+            return
+        self.stamp("BELLS %d" % count)
+
     def command(self, line):
         """A stdin command for this connection."""
         self.stamp("CMD " + line)
@@ -174,6 +187,8 @@ class Conn:
             self.out(bs.cleared(kind))
         elif what == "bell":
             self.out(bs.BEL)
+        elif what == "bells" and kind > 0:
+            self.bells(kind)
         elif what == "send" and len(words) > 1:
             self.out(bytes.fromhex(words[1]))
         elif what == "silent":

@@ -56,9 +56,13 @@ void TTelnetForm::BeepCheckTimerTimer() {
     switch (sound.K) {
     case TBellSound::Silence: break;
     case TBellSound::Beep: sound_->Beep(); break;
-    case TBellSound::File:
-        if (!sound_->Play(QString::fromLocal8Bit(sound.Path.c_str()))) sound_->Beep();
+    case TBellSound::File: {
+        const QString path = QString::fromLocal8Bit(sound.Path.c_str());
+        // A board that keeps ringing restarts nothing: the same sound still playing plays on.
+        if (sound_->Playing(path)) break;
+        if (!sound_->Play(path)) sound_->Beep();
         break;
+    }
     }
     if (ui_->acMsgJump->isChecked()) tray_->BringToFront();
 }

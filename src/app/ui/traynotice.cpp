@@ -79,14 +79,21 @@ void TTrayNotice::Activate() {
     window_->activateWindow();
 }
 
+// Each new icon is a property the window manager and the notification area read again:
+// a board that rings all the time must not tell them the same one for every bell.
 void TTrayNotice::SetImage(int image) {
-    image_ = image == 1 ? 1 : 0;
-    if (window_) window_->setWindowIcon(icons_[image_]);
-    SetTrayImage(image_);
+    image = image == 1 ? 1 : 0;
+    if (image != image_) {
+        image_ = image;
+        if (window_) window_->setWindowIcon(icons_[image_]);
+    }
+    SetTrayImage(image);
 }
 
 void TTrayNotice::SetTrayImage(int image) {
-    trayImage_ = image == 1 ? 1 : 0;
+    image = image == 1 ? 1 : 0;
+    if (image == trayImage_) return;
+    trayImage_ = image;
     tray_->setIcon(icons_[trayImage_]);
 }
 

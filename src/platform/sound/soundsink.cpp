@@ -14,6 +14,7 @@ struct TSoundSink::Impl {
     std::unique_ptr<QSoundEffect> effect;
     std::unique_ptr<QMediaPlayer> player;
     std::unique_ptr<QAudioOutput> output;
+    QString path;  // the file started last
 };
 
 TSoundSink::TSoundSink(QObject* parent) : QObject(parent), d_(std::make_unique<Impl>()) {}
@@ -25,6 +26,7 @@ bool TSoundSink::Play(const QString& path) {
     if (!info.isFile()) return false;
     const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     if (OnSound) OnSound(info.absoluteFilePath());
+    d_->path = info.absoluteFilePath();
     if (info.suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
         if (d_->player) d_->player->stop();
         // A new effect per file: QSoundEffect loads its source once.
@@ -53,6 +55,10 @@ bool TSoundSink::Playing() const {
     if (d_->effect && (d_->effect->isPlaying() || d_->effect->status() == QSoundEffect::Loading))
         return true;
     return d_->player && d_->player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+bool TSoundSink::Playing(const QString& path) const {
+    return Playing() && d_->path == QFileInfo(path).absoluteFilePath();
 }
 
 }  // namespace norva

@@ -20,8 +20,9 @@ public:
     // exist; a file the player cannot play is not reported.
     bool Play(const QString& path);
     void Beep();
-    // Whether a sound is still playing.
+    // Whether a sound is still playing; whether it is this file.
     bool Playing() const;
+    bool Playing(const QString& path) const;
 
     // Told of every sound that starts: the file's path, or the empty text for the bell.
     std::function<void(const QString& path)> OnSound;

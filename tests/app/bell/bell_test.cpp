@@ -1,12 +1,14 @@
 // The sound after a board's bell: the current tab decides (its message flag, read once,
 // then its ring setting), several bells give one sound, a non-board tab none; the window
 // comes forward with acMsgJump; a message on the scripted board plays contact.wav into the
-// audio server.
+// audio server; a board that keeps ringing does not restart the sound that still plays.
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include "app/session/tnemulvtpanel.h"
@@ -23,6 +25,24 @@ using namespace norva;
 extern testkit::PulsePeer* g_pulse;
 
 namespace {
+
+// A mono 16-bit WAV file of quiet noise, seconds long.
+QString WriteWav(const QString& path, int seconds) {
+    constexpr quint32 rate = 22050;
+    const quint32 bytes = rate * 2 * static_cast<quint32>(seconds);
+    QByteArray wav;
+    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char*>(&v), 2); };
+    wav += "RIFF";
+    u32(36 + bytes);
+    wav += "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+    wav += "data";
+    u32(bytes);
+    for (quint32 i = 0; i < bytes / 2; ++i) u16(static_cast<quint16>((i * 7919u) % 512u));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(wav) == wav.size() ? path : QString();
+}
 
 class BellTest : public ::testing::Test {
 protected:
@@ -99,6 +119,8 @@ TEST_F(BellTest, MessageFlagIsReadOnceAndBellsWithinTheWaitGiveOneSound) {
     first->SetMsgArrived(true);  // a message from before, on the current tab
     EXPECT_EQ(Ring(second, false), QStringList{"contact.wav"});
     EXPECT_EQ(Ring(second, false), QStringList{"ringin.wav"}) << "not the message sound again";
+    // Once it is over (a ring still playing plays on instead of starting again).
+    ASSERT_TRUE(testkit::WaitFor([&] { return !form->MediaPlayer1()->Playing(); }, 10000));
     sounds.clear();
     for (int i = 0; i < 3; ++i) form->SessionMoreBeep(second);
     testkit::WaitFor([&] { return !form->BeepCheckTimer()->isActive(); }, 3000);
@@ -106,6 +128,21 @@ TEST_F(BellTest, MessageFlagIsReadOnceAndBellsWithinTheWaitGiveOneSound) {
     EXPECT_EQ(form->TnTrayIcon()->Image(), 1) << "a bell marks the window";
     form->AppActivate();
     EXPECT_EQ(form->TnTrayIcon()->Image(), 0);
+}
+
+TEST_F(BellTest, ABoardThatKeepsRingingDoesNotRestartTheSound) {
+    if (!g_pulse->Ok()) GTEST_SKIP() << "needs pulseaudio and parec";
+    QTemporaryDir dir;
+    const QString ring = WriteWav(dir.filePath("long.wav"), 5);
+    ASSERT_FALSE(ring.isEmpty());
+    first->Site.IsBBS = second->Site.IsBBS = 1;
+    first->Site.RingType = 2;
+    form->WaveFile1 = ring.toStdString();
+    form->TermPage()->setCurrentIndex(0);
+    EXPECT_EQ(Ring(second, false), QStringList{"long.wav"});
+    ASSERT_TRUE(testkit::WaitFor([&] { return form->MediaPlayer1()->Playing(ring); }, 5000));
+    EXPECT_EQ(Ring(second, false), QStringList{}) << "still playing: it plays on";
+    EXPECT_EQ(Ring(second, true), QStringList{"contact.wav"}) << "a message's own sound takes over";
 }
 
 TEST_F(BellTest, MessageJumpBringsTheWindowForward) {

@@ -43,6 +43,7 @@ public:
         Stop(wm_);
     }
     bool Ok() const { return ok_; }
+    qint64 WindowManagerPid() const { return wm_.processId(); }
 
     bool StartTray() {
         tray_.start("/usr/bin/trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",

@@ -1,13 +1,19 @@
 // The norva program on the desktop, as a user quits it: with a connected tab and an input
 // window open, closing the main window asks its one question (in Qt's buttons, in
 // Chinese) and then ends the program with its input window, its instance channel and
-// its hot key; the next start is a program of its own, not a hand-over.
+// its hot key; the next start is a program of its own, not a hand-over. A board's flood of
+// bells leaves the window manager free: the window icon is told once, and the question
+// still comes up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 
 #include "app/instance/instancekit.h"
 #include "desktopkit.h"
+#include "propertywatch.h"
 
 using desktopkit::Shot;
 using desktopkit::Xdotool;
@@ -54,6 +60,16 @@ protected:
             return false;
         }, 30000);
     }
+    // The processor time a process used so far, in milliseconds.
+    static qint64 CpuMs(qint64 pid) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        const QByteArray stat = f.readAll();
+        // After the name in parentheses: state is field 3, user and system time fields 14 and 15.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) return -1;
+        return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+    }
 };
 
 }  // namespace
@@ -87,4 +103,43 @@ TEST_F(ProgramOnDesktop, QuittingWithAnInputWindowOpenEndsTheProgram) {
     ASSERT_TRUE(Listening()) << "a program of its own";
     EXPECT_TRUE(WaitWindows(next, 1)) << "with its own window";
     EXPECT_EQ(next->state(), QProcess::Running) << "not a second start handing over";
+}
+
+TEST_F(ProgramOnDesktop, BellFloodLeavesTheWindowManagerFree) {
+    paneltest::FakeBoard board("quiet");
+    ASSERT_GT(board.Port(), 0);
+    QProcess* norva = Start({QStringLiteral("telnet://127.0.0.1:%1/").arg(board.Port())});
+    ASSERT_TRUE(WaitConnects(board, 1));
+    ASSERT_TRUE(WaitWindows(norva, 1)) << Titles(norva);
+    const QString main = Windows(norva).front();
+    desktopkit::PropertyWatch watch(main.toULong());
+    ASSERT_TRUE(watch.Ok());
+    const qint64 wm = g_desktop->WindowManagerPid(), wmBefore = CpuMs(wm);
+
+    // 400,000 bells, then a question the terminal answers once it has read past them all.
+    constexpr int kBells = 400000;
+    board.Command("bells " + std::to_string(kBells));
+    board.Command("send fffa1801fff0");
+    ASSERT_TRUE(board.WaitFor([&] { return board.Of("TTYPE").size() >= 2; }, 120000)) << "the stream was read";
+    EXPECT_EQ(board.Of("BELLS").size(), 1u);
+
+    // The window manager's close: the connected tab's question comes up.
+    QElapsedTimer asked;
+    asked.start();
+    Xdotool({"windowactivate", "--sync", main});
+    Xdotool({"key", "alt+F4"});
+    EXPECT_TRUE(WaitWindows(norva, 2)) << "the question box is shown: " << Titles(norva);
+    const qint64 questionMs = asked.elapsed();
+    const qint64 wmMs = CpuMs(wm) - wmBefore;
+    RecordProperty("question_ms", static_cast<int>(questionMs));
+    RecordProperty("window_manager_cpu_ms", static_cast<int>(wmMs));
+    std::printf("%d bells: the question shown after %lld ms; the window manager used %lld ms of processor time;"
+                " window properties changed: %s\n",
+                kBells, static_cast<long long>(questionMs), static_cast<long long>(wmMs), watch.Summary().c_str());
+    QTest::qWait(300);  // painted, for the picture
+    EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("bell-flood-question.png")));
+    EXPECT_EQ(watch.Changes("_NET_WM_ICON"), 1) << "the icon marked once: " << watch.Summary();
+    EXPECT_LE(watch.AllChanges(), 20) << "no property traffic per bell: " << watch.Summary();
+    Xdotool({"key", "y"});
+    EXPECT_EQ(Finish(norva), 0);
 }
