@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -82,6 +83,14 @@ rlimit SetDescriptorLimit(qint64 pid, rlim_t soft) {
 }  // namespace
 
 TEST_F(InstanceTest, ThousandIdleCallersLeaveTheChannelToTheNextStart) {
+    // This side holds all thousand.
+    rlimit own{};
+    getrlimit(RLIMIT_NOFILE, &own);
+    if (own.rlim_max < 1200) GTEST_SKIP() << "needs 1200 descriptors for the callers";
+    if (own.rlim_cur < 1200) {
+        own.rlim_cur = std::min<rlim_t>(own.rlim_max, 4096);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &own), 0);
+    }
     paneltest::FakeBoard board("quiet");
     ASSERT_GT(board.Port(), 0);
     QProcess* a = Start();
