@@ -124,11 +124,11 @@ PumpResult RunPeer(TZModemCore& core, const std::vector<std::string>& argv, cons
             result.timedOut = true;
             break;
         }
-        if (timer && pending.size() < 65536) core.SendTimer();
+        if (timer && pending.size() < opt.lineBytes) core.SendTimer();
         pollfd p{fd, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
         ::poll(&p, 1, timer ? 0 : 20);
         if (!pending.empty() && (p.revents & POLLOUT)) {
-            ssize_t n = ::write(fd, pending.data(), pending.size());
+            ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
             if (n > 0) pending.erase(0, static_cast<std::size_t>(n));
         }
         if (p.revents & (POLLIN | POLLHUP)) {
