@@ -82,6 +82,17 @@ public:
     // unset, each tick sends one block.
     std::function<std::int64_t()> Backlog;
     std::int64_t BacklogLimit = 256 * 1024;
+    // While streaming to a receiver without a buffer limit of its own, at most this many
+    // bytes go ahead of the position it last acknowledged, and a subpacket every quarter
+    // of it asks for that acknowledgement (ZCRCQ). It bounds what a receiver that asks
+    // again from an earlier position has to read over before it finds our answer,
+    // whatever the buffers of the link and the host between us hold. 0: no window.
+    std::int64_t StreamWindow = 384 * 1024;
+    int WindowProbeMs = 500;     // the window full this long: one more block asks again
+    // No acknowledgement at all this long with the window full: the receiver does not
+    // answer ZCRCQ, and the upload streams on without the window (an answer that comes
+    // later brings it back).
+    int WindowGiveUpMs = 3000;
 
     // ---- Operations ----
     void Reset();
@@ -203,6 +214,9 @@ private:
     void FailSend(TZModemOutcome outcome, const std::string& text, bool abort);
     void StartDataPhase(std::uint32_t pos);
     bool EchoOfLastRequest(std::uint32_t pos) const;  // a ZRPOS repeated before our answer arrived
+    bool WindowActive() const { return StreamWindow > 0 && PeerBufferSize == 0 && !windowOff_; }
+    bool WindowLets(bool& ask);  // whether the window lets the next block go now
+    void TakeAck(std::uint32_t pos);
     static constexpr int kEchoMs = 3000;
     void EndSend();  // closes the file being sent, sends ZFIN, waits for the receiver's ZFIN
     void SendBlocks();  // the data blocks of one tick or drain
@@ -231,6 +245,14 @@ private:
     std::uint32_t restartPos_ = 0;
     std::int64_t restartMs_ = 0;
     std::int64_t restartQuiet_ = 0;   // bytes that were still on their way then, and a bound
+    std::int64_t ackedPos_ = 0;       // the receiver's last acknowledged position
+    std::int64_t nextAsk_ = 0;        // the block that reaches this position asks for an acknowledgement
+    std::int64_t askedUpTo_ = -1;     // the end of the last block that asked
+    std::int64_t windowFullMs_ = -1;  // since when the window holds the next block back
+    bool resumed_ = false;            // the receiver has acknowledged since our last answer to ZRPOS
+    bool acksSeen_ = false;           // the receiver has answered a ZCRCQ during this upload
+    bool windowOff_ = false;
+    bool ackMoved_ = false;           // an acknowledgement opened the window during this input
     std::uint8_t escapeKey_ = 0;  // the settings escapeClass_ was built for (0: none yet)
     std::array<std::uint8_t, 256> escapeClass_{};
     std::int64_t lastHeard_ = 0;

@@ -52,6 +52,9 @@ void TZModemCore::StartSend() {
     OutcomeText.clear();
     TxPos = 0;
     restarted_ = false;
+    acksSeen_ = false;
+    windowOff_ = false;
+    askedUpTo_ = -1;
     lastHeard_ = Now();
     Flush();
 }
@@ -65,6 +68,9 @@ void TZModemCore::SendData(const char* chunk, int length) {
         SendStep(static_cast<std::uint8_t>(chunk[InputPos]));
         ++InputPos;
     }
+    // The window opened: the blocks it held back go now rather than at the next tick.
+    if (ackMoved_ && State == kTxData && timerRunning_) SendBlocks();
+    ackMoved_ = false;
     inStep_ = false;
     Flush();
     UpdateSendStatus();
@@ -94,23 +100,64 @@ void TZModemCore::EndSend() {
 bool TZModemCore::EchoOfLastRequest(std::uint32_t pos) const {
     // The receiver repeats its request while the bytes sent before our answer still
     // reach it; restarting again for each repeat would make our answer stale in turn.
-    // A repeat is taken as a new request once more than those bytes have gone out since
-    // the answer, or after a while.
-    if (!restarted_ || pos != restartPos_) return false;
-    return TxPos - static_cast<std::int64_t>(pos) < restartQuiet_ && Now() - restartMs_ < kEchoMs;
+    // With the window, the answer begins with an empty subpacket that asks for an
+    // acknowledgement, so the receiver says when it has found the answer: a repeat after
+    // that is a request of its own. Without the window (nothing answers then) a repeat
+    // is new once more bytes have gone out since the answer than were on their way.
+    // Either way it is new after a while.
+    if (!restarted_ || pos != restartPos_ || resumed_ || Now() - restartMs_ >= kEchoMs) return false;
+    return WindowActive() || TxPos - static_cast<std::int64_t>(pos) < restartQuiet_;
+}
+
+void TZModemCore::TakeAck(std::uint32_t pos) {
+    // Only a position between the last one acknowledged and what has gone out moves the
+    // window: an older answer may still arrive after a request to go back.
+    acksSeen_ = true;
+    windowOff_ = false;
+    if (restarted_ && pos >= restartPos_ && static_cast<std::int64_t>(pos) <= TxPos) resumed_ = true;
+    if (static_cast<std::int64_t>(pos) <= ackedPos_ || static_cast<std::int64_t>(pos) > TxPos) return;
+    ackedPos_ = pos;
+    ackMoved_ = true;
+}
+
+bool TZModemCore::WindowLets(bool& ask) {
+    if (!WindowActive() || TxPos + BlockSize - ackedPos_ <= StreamWindow) {
+        windowFullMs_ = -1;
+        return true;
+    }
+    std::int64_t now = Now();
+    if (windowFullMs_ < 0) windowFullMs_ = now;
+    if (now - windowFullMs_ < (acksSeen_ ? WindowProbeMs : WindowGiveUpMs)) return false;
+    windowFullMs_ = now;
+    if (!acksSeen_) {
+        windowOff_ = true;  // nothing ever answered: stream on as if there were no window
+        windowFullMs_ = -1;
+        return true;
+    }
+    ask = true;  // the answer may have been lost on the way: one more block asks again
+    return true;
 }
 
 void TZModemCore::StartDataPhase(std::uint32_t pos) {
     restarted_ = true;
     restartPos_ = pos;
     restartMs_ = Now();
+    resumed_ = false;
     restartQuiet_ = Backlog ? Backlog() + static_cast<std::int64_t>(out_.size()) + BacklogLimit : 0;
     if (!SeekFileRecord(TxFile, pos)) SendHexHeader(ZFERR);
     SkipRestOfInput();
     WindowLeft = PeerBufferSize;
     TxPos = pos;
+    ackedPos_ = pos;
+    nextAsk_ = pos + StreamWindow / 4;
+    askedUpTo_ = -1;
+    windowFullMs_ = -1;
     SetHeaderData(static_cast<std::uint32_t>(TxPos));
     SendBinHeader(ZDATA);
+    if (WindowActive()) {
+        SendSubpacket(TxBuffer.data(), 0, ZCRCQ);
+        askedUpTo_ = pos;
+    }
     State = kTxData;
     ResetHeaderReader();
     StartUploadTimer();
@@ -198,6 +245,7 @@ void TZModemCore::SendStep(std::uint8_t b) {
             if (!EchoOfLastRequest(HeaderPos)) StartDataPhase(HeaderPos);
             break;
         case ZACK:
+            if (State == kTxData) TakeAck(HeaderPos);
             if (State == kTxWindowAck) {
                 WindowLeft = PeerBufferSize;
                 SetHeaderData(static_cast<std::uint32_t>(TxPos));
@@ -232,8 +280,11 @@ void TZModemCore::SendStep(std::uint8_t b) {
         case ZRPOS:
             if (!EchoOfLastRequest(HeaderPos)) StartDataPhase(HeaderPos);
             break;
-        case ZNAK:
         case ZACK:
+            // The answer to a block that asked before the end: not a request for ZEOF.
+            if (static_cast<std::int64_t>(HeaderPos) <= askedUpTo_) break;
+            [[fallthrough]];
+        case ZNAK:
             SetHeaderData(static_cast<std::uint32_t>(TxPos));
             SendBinHeader(ZEOF);
             break;
@@ -327,6 +378,8 @@ void TZModemCore::SendBlocks() {
     SetStatusText("Sending Data....");
     for (int k = 0; k < BlocksPerTick && State == kTxData; ++k) {
         if (Backlog ? Backlog() + static_cast<std::int64_t>(out_.size()) >= BacklogLimit : k > 0) break;
+        bool ask = false;
+        if (!WindowLets(ask)) break;
         std::size_t n = 0;
         if (!ReadFileBlock(TxFile, TxBuffer.data(), static_cast<std::size_t>(BlockSize), n)) {
             FailSend(TZModemOutcome::Failed, "Cannot read " + TxPath, true);
@@ -343,6 +396,10 @@ void TZModemCore::SendBlocks() {
                 end = ZCRCW;
                 State = kTxWindowAck;
             }
+        } else if (WindowActive() && (ask || TxPos + BlockLength >= nextAsk_)) {
+            end = ZCRCQ;
+            askedUpTo_ = TxPos + BlockLength;
+            nextAsk_ = askedUpTo_ + StreamWindow / 4;
         }
         SendSubpacket(TxBuffer.data(), BlockLength, end);
         TxPos += BlockLength;
@@ -364,7 +421,7 @@ void TZModemCore::SendBlocks() {
     Flush();
     sendingBlocks_ = false;
     UpdateSendStatus();
-    if (!Active()) Finished();
+    if (!Active() && !inStep_) Finished();
 }
 
 void TZModemCore::UserCancel() {
@@ -385,7 +442,8 @@ void TZModemCore::UserCancel() {
 }
 
 bool TZModemCore::CheckTimeout() {
-    if (!Active() || Choosing || (!Receiving && State == kTxData)) return false;
+    // While data streams the receiver need not answer, unless the window waits for it.
+    if (!Active() || Choosing || (!Receiving && State == kTxData && windowFullMs_ < 0)) return false;
     if (Now() - lastHeard_ < InactivityMs) return false;
     if (Receiving) {
         SendAbort();

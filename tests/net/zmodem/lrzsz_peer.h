@@ -23,6 +23,9 @@ std::string HostileBytes(std::size_t n);
 struct PumpOptions {
     bool telnet = false;      // escape the peer's output (IAC IAC, CR NUL) and undo ours
     int limitMs = 60000;      // the whole run
+    // The upload timer ticks while less than this waits to go to the peer: how much the
+    // line between holds (a host's buffers can hold megabytes).
+    std::size_t lineBytes = 65536;
     // Called with every chunk from the peer before the core sees it (to damage it).
     std::function<void(std::string&)> mangle;
     // Called after each chunk; may cancel, kill the peer, ...

@@ -203,6 +203,7 @@ struct UploadCase {
     std::vector<std::string> options;
     bool hostile = false;
     bool telnet = false;
+    std::size_t lineBytes = 65536;
 };
 
 class Upload : public ::testing::TestWithParam<UploadCase> {};
@@ -225,6 +226,7 @@ TEST_P(Upload, ArrivesWhole) {
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     PumpOptions opt;
     opt.telnet = c.telnet;
+    opt.lineBytes = c.lineBytes;
     auto r = RunPeer(core, argv, f.Dst(), opt, [&] { StartUpload(core, f.Src("up.bin")); });
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 0);
@@ -243,6 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UploadCase{"one_mebibyte", 1 << 20, {}},
                       UploadCase{"hostile_escape_all", 65536, {"-e"}, true},
                       UploadCase{"crc_errors_resent", 300000, {"--errors", "60000"}},
+                      // rz asks again while megabytes are on their way: the window
+                      // keeps what it must read over within what it tolerates.
+                      UploadCase{"crc_errors_deep_line", 3 << 20, {"--errors", "400000"}, false, false, 8 << 20},
                       UploadCase{"over_telnet", 100000, {}, true, true}),
     [](const auto& info) { return std::string(info.param.label); });
 

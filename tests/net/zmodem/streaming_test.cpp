@@ -170,38 +170,51 @@ TEST(SenderSteps, BlocksWhileTheLinkKeepsUp) {
     }
 }
 
-// A request the receiver repeats while our answer to it is still on its way is not
-// answered again; another position, more bytes sent than were on their way, or time
-// make it a request of its own.
+// A request the receiver repeats while our answer to it travels is not answered again.
+// With the window it becomes a request of its own once the receiver has acknowledged
+// data after our answer (however many bytes went out meanwhile); without it, once more
+// bytes went out than were on their way; with either, after a while.
 TEST(SenderSteps, RepeatedRequestWhileTheAnswerTravels) {
     struct Case {
         const char* label;
-        std::uint32_t repeat;
+        std::int64_t window;
         int blocksBefore;  // sent between the answer and the repeat
+        std::int64_t ackBefore;  // acknowledged meanwhile (0: nothing)
         int msBefore;
         bool answered;
-    } cases[] = {{"echo", 8192, 2, 10, false},         {"other_position", 4096, 2, 10, true},
-                 {"after_the_bytes", 8192, 20, 10, true}, {"after_a_while", 8192, 2, 4000, true}};
+    } cases[] = {
+        {"window_echo", 131072, 20, 0, 10, false},
+        {"window_acknowledged", 131072, 4, 8192 + 16384, 10, true},
+        {"window_after_a_while", 131072, 2, 0, 4000, true},
+        {"no_window_echo", 0, 2, 0, 10, false},
+        {"no_window_after_the_bytes", 0, 20, 0, 10, true},
+        {"no_window_after_a_while", 0, 2, 0, 4000, true},
+    };
     for (const auto& c : cases) {
-        Sender s(200000);
+        Sender s(1 << 20);
         std::int64_t now = 1000, queued = 30000;
         s.w.core.NowMs = [&now] { return now; };
         s.w.core.Backlog = [&queued] { return queued; };
         s.w.core.BacklogLimit = 40000;
         s.w.core.BlocksPerTick = 1;
+        s.w.core.StreamWindow = c.window;
         s.Header(ZRPOS, 0);
         for (int i = 0; i < 4; ++i) s.w.core.SendTimer();
         s.Header(ZRPOS, 8192);  // answered: 30000 queued then, so quiet for 70000 bytes
-        ASSERT_EQ(s.w.core.TxPos, 8192);
+        ASSERT_EQ(s.w.core.TxPos, 8192) << c.label;
         for (int i = 0; i < c.blocksBefore; ++i) s.w.core.SendTimer();
+        if (c.ackBefore) s.Header(ZACK, static_cast<std::uint32_t>(c.ackBefore));
         now += c.msBefore;
         std::int64_t before = s.w.core.TxPos;
         s.w.Take();
-        s.Header(ZRPOS, c.repeat);
+        s.Header(ZRPOS, 8192);
         bool restarted = s.w.core.TxPos != before;
         EXPECT_EQ(restarted, c.answered) << c.label;
         EXPECT_EQ(s.w.Take().find("*\x18" "C\x0a") != std::string::npos, c.answered) << c.label << ": ZDATA";
         EXPECT_EQ(s.w.core.State, kTxData) << c.label;
+        // Another position is always a request of its own.
+        s.Header(ZRPOS, 4096);
+        EXPECT_EQ(s.w.core.TxPos, 4096) << c.label;
     }
 }
 
