@@ -93,15 +93,17 @@ void TScreen::FeedChar(std::uint8_t ch) {
 }
 
 // Stores plain glyphs up to the next control byte, a row at a time where the
-// row has room; the same result as PutGlyph byte by byte.
+// row has room; the same result as PutGlyph byte by byte. Without auto-wrap the
+// row's room runs to the last cell, which then takes every further glyph.
 const std::uint8_t* TScreen::PutRun(const std::uint8_t* p, const std::uint8_t* end) {
     Translated = 0;
     while (p < end && !IsControl(*p)) {
-        if (Col >= colCount_ || !AutoWrap) {
+        const int limit = AutoWrap ? colCount_ : MaxCol;
+        if (Col >= limit) {
             PutGlyph(*p++);
             continue;
         }
-        const std::uint8_t* stop = p + std::min<std::ptrdiff_t>(colCount_ - Col, end - p);
+        const std::uint8_t* stop = p + std::min<std::ptrdiff_t>(limit - Col, end - p);
         const std::uint8_t* q = p;
         while (q < stop && !IsControl(*q)) ++q;
         if (Reverse) Attribute |= attr::Reverse;

@@ -54,6 +54,47 @@ TEST(ScreenChunking, SameScreenInEveryChunking) {
     }
 }
 
+// Without auto-wrap a row takes glyphs up to its last cell (column 132, beyond the widest
+// screen), which keeps the latest of the rest: in bulk as a byte at a time, dirty marks too.
+TEST(ScreenChunking, RunsWithoutAutoWrapEndOnTheLastCell) {
+    struct Case { const char* name; int col; int run; const char* attr; } cases[] = {
+        {"short_run", 0, 10, ""},
+        {"past_the_screen_edge", 70, 30, "\x1b[7m"},
+        {"past_the_last_cell", 0, 150, ""},
+        {"from_the_last_cell", 132, 5, "\x1b[4;31m"},
+        {"one_before_the_last_cell", 131, 3, ""},
+        {"big5_over_the_edge", 60, 90, "\x1b[1;33;44m"},
+    };
+    for (const auto& c : cases) {
+        const bool big5 = std::string_view(c.name).starts_with("big5");
+        std::string run;
+        for (int i = 0; i < c.run; ++i)
+            run += static_cast<char>(big5 ? (i % 2 ? 0x40 + i % 60 : 0xA4) : 'A' + i % 26);
+        std::string first, firstDirty;
+        for (int chunk : ChunkSizes()) {
+            TScreen s;
+            s.AutoWrap = false;
+            s.Col = c.col;
+            s.Row = 3;
+            s.FeedString(c.attr);
+            s.ResetDirty();
+            Feed(s, run + "x", chunk);
+            const std::string dump = Dump(s);
+            const std::string dirty = std::to_string(s.Dirty.Left) + "," + std::to_string(s.Dirty.Top) + "-" +
+                                      std::to_string(s.Dirty.Right) + "," + std::to_string(s.Dirty.Bottom);
+            if (first.empty()) {
+                first = dump;
+                firstDirty = dirty;
+                EXPECT_EQ(s.LineAt(3).Text[TScreen::MaxCol], c.col + c.run >= TScreen::MaxCol ? 'x' : ' ') << c.name;
+                EXPECT_EQ(s.Col, std::min(c.col + c.run + 1, TScreen::MaxCol)) << c.name;
+            } else {
+                EXPECT_EQ(dump, first) << c.name << " chunk " << chunk;
+                EXPECT_EQ(dirty, firstDirty) << c.name << " chunk " << chunk;
+            }
+        }
+    }
+}
+
 TEST(ScreenChunking, Big5PairsSplitByColourCodesStayWhole) {
     const std::u32string text = U"精華區：中文看板";
     const std::string bytes = Encode(text, CodePage::Big5);
