@@ -90,6 +90,11 @@ TCustomEmulVT::TCustomEmulVT(QWidget* parent) : QWidget(parent) {
         caretPhase_ = !caretPhase_;
         if (caretShown_) update(caretRect());
     });
+    paceClock_.start();
+    paceTimer_ = new QTimer(this);
+    paceTimer_->setSingleShot(true);
+    paceTimer_->setTimerType(Qt::PreciseTimer);
+    connect(paceTimer_, &QTimer::timeout, this, [this] { DrawHeld(); });
     resize(250, 100);
     ResetFuncKeys();
     GraphicDraw = true;
@@ -238,15 +243,36 @@ void TCustomEmulVT::WriteByte(std::uint8_t b) {
     Screen.FeedChar(b);
 }
 
+void TCustomEmulVT::WriteBytes(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (caretCreated_ && caretShown_) HideCaret();
+    Screen.FeedString(bytes);
+}
+
 void TCustomEmulVT::UpdateRect(const TRect& r) {
-    if (!r.IsEmpty()) update(ToQRect(r));
+    if (!r.IsEmpty()) Invalidate(ToQRect(r));
+}
+
+void TCustomEmulVT::Invalidate(const QRect& r) {
+    switch (pacer_.Change(paceClock_.elapsed())) {
+    case TPaceStep::DrawNow: update(r); return;
+    case TPaceStep::StartWait: paceTimer_->start(pacer_.WaitMs()); break;
+    case TPaceStep::Hold: break;
+    }
+    held_ += r;
+}
+
+void TCustomEmulVT::DrawHeld() {
+    pacer_.Due(paceClock_.elapsed());
+    update(held_);
+    held_ = QRegion();
 }
 
 void TCustomEmulVT::UpdateScreen() {
     const bool all = Screen.AllInvalid;
     if (all) {
         Selection.Top = -1;
-        update();
+        Invalidate(rect());
     } else if (auto r = DirtyToPixels(Screen.Dirty, Geo, topLine_, internalLeading_)) {
         UpdateRect(*r);
     }
@@ -301,9 +327,9 @@ void TCustomEmulVT::PlaceCaret() {
     TPoint p = Geo.CaretPos(cell.Y, cell.X, topLine_, Rows(), caretType_, pointSize_);
     QPoint np(p.X, p.Y);
     if (np == caretPos_) return;
-    if (caretShown_) update(caretRect());
+    if (caretShown_) Invalidate(caretRect());
     caretPos_ = np;
-    if (caretShown_) update(caretRect());
+    if (caretShown_) Invalidate(caretRect());
     // Composed text stands at the cursor: it moves with it.
     if (!preedit_.empty()) update();
     if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
@@ -314,14 +340,14 @@ void TCustomEmulVT::ShowCaret() {
     caretShown_ = true;
     caretPhase_ = true;
     caretTimer_->start();
-    update(caretRect());
+    Invalidate(caretRect());
 }
 
 void TCustomEmulVT::HideCaret() {
     if (!caretShown_) return;
     caretShown_ = false;
     caretTimer_->stop();
-    update(caretRect());
+    Invalidate(caretRect());
 }
 
 void TCustomEmulVT::CursorVisibleChanged() {

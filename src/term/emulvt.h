@@ -7,9 +7,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QPointer>
+#include <QRegion>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -17,8 +19,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/codepage.h"
+#include "term/framepace.h"
 #include "term/funckeys.h"
 #include "term/glyphcache.h"
 #include "term/geometry.h"
@@ -115,6 +119,8 @@ public:
 
     // --- feeding ------------------------------------------------------------------------
     void WriteByte(std::uint8_t b);
+    // The same as WriteByte for each byte in turn, taken in bulk.
+    void WriteBytes(std::string_view bytes);
     void ClearScreen() { Screen.ClearAll(); }
     void UpdateScreen();
     void UpdateCaretPos() { PlaceCaret(); }
@@ -183,6 +189,9 @@ private:
     void DrawGlyph(QPainter& p, const TPaintOp& op);
     void DrawFigureSpans(QPainter& p, const TPaintOp& op, const std::vector<TGlyphSpan>& spans);
     void UpdateRect(const TRect& r);
+    // Asks for a repaint of r through the frame pacer (see framepace.h).
+    void Invalidate(const QRect& r);
+    void DrawHeld();
     KeyInput KeyFromEvent(const QKeyEvent& e) const;
     void SetPreedit(const std::u32string& text, int cursor);
     std::vector<TPreeditCell> PreeditCells(TPoint* caret) const;
@@ -204,6 +213,10 @@ private:
     bool caretPhase_ = true;
     QPoint caretPos_{-50, -50};
     QTimer* caretTimer_ = nullptr;
+    TFramePacer pacer_;
+    QElapsedTimer paceClock_;
+    QTimer* paceTimer_ = nullptr;
+    QRegion held_;   // changes waiting for the end of the frame
     TGlyphCache glyphs_;
     TShadeTiles shades_;
     std::vector<TPaintOp> ops_;

@@ -124,26 +124,35 @@ void TTnEmulVT::DoDataAvailable(char* buffer, int& len) {
     if (OnDataAvailable) OnDataAvailable(this, buffer, len);
 }
 
+namespace {
+
+// Where the chunk's first Big5 pair ends (two bytes of 0x80 or more side by side, read
+// from the start a pair at a time), 0 when it holds none.
+int FirstPairEnd(const std::uint8_t* b, int len) {
+    for (int i = 0; i + 1 < len; ++i)
+        if (b[i] >= 0x80 && b[i + 1] >= 0x80) return i + 2;
+    return 0;
+}
+
+}  // namespace
+
 void TTnEmulVT::CnxDataAvailable(char* buffer, int len) {
     DoDataAvailable(buffer, len);
     if (len <= 0 || !buffer) return;
     const auto* b = reinterpret_cast<const std::uint8_t*>(buffer);
     try {
-        for (int i = 0; i <= len - 1;) {
-            if (i < len - 1 && b[i] >= 0x80 && b[i + 1] >= 0x80) {
-                WriteByte(b[i]);
-                WriteByte(b[i + 1]);
-                i += 2;
-                if (NoLeadHeld && HeldLead == 0) {
-                    UpdateScreen();
-                    ImmediateRepaint();
-                    HeldLead = 1;
-                }
-            } else {
-                WriteByte(b[i]);
-                ++i;
+        int from = 0;
+        if (NoLeadHeld && HeldLead == 0) {
+            // The user has just sent a pair: its echo, the chunk's first pair, shows at once.
+            if (const int end = FirstPairEnd(b, len)) {
+                WriteBytes(std::string_view(buffer, static_cast<std::size_t>(end)));
+                UpdateScreen();
+                ImmediateRepaint();
+                HeldLead = 1;
+                from = end;
             }
         }
+        WriteBytes(std::string_view(buffer + from, static_cast<std::size_t>(len - from)));
     } catch (...) {
         // The rest of the chunk is dropped.
     }

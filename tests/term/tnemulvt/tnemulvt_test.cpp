@@ -1,8 +1,11 @@
 // The telnet terminal over a recording connection: Big5 input pairing, chunk feeding, selection, links, mouse mode.
 #include "term/tnemulvt.h"
 
+#include "common/qtwait.h"
+
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <cstring>
@@ -178,6 +181,32 @@ TEST(ChunkFeed, PairsAndImmediateRepaints) {
     f.vt.AfterDataAvailable = [&](TTnEmulVT*, char*, int& len) { after += len; };
     f.Chunk("xyz");
     EXPECT_EQ(after, 3);
+}
+
+// Notes the region of every paint the terminal gets.
+struct PaintLog : QObject {
+    QRegion Painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+TEST(ChunkFeed, ChangesHeldInAFrameArePaintedWhenItEnds) {
+    // A burst of chunks: the first is drawn at once, the rest of the frame's changes (on
+    // another row) wait for the frame's end and are then painted without further input.
+    Fixture f;
+    f.vt.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.vt));
+    PaintLog log;
+    f.vt.installEventFilter(&log);
+    f.Chunk("\x1b[1;1Hfirst");
+    for (int i = 0; i < 50; ++i) f.Chunk("\x1b[11;1Hburst " + std::to_string(i));
+    const TRect row = f.vt.Geo.CellRect(10, 0);
+    const QPoint inRow(row.Left + 2, row.Top + f.vt.InternalLeading() + 2);
+    EXPECT_TRUE(testkit::WaitFor([&] { return log.Painted.contains(inRow); }, 5000));
+    EXPECT_EQ(f.Row(10, 8), "burst 49");
+    f.vt.removeEventFilter(&log);
 }
 
 TEST(Selection, DragsAndClicks) {
