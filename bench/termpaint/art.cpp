@@ -102,4 +102,24 @@ std::string ArtStream(std::size_t bytes, int cols, const std::string& marker) {
     return s;
 }
 
+std::string PlainBig5Stream(std::size_t bytes, int cols, const std::string& marker) {
+    std::mt19937 rng(3);
+    std::string s;
+    s.reserve(bytes + 4096);
+    while (s.size() < bytes) {
+        const int width = 20 + static_cast<int>(rng() % static_cast<unsigned>(cols - 19));
+        for (int col = 0; col + 1 < width; col += 2) {
+            if (rng() % 8 == 0) {
+                s += "  ";
+            } else {
+                s += Lead(rng);
+                s += Trail(rng);
+            }
+        }
+        s += "\r\n";
+    }
+    s += marker;
+    return s;
+}
+
 }  // namespace norva::bench

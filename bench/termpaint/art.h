@@ -20,4 +20,8 @@ std::string ArtRow(int cells, std::uint32_t seed, bool shading = true);
 // ending in a line that holds `marker` (ASCII) at column 0. Holds no 0xFF byte.
 std::string ArtStream(std::size_t bytes, int cols, const std::string& marker);
 
+// About `bytes` bytes of plain Big5 text (no colours, no figures): lines of 20 to `cols`
+// cells joined by CR LF, ending like ArtStream.
+std::string PlainBig5Stream(std::size_t bytes, int cols, const std::string& marker);
+
 }  // namespace norva::bench

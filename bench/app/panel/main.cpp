@@ -1,13 +1,17 @@
-// Benchmark: the tab panel — board art through a connected panel beside the bare telnet
-// terminal, the memory of one panel, and fifty panels opened and closed.
+// Benchmark: the tab panel — board art and plain Big5 text through a connected panel beside
+// the bare telnet terminal and the bare screen parser, the memory of one panel, and fifty
+// panels opened and closed.
 //
 // Run in a Release build:  QT_QPA_PLATFORM=offscreen bench_panel
+// (BENCH_PANEL_MB sets the stream size; BENCH_PANEL_PROFILE=1 runs the art through the
+// panel once and nothing else, for a profiler.)
 #include "art.h"
 #include "telnetsender.h"
 
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/desktop.h"
 #include "platform/fonts/fontalias.h"
+#include "term/screen/screen.h"
 #include "term/tnemulvt.h"
 
 #include <QApplication>
@@ -37,15 +41,17 @@ using namespace norva;
 
 namespace {
 
-// Notes when the terminal starts a paint.
+// Notes when the terminal starts a paint, and counts them.
 class PaintWatch : public QObject {
 public:
     QElapsedTimer* Clock = nullptr;
     qint64 LastPaint = -1;
+    int Paints = 0;
     std::function<void()> OnPaint;
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::Paint) {
             LastPaint = Clock->nsecsElapsed();
+            ++Paints;
             if (OnPaint) QTimer::singleShot(0, OnPaint);
         }
         return false;
@@ -73,10 +79,14 @@ TSiteRecord BoardSite(int port) {
     return r;
 }
 
-// Seconds from the first data byte to the first paint after the last one; 0 on failure.
-double RunStream(const std::string& stream, bool panel) {
+struct Run {
+    double Seconds = 0;   // first data byte to the first paint after the last one; 0 on failure
+    int Paints = 0;
+};
+
+Run RunStream(const std::string& stream, bool panel) {
     TelnetSender host(stream);
-    if (host.Port() == 0) return 0;
+    if (host.Port() == 0) return {};
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<TTnEmulVTPanel> p;
@@ -99,6 +109,7 @@ double RunStream(const std::string& stream, bool panel) {
         vt->GraphicDraw = ref.Emulator->GraphicDraw;
         vt->SetXlat(ref.Emulator->Xlat());
         vt->SetLineHeight(ref.Emulator->LineHeight());
+        vt->Screen.AutoWrap = ref.Emulator->Screen.AutoWrap;
         vt->resize(684, 420);
         vt->show();
     }
@@ -135,7 +146,73 @@ double RunStream(const std::string& stream, bool panel) {
     vt->removeEventFilter(&watch);
     vt->AfterDataAvailable = inner;
     vt->Disconnect();
-    return ok ? static_cast<double>(watch.LastPaint - firstByte) / 1e9 : 0;
+    return {ok ? static_cast<double>(watch.LastPaint - firstByte) / 1e9 : 0, watch.Paints};
+}
+
+// The bare parser on the same bytes, set as a board site sets the panel's screen, in the
+// connection's 2048-byte chunks, taken in bulk (as the terminal feeds a chunk) or a byte at
+// a time: MB/s, best of 3.
+double ParserMBs(const std::string& stream, bool byteAtATime) {
+    TTnEmulVTPanel site;
+    site.ApplySiteRecord(BoardSite(23), site.Emulator);
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        TScreen screen;
+        screen.SetRowCount(24);
+        screen.SetColCount(80);
+        screen.AutoWrap = site.Emulator->Screen.AutoWrap;
+        screen.XlatOn = site.Emulator->Screen.XlatOn;
+        screen.XlatDefault = site.Emulator->Screen.XlatDefault;
+        QElapsedTimer t;
+        t.start();
+        const std::string_view all(stream);
+        for (std::size_t at = 0; at < all.size(); at += TTnCnx::ChunkSize) {
+            const std::string_view chunk = all.substr(at, TTnCnx::ChunkSize);
+            if (byteAtATime) {
+                for (char c : chunk) screen.FeedChar(static_cast<std::uint8_t>(c));
+            } else {
+                screen.FeedString(chunk);
+            }
+            screen.ResetDirty();
+        }
+        best = std::min(best, static_cast<double>(t.nsecsElapsed()) / 1e9);
+    }
+    return static_cast<double>(stream.size()) / 1e6 / best;
+}
+
+struct StreamFigures {
+    double Panel = 0, Bare = 0;   // MB/s
+};
+
+// One stream through the parser, the bare terminal and the panel, with its lines printed.
+StreamFigures MeasureStream(const char* name, const std::string& stream) {
+    std::vector<Run> bare, panel;
+    for (int round = 0; round < 3; ++round) {
+        bare.push_back(RunStream(stream, false));
+        panel.push_back(RunStream(stream, true));
+    }
+    auto best = [](std::vector<Run> v) {
+        std::sort(v.begin(), v.end(), [](const Run& a, const Run& b) {
+            return (a.Seconds > 0 ? a.Seconds : 1e9) < (b.Seconds > 0 ? b.Seconds : 1e9);
+        });
+        return v.front();
+    };
+    const double mb = static_cast<double>(stream.size()) / 1e6;
+    const Run b = best(bare), p = best(panel);
+    if (b.Seconds <= 0 || p.Seconds <= 0) {
+        std::printf("stream  %s FAILED: the bytes did not arrive whole\n", name);
+        return {};
+    }
+    std::printf("stream  %zu MiB %s over loopback telnet into 80x24, first byte to last paint (best of 3):\n",
+                stream.size() >> 20, name);
+    std::printf("        parser alone %6.1f MB/s in chunks, %6.1f MB/s a byte at a time\n", ParserMBs(stream, false),
+                ParserMBs(stream, true));
+    std::printf("        bare TTnEmulVT %6.1f MB/s (%.3f s, %d paints), panel %6.1f MB/s (%.3f s, %d paints)\n",
+                mb / b.Seconds, b.Seconds, b.Paints, mb / p.Seconds, p.Seconds, p.Paints);
+    std::printf("        panel %s (goal >= 100 MB/s), panel/bare %.2f (goal >= 0.90) %s\n",
+                mb / p.Seconds >= 100 ? "ok" : "MISSED", b.Seconds / p.Seconds,
+                b.Seconds / p.Seconds >= 0.9 ? "ok" : "MISSED");
+    return {mb / p.Seconds, mb / b.Seconds};
 }
 
 long RssKb() {
@@ -182,26 +259,18 @@ int main(int argc, char** argv) {
     const std::size_t bytes = qEnvironmentVariableIsSet("BENCH_PANEL_MB")
                                   ? std::size_t(qEnvironmentVariableIntValue("BENCH_PANEL_MB")) << 20
                                   : 16u << 20;
-    const std::string stream = bench::ArtStream(bytes, 80, "\x1b[0;1;33mEND OF BOARD ART");
-    std::vector<double> bare, panel;
-    for (int round = 0; round < 3; ++round) {
-        bare.push_back(RunStream(stream, false));
-        panel.push_back(RunStream(stream, true));
+    if (qEnvironmentVariableIsSet("BENCH_PANEL_PROFILE")) {
+        // One pass of the art through the panel alone, for a profiler (callgrind, perf).
+        const Run r = RunStream(bench::ArtStream(bytes, 80, "\x1b[0;1;33mEND OF BOARD ART"), true);
+        std::printf("profile run: board art through the panel in %.3f s, %d paints\n", r.Seconds, r.Paints);
+        return r.Seconds > 0 ? 0 : 1;
     }
-    auto best = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.front() > 0 ? v.front() : v.back();
-    };
-    const double mb = static_cast<double>(stream.size()) / 1e6;
-    const double b = best(bare), p = best(panel);
-    if (b <= 0 || p <= 0) {
-        std::printf("stream  FAILED: the art did not arrive whole\n");
-        return 1;
-    }
-    std::printf("stream  %zu MiB board art over loopback telnet, first byte to last paint (best of 3):\n",
-                stream.size() >> 20);
-    std::printf("        bare TTnEmulVT %6.1f MB/s (%.2f s), panel %6.1f MB/s (%.2f s), ratio %.2f (goal >= 0.90) %s\n",
-                mb / b, b, mb / p, p, b / p, b / p >= 0.9 ? "ok" : "MISSED");
+    const StreamFigures art = MeasureStream("board art", bench::ArtStream(bytes, 80, "\x1b[0;1;33mEND OF BOARD ART"));
+    const StreamFigures text = MeasureStream("plain Big5 text", bench::PlainBig5Stream(bytes, 80, "END OF TEXT"));
+    if (art.Panel <= 0 || text.Panel <= 0) return 1;
+    std::printf("stream  plain Big5 text through the panel at %.2f of board art's rate (goal >= 1.00) %s\n",
+                text.Panel / art.Panel, text.Panel >= art.Panel ? "ok" : "MISSED");
+    if (getloadavg(load, 3) > 0) std::printf("load average %.1f after the streams\n", load[0]);
 
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
