@@ -390,16 +390,22 @@ void TScreen::SetGraphicRendition() {
         reset();
         return;
     }
-    // Reads the next number after separators; false when none is left.
-    const auto next = [this](int& pos, int& v) {
-        while (pos < EscLength && !IsDigit(EscBuffer[pos])) ++pos;
-        if (pos >= EscLength) return false;
-        v = ReadEscapeNumber(pos);
-        return true;
-    };
-    int pos = 1;
-    int v = 0;
-    while (next(pos, v)) {
+    // The parameters are the runs of digits; whatever stands between them separates them
+    // (an empty parameter is none at all, not a 0). One pass over the text reads them all.
+    int params[EscCapacity / 2 + 1];
+    int count = 0;
+    for (int pos = 1; pos < EscLength;) {
+        if (!IsDigit(EscBuffer[pos])) {
+            ++pos;
+            continue;
+        }
+        int v = 0;
+        for (; pos < EscLength && IsDigit(EscBuffer[pos]); ++pos)
+            v = std::min(v * 10 + (EscBuffer[pos] - '0'), kMaxNumber);
+        params[count++] = v;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int v = params[i];
         switch (v) {
         case 0: reset(); break;
         case 1: Attribute |= attr::Bright; break;
@@ -413,13 +419,11 @@ void TScreen::SetGraphicRendition() {
             Reverse = false;
             break;
         case 38: case 48: {
-            // Extended colours are not shown; their sub-parameters are skipped.
-            int at = pos, kind = 0, skip = 0;
-            if (next(at, kind)) skip = kind == 5 ? 1 : kind == 2 ? 3 : -1;
-            if (skip < 0) break;
-            pos = at;
-            for (int i = 0; i < skip && next(pos, kind); ++i) {
-            }
+            // Extended colours are not shown; their sub-parameters are skipped. An unknown
+            // kind is no sub-parameter: it is read as a parameter of its own.
+            const int kind = i + 1 < count ? params[i + 1] : -1;
+            const int skip = kind == 5 ? 1 : kind == 2 ? 3 : -1;
+            if (skip >= 0) i = std::min(i + 1 + skip, count - 1);
             break;
         }
         default:
