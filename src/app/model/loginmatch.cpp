@@ -2,6 +2,7 @@
 #include "app/model/loginmatch.h"
 
 #include <array>
+#include <cstring>
 
 namespace norva {
 
@@ -57,12 +58,18 @@ TLoginStep TLoginMatcher::Feed(std::string_view chunk) {
         armed_ = false;
         return step;
     }
-    std::string window = tail_;
-    const size_t tailLen = window.size();
-    window.append(chunk);
+    // A prompt is looked for in the chunk itself, and across the seam with what came before
+    // (the kept tail and the chunk's first bytes): the chunk is searched where it lies.
+    char seamBytes[2 * kTailKeep];
+    const size_t tailLen = tail_.size();
+    const size_t head = std::min(chunk.size(), kTailKeep);
+    if (tailLen) std::memcpy(seamBytes, tail_.data(), tailLen);
+    if (head) std::memcpy(seamBytes + tailLen, chunk.data(), head);
+    const std::string_view seam(seamBytes, tailLen + head);
     auto any = [&](const auto& patterns) {
-        for (std::string_view p : patterns)
-            if (FoundInNew(window, tailLen, p)) return true;
+        for (std::string_view p : patterns) {
+            if (FoundInNew(seam, tailLen, p) || chunk.find(p) != std::string_view::npos) return true;
+        }
         return false;
     };
     if (!userSent_ && hasUser_ && any(gbk_ ? kUserGb : kUserBig5)) {
@@ -75,7 +82,12 @@ TLoginStep TLoginMatcher::Feed(std::string_view chunk) {
         step.RunAfterLogin = true;
         armed_ = false;
     }
-    tail_ = window.size() > kTailKeep ? window.substr(window.size() - kTailKeep) : window;
+    if (chunk.size() >= kTailKeep) {
+        tail_.assign(chunk.substr(chunk.size() - kTailKeep));
+    } else {
+        tail_.append(chunk);
+        if (tail_.size() > kTailKeep) tail_.erase(0, tail_.size() - kTailKeep);
+    }
     return step;
 }
 
