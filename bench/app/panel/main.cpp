@@ -4,7 +4,8 @@
 //
 // Run in a Release build:  QT_QPA_PLATFORM=offscreen bench_panel
 // (BENCH_PANEL_MB sets the stream size; BENCH_PANEL_PROFILE=1 runs the art through the
-// panel once and nothing else, for a profiler.)
+// panel once and nothing else, for a profiler; BENCH_PANEL_HOLD_MS keeps each run's last
+// frame up that long, for a screenshot.)
 #include "art.h"
 #include "telnetsender.h"
 
@@ -139,6 +140,12 @@ Run RunStream(const std::string& stream, bool panel) {
         vt->Connect();
     }
     loop.exec();
+    if (const int hold = qEnvironmentVariableIntValue("BENCH_PANEL_HOLD_MS"); hold > 0) {
+        // The last frame stays up this long, for a screenshot.
+        watch.OnPaint = nullptr;
+        QTimer::singleShot(hold, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     const bool ok = lastByte >= 0 && watch.LastPaint >= lastByte;
     if (!ok)
         std::printf("        (%s run: %zu of %zu bytes, last paint %s)\n", panel ? "panel" : "bare", received,
