@@ -4,7 +4,9 @@
 // inbound chunks of the link (ReceiveData while downloading, SendData while uploading),
 // ticks it every 10 ms while the upload timer runs (SendTimer), and answers its file
 // choice. Everything the core writes during one call goes out through one SendBytes
-// call (split only where the protocol pauses). Files are read and written directly.
+// call (split only after a binary header other than ZDATA, which leaves at once). It
+// never pauses: every step waits for the peer's next header, not for time to pass.
+// Files are read and written directly.
 #pragma once
 
 #include <array>
@@ -63,7 +65,6 @@ public:
     std::function<bool()> IsConnected;                  // unset: connected
     std::function<bool()> IsSSH;                        // read by Reset; unset: false
     std::function<std::int64_t()> NowMs;                // unset: a steady clock
-    std::function<void(int)> Sleep;                     // the protocol's short pauses; unset: none
     std::function<void(bool)> OnUploadTimer;            // run (true) or stop the 10 ms tick
     // Asks for the file to upload; answer later (or at once) with FileChosen or
     // FileChoiceCancelled. Input that arrives meanwhile is dropped.

@@ -96,10 +96,7 @@ void TZModemCore::SendBinHeader(std::uint8_t type) {
         SendEscaped(static_cast<std::uint8_t>(crc >> 8));
         SendEscaped(static_cast<std::uint8_t>(crc & 255));
     }
-    if (type != ZDATA) {
-        Flush();
-        if (Sleep) Sleep(50);
-    }
+    if (type != ZDATA) Flush();
 }
 
 void TZModemCore::SendEscaped(std::uint8_t b) {

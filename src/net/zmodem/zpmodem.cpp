@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QThread>
 #include <QTimer>
 
 #include "net/telnet/tncnx.h"
@@ -44,7 +43,6 @@ TzpModem::TzpModem(TTnCnx& owner) : owner_(owner) {
     if (TCustomWSocket* socket = owner_.Socket())
         connect(socket, &TCustomWSocket::dataSent, this, [this] { Core.LinkDrained(); });
     Core.IsSSH = [this] { return owner_.GetIsSSH(); };
-    Core.Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     Core.OnUploadTimer = [this](bool run) {
         if (run) {
             LimitSystemQueue();

@@ -170,10 +170,6 @@ void TZModemCore::SendStep(std::uint8_t b) {
         if (ReadHeader(b) != 4) return;
         if (HeaderType == ZRINIT || HeaderType == ZACK) {
             SkipRestOfInput();
-            if (HeaderType == ZRINIT) {
-                Flush();
-                if (Sleep) Sleep(100);
-            }
             SetHeaderData(0);
             SendHexHeader(ZRQINIT);
             State = kTxHandshake;
@@ -404,8 +400,6 @@ void TZModemCore::SendBlocks() {
         SendSubpacket(TxBuffer.data(), BlockLength, end);
         TxPos += BlockLength;
         if (end == ZCRCE) {
-            Flush();
-            if (Sleep) Sleep(10);
             SetHeaderData(static_cast<std::uint32_t>(TxPos));
             SendBinHeader(ZEOF);
             State = kTxEofSent;
