@@ -1,5 +1,9 @@
 // Transfer core: ZModem header and subpacket writers, byte readers and header reader.
 #include <chrono>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "net/zmodem/zpcore.h"
 #include "net/zmodem/zpcrc.h"
@@ -16,6 +20,22 @@ int HexValue(std::uint8_t c) {
 }
 
 bool IsFlowControl(std::uint8_t b) { return (b & 0x7F) == 17 || (b & 0x7F) == 19; }
+
+#if defined(__SSE2__)
+// How many of the 16 bytes at p, from the first, are certainly sent as they are: none
+// of DLE, XON, XOFF, ZDLE or CR (with or without bit 7), 255, or with escapeControls a
+// control character. 16 when all of them are.
+int PlainPrefix16(const std::uint8_t* p, bool escapeControls) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i low = _mm_and_si128(v, _mm_set1_epi8(0x7F));
+    __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(-1));
+    for (char c : {16, 17, 19, 24, 13}) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(low, _mm_set1_epi8(c)));
+    if (escapeControls)
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(0x60)), _mm_setzero_si128()));
+    int mask = _mm_movemask_epi8(hit);
+    return mask == 0 ? 16 : __builtin_ctz(static_cast<unsigned>(mask));
+}
+#endif
 
 }  // namespace
 
@@ -132,8 +152,8 @@ void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
     out_.resize(at + 2 * static_cast<std::size_t>(length));  // at most two bytes each
     auto* p = reinterpret_cast<std::uint8_t*>(out_.data() + at);
     std::uint8_t last = LastSentByte;
-    for (int i = 0; i < length; ++i) {
-        std::uint8_t b = data[i], k = escapeClass_[b];
+    auto step = [&](std::uint8_t b) {
+        std::uint8_t k = escapeClass_[b];
         if (k == 0) {
             *p++ = b;
             last = b;
@@ -146,7 +166,21 @@ void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
             last = b;
             if (k & 4) *p++ = b == 13 ? 0 : 255;
         }
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    // Most bytes go as they are: sixteen at a time are checked and copied, and only a
+    // byte the table must see goes through it.
+    while (length - i >= 16) {
+        int plain = PlainPrefix16(data + i, EscapeControls);
+        std::memcpy(p, data + i, static_cast<std::size_t>(plain));
+        p += plain;
+        i += plain;
+        if (plain > 0) last = data[i - 1];
+        if (plain < 16) step(data[i++]);
     }
+#endif
+    for (; i < length; ++i) step(data[i]);
     LastSentByte = last;
     out_.resize(static_cast<std::size_t>(reinterpret_cast<char*>(p) - out_.data()));
 }

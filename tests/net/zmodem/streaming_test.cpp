@@ -30,6 +30,10 @@ TEST(Checksums, RunMatchesByteSteps) {
 TEST(Escaping, RunMatchesByteSteps) {
     std::string text = HostileBytes(700) + "@\r@\x8d" "a\r\xc0\r@@\r\xff\xff";
     for (int v = 0; v < 256; ++v) text.push_back(static_cast<char>(v));
+    // Long runs of plain bytes with the bytes that matter at every offset of a run, and
+    // "@" CR across the end of one.
+    text += RandomBytes(4096, 9) + std::string(15, 'a') + "@\r" + std::string(30, 'b') + "@" + std::string(16, 'c') +
+            "\r" + std::string(47, 'd') + "@\x8d";
     std::vector<std::uint8_t> data = AsBytes(text);
     for (bool telnet : {false, true})
         for (bool escCtl : {false, true})
