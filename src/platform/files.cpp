@@ -61,16 +61,50 @@ std::string ResourcePath(std::string_view name) {
     return {};
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
+bool ReadWholeFile(const std::string& path, std::string& out, TReadFault* fault, std::size_t maxBytes) {
     out.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    auto fail = [&](TReadFault why) {
+        out.clear();
+        out.shrink_to_fit();
+        if (fault) *fault = why;
+        return false;
+    };
+    // O_NONBLOCK: opening a FIFO that no one writes to returns at once; the type check
+    // below then refuses it. A regular file reads the same either way.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return fail(errno == ENOENT || errno == ENOTDIR ? TReadFault::Missing : TReadFault::ReadError);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return fail(TReadFault::ReadError);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(TReadFault::NotRegular);
+    }
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(TReadFault::TooLarge);
+    }
+    out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return fail(TReadFault::ReadError);
+        }
+        if (n == 0) break;
+        if (static_cast<std::size_t>(n) > maxBytes - out.size()) {  // grew past the bound meanwhile
+            ::close(fd);
+            return fail(TReadFault::TooLarge);
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (fault) *fault = TReadFault::None;
+    return true;
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode, std::string* error) {
@@ -118,11 +152,13 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mo
     return true;
 }
 
-std::optional<std::string> MoveAsideBad(const std::string& path) {
+std::optional<std::string> MoveAsideBad(const std::string& path) { return MoveAsideBad(path, path); }
+
+std::optional<std::string> MoveAsideBad(const std::string& path, const std::string& asName) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return std::nullopt;
     for (int i = 1; i <= kMaxBadCopies; ++i) {
-        std::string aside = path + ".bad" + (i == 1 ? std::string() : std::to_string(i));
+        std::string aside = asName + ".bad" + (i == 1 ? std::string() : std::to_string(i));
         // Never over an older copy: the rename refuses an existing name, atomically
         // where the file system can, else after a look.
         if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;

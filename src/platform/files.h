@@ -1,6 +1,7 @@
 // Program folder, resource lookup and whole-or-nothing file writing.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,25 @@ std::string ProgramFolder();
 // executable first, then in the installed data folder. Empty when neither has it.
 std::string ResourcePath(std::string_view name);
 
-// Reads a whole file. False when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& out);
+// Why ReadWholeFile gave nothing.
+enum class TReadFault {
+    None,        // read whole
+    Missing,     // no file of that name
+    NotRegular,  // a FIFO, a device, a folder, a socket: never opened for reading
+    TooLarge,    // more than the bound
+    ReadError,   // no permission, an I/O error
+};
+
+// No file either program owns comes near this; a larger one is refused rather than
+// allocated.
+inline constexpr std::size_t kMaxReadFileSize = std::size_t(64) << 20;
+
+// Reads a whole regular file (a symbolic link is followed to one) of at most maxBytes.
+// Anything else is refused without waiting (a FIFO with no writer does not block) and
+// without reading more than maxBytes + 1 bytes (a file still growing). False, out empty,
+// and *fault (when given) saying why, when the file was not read whole.
+bool ReadWholeFile(const std::string& path, std::string& out, TReadFault* fault = nullptr,
+                   std::size_t maxBytes = kMaxReadFileSize);
 
 // Writes data to a temporary file in the same folder, flushes it and renames it over
 // path, so the file holds either the old or the new content, never a part. mode is the
@@ -32,6 +50,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mo
 // there was nothing to move or it failed.
 inline constexpr int kMaxBadCopies = 99;
 std::optional<std::string> MoveAsideBad(const std::string& path);
+// The same under another file's name: path becomes asName + ".bad" (".bad2", ...), for
+// a private copy whose damaged content belongs to asName.
+std::optional<std::string> MoveAsideBad(const std::string& path, const std::string& asName);
 
 // An exclusive advisory lock (flock) on the file at path, created (0644) when missing;
 // held until the object is destroyed. Both programs take it on the same lock file

@@ -273,6 +273,18 @@ bool TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
     return Commit();
 }
 
+bool TIniFile::Unreadable() const {
+    Refresh();
+    return unreadable_;
+}
+
+std::optional<std::string> TIniFile::SetAsideUnreadable() {
+    if (!Unreadable()) return std::nullopt;
+    std::optional<std::string> aside = MoveAsideBad(fileName_);
+    if (aside) loaded_ = false;  // read again: no file now
+    return aside;
+}
+
 void TIniFile::BeginUpdate() { ++updateDepth_; }
 
 bool TIniFile::EndUpdate() {

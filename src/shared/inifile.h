@@ -12,11 +12,13 @@
 // (size, modification time or inode), so the class behaves as if it read the file at
 // every call. Every write replaces the file whole through a temporary file; between
 // BeginUpdate and EndUpdate writes are collected and the file is replaced once. A file
-// that is there but cannot be read is moved aside to name + ".bad" before the first
-// write puts a new one in its place.
+// that is there but cannot be read (also one that is not a regular file, or is larger
+// than the read bound) reads as empty and is moved aside to name + ".bad" before the
+// first write puts a new one in its place.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,6 +73,12 @@ public:
     void BeginUpdate();
     bool EndUpdate();
     const std::string& LastError() const { return lastError_; }
+
+    // The file is there but could not be read whole: reads give the defaults.
+    bool Unreadable() const;
+    // Moves such a file aside now (see MoveAsideBad) and returns its new name; nullopt
+    // when the file reads well or could not be moved. Later reads see no file.
+    std::optional<std::string> SetAsideUnreadable();
 
 private:
     struct Line {

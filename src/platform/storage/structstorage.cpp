@@ -294,14 +294,16 @@ bool TStructuredStorage::OpenFile(const std::string& fileName, uint32_t /*mode*/
     }
     // The whole file is read at once: later changes on disk (a save renames a new file
     // over it) never show through a half-read book.
-    gchar* contents = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(fileName.c_str(), &contents, &length, nullptr)) {
+    // Through the one bounded reader: a file swapped for a FIFO or a device meanwhile is
+    // refused, never waited on or read without end.
+    std::string bytes;
+    if (!ReadWholeFile(fileName, bytes)) {
         last_ = STG_E_READFAULT_;
         return false;
     }
-    GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<guint8*>(contents),
-                                              static_cast<gsf_off_t>(length), TRUE));
+    const gsize length = bytes.size();
+    auto* contents = static_cast<guint8*>(g_memdup2(bytes.data(), length));
+    GRef<GsfInput> input(gsf_input_memory_new(contents, static_cast<gsf_off_t>(length), TRUE));
     if (!input) {
         g_free(contents);
         last_ = STG_E_READFAULT_;

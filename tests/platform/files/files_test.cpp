@@ -24,6 +24,39 @@ TEST(Files, AtomicWriteReplacesWholeAndKeepsMode) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // no temporary left
 }
 
+// Only a regular file within the bound is read; nothing else is waited on or read on.
+TEST(Files, ReadWholeFileReadsOnlyRegularFilesWithinTheBound) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString() + "/";
+    ASSERT_TRUE(WriteFileAtomic(d + "ten", "0123456789"));
+    ASSERT_EQ(mkfifo((d + "fifo").c_str(), 0600), 0);  // no writer: a blocking open would wait for ever
+    ASSERT_EQ(symlink("/dev/zero", (d + "zero").c_str()), 0);
+    ASSERT_EQ(symlink((d + "ten").c_str(), (d + "link").c_str()), 0);
+    struct Case {
+        std::string name;
+        std::size_t bound;
+        bool ok;
+        TReadFault fault;
+    } cases[] = {
+        {"ten", kMaxReadFileSize, true, TReadFault::None},
+        {"ten", 10, true, TReadFault::None},
+        {"ten", 9, false, TReadFault::TooLarge},
+        {"link", 10, true, TReadFault::None},  // a link to a regular file is followed
+        {"missing", 10, false, TReadFault::Missing},
+        {"ten/below", 10, false, TReadFault::Missing},
+        {"fifo", 10, false, TReadFault::NotRegular},
+        {"zero", 10, false, TReadFault::NotRegular},
+        {"", 10, false, TReadFault::NotRegular},  // the folder itself
+    };
+    for (const Case& c : cases) {
+        std::string out = "stale";
+        TReadFault fault = TReadFault::ReadError;
+        EXPECT_EQ(ReadWholeFile(d + c.name, out, &fault, c.bound), c.ok) << c.name << " " << c.bound;
+        EXPECT_EQ(fault, c.fault) << c.name << " " << c.bound;
+        EXPECT_EQ(out, c.ok ? "0123456789" : "") << c.name << " " << c.bound;
+    }
+}
+
 TEST(Files, FailedWriteLeavesOldFile) {
     std::string err;
     EXPECT_FALSE(WriteFileAtomic("/nonexistent-folder/x.ini", "data", 0644, &err));
@@ -58,6 +91,12 @@ TEST(Files, MoveAsideBad) {
         EXPECT_EQ(got, content) << suffix;
     }
     EXPECT_NE(access(p.c_str(), F_OK), 0);
+
+    // A private copy goes aside under the name whose content it holds, after its copies.
+    ASSERT_TRUE(WriteFileAtomic(p + ".import-1", "fourth"));
+    EXPECT_EQ(MoveAsideBad(p + ".import-1", p), p + ".bad4");
+    EXPECT_TRUE(ReadWholeFile(p + ".bad4", got));
+    EXPECT_EQ(got, "fourth");
 }
 
 TEST(Files, FileLockExcludesAnotherProcess) {
