@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <sys/stat.h>
 
 #include "app/model/global.h"
@@ -72,6 +73,17 @@ bool SameFile(const std::string& a, const std::string& b) {
     const std::string da = a.substr(0, a.rfind('/') + 1), db = b.substr(0, b.rfind('/') + 1);
     return ::stat(da.c_str(), &sa) == 0 && ::stat(db.c_str(), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A settings file that could not be read is kept as it was, beside the one the next
+// save writes, and the user hears of it once.
+void SetAsideUnreadable(const std::string& path, SettingsWindow& w) {
+    TIniPlus ini(path);
+    if (!ini.Unreadable()) return;
+    if (const std::optional<std::string> aside = ini.SetAsideUnreadable())
+        w.ShowFileNotice("設定檔 " + path + " 未能完整讀出，原檔已改名為 " + *aside);
+    else
+        w.ShowFileNotice("設定檔 " + path + " 未能完整讀出，也無法改名保存，設定將不會儲存");
 }
 
 std::string DefaultSound(const char* name) {
@@ -195,6 +207,10 @@ std::string DataSettingsFile() { return GetDataFolder() + kFileName; }
 void LoadSettings(SettingsWindow* window, bool prePass) {
     if (!prePass && (!window || window->SettingsLoaded)) return;
     PrivateProfile = TIniPlus(ProgramSettingsFile()).ReadBool("Application", "PrivateProfile", false);
+    if (!prePass) {
+        SetAsideUnreadable(ProgramSettingsFile(), *window);
+        if (DataSettingsFile() != ProgramSettingsFile()) SetAsideUnreadable(DataSettingsFile(), *window);
+    }
     std::string file = DataSettingsFile();
     if (!FileExists(file)) file = ProgramSettingsFile();
     const TIniPlus ini(file);

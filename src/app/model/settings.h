@@ -94,6 +94,9 @@ public:
     virtual void TermPageResize() = 0;
     // Status bar panel 0, 1 or 2.
     virtual void SetStatusPanelText(int panel, std::string_view text) = 0;
+    // Tells the user once (text in UTF-8) that a settings file could not be read and was
+    // set aside; shown when the window is up, never from inside the load.
+    virtual void ShowFileNotice(const std::string& text) = 0;
 };
 
 // "norva.ini" in the program folder and in the data folder (the same file while
@@ -105,6 +108,9 @@ std::string DataSettingsFile();
 // and SingleInstance from the settings file. The full load (once: later calls return at
 // once) reads everything, calling the window's hooks in order, builds the first tab and
 // reads the hotkeys. A missing file or key gives the defaults; nothing stops the load.
+// A settings file that is there but cannot be read whole (not a regular file, larger
+// than the read bound, unreadable) gives the defaults too: the full load sets it aside
+// as ".bad" at once and tells the window (ShowFileNotice, before SetWindowTopLeft).
 void LoadSettings(SettingsWindow* window, bool prePass);
 
 // Writes PrivateProfile into the program folder's file and everything else into the data

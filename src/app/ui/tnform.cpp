@@ -228,4 +228,11 @@ void TTelnetForm::SetStatusPanelText(int panel, std::string_view text) {
     statusPanels_[panel]->setText(Big5ToUnicode(text));
 }
 
+void TTelnetForm::ShowFileNotice(const std::string& text) {
+    // The load runs inside the show event: the box waits until the window is up.
+    QTimer::singleShot(0, this, [this, text = QString::fromStdString(text)] {
+        if (GetDesktop().ShowError) GetDesktop().ShowError(this, QStringLiteral("NORVA"), text);
+    });
+}
+
 }  // namespace norva

@@ -223,6 +223,7 @@ public:
     void ApplyMiniToTray() override;
     void BuildFirstTab() override;
     void SetStatusPanelText(int panel, std::string_view text) override;
+    void ShowFileNotice(const std::string& text) override;
 
     // --- parts, for the other files and tests ---------------------------------------------
     QTabWidget* TermPage() const;

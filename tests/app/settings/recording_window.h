@@ -75,6 +75,7 @@ public:
     void SetStatusPanelText(int panel, std::string_view text) override {
         calls.push_back("SetStatusPanelText " + std::to_string(panel) + " " + std::string(text));
     }
+    void ShowFileNotice(const std::string& text) override { calls.push_back("ShowFileNotice " + text); }
 };
 
 inline const char* RecordingWindow::Name(SavedAction a) {

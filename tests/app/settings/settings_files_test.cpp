@@ -2,6 +2,8 @@
 // program, the file mode and a save that cannot complete.
 #include "settings_fixture.h"
 
+#include <algorithm>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +11,8 @@
 #include <unistd.h>
 
 #include <QDir>
+
+#include "common/oddfiles.h"
 
 namespace norva {
 namespace {
@@ -148,6 +152,38 @@ TEST_F(SettingsTest, ASaveThatCannotCompleteKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: no reason given, 3: no limit";
     EXPECT_EQ(Get(ProgramIni()), old);
     EXPECT_EQ(QDir(QString::fromStdString(programDir_)).entryList(QDir::Files), QStringList{"norva.ini"});
+}
+
+// A norva.ini that a read would wait on for ever, read without end or allocate past any
+// settings file: the load gives the defaults at once, sets the thing aside untouched
+// with one notice naming both names, and the save writes a fresh file.
+TEST_F(SettingsTest, ASettingsFileThatIsNotARegularFileIsSetAsideWithOneNotice) {
+    for (const testkit::OddFile& k : testkit::kOddFiles) {
+        QDir(QString::fromStdString(programDir_)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(programDir_));
+        ASSERT_TRUE(k.make(ProgramIni())) << k.name;
+        WrapLen = 10;
+        RecordingWindow w;
+        Load(w);
+        EXPECT_EQ(WrapLen, 72) << k.name;
+        const std::string notice = "ShowFileNotice 設定檔 " + ProgramIni() + " 未能完整讀出，原檔已改名為 " + ProgramIni() + ".bad";
+        EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), notice), 1) << k.name;
+        EXPECT_EQ(std::count_if(w.calls.begin(), w.calls.end(),
+                                [](const std::string& c) { return c.rfind("ShowFileNotice", 0) == 0; }),
+                  1)
+            << k.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat((ProgramIni() + ".bad").c_str(), &st), 0) << k.name;
+        EXPECT_TRUE(k.is(st)) << k.name;
+        ASSERT_TRUE(SaveSettings(w)) << k.name;
+        EXPECT_EQ(Get(ProgramIni()).rfind("[Application]", 0), 0u) << k.name;
+        RecordingWindow next;
+        Load(next);
+        EXPECT_EQ(std::count_if(next.calls.begin(), next.calls.end(),
+                                [](const std::string& c) { return c.rfind("ShowFileNotice", 0) == 0; }),
+                  0)
+            << k.name;
+    }
 }
 
 TEST_F(SettingsTest, FormCloseSavesThenStopsTheIdleWatch) {
