@@ -34,6 +34,8 @@ void ApplyFontRules(TSiteRecord& rec, const TSiteApplyEnv& env, bool clamp, TSit
 
 TSiteSettings ApplySiteRules(TSiteRecord& rec, const TSiteApplyEnv& env) {
     TSiteSettings s;
+    // A stored version other than SSH-1 (0) or SSH-2 (1) is SSH-2, as the dialog shows it.
+    if (rec.SSHVersion != 0) rec.SSHVersion = 1;
     if (env.SocketClosed) {
         s.Target = true;
         if (rec.Name.empty()) rec.Name.assign(env.DefaultName);
@@ -55,7 +57,7 @@ TSiteSettings ApplySiteRules(TSiteRecord& rec, const TSiteApplyEnv& env) {
         }
         s.SSHSetup = true;
         s.UseSSH = rec.UseSSH != 0;
-        s.VersionPreference = rec.SSHVersion + 1;
+        s.VersionPreference = rec.SSHVersion == 0 ? 1 : 2;  // 1 prefers SSH-1
     }
     if (rec.UseSSH) {
         rec.AutoLogin = 0;

@@ -2,6 +2,8 @@
 // proxy proxies, SSH, fonts and line heights.
 #include "app/model/siteapply.h"
 
+#include <cstdint>
+
 #include "common/sitemaker.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +165,11 @@ TEST(SiteApply, Clamps) {
         {"scroll bar", [](TSiteRecord& r) { r.NoScrollBar = 0; r.BackRows = 512; }, [](const TSiteRecord&, const TSiteSettings& s) { return s.BackRows == 512; }},
         {"board", [](TSiteRecord& r) { r.AutoWrap = 1; }, [](const TSiteRecord&, const TSiteSettings& s) { return !s.AutoWrap && !s.GraphicDraw && s.Xlat && s.DoNaws && s.Center; }},
         {"unix", [](TSiteRecord& r) { r.IsBBS = 0; r.AutoWrap = 1; }, [](const TSiteRecord&, const TSiteSettings& s) { return s.AutoWrap && s.GraphicDraw && !s.Xlat && s.DoNaws && !s.Center; }},
+        // A stored SSH version past SSH-2, even the largest number, is SSH-2 (no overflow).
+        {"ssh version max", [](TSiteRecord& r) { r.SSHVersion = INT32_MAX; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 1 && s.VersionPreference == 2; }},
+        {"ssh version -1", [](TSiteRecord& r) { r.SSHVersion = -1; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 1 && s.VersionPreference == 2; }},
+        {"ssh version min", [](TSiteRecord& r) { r.SSHVersion = INT32_MIN; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 1 && s.VersionPreference == 2; }},
+        {"ssh version 0", [](TSiteRecord& r) { r.SSHVersion = 0; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 0 && s.VersionPreference == 1; }},
     };
     for (const auto& c : cases) {
         Env e;
