@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -56,25 +58,40 @@ std::string ReserveArchiveFile(const std::string& folder, const QDateTime& momen
 }
 
 bool WriteDigestSection(const std::string& folder, const std::string& dateText, std::string_view label,
-                        const std::vector<TBatchEntry>& entries, std::string* error) {
+                        const std::vector<TBatchEntry>& entries, std::string* error, std::string* setAside) {
     TFileLock lock(folder + kHandoverLockName);
     if (!lock.Held()) {
         if (error) *error = "the hand-over lock cannot be taken";
         return false;
     }
-    TIniPlus ini(folder + kHandoverFileName);
-    const int32_t n = ini.ReadInteger("CURRENT", "SECTIONNUM", 0) + 1;
-    const std::string section = "SECTION" + std::to_string(n);
-    ini.BeginUpdate();
-    ini.WriteString(section, "SECTIONNAME", dateText + ": " + std::string(label));
-    ini.WriteInteger(section, "POSTNUM", static_cast<int32_t>(entries.size()));
-    for (size_t i = 0; i < entries.size(); ++i) {
-        ini.WriteString(section, "POSTNAME" + std::to_string(i), entries[i].FileName);
-        ini.WriteString(section, "POSTTITLE" + std::to_string(i), entries[i].Title);
+    const std::string path = folder + kHandoverFileName;
+    std::optional<TIniPlus> ini(std::in_place, path);
+    int32_t last = ini->ReadInteger("CURRENT", "SECTIONNUM", 0);
+    // A counter that cannot count one more batch, or that names a batch already there,
+    // would wrap or mix two batches: the file is kept aside and a fresh one begins.
+    if (ini->Unreadable() || last < 0 || last == std::numeric_limits<int32_t>::max() ||
+        ini->SectionExists("SECTION" + std::to_string(last + 1))) {
+        const std::optional<std::string> aside = MoveAsideBad(path);
+        if (!aside) {
+            if (error) *error = "the hand-over file cannot take another batch and cannot be set aside";
+            return false;
+        }
+        if (setAside) *setAside = *aside;
+        ini.emplace(path);
+        last = 0;
     }
-    ini.WriteInteger("CURRENT", "SECTIONNUM", n);
-    if (ini.EndUpdate()) return true;
-    if (error) *error = ini.LastError();
+    const int32_t n = last + 1;
+    const std::string section = "SECTION" + std::to_string(n);
+    ini->BeginUpdate();
+    ini->WriteString(section, "SECTIONNAME", dateText + ": " + std::string(label));
+    ini->WriteInteger(section, "POSTNUM", static_cast<int32_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ini->WriteString(section, "POSTNAME" + std::to_string(i), entries[i].FileName);
+        ini->WriteString(section, "POSTTITLE" + std::to_string(i), entries[i].Title);
+    }
+    ini->WriteInteger("CURRENT", "SECTIONNUM", n);
+    if (ini->EndUpdate()) return true;
+    if (error) *error = ini->LastError();
     return false;
 }
 

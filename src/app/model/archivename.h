@@ -37,7 +37,12 @@ struct TBatchEntry {
 // name + ": " + label, POSTNUM, POSTNAME<i>, POSTTITLE<i> from 0, then CURRENT's
 // SECTIONNUM), replacing the file once, under the hand-over lock. False (error says why)
 // when the file could not be replaced; it then stays as it was.
+// A file whose SECTIONNUM cannot count one more batch (negative, the largest number, or
+// naming a section that is already there) or that cannot be read is renamed aside
+// (MoveAsideBad; *setAside gets the new name) and the batch starts a fresh file as
+// SECTION1: the counter never wraps and no two batches share a section.
 bool WriteDigestSection(const std::string& folder, const std::string& dateText, std::string_view label,
-                        const std::vector<TBatchEntry>& entries, std::string* error = nullptr);
+                        const std::vector<TBatchEntry>& entries, std::string* error = nullptr,
+                        std::string* setAside = nullptr);
 
 }  // namespace norva

@@ -238,10 +238,15 @@ bool TAnsiReadForm::SaveArticleToArchive(std::string title) {
 }
 
 bool TAnsiReadForm::WriteDigestSection(std::string_view label) {
-    std::string error;
-    if (!norva::WriteDigestSection(AppDir, Big5DateTimeText(TheDesktop().Now()), label, batch_, &error)) {
-        Report(QString("The batch cannot be handed over in \"%1\": %2")
-                   .arg(QFile::decodeName((AppDir + kHandoverFileName).c_str()), QString::fromStdString(error)));
+    std::string error, aside;
+    const bool ok = norva::WriteDigestSection(AppDir, Big5DateTimeText(TheDesktop().Now()), label, batch_, &error, &aside);
+    const QString handover = QFile::decodeName((AppDir + kHandoverFileName).c_str());
+    if (!aside.empty())
+        Report(QString("The hand-over file \"%1\" could not take another batch; the original has been renamed to "
+                       "\"%2\" and a new one begun.")
+                   .arg(handover, QFile::decodeName(aside.c_str())));
+    if (!ok) {
+        Report(QString("The batch cannot be handed over in \"%1\": %2").arg(handover, QString::fromStdString(error)));
         return false;
     }
     BatchHandedOver = true;

@@ -8,9 +8,11 @@
 #include <QThread>
 
 #include <functional>
+#include <sys/stat.h>
 
 #include "app/model/archivename.h"
 #include "boardscreen.h"
+#include "common/oddfiles.h"
 #include "platform/files.h"
 #include "shared/posttext.h"
 
@@ -120,6 +122,59 @@ TEST(Handover, SectionsPileUpUntilTheViewerTakesThem) {
     std::string error;
     EXPECT_FALSE(WriteDigestSection(folder + "missing/", "d", "x", {}, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// A counter that cannot count one more batch (or a file that cannot be read) never
+// wraps or mixes two batches: the old file is kept byte for byte as ".bad" and the batch
+// begins a fresh one as SECTION1.
+TEST(Handover, ACounterThatCannotGrowStartsAFreshFile) {
+    if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3";
+    struct Case {
+        const char* name;
+        std::string bytes;           // the old file; empty: made by odd
+        const testkit::OddFile* odd;
+        bool fresh;
+    };
+    std::vector<Case> cases = {
+        {"the largest counter", "[CURRENT]\r\nSECTIONNUM=2147483647\r\n[SECTION2147483647]\r\nSECTIONNAME=old\r\n", nullptr, true},
+        {"a negative counter", "[CURRENT]\r\nSECTIONNUM=-3\r\n", nullptr, true},
+        {"a counter behind its sections",
+         "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION1]\r\nSECTIONNAME=a\r\n[SECTION2]\r\nSECTIONNAME=b\r\nPOSTNAME5=x.txt\r\n", nullptr, true},
+        {"a counter that can grow", "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION1]\r\nSECTIONNAME=a\r\nPOSTNUM=0\r\n", nullptr, false},
+    };
+    for (const testkit::OddFile& k : testkit::kOddFiles) cases.push_back({k.name, "", &k, true});
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString() + "/", path = folder + "norva2zendrix.ini";
+        if (c.odd)
+            ASSERT_TRUE(c.odd->make(path)) << c.name;
+        else
+            ASSERT_TRUE(WriteFileAtomic(path, c.bytes)) << c.name;
+        std::string error, aside;
+        ASSERT_TRUE(WriteDigestSection(folder, "2005/1/1 12:34:56", "new", {{"A.txt", "t"}}, &error, &aside))
+            << c.name << ": " << error;
+        const std::string got = ReadWithConfigParser(path);
+        if (!c.fresh) {
+            EXPECT_EQ(aside, "") << c.name;
+            EXPECT_NE(got.find("SECTION2 SECTIONNAME=2005/1/1 12:34:56: new\n"), std::string::npos) << c.name << ": " << got;
+            EXPECT_NE(got.find("CURRENT SECTIONNUM=2\n"), std::string::npos)
+                << c.name << ": " << got;
+            continue;
+        }
+        EXPECT_EQ(aside, path + ".bad") << c.name;
+        EXPECT_EQ(got, "SECTION1 SECTIONNAME=2005/1/1 12:34:56: new\nSECTION1 POSTNUM=1\nSECTION1 POSTNAME0=A.txt\n"
+                       "SECTION1 POSTTITLE0=t\nCURRENT SECTIONNUM=1\n")
+            << c.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(aside.c_str(), &st), 0) << c.name;
+        if (c.odd) {
+            EXPECT_TRUE(c.odd->is(st)) << c.name;
+        } else {
+            std::string kept;
+            ASSERT_TRUE(ReadWholeFile(aside, kept)) << c.name;
+            EXPECT_EQ(kept, c.bytes) << c.name;
+        }
+    }
 }
 
 TEST(Handover, ConcurrentTakerSeesEveryBatchExactlyOnce) {
