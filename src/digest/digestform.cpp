@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <set>
 
 #include <QApplication>
@@ -201,8 +203,13 @@ void TDigestForm::LoadTree() {
     }
     model_->SetTree(std::move(root));
     model_->ClearModified();
+    if (whole) return;
     // Never write the partial tree over the file it came from.
-    if (!whole && !MoveAsideBad(path)) saveRefused_ = true;
+    if (const std::optional<std::string> aside = MoveAsideBad(path))
+        notices_ << QString("The tree file \"%1\" could not be read whole; the original has been renamed to \"%2\".")
+                        .arg(QString::fromStdString(path), QString::fromStdString(*aside));
+    else
+        saveRefused_ = true;  // the refused save says so
 }
 
 bool TDigestForm::SaveTree() {
@@ -221,9 +228,27 @@ bool TDigestForm::SaveTree() {
     }
     model_->ClearModified();
     std::error_code ec;
-    for (const std::string& f : imported_) std::filesystem::remove(f, ec);
+    for (const std::string& f : imported_) {
+        // What a damaged file held is in the tree now; the file itself is kept for a look.
+        if (damaged_.count(f) && SetAsideHandover(f, true)) continue;
+        std::filesystem::remove(f, ec);
+    }
     imported_.clear();
+    damaged_.clear();
     return true;
+}
+
+bool TDigestForm::SetAsideHandover(const std::string& file, bool imported) {
+    const QString handover = QString::fromStdString(folder_ + kHandoverFile);
+    const std::optional<std::string> aside = MoveAsideBad(file, folder_ + kHandoverFile);
+    const QString what = imported ? QStringLiteral("could not be read whole; what it held has been imported and")
+                                  : QStringLiteral("could not be read; nothing was imported and");
+    if (aside)
+        dialogs_.ShowError(this, QString("The hand-over file \"%1\" %2 the original has been renamed to \"%3\".")
+                                     .arg(handover, what, QString::fromStdString(*aside)));
+    else
+        dialogs_.ShowError(this, QString("The hand-over file \"%1\" %2 it could not be set aside.").arg(handover, what));
+    return aside.has_value();
 }
 
 void TDigestForm::ImportHandover() {
@@ -232,7 +257,7 @@ void TDigestForm::ImportHandover() {
     std::vector<std::string> files;  // left by an earlier run first, in the order they were taken
     for (const auto& e : fs::directory_iterator(folder_, ec)) {
         std::string name = e.path().filename().string();
-        if (name.rfind(kImportPrefix, 0) == 0 && e.is_regular_file(ec)) {
+        if (name.rfind(kImportPrefix, 0) == 0) {  // whatever it is: one that cannot be read is set aside
             std::string f = e.path().string();
             if (std::find(imported_.begin(), imported_.end(), f) == imported_.end()) files.push_back(f);
         }
@@ -244,7 +269,12 @@ void TDigestForm::ImportHandover() {
         if (!taken.empty()) files.push_back(taken);
     }
     for (const std::string& f : files) {
-        for (const HandoverBatch& b : ReadHandoverFile(f)) {
+        const THandoverRead read = ReadHandoverFile(f);
+        if (read.State == THandoverState::Unreadable) {
+            SetAsideHandover(f, false);  // when that fails it waits, for the next start
+            continue;
+        }
+        for (const HandoverBatch& b : read.Batches) {
             auto folder = std::make_unique<DigestNode>();
             folder->Data = MakeDigestRecord(kDigestFolder, b.Name);
             folder->Children.reserve(b.Posts.size());
@@ -253,6 +283,7 @@ void TDigestForm::ImportHandover() {
             model_->AppendSubtree(&model_->Root(), std::move(folder));
         }
         imported_.push_back(f);
+        if (read.State == THandoverState::Damaged) damaged_.insert(f);
     }
     SaveTree();
 }
@@ -390,6 +421,15 @@ void TDigestForm::ChooseBackColor() {
 
 void TDigestForm::LoadSettings() {
     TIniPlus ini(folder_ + kIniFile);
+    if (ini.Unreadable()) {
+        const QString path = QString::fromStdString(ini.FileName());
+        if (const std::optional<std::string> aside = ini.SetAsideUnreadable())
+            notices_ << QString("The settings file \"%1\" could not be read; the original has been renamed to \"%2\".")
+                            .arg(path, QString::fromStdString(*aside));
+        else
+            notices_ << QString("The settings file \"%1\" could not be read and could not be set aside; "
+                                "the settings will not be saved.").arg(path);
+    }
     int top = ini.ReadInteger("Window", "Top", 140), left = ini.ReadInteger("Window", "Left", 247);
     int width = ini.ReadInteger("Window", "Width", 586), height = ini.ReadInteger("Window", "Height", 518);
     resize(std::max(width, 100), std::max(height, 100));
@@ -420,6 +460,9 @@ void TDigestForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_) return;  // a restore from minimised imports nothing
     shown_ = true;
+    // What the start found wrong with the program's files, each said once.
+    const QStringList notices = std::exchange(notices_, {});
+    for (const QString& text : notices) dialogs_.ShowError(this, text);
     ImportHandover();
 }
 

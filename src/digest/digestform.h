@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QMainWindow>
+#include <QStringList>
 #include <QUrl>
 
 #include "digest/digestmodel.h"
@@ -40,7 +42,11 @@ struct DigestDialogs {
 // Zendrix.txt (help). The tree is loaded at construction, the hand-over file imported at
 // the first show, and the tree saved then, on "Save Tree", "Delete", "New Folder" and at
 // close when it changed. A tree file that could not be read whole is moved aside to
-// zendrix.vst.bad before anything is saved; when that fails, saving is refused.
+// zendrix.vst.bad before anything is saved; when that fails, saving is refused. A
+// settings file that cannot be read is moved aside the same way. Each is said once, at
+// the first show. A hand-over file that cannot be read whole is moved aside as
+// norva2zendrix.ini.bad with a message: after the tree holding what it held is saved,
+// or at once when nothing of it could be read.
 class TDigestForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -91,6 +97,9 @@ private:
     void SetStatus(const QString& text);
     void FocusChanged(const QModelIndex& current);
     void ShowPage(int page);
+    // Renames a hand-over file that could not be read whole aside, as
+    // norva2zendrix.ini.bad (numbered), and says so; false when it could not be moved.
+    bool SetAsideHandover(const std::string& file, bool imported);
 
     std::unique_ptr<Ui::TDigestForm> ui_;
     std::string folder_;
@@ -101,6 +110,8 @@ private:
     TFileDrop* fileDrop_ = nullptr;
     std::string statusFile_;             // FileName bytes behind the status text
     std::vector<std::string> imported_;  // private hand-over files imported, not yet saved
+    std::set<std::string> damaged_;      // those of them that could not be read whole
+    QStringList notices_;                // said at the first show
     bool shown_ = false;
     bool saveRefused_ = false;
 };

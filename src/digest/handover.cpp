@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <charconv>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -18,13 +17,20 @@ namespace norva {
 
 namespace {
 
-// The number after prefix in name (matched without regard to ASCII case), or -1.
-long long Suffix(std::string_view name, std::string_view prefix) {
-    if (name.size() <= prefix.size() || !SameText(name.substr(0, prefix.size()), prefix)) return -1;
-    std::string_view digits = name.substr(prefix.size());
-    long long v = -1;
-    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    return (ec == std::errc() && p == digits.data() + digits.size()) ? v : -1;
+enum class NameKind { Other, Numbered, Malformed };
+
+// Whether name (lower-cased) is prefix followed by a number as the terminal writes it
+// (decimal, no sign, no leading zero), and that number in n.
+NameKind Number(std::string_view name, std::string_view prefix, long long& n) {
+    if (name.substr(0, prefix.size()) != prefix) return NameKind::Other;
+    const std::string_view d = name.substr(prefix.size());
+    if (d.empty() || d.size() > 18 || (d[0] == '0' && d.size() > 1)) return NameKind::Malformed;
+    n = 0;
+    for (char c : d) {
+        if (c < '0' || c > '9') return NameKind::Malformed;
+        n = n * 10 + (c - '0');
+    }
+    return NameKind::Numbered;
 }
 
 // The whole file parsed once, with the rules of the settings-file class: names match
@@ -77,29 +83,69 @@ private:
 
 }  // namespace
 
-std::vector<HandoverBatch> ReadHandoverFile(const std::string& path) {
-    std::vector<HandoverBatch> out;
-    std::string data;
-    if (!ReadWholeFile(path, data)) return out;
-    HandoverIni ini(data);
-    long long maxSection = 0;
-    for (const auto& [name, keys] : ini.Sections()) maxSection = std::max(maxSection, Suffix(name, "section"));
-    long long n = std::min<long long>(ini.Integer("current", "sectionnum"), maxSection);
-    for (long long s = 1; s <= n; ++s) {
-        std::string sec = "section" + std::to_string(s);
-        HandoverBatch batch;
-        batch.Name = ini.Text(sec, "sectionname");
-        long long maxPost = -1;
-        if (const auto* keys = ini.Keys(sec))
-            for (const auto& [k, v] : *keys) maxPost = std::max({maxPost, Suffix(k, "postname"), Suffix(k, "posttitle")});
-        long long m = std::min<long long>(ini.Integer(sec, "postnum"), maxPost + 1);
-        batch.Posts.reserve(static_cast<std::size_t>(std::max(m, 0LL)));
-        for (long long i = 0; i < m; ++i) {
-            std::string idx = std::to_string(i);
-            batch.Posts.push_back({ini.Text(sec, "postname" + idx), ini.Text(sec, "posttitle" + idx)});
+namespace {
+
+long long IntegerOf(const HandoverIni::KeyMap& keys, const std::string& key) {
+    auto it = keys.find(key);
+    return it == keys.end() ? 0 : ParseInteger(it->second).value_or(0);
+}
+
+// One section's batch: its posts in index order, only those the section holds.
+HandoverBatch ReadBatch(const HandoverIni::KeyMap& keys, bool& damaged) {
+    HandoverBatch batch;
+    if (auto it = keys.find("sectionname"); it != keys.end()) batch.Name = it->second;
+    const long long count = IntegerOf(keys, "postnum");
+    std::map<long long, HandoverPost> posts;
+    for (const auto& [key, value] : keys) {
+        long long i = 0;
+        const NameKind name = Number(key, "postname", i);
+        const NameKind title = name == NameKind::Other ? Number(key, "posttitle", i) : NameKind::Other;
+        if (name == NameKind::Other && title == NameKind::Other) continue;
+        if (name == NameKind::Malformed || title == NameKind::Malformed || i >= count) {
+            damaged = true;
+            continue;
         }
-        out.push_back(std::move(batch));
+        HandoverPost& p = posts[i];
+        (name == NameKind::Numbered ? p.FileName : p.Title) = value;
     }
+    if (static_cast<long long>(posts.size()) < count) damaged = true;
+    batch.Posts.reserve(posts.size());
+    for (auto& [i, p] : posts) batch.Posts.push_back(std::move(p));
+    return batch;
+}
+
+}  // namespace
+
+THandoverRead ReadHandoverFile(const std::string& path) {
+    THandoverRead out;
+    std::string data;
+    TReadFault fault = TReadFault::None;
+    if (!ReadWholeFile(path, data, &fault)) {
+        out.State = fault == TReadFault::Missing ? THandoverState::Missing : THandoverState::Unreadable;
+        return out;
+    }
+    HandoverIni ini(data);
+    bool damaged = false;
+    const long long count = ini.Integer("current", "sectionnum");
+    std::vector<std::pair<long long, const HandoverIni::KeyMap*>> sections;
+    for (const auto& [name, keys] : ini.Sections()) {
+        long long s = 0;
+        switch (Number(name, "section", s)) {
+        case NameKind::Other: break;
+        case NameKind::Numbered:
+            if (s >= 1 && s <= count)
+                sections.emplace_back(s, &keys);
+            else
+                damaged = true;
+            break;
+        case NameKind::Malformed: damaged = true; break;
+        }
+    }
+    std::sort(sections.begin(), sections.end());
+    if (static_cast<long long>(sections.size()) < count) damaged = true;
+    out.Batches.reserve(sections.size());
+    for (const auto& [s, keys] : sections) out.Batches.push_back(ReadBatch(*keys, damaged));
+    out.State = damaged ? THandoverState::Damaged : THandoverState::Whole;
     return out;
 }
 
@@ -108,7 +154,7 @@ std::string TakeHandoverFile(const std::string& folder) {
     const std::string handover = folder + kHandoverFileName;
     TFileLock lock(folder + kHandoverLockName);  // the terminal replaces the file only under it
     std::error_code ec;
-    if (!fs::is_regular_file(handover, ec)) return {};
+    if (!fs::exists(fs::symlink_status(handover, ec))) return {};
     const std::string prefix = folder + kHandoverFileName + ".import-" +
                                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::system_clock::now().time_since_epoch())

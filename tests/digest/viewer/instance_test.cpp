@@ -70,12 +70,15 @@ TEST_F(ViewerTest, HandoverFileReadsLikeTheSettingsFile) {
     Write("h.ini", "; written by hand\n[current]\n sectionnum = $2 \n[Section1]\nSectionName =  first \n"
                    "postnum=1\npostname0=a.txt\npostname0=b.txt\nposttitle0=\xA5\x5C\xB0\x5C\n[SECTION1]\nPOSTNUM=5\n"
                    "[section2]\n");
-    std::vector<HandoverBatch> batches = ReadHandoverFile(Path("h.ini"));
+    const THandoverRead read = ReadHandoverFile(Path("h.ini"));
+    EXPECT_EQ(read.State, THandoverState::Whole);
+    const std::vector<HandoverBatch>& batches = read.Batches;
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[0].Name, "first");
     ASSERT_EQ(batches[0].Posts.size(), 1u);
     EXPECT_EQ(batches[0].Posts[0].FileName, "a.txt");
     EXPECT_EQ(batches[0].Posts[0].Title, "\xA5\x5C\xB0\x5C");
     EXPECT_TRUE(batches[1].Posts.empty());
-    EXPECT_TRUE(ReadHandoverFile(Path("missing.ini")).empty());
+    EXPECT_EQ(ReadHandoverFile(Path("missing.ini")).State, THandoverState::Missing);
+    EXPECT_TRUE(ReadHandoverFile(Path("missing.ini")).Batches.empty());
 }

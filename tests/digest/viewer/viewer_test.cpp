@@ -119,14 +119,6 @@ TEST_F(ViewerTest, BatchesHandedOverWhileRunningAndLeftOverAreImportedOnce) {
     EXPECT_EQ(back.Children.size(), 2u);
 }
 
-TEST_F(ViewerTest, HugeCountsAreBoundedByWhatTheFileHolds) {
-    Write("norva2zendrix.ini", "[CURRENT]\r\nSECTIONNUM=2147483647\r\n[SECTION1]\r\nSECTIONNAME=one\r\n"
-                               "POSTNUM=2147483647\r\nPOSTNAME0=a.txt\r\nPOSTTITLE2=c\r\n");
-    auto form = Open();
-    ASSERT_EQ(form->Model()->Root().Children.size(), 1u);
-    EXPECT_EQ(form->Model()->Root().Children[0]->Children.size(), 3u);
-}
-
 TEST_F(ViewerTest, ShowPostNavigateAndGoBack) {
     Write("norva2zendrix.ini", "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION1]\r\nSECTIONNAME=batch\r\nPOSTNUM=2\r\n"
                                "POSTNAME0=BPAM000-L4B6B10.txt\r\nPOSTTITLE0=[" + kTest + "] one\r\n"
@@ -281,10 +273,15 @@ TEST_F(ViewerTest, UnreadableTreeIsSetAsideNeverOverwritten) {
     for (const Case& c : cases) {
         QFile::remove(QString::fromStdString(Path("zendrix.vst.bad")));
         Write("zendrix.vst", c.bytes);
+        errors.clear();
         {
             auto form = Open();
             EXPECT_EQ(form->Model()->Root().Children.size(), c.kept) << c.name;
             EXPECT_EQ(Read("zendrix.vst.bad"), c.bytes) << c.name;
+            // Said once, naming the file and where the original went.
+            ASSERT_EQ(errors.size(), 1) << c.name;
+            EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path("zendrix.vst")) + "\"")) << c.name;
+            EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path("zendrix.vst.bad")))) << c.name;
             form->NewFolder();
             form->close();
         }
@@ -292,6 +289,7 @@ TEST_F(ViewerTest, UnreadableTreeIsSetAsideNeverOverwritten) {
         DigestNode back;
         EXPECT_TRUE(ReadTree(Read("zendrix.vst"), back).Complete()) << c.name;
         EXPECT_EQ(back.Children.size(), c.kept + 1) << c.name;
+        EXPECT_EQ(errors.size(), 1) << c.name << ": " << errors.join("\n").toStdString();
     }
 }
 

@@ -1,0 +1,115 @@
+// The viewer's start against damaged and hostile files: hand-over files whose counts
+// claim more than they hold, and program files that are not regular files at all.
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/oddfiles.h"
+#include "fixture.h"
+
+using namespace norva;
+using namespace norva::test;
+
+namespace {
+
+QStringList Entries(const QTemporaryDir& dir, const QString& pattern) {
+    return QDir(dir.path()).entryList({pattern}, QDir::Files | QDir::System | QDir::Hidden);
+}
+
+}  // namespace
+
+// Each file is imported once, bounded by the keys it holds, whatever its counts say; a
+// damaged one is set aside as norva2zendrix.ini.bad with one message, and the next start
+// is clean.
+TEST_F(ViewerTest, HugeCountsAreBoundedByWhatTheFileHolds) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::size_t> posts;  // per folder imported
+        bool damaged;
+    } cases[] = {
+        {"posts past the count and a gap",
+         "[CURRENT]\r\nSECTIONNUM=2147483647\r\n[SECTION1]\r\nSECTIONNAME=one\r\n"
+         "POSTNUM=2147483647\r\nPOSTNAME0=a.txt\r\nPOSTTITLE2=c\r\n",
+         {2}, true},
+        {"95 bytes: the largest count, one title near it",
+         "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION1]\r\nPOSTNUM=2147483647\r\nPOSTTITLE2147483646=t\r\n", {1}, true},
+        {"70 bytes: the largest section alone",
+         "[CURRENT]\r\nSECTIONNUM=2147483647\r\n[SECTION2147483647]\r\nSECTIONNAME=x\r\n", {0}, true},
+        {"ten million posts announced, one there",
+         "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION1]\r\nPOSTNUM=10000000\r\nPOSTNAME0=a.txt\r\nPOSTTITLE0=a\r\n", {1}, true},
+        {"a wrapped counter", "[CURRENT]\r\nSECTIONNUM=-2147483648\r\n[SECTION-2147483648]\r\nSECTIONNAME=lost\r\n", {}, true},
+        {"a number with a leading zero", "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION01]\r\nSECTIONNAME=x\r\n", {}, true},
+        {"posts past POSTNUM",
+         "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION1]\r\nPOSTNUM=1\r\nPOSTNAME0=a.txt\r\nPOSTNAME1=b.txt\r\n", {1}, true},
+        {"whole", "[CURRENT]\r\nSECTIONNUM=2\r\n[SECTION1]\r\nPOSTNUM=1\r\nPOSTNAME0=a.txt\r\nPOSTTITLE0=a\r\n[SECTION2]\r\n",
+         {1, 0}, false},
+    };
+    const QString handover = QString::fromStdString(Path("norva2zendrix.ini"));
+    for (const Case& c : cases) {
+        QFile::remove(QString::fromStdString(Path("zendrix.vst")));
+        QFile::remove(handover + ".bad");
+        errors.clear();
+        Write("norva2zendrix.ini", c.bytes);
+        {
+            auto form = Open();
+            const DigestNode& root = form->Model()->Root();
+            ASSERT_EQ(root.Children.size(), c.posts.size()) << c.name;
+            for (std::size_t i = 0; i < c.posts.size(); ++i)
+                EXPECT_EQ(root.Children[i]->Children.size(), c.posts[i]) << c.name << " folder " << i;
+            if (c.damaged) {
+                ASSERT_EQ(errors.size(), 1) << c.name;
+                EXPECT_TRUE(errors[0].contains(handover + "\"")) << c.name;
+                EXPECT_TRUE(errors[0].contains(handover + ".bad")) << c.name;
+                EXPECT_EQ(Read("norva2zendrix.ini.bad"), c.bytes) << c.name;
+            } else {
+                EXPECT_TRUE(errors.isEmpty()) << c.name << ": " << errors.join("\n").toStdString();
+                EXPECT_FALSE(Exists("norva2zendrix.ini.bad")) << c.name;
+            }
+            EXPECT_TRUE(Entries(dir, "norva2zendrix.ini.import-*").isEmpty()) << c.name;
+            form->close();
+        }
+        // The next start is clean: nothing imported again, nothing said.
+        auto again = Open();
+        EXPECT_EQ(again->Model()->Root().Children.size(), c.posts.size()) << c.name;
+        EXPECT_EQ(errors.size(), c.damaged ? 1 : 0) << c.name << ": " << errors.join("\n").toStdString();
+        EXPECT_EQ(Entries(dir, "norva2zendrix.ini.bad*").size(), c.damaged ? 1 : 0) << c.name;
+    }
+}
+
+// A tree, settings or hand-over file that is a FIFO (which would block a read for ever),
+// a link to an endless device, or larger than any such file: the window still comes up,
+// the thing is set aside untouched as ".bad" with one message naming it, and the next
+// start is clean.
+TEST_F(ViewerTest, ProgramFilesThatAreNotRegularFilesAreSetAside) {
+    // The file made so, and the name the original goes to.
+    const std::pair<const char*, const char*> files[] = {
+        {"zendrix.vst", "zendrix.vst.bad"}, {"zendrix.ini", "zendrix.ini.bad"},
+        {"norva2zendrix.ini", "norva2zendrix.ini.bad"}};
+    for (const testkit::OddFile& k : testkit::kOddFiles) {
+        for (const auto& [file, bad] : files) {
+            const std::string what = std::string(file) + " as " + k.name;
+            for (const char* f : {"zendrix.vst", "zendrix.ini", "zendrix.vst.bad", "zendrix.ini.bad", "norva2zendrix.ini.bad"})
+                ::unlink(Path(f).c_str());
+            errors.clear();
+            ASSERT_TRUE(k.make(Path(file))) << what;
+            {
+                auto form = Open();
+                EXPECT_TRUE(form->isVisible()) << what;
+                ASSERT_EQ(errors.size(), 1) << what;
+                EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path(file)) + "\"")) << what << ": " << errors[0].toStdString();
+                EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path(bad)))) << what;
+                struct stat st {};
+                ASSERT_EQ(::lstat(Path(bad).c_str(), &st), 0) << what;
+                EXPECT_TRUE(k.is(st)) << what;
+                EXPECT_TRUE(Entries(dir, "norva2zendrix.ini.import-*").isEmpty()) << what;
+                form->close();
+            }
+            auto again = Open();
+            EXPECT_EQ(errors.size(), 1) << what << ": " << errors.join("\n").toStdString();
+            EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("zendrix.vst"))).isFile()) << what;
+        }
+    }
+}
