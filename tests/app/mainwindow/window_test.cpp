@@ -18,9 +18,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/model/book.h"
 #include "app/model/fit.h"
@@ -30,6 +34,7 @@
 #include "app/ui/addr.h"
 #include "app/ui/desktop.h"
 #include "app/ui/tnform.h"
+#include "common/oddfiles.h"
 #include "common/qtwait.h"
 #include "platform/files.h"
 #include "term/tnemulvt.h"
@@ -63,8 +68,10 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     f.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
-// A book with one folder of sites on the loopback board (telnet, not BBS unless asked).
-void WriteBook(const std::vector<std::string>& names, quint16 port, bool bbs = false) {
+// A book with one folder of sites on the loopback board (telnet, not BBS unless asked;
+// edit changes each record last).
+void WriteBook(const std::vector<std::string>& names, quint16 port, bool bbs = false,
+               void (*edit)(TSiteRecord&) = nullptr) {
     TAddressBook book;
     TBookNode* folder = book.FirstNode();
     for (const std::string& n : names) {
@@ -78,6 +85,7 @@ void WriteBook(const std::vector<std::string>& names, quint16 port, bool bbs = f
         rec.AutoLogin = 0;
         rec.UseSSH = 0;
         rec.UseProxy = 0;
+        if (edit) edit(rec);
         book.AddTreeNode(n, folder, rec);
     }
     ASSERT_TRUE(book.SaveBook());
@@ -437,6 +445,40 @@ TEST_F(MainWindow, AutomaticFitFollowsTheWindow) {
     EXPECT_EQ(p->Site.FontSize, want);
     EXPECT_EQ(p->Site.Rows, 24);
     EXPECT_EQ(t->Font().pointSize(), want);
+}
+
+// A stored number past its range is clamped where the tab uses it, never added to.
+TEST_F(MainWindow, ASiteWithTheLargestSSHVersionOpens) {
+    WriteBook({"huge"}, board_.Port(), false, [](TSiteRecord& r) { r.SSHVersion = INT32_MAX; });
+    TTelnetForm& w = Show("huge");
+    ASSERT_EQ(Tabs(), 1);
+    EXPECT_EQ(w.TermPage()->tabText(0), QStringLiteral("huge"));
+    EXPECT_EQ(Panel(0)->Site.SSHVersion, 1);
+    w.ConnectSite();
+    EXPECT_TRUE(WaitConnected(0));
+}
+
+// A norva.ini that is a FIFO (the read waited for ever), a link to /dev/zero (memory grew
+// without end) or past the size bound: the window comes up with its first tab, says once
+// that the file was set aside, and the thing is kept as norva.ini.bad.
+TEST_F(MainWindow, ASettingsFileThatIsNotARegularFileIsSetAsideAndSaid) {
+    const std::string ini = Home() + "norva.ini";
+    for (const testkit::OddFile& k : testkit::kOddFiles) {
+        form_.reset();
+        errors_.clear();
+        for (const std::string& f : {ini, ini + ".bad"}) ::unlink(f.c_str());
+        ASSERT_TRUE(k.make(ini)) << k.name;
+        form_ = std::make_unique<TTelnetForm>();
+        form_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get())) << k.name;
+        EXPECT_EQ(Tabs(), 1) << k.name;
+        ASSERT_TRUE(testkit::WaitFor([&] { return !errors_.empty(); }, 10000)) << k.name;
+        EXPECT_EQ(errors_.size(), 1u) << k.name;
+        EXPECT_TRUE(errors_[0].contains(QString::fromStdString(ini + ".bad"))) << k.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat((ini + ".bad").c_str(), &st), 0) << k.name;
+        EXPECT_TRUE(k.is(st)) << k.name;
+    }
 }
 
 }  // namespace
