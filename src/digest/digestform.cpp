@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 #include "shared/archive.h"
 #include "digest/handover.h"
@@ -206,8 +207,8 @@ void TDigestForm::LoadTree() {
     if (whole) return;
     // Never write the partial tree over the file it came from.
     if (const std::optional<std::string> aside = MoveAsideBad(path))
-        notices_ << QString("The tree file \"%1\" could not be read whole; the original has been renamed to \"%2\".")
-                        .arg(QString::fromStdString(path), QString::fromStdString(*aside));
+        Say(QString("The tree file \"%1\" could not be read whole; the original has been renamed to \"%2\".")
+                .arg(QString::fromStdString(path), QString::fromStdString(*aside)));
     else
         saveRefused_ = true;  // the refused save says so
 }
@@ -244,11 +245,20 @@ bool TDigestForm::SetAsideHandover(const std::string& file, bool imported) {
     const QString what = imported ? QStringLiteral("could not be read whole; what it held has been imported and")
                                   : QStringLiteral("could not be read; nothing was imported and");
     if (aside)
-        dialogs_.ShowError(this, QString("The hand-over file \"%1\" %2 the original has been renamed to \"%3\".")
-                                     .arg(handover, what, QString::fromStdString(*aside)));
+        Say(QString("The hand-over file \"%1\" %2 the original has been renamed to \"%3\".")
+                .arg(handover, what, QString::fromStdString(*aside)));
     else
-        dialogs_.ShowError(this, QString("The hand-over file \"%1\" %2 it could not be set aside.").arg(handover, what));
+        Say(QString("The hand-over file \"%1\" %2 it could not be set aside.").arg(handover, what));
     return aside.has_value();
+}
+
+void TDigestForm::Say(const QString& text) {
+    notices_ << text;
+    if (notices_.size() > 1) return;  // a flush is on its way
+    // From the event loop, once the window is up: never from inside the show or the load.
+    QTimer::singleShot(0, this, [this] {
+        for (const QString& t : std::exchange(notices_, {})) dialogs_.ShowError(this, t);
+    });
 }
 
 void TDigestForm::ImportHandover() {
@@ -424,11 +434,11 @@ void TDigestForm::LoadSettings() {
     if (ini.Unreadable()) {
         const QString path = QString::fromStdString(ini.FileName());
         if (const std::optional<std::string> aside = ini.SetAsideUnreadable())
-            notices_ << QString("The settings file \"%1\" could not be read; the original has been renamed to \"%2\".")
-                            .arg(path, QString::fromStdString(*aside));
+            Say(QString("The settings file \"%1\" could not be read; the original has been renamed to \"%2\".")
+                    .arg(path, QString::fromStdString(*aside)));
         else
-            notices_ << QString("The settings file \"%1\" could not be read and could not be set aside; "
-                                "the settings will not be saved.").arg(path);
+            Say(QString("The settings file \"%1\" could not be read and could not be set aside; "
+                        "the settings will not be saved.").arg(path));
     }
     int top = ini.ReadInteger("Window", "Top", 140), left = ini.ReadInteger("Window", "Left", 247);
     int width = ini.ReadInteger("Window", "Width", 586), height = ini.ReadInteger("Window", "Height", 518);
@@ -460,9 +470,6 @@ void TDigestForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_) return;  // a restore from minimised imports nothing
     shown_ = true;
-    // What the start found wrong with the program's files, each said once.
-    const QStringList notices = std::exchange(notices_, {});
-    for (const QString& text : notices) dialogs_.ShowError(this, text);
     ImportHandover();
 }
 

@@ -43,8 +43,8 @@ struct DigestDialogs {
 // the first show, and the tree saved then, on "Save Tree", "Delete", "New Folder" and at
 // close when it changed. A tree file that could not be read whole is moved aside to
 // zendrix.vst.bad before anything is saved; when that fails, saving is refused. A
-// settings file that cannot be read is moved aside the same way. Each is said once, at
-// the first show. A hand-over file that cannot be read whole is moved aside as
+// settings file that cannot be read is moved aside the same way. Each is said once,
+// from the event loop after the window is up. A hand-over file that cannot be read whole is moved aside as
 // norva2zendrix.ini.bad with a message: after the tree holding what it held is saved,
 // or at once when nothing of it could be read.
 class TDigestForm : public QMainWindow {
@@ -100,6 +100,8 @@ private:
     // Renames a hand-over file that could not be read whole aside, as
     // norva2zendrix.ini.bad (numbered), and says so; false when it could not be moved.
     bool SetAsideHandover(const std::string& file, bool imported);
+    // Tells the user of a file set aside, from the event loop (after the window is up).
+    void Say(const QString& text);
 
     std::unique_ptr<Ui::TDigestForm> ui_;
     std::string folder_;
@@ -111,7 +113,7 @@ private:
     std::string statusFile_;             // FileName bytes behind the status text
     std::vector<std::string> imported_;  // private hand-over files imported, not yet saved
     std::set<std::string> damaged_;      // those of them that could not be read whole
-    QStringList notices_;                // said at the first show
+    QStringList notices_;                // to be said from the event loop
     bool shown_ = false;
     bool saveRefused_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -55,10 +56,12 @@ protected:
     }
     bool Exists(const std::string& name) const { return QFile::exists(QString::fromStdString(Path(name))); }
 
-    // A window on the folder, shown (which imports the hand-over file).
+    // A window on the folder, shown (which imports the hand-over file), once the event
+    // loop has run what the start posted (its messages about files set aside).
     std::unique_ptr<TDigestForm> Open(bool show = true) {
         auto f = std::make_unique<TDigestForm>(folder, dialogs);
         if (show) f->show();
+        QCoreApplication::processEvents();
         return f;
     }
 
