@@ -207,7 +207,7 @@ void TDigestForm::LoadTree() {
     if (whole) return;
     // Never write the partial tree over the file it came from.
     if (const std::optional<std::string> aside = MoveAsideBad(path))
-        Say(QString("The tree file \"%1\" could not be read whole; the original has been renamed to \"%2\".")
+        Say(QStringLiteral("文章樹 %1 未能完整讀出，原檔已改名為 %2")
                 .arg(QString::fromStdString(path), QString::fromStdString(*aside)));
     else
         saveRefused_ = true;  // the refused save says so
@@ -242,13 +242,12 @@ bool TDigestForm::SaveTree() {
 bool TDigestForm::SetAsideHandover(const std::string& file, bool imported) {
     const QString handover = QString::fromStdString(folder_ + kHandoverFile);
     const std::optional<std::string> aside = MoveAsideBad(file, folder_ + kHandoverFile);
-    const QString what = imported ? QStringLiteral("could not be read whole; what it held has been imported and")
-                                  : QStringLiteral("could not be read; nothing was imported and");
+    const QString what = imported ? QStringLiteral("未能完整讀出，已匯入其中可讀的文章")
+                                  : QStringLiteral("無法讀出，未匯入任何文章");
     if (aside)
-        Say(QString("The hand-over file \"%1\" %2 the original has been renamed to \"%3\".")
-                .arg(handover, what, QString::fromStdString(*aside)));
+        Say(QStringLiteral("交接檔 %1 %2，原檔已改名為 %3").arg(handover, what, QString::fromStdString(*aside)));
     else
-        Say(QString("The hand-over file \"%1\" %2 it could not be set aside.").arg(handover, what));
+        Say(QStringLiteral("交接檔 %1 %2，原檔也無法改名保存").arg(handover, what));
     return aside.has_value();
 }
 
@@ -434,11 +433,9 @@ void TDigestForm::LoadSettings() {
     if (ini.Unreadable()) {
         const QString path = QString::fromStdString(ini.FileName());
         if (const std::optional<std::string> aside = ini.SetAsideUnreadable())
-            Say(QString("The settings file \"%1\" could not be read; the original has been renamed to \"%2\".")
-                    .arg(path, QString::fromStdString(*aside)));
+            Say(QStringLiteral("設定檔 %1 未能完整讀出，原檔已改名為 %2").arg(path, QString::fromStdString(*aside)));
         else
-            Say(QString("The settings file \"%1\" could not be read and could not be set aside; "
-                        "the settings will not be saved.").arg(path));
+            Say(QStringLiteral("設定檔 %1 未能完整讀出，也無法改名保存，設定將不會儲存").arg(path));
     }
     int top = ini.ReadInteger("Window", "Top", 140), left = ini.ReadInteger("Window", "Left", 247);
     int width = ini.ReadInteger("Window", "Width", 586), height = ini.ReadInteger("Window", "Height", 518);

@@ -61,7 +61,7 @@ TEST_F(ViewerTest, HugeCountsAreBoundedByWhatTheFileHolds) {
                 EXPECT_EQ(root.Children[i]->Children.size(), c.posts[i]) << c.name << " folder " << i;
             if (c.damaged) {
                 ASSERT_EQ(errors.size(), 1) << c.name;
-                EXPECT_TRUE(errors[0].contains(handover + "\"")) << c.name;
+                EXPECT_TRUE(errors[0].contains(handover + " ")) << c.name;
                 EXPECT_TRUE(errors[0].contains(handover + ".bad")) << c.name;
                 EXPECT_EQ(Read("norva2zendrix.ini.bad"), c.bytes) << c.name;
             } else {
@@ -99,7 +99,7 @@ TEST_F(ViewerTest, ProgramFilesThatAreNotRegularFilesAreSetAside) {
                 auto form = Open();
                 EXPECT_TRUE(form->isVisible()) << what;
                 ASSERT_EQ(errors.size(), 1) << what;
-                EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path(file)) + "\"")) << what << ": " << errors[0].toStdString();
+                EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path(file)) + " ")) << what << ": " << errors[0].toStdString();
                 EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path(bad)))) << what;
                 struct stat st {};
                 ASSERT_EQ(::lstat(Path(bad).c_str(), &st), 0) << what;

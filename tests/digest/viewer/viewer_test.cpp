@@ -280,7 +280,7 @@ TEST_F(ViewerTest, UnreadableTreeIsSetAsideNeverOverwritten) {
             EXPECT_EQ(Read("zendrix.vst.bad"), c.bytes) << c.name;
             // Said once, naming the file and where the original went.
             ASSERT_EQ(errors.size(), 1) << c.name;
-            EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path("zendrix.vst")) + "\"")) << c.name;
+            EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path("zendrix.vst")) + " ")) << c.name;
             EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path("zendrix.vst.bad")))) << c.name;
             form->NewFolder();
             form->close();
