@@ -145,6 +145,29 @@ TEST(Reader, DigestButtonHandsTheBatchOverOnceAndKeepsItWhenThatFails) {
     EXPECT_TRUE(r.errors[1].contains("cannot be started"));
 }
 
+// The hand-over file's counter is at the largest number (a wrapped one was written as
+// -2147483648, which the viewer could not import): the Digest button keeps the old file
+// as norva2zendrix.ini.bad, says so, and hands the batch over in a fresh file.
+TEST(Reader, DigestButtonStartsAFreshHandOverWhenTheCounterCannotGrow) {
+    Reader r;
+    r.Show();
+    ASSERT_TRUE(r.form->SaveArticleToArchive(""));
+    const std::string old = "[CURRENT]\r\nSECTIONNUM=2147483647\r\n";
+    ASSERT_TRUE(WriteFileAtomic(r.Folder() + "norva2zendrix.ini", old));
+    r.form->SaveZendrixClick(true);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_TRUE(r.errors[0].contains(QString::fromStdString(r.Folder() + "norva2zendrix.ini.bad"))) << r.errors[0].toStdString();
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(r.Folder() + "norva2zendrix.ini.bad", kept));
+    EXPECT_EQ(kept, old);
+    const std::string ini = r.HandOver();
+    EXPECT_EQ(ini.rfind("[SECTION1]\r\n", 0), 0u) << ini;
+    EXPECT_NE(ini.find("[CURRENT]\r\nSECTIONNUM=1\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("-2147483648"), std::string::npos) << ini;
+    EXPECT_EQ(r.form->BatchCount(), 0);
+    EXPECT_EQ(r.desk.started.size(), 1u);
+}
+
 TEST(Reader, BatchCommandsDialogAndIndicator) {
     Reader r;
     // No tab: the indicator turns navy at once, no dialog.
