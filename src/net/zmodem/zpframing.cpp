@@ -1,12 +1,10 @@
 // Transfer core: ZModem header and subpacket writers, byte readers and header reader.
 #include <chrono>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "net/zmodem/zpcore.h"
 #include "net/zmodem/zpcrc.h"
+#include "net/zmodem/zpscan.h"
 
 namespace norva {
 namespace {
@@ -21,21 +19,6 @@ int HexValue(std::uint8_t c) {
 
 bool IsFlowControl(std::uint8_t b) { return (b & 0x7F) == 17 || (b & 0x7F) == 19; }
 
-#if defined(__SSE2__)
-// How many of the 16 bytes at p, from the first, are certainly sent as they are: none
-// of DLE, XON, XOFF, ZDLE or CR (with or without bit 7), 255, or with escapeControls a
-// control character. 16 when all of them are.
-int PlainPrefix16(const std::uint8_t* p, bool escapeControls) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i low = _mm_and_si128(v, _mm_set1_epi8(0x7F));
-    __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(-1));
-    for (char c : {16, 17, 19, 24, 13}) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(low, _mm_set1_epi8(c)));
-    if (escapeControls)
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(0x60)), _mm_setzero_si128()));
-    int mask = _mm_movemask_epi8(hit);
-    return mask == 0 ? 16 : __builtin_ctz(static_cast<unsigned>(mask));
-}
-#endif
 
 }  // namespace
 
@@ -168,18 +151,16 @@ void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
         }
     };
     int i = 0;
-#if defined(__SSE2__)
     // Most bytes go as they are: sixteen at a time are checked and copied, and only a
     // byte the table must see goes through it.
-    while (length - i >= 16) {
-        int plain = PlainPrefix16(data + i, EscapeControls);
+    while (kScan16 && length - i >= 16) {
+        int plain = PlainPrefix16(data + i, {16, 17, 19, 24, 13}, {-1}, EscapeControls);
         std::memcpy(p, data + i, static_cast<std::size_t>(plain));
         p += plain;
         i += plain;
         if (plain > 0) last = data[i - 1];
         if (plain < 16) step(data[i++]);
     }
-#endif
     for (; i < length; ++i) step(data[i]);
     LastSentByte = last;
     out_.resize(static_cast<std::size_t>(reinterpret_cast<char*>(p) - out_.data()));

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "net/zmodem/zpcore.h"
+#include "net/zmodem/zpscan.h"
 #include "net/zmodem/zpcrc.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -133,6 +134,12 @@ int TZModemCore::TakeDataRun(const std::uint8_t* p, int n) {
     int room = kMaxSubpacket - SubpacketLength;
     if (n > room) n = room;
     int k = 0;
+    while (kScan16 && n - k >= 16) {
+        int plain = TelnetEscaping ? PlainPrefix16(p + k, {17, 19}, {ZDLE, -1, 13}, false)
+                                   : PlainPrefix16(p + k, {17, 19}, {ZDLE}, false);
+        k += plain;
+        if (plain < 16) break;
+    }
     while (k < n) {
         std::uint8_t b = p[k];
         std::uint8_t low = b & 0x7F;
