@@ -113,6 +113,13 @@ TEST_F(InstanceTest, ThousandIdleCallersLeaveTheChannelToTheNextStart) {
     }, 30000));
     EXPECT_LT(OpenDescriptors(a->processId()).size(), before + 50) << "the running copy holds a few of them at most";
     EXPECT_TRUE(QFileInfo::exists(SocketName()));
+    // The few it held go too, each at its time limit; the second start's question, which
+    // waits 100 ms for its answer, then meets a copy that is not busy putting callers off.
+    EXPECT_TRUE(testkit::WaitFor([&] {
+        int off = 0;
+        for (auto& c : idle) off += c->PutOff();
+        return off == 1000;
+    }, 30000));
 
     // With all of them still open on this side, a second start hands over.
     QProcess* b = Start({QStringLiteral("telnet://127.0.0.1:%1/").arg(board.Port())});
