@@ -126,34 +126,50 @@ void TZModemCore::ReceiveData(const char* chunk, int length) {
 }
 
 int TZModemCore::TakeDataRun(const std::uint8_t* p, int n) {
-    // Inside a data subpacket most bytes stand for themselves: those are copied and
-    // checked as one run. The run ends before any byte the byte readers treat apart
-    // (ZDLE, XON, XOFF and, on telnet, the bytes that start an escape), and right after
-    // such a byte the next one goes through the readers too.
+    // Inside a data subpacket most bytes stand for themselves, and most of the rest are
+    // a ZDLE and the byte it escapes: both are decoded here as one run, and checked
+    // together. The run ends before any byte the byte readers treat apart (a ZDLE before
+    // a frame end, a CAN, XON or XOFF or a telnet byte; XON, XOFF and, on telnet, the
+    // bytes that start an escape), and right after such a byte the next one goes
+    // through the readers too.
     if (TelnetEscaping && (LastRawByte == 255 || LastRawByte == 13)) return 0;
-    int room = kMaxSubpacket - SubpacketLength;
-    if (n > room) n = room;
-    int k = 0;
-    while (kScan16 && n - k >= 16) {
-        int plain = TelnetEscaping ? PlainPrefix16(p + k, {17, 19}, {ZDLE, -1, 13}, false)
-                                   : PlainPrefix16(p + k, {17, 19}, {ZDLE}, false);
-        k += plain;
-        if (plain < 16) break;
-    }
-    while (k < n) {
-        std::uint8_t b = p[k];
+    auto special = [this](std::uint8_t b) {
         std::uint8_t low = b & 0x7F;
-        if (b == ZDLE || low == 17 || low == 19 || (TelnetEscaping && (b == 255 || b == 13))) break;
+        return b == ZDLE || low == 17 || low == 19 || (TelnetEscaping && (b == 255 || b == 13));
+    };
+    std::uint8_t* dst = Subpacket.data() + SubpacketLength;
+    int room = kMaxSubpacket - SubpacketLength;
+    int k = 0, w = 0;
+    while (k < n && w < room) {
+        if (kScan16 && n - k >= 16 && room - w >= 16) {
+            int plain = TelnetEscaping ? PlainPrefix16(p + k, {17, 19}, {ZDLE, -1, 13}, false)
+                                       : PlainPrefix16(p + k, {17, 19}, {ZDLE}, false);
+            std::memcpy(dst + w, p + k, static_cast<std::size_t>(plain));
+            k += plain;
+            w += plain;
+            if (plain == 16) continue;
+        }
+        std::uint8_t b = p[k];
+        if (b == ZDLE) {
+            // A pending cancel count (a CAN just before) leaves the pair to the readers.
+            if (k + 1 >= n || (k == 0 && CanCount != 0)) break;
+            std::uint8_t x = p[k + 1];
+            if (x == ZDLE || (x >= ZCRCE && x <= ZCRCW) || special(x)) break;
+            dst[w++] = x == 'l' ? 127 : x == 'm' ? 255 : static_cast<std::uint8_t>(x ^ 64);
+            k += 2;
+            continue;
+        }
+        if (special(b)) break;
+        dst[w++] = b;
         ++k;
     }
     if (k == 0) return 0;
-    std::memcpy(Subpacket.data() + SubpacketLength, p, static_cast<std::size_t>(k));
-    SubpacketLength += k;
+    SubpacketLength += w;
     if (RxCrc32) {
-        Crc = Crc32Run(p, static_cast<std::size_t>(k), Crc);
+        Crc = Crc32Run(dst, static_cast<std::size_t>(w), Crc);
     } else {
         auto crc = static_cast<std::uint16_t>(Crc);
-        for (int i = 0; i < k; ++i) crc = UpdCrc16(p[i], crc);
+        for (int i = 0; i < w; ++i) crc = UpdCrc16(dst[i], crc);
         Crc = crc;
     }
     LastRawByte = p[k - 1];
