@@ -2,11 +2,13 @@
 #include "platform/codepage.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace norva {
 namespace {
@@ -31,39 +33,61 @@ struct Iconv {
     bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
 };
 
-// Lead bytes 0x80..0xFF by trail bytes 0x40..0xFF.
-using PairTable = std::array<char32_t, 128 * 192>;
+// One lead byte's characters, by trail bytes 0x40..0xFF.
+constexpr int kTrails = 192;
+using PairRow = std::array<char32_t, kTrails>;
 
-std::unique_ptr<PairTable> BuildTable(CodePage cp) {
-    auto table = std::make_unique<PairTable>();
-    table->fill(kReplacementChar);
-    Iconv conv("UTF-32LE", IconvName(cp));
-    if (!conv.ok()) return table;
-    for (int lead = 0x80; lead <= 0xFF; ++lead) {
-        for (int trail = 0x40; trail <= 0xFF; ++trail) {
-            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            unsigned char out[8];
-            char* ip = in;
-            char* op = reinterpret_cast<char*>(out);
-            size_t il = 2, ol = sizeof out;
-            iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
-            size_t r = iconv(conv.cd, &ip, &il, &op, &ol);
-            // Exactly one character from exactly both bytes.
-            if (r != static_cast<size_t>(-1) && il == 0 && ol == sizeof out - 4) {
-                char32_t c = out[0] | (out[1] << 8) | (out[2] << 16) | (char32_t(out[3]) << 24);
-                (*table)[(lead - 0x80) * 192 + (trail - 0x40)] = c;
-            }
-        }
+void BuildRow(const Iconv& conv, int lead, PairRow& row) {
+    row.fill(kReplacementChar);
+    if (!conv.ok()) return;
+    for (int trail = 0x40; trail <= 0xFF; ++trail) {
+        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        unsigned char out[8];
+        char* ip = in;
+        char* op = reinterpret_cast<char*>(out);
+        size_t il = 2, ol = sizeof out;
+        iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+        size_t r = iconv(conv.cd, &ip, &il, &op, &ol);
+        // Exactly one character from exactly both bytes.
+        if (r != static_cast<size_t>(-1) && il == 0 && ol == sizeof out - 4)
+            row[trail - 0x40] = out[0] | (out[1] << 8) | (out[2] << 16) | (char32_t(out[3]) << 24);
     }
-    return table;
 }
 
-const PairTable& TableFor(CodePage cp) {
-    static std::once_flag once[3];
-    static std::unique_ptr<PairTable> tables[3];
-    int i = static_cast<int>(cp);
-    std::call_once(once[i], [&] { tables[i] = BuildTable(cp); });
-    return *tables[i];
+// A code page's pairs, one row per lead byte 0x80..0xFF, each built when a pair of it is
+// first decoded: a start that shows a few Big5 texts converts a few rows, not all 24576
+// pairs. Rows are never freed or changed once published, so readers take them without a lock.
+class PairTable {
+public:
+    explicit PairTable(CodePage cp) : cp_(cp) {}
+    char32_t Get(unsigned char lead, unsigned char trail) {
+        const PairRow* row = rows_[lead - 0x80].load(std::memory_order_acquire);
+        if (!row) row = Build(lead);
+        return (*row)[trail - 0x40];
+    }
+
+private:
+    const PairRow* Build(unsigned char lead) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        std::atomic<const PairRow*>& slot = rows_[lead - 0x80];
+        if (const PairRow* row = slot.load(std::memory_order_relaxed)) return row;
+        if (!conv_) conv_ = std::make_unique<Iconv>("UTF-32LE", IconvName(cp_));
+        owned_.push_back(std::make_unique<PairRow>());
+        BuildRow(*conv_, lead, *owned_.back());
+        slot.store(owned_.back().get(), std::memory_order_release);
+        return owned_.back().get();
+    }
+
+    CodePage cp_;
+    std::array<std::atomic<const PairRow*>, 128> rows_{};
+    std::mutex mutex_;
+    std::unique_ptr<Iconv> conv_;
+    std::vector<std::unique_ptr<PairRow>> owned_;
+};
+
+PairTable& TableFor(CodePage cp) {
+    static PairTable tables[3] = {PairTable(CodePage::Big5), PairTable(CodePage::GBK), PairTable(CodePage::GB2312)};
+    return tables[static_cast<int>(cp)];
 }
 
 }  // namespace
@@ -74,7 +98,7 @@ CodePage CodePageForCharset(int charset) {
 
 char32_t DecodePair(unsigned char lead, unsigned char trail, CodePage cp) {
     if (lead < 0x80 || trail < 0x40) return kReplacementChar;
-    return TableFor(cp)[(lead - 0x80) * 192 + (trail - 0x40)];
+    return TableFor(cp).Get(lead, trail);
 }
 
 std::u32string Decode(std::string_view bytes, CodePage cp) {

@@ -3,6 +3,9 @@
 #include "platform/shortstring.h"
 
 #include <QString>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace norva;
@@ -40,6 +43,42 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"gb2312_text", "\xD6\xD0\xCE\xC4", CodePage::GB2312, U"\u4E2D\u6587"},
         DecodeCase{"gbk_text", "\xD6\xD0\x81\x40", CodePage::GBK, U"\u4E2D\u4E02"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each lead byte's characters are converted when one of them is first decoded: threads
+// that first decode the same pairs at once all get the characters a later decode gives.
+TEST(CodePage, PairsFirstDecodedFromSeveralThreadsAgree) {
+    constexpr int kThreads = 4;
+    for (CodePage cp : {CodePage::Big5, CodePage::GBK, CodePage::GB2312}) {
+        std::vector<std::u32string> got(kThreads);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ready.fetch_add(1);
+                while (ready.load() < kThreads) std::this_thread::yield();
+                // Each thread walks the lead bytes from its own starting point.
+                for (int n = 0; n < 128; ++n) {
+                    const int lead = 0x80 + (n + t * 32) % 128;
+                    for (int trail = 0x40; trail <= 0xFF; ++trail)
+                        got[t].push_back(DecodePair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail), cp));
+                }
+            });
+        }
+        for (std::thread& th : threads) th.join();
+        for (int t = 0; t < kThreads; ++t) {
+            for (int n = 0; n < 128; ++n) {
+                const int lead = 0x80 + (n + t * 32) % 128;
+                for (int trail = 0x40; trail <= 0xFF; ++trail) {
+                    const char32_t now = DecodePair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail), cp);
+                    ASSERT_EQ(got[t][static_cast<std::size_t>(n * 192 + trail - 0x40)], now)
+                        << "code page " << static_cast<int>(cp) << ", thread " << t << ", pair " << std::hex << lead << trail;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(DecodePair(0xA4, 0xA4, CodePage::Big5), U'\u4E2D');
+    EXPECT_EQ(DecodePair(0xD6, 0xD0, CodePage::GBK), U'\u4E2D');
+}
 
 TEST(CodePage, EncodeRoundTripsAndReplacesMissing) {
     EXPECT_EQ(Encode(U"\u4E2D\u6587", CodePage::Big5), "\xA4\xA4\xA4\xE5");
