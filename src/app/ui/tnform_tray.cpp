@@ -40,6 +40,8 @@ void TTelnetForm::SessionMoreBeep(TTnEmulVTPanel* sender) {
     if (!sender || !sender->Site.IsBBS) return;
     tray_->SetImage(1);
     sender->TakeMsgArrived();  // a flag from before this bell is dropped
+    // The sound, if one follows, plays at the check's end: the player is loaded meanwhile.
+    sound_->Prepare();
     // Several bells within the check's time give one sound: a running check goes on.
     if (!beepCheckTimer_->isActive()) beepCheckTimer_->start();
 }

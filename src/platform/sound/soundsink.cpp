@@ -1,19 +1,36 @@
-// Platform stand-in: the sound player.
+// Platform stand-in: the sound player, over the back end module it loads on need.
 #include "platform/sound/soundsink.h"
 
 #include <QApplication>
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QSoundEffect>
+#include <QLibrary>
 #include <QUrl>
+
+#include <cstdio>
+
+#include "platform/files.h"
+#include "platform/sound/soundbackend.h"
 
 namespace norva {
 
+namespace {
+// The module, loaded once per process and kept: each player makes its own back end.
+TSoundBackEndFactory LoadFactory() {
+    static TSoundBackEndFactory factory = [] () -> TSoundBackEndFactory {
+        const std::string path = ResourcePath(kSoundModuleFile);
+        QLibrary module(path.empty() ? QString::fromLatin1(kSoundModuleFile) : QString::fromStdString(path));
+        if (!module.load()) {
+            std::fprintf(stderr, "norva: no sound: %s\n", module.errorString().toLocal8Bit().constData());
+            return nullptr;
+        }
+        return reinterpret_cast<TSoundBackEndFactory>(module.resolve(kSoundFactorySymbol));
+    }();
+    return factory;
+}
+}  // namespace
+
 struct TSoundSink::Impl {
-    std::unique_ptr<QSoundEffect> effect;
-    std::unique_ptr<QMediaPlayer> player;
-    std::unique_ptr<QAudioOutput> output;
+    std::unique_ptr<TSoundBackEnd> backEnd;
     QString path;  // the file started last
 };
 
@@ -21,28 +38,21 @@ TSoundSink::TSoundSink(QObject* parent) : QObject(parent), d_(std::make_unique<I
 
 TSoundSink::~TSoundSink() = default;
 
+bool TSoundSink::Prepare() {
+    if (!d_->backEnd)
+        if (TSoundBackEndFactory make = LoadFactory()) d_->backEnd.reset(make());
+    return d_->backEnd != nullptr;
+}
+
+bool TSoundSink::Prepared() const { return d_->backEnd != nullptr; }
+
 bool TSoundSink::Play(const QString& path) {
     const QFileInfo info(path);
-    if (!info.isFile()) return false;
-    const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    if (!info.isFile() || !Prepare()) return false;
     if (OnSound) OnSound(info.absoluteFilePath());
     d_->path = info.absoluteFilePath();
-    if (info.suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
-        if (d_->player) d_->player->stop();
-        // A new effect per file: QSoundEffect loads its source once.
-        d_->effect = std::make_unique<QSoundEffect>();
-        d_->effect->setSource(url);
-        d_->effect->play();
-        return true;
-    }
-    if (d_->effect) d_->effect->stop();
-    if (!d_->player) {
-        d_->player = std::make_unique<QMediaPlayer>();
-        d_->output = std::make_unique<QAudioOutput>();
-        d_->player->setAudioOutput(d_->output.get());
-    }
-    d_->player->setSource(url);
-    d_->player->play();
+    const bool wav = info.suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0;
+    d_->backEnd->Play(QUrl::fromLocalFile(info.absoluteFilePath()), wav);
     return true;
 }
 
@@ -51,11 +61,7 @@ void TSoundSink::Beep() {
     QApplication::beep();
 }
 
-bool TSoundSink::Playing() const {
-    if (d_->effect && (d_->effect->isPlaying() || d_->effect->status() == QSoundEffect::Loading))
-        return true;
-    return d_->player && d_->player->playbackState() == QMediaPlayer::PlayingState;
-}
+bool TSoundSink::Playing() const { return d_->backEnd && d_->backEnd->Playing(); }
 
 bool TSoundSink::Playing(const QString& path) const {
     return Playing() && d_->path == QFileInfo(path).absoluteFilePath();

@@ -1,5 +1,6 @@
 // Platform stand-in: the program's one sound player. A WAV file plays through a sound
 // effect (low latency), any other file through the media player; Beep is the desktop's bell.
+// The media library is loaded at the first sound or Prepare, not at the program's start.
 #pragma once
 
 #include <functional>
@@ -16,8 +17,14 @@ public:
     explicit TSoundSink(QObject* parent = nullptr);
     ~TSoundSink() override;
 
-    // Starts playing the file (a playing sound is replaced). False when it does not
-    // exist; a file the player cannot play is not reported.
+    // Loads the sound back end now, when a sound may soon follow (a bell), so the sound
+    // itself starts at once. True when it is loaded.
+    bool Prepare();
+    // Whether the back end is loaded.
+    bool Prepared() const;
+    // Starts playing the file (a playing sound is replaced). False when it does not exist
+    // or no back end could be loaded (the caller then rings the bell); a file the player
+    // cannot play is not reported.
     bool Play(const QString& path);
     void Beep();
     // Whether a sound is still playing; whether it is this file.
