@@ -1,25 +1,33 @@
-// Benchmark: the main window's first paint on a fresh start, a new tab's time and memory,
-// and the memory left after 50 tabs opened and closed.
+// Benchmark: the program's own start, step by step (the same RunNorva that norva's main
+// calls), the main window's first paint, a new tab's time and memory, and the memory left
+// after 50 tabs opened and closed.
 //
 // Run in a Release build: [QT_QPA_PLATFORM=offscreen] bench_startup
-// Files go to a fresh temporary folder (NORVA_HOME); the figures are printed.
+// Files go to a fresh temporary folder (NORVA_HOME); the figures are printed. Each step's
+// process CPU time counts every thread and, from the first step on, the dynamic loader's
+// work before main too: on a busy machine it says more than the wall-clock time.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "app/model/settings.h"
 #include "app/session/tnemulvtpanel.h"
+#include "app/ui/programstart.h"
 #include "app/ui/tnform.h"
+#include "platform/startsteps.h"
 #include "term/tnemulvt.h"
 
 using namespace norva;
@@ -34,17 +42,28 @@ long RssKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Notes the first paint of a widget.
-class FirstPaint : public QObject {
-public:
-    QElapsedTimer* clock;
-    qint64 at = -1;
-    explicit FirstPaint(QElapsedTimer* c) : clock(c) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint && at < 0 && qobject_cast<TTnEmulVT*>(o)) at = clock->elapsed();
-        return QObject::eventFilter(o, e);
-    }
+double CpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Step {
+    std::string Name;
+    double WallMs, CpuMs;
+    long RssKiB;
 };
+
+QElapsedTimer theClock;
+std::vector<Step> theSteps;
+
+void Note(const char* name) { theSteps.push_back({name, theClock.nsecsElapsed() / 1e6, CpuMs(), RssKiB()}); }
+
+TTelnetForm* MainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TTelnetForm*>(w)) return form;
+    return nullptr;
+}
 
 void Pump(int ms) {
     QEventLoop loop;
@@ -53,26 +72,8 @@ void Pump(int ms) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QTemporaryDir home;
-    setenv("NORVA_HOME", home.path().toLocal8Bit().constData(), 1);
-    QElapsedTimer clock;
-    clock.start();
-    QApplication app(argc, argv);
-    FirstPaint probe(&clock);
-    app.installEventFilter(&probe);
-
-    LoadSettings(nullptr, true);
-    auto* form = new TTelnetForm;
-    form->show();
-    while (probe.at < 0 && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    std::printf("first paint of a fresh start: %lld ms (goal < 1000 ms, from before the application object)\n",
-                static_cast<long long>(probe.at));
-    Pump(200);
-
-    // A new tab: made, bound to the current site, shown.
+// After the first paint: a new tab, then 50 tabs opened and closed; then the run ends.
+void MeasureTabs(TTelnetForm* form) {
     const long before = RssKiB();
     QElapsedTimer t;
     t.start();
@@ -82,7 +83,6 @@ int main(int argc, char** argv) {
     Pump(100);
     std::printf("a new tab: %lld ms, %ld KiB (goal <= 10240 KiB)\n", static_cast<long long>(tabMs), RssKiB() - before);
 
-    // 50 tabs opened and closed: what stays.
     const long base = RssKiB();
     for (int round = 0; round < 50; ++round) {
         form->StartSession(form->NewSessionTab(form->CurrentSite.Name.str()), form->CurrentSite);
@@ -93,6 +93,74 @@ int main(int argc, char** argv) {
     Pump(200);
     std::printf("50 tabs opened and closed: %ld KiB kept (goal <= 2048 KiB), %d tabs left\n", RssKiB() - base,
                 form->TermPage()->count());
-    delete form;
-    return 0;
+}
+
+// Notes the main window's first exposure and the terminal's first paint; then, once the
+// start has settled, the tab figures.
+class StartWatch : public QObject {
+public:
+    bool exposed = false, painted = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!exposed && e->type() == QEvent::Expose) {
+            auto* w = qobject_cast<QWindow*>(o);
+            if (w && w->isExposed() && MainWindow() && MainWindow()->windowHandle() == w) {
+                exposed = true;
+                Note("main window exposed");
+            }
+        }
+        if (!painted && e->type() == QEvent::Paint && qobject_cast<TTnEmulVT*>(o)) {
+            painted = true;
+            Note("terminal painted");
+            QTimer::singleShot(1000, qApp, [] {
+                Note("settled (1 s later)");
+                if (TTelnetForm* form = MainWindow()) MeasureTabs(form);
+                QApplication::quit();
+            });
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+StartWatch* theWatch = nullptr;
+
+void OnStep(const char* name) {
+    Note(name);
+
+    if (qApp && !theWatch) {
+        theWatch = new StartWatch;
+        qApp->installEventFilter(theWatch);
+    }
+}
+
+void PrintSteps() {
+    std::printf("start, step by step (from main; process CPU includes the loader's work before main):\n");
+    std::printf("  %-28s %9s %9s %9s %9s %10s\n", "step", "wall ms", "+wall", "cpu ms", "+cpu", "VmRSS KiB");
+    double lastWall = 0, lastCpu = theSteps.empty() ? 0 : theSteps.front().CpuMs;
+    for (const Step& s : theSteps) {
+        std::printf("  %-28s %9.1f %9.1f %9.1f %9.1f %10ld\n", s.Name.c_str(), s.WallMs, s.WallMs - lastWall, s.CpuMs,
+                    s.CpuMs - lastCpu, s.RssKiB);
+        lastWall = s.WallMs;
+        lastCpu = s.CpuMs;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    setenv("NORVA_HOME", home.path().toLocal8Bit().constData(), 1);
+    theClock.start();
+    Note("main");
+    SetStartStepSink(OnStep);
+    char* args[] = {argc > 0 ? argv[0] : const_cast<char*>("bench_startup"), nullptr};
+    const int code = RunNorva(1, args);
+    SetStartStepSink(nullptr);
+    PrintSteps();
+    for (const Step& s : theSteps)
+        if (s.Name == "terminal painted")
+            std::printf("first paint of a fresh start: %.0f ms (goal < 1000 ms, from before the application object)\n",
+                        s.WallMs);
+    for (const Step& s : theSteps)
+        if (s.Name == "settled (1 s later)")
+            std::printf("resident memory after start: %ld KiB (goal <= 40960 KiB)\n", s.RssKiB);
+    return code;
 }

@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/fonts/fontalias.h"
 #include "platform/hotkey/globalhotkey.h"
+#include "platform/startsteps.h"
 #include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
@@ -34,17 +35,21 @@ TTelnetForm::TTelnetForm(QStringList args, Desktop& desktop, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TTelnetForm>()), desktop_(desktop), args_(std::move(args)) {
     InitFormResources();
     ui_->setupUi(this);
+    StartStep("form: widgets");
     CreateNotices();
+    StartStep("form: notices");
     setObjectName(QStringLiteral("TelnetForm"));
     // The form's Big5 face, through the alias table like every Windows face name.
     QFont f = font();
     f.setFamily(ResolveFontFamily(QStringLiteral("細明體")));
     setFont(f);
     setWindowIcon(AppIcon(0));
+    StartStep("form: font and icon");
     BuildStatusBar();
     BindTimers();
     BindActions();
     TrackBarPlaces();
+    StartStep("form: bars and commands");
     qApp->installEventFilter(this);
     FormCreate();
 }
@@ -131,7 +136,9 @@ void TTelnetForm::showEvent(QShowEvent* e) {
 }
 
 void TTelnetForm::FormShow() {
+    StartStep("show: window made, laid out");
     LoadSettings(this, false);
+    StartStep("show: settings, first tab");
     BuildUserKeyBar();
     // The show event runs again on every restore from the tray: the start target is
     // opened only the first time.
@@ -142,6 +149,7 @@ void TTelnetForm::FormShow() {
     // Hand-overs that came before the first show.
     OpenPendingTargets();
     RequestActionUpdate();
+    StartStep("show: key bar, start target");
 }
 
 void TTelnetForm::FormActivate() {
@@ -217,10 +225,14 @@ void TTelnetForm::ExecuteThemeAction(int theme) {
 void TTelnetForm::BuildFirstTab() {
     bool adjust = ui_->acAutoAdjust->isChecked();
     ui_->acAutoAdjust->setChecked(false);
+    StartStep("settings: read");
     QWidget* sheet = NewSessionTab(CurrentSite.Name.str());
+    StartStep("first tab: made");
     StartSession(sheet, CurrentSite);
     ui_->acAutoAdjust->setChecked(adjust);
+    StartStep("first tab: started");
     FitWindowToTerminal(false);
+    StartStep("first tab: window fitted");
 }
 
 void TTelnetForm::SetStatusPanelText(int panel, std::string_view text) {
