@@ -123,7 +123,8 @@ void TTelnetForm::FormCreate() {
     BaseWidth = BaseSize(kBaseWidth, normal);
     BaseFontSize = kBaseFontSize;
     ResetPalettes();
-    LoadScreenCursors();
+    // The seven screen cursors are read from their pictures at their first use
+    // (ScreenCursor), not at every start.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive) AppActivate();
     });
