@@ -1,4 +1,4 @@
-// Platform stand-in: clipboard text in code-page bytes over QClipboard.
+// Platform layer: clipboard text in code-page bytes over QClipboard.
 #include "platform/clipboard.h"
 #include "platform/qcodepage.h"
 

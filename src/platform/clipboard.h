@@ -1,4 +1,4 @@
-// Platform stand-in: the desktop clipboard as code-page bytes.
+// Platform layer: the desktop clipboard as code-page bytes.
 //
 // Copies go out as text with LF line ends, as Linux programs expect (decoded leniently
 // from the code page), and as the exact bytes under the code page's own type

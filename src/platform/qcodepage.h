@@ -1,4 +1,4 @@
-// Platform stand-in: code-page conversions to and from Qt's strings.
+// Platform layer: code-page conversions to and from Qt's strings.
 #pragma once
 
 #include "platform/codepage.h"

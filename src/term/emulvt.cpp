@@ -1,5 +1,6 @@
 // Terminal control widget: paints a TScreen with its palette, figures, caret and marks, and runs the function-key hook.
 #include "term/emulvt.h"
+#include "term/typedtext.h"
 #include "platform/qcodepage.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGlyphRun>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -56,18 +56,6 @@ const std::array<char32_t, 256>& Cp437() {
         return t;
     }();
     return table;
-}
-
-// Typed or committed text in the code page, whole: when the code page lacks one of its
-// characters nothing of it is typed (the host would get other text than the user wrote),
-// and one beep says so.
-std::string EncodeTyped(const QString& text, CodePage cp) {
-    std::optional<std::string> bytes = FromUnicodeStrict(text, cp);
-    if (!bytes) {
-        QApplication::beep();
-        return {};
-    }
-    return *bytes;
 }
 
 }  // namespace
@@ -310,18 +298,6 @@ void TCustomEmulVT::RecreateCaret() {
     if (Screen.Focused && !Screen.CursorHidden) ShowCaret();
 }
 
-std::vector<TPreeditCell> TCustomEmulVT::PreeditCells(TPoint* caret) const {
-    if (preedit_.empty()) return {};
-    return LayoutPreedit(preedit_, Screen.Row - topLine_, Screen.Col, Rows(), Cols(), preeditCursor_, caret);
-}
-
-TPoint TCustomEmulVT::CaretCell() const {
-    TPoint cell{Screen.Col, Screen.Row - topLine_};  // in view rows while laid out
-    if (!preedit_.empty()) PreeditCells(&cell);
-    cell.Y += topLine_;
-    return cell;
-}
-
 void TCustomEmulVT::PlaceCaret() {
     const TPoint cell = CaretCell();
     TPoint p = Geo.CaretPos(cell.Y, cell.X, topLine_, Rows(), caretType_, pointSize_);
@@ -353,29 +329,6 @@ void TCustomEmulVT::HideCaret() {
 void TCustomEmulVT::CursorVisibleChanged() {
     if (Screen.CursorHidden) HideCaret();
     else if (Screen.Focused && !caretShown_) ShowCaret();
-}
-
-QRect TCustomEmulVT::CaretCellRect() const {
-    const TPoint cell = CaretCell();
-    TRect r = Geo.CellRect(cell.Y - topLine_, cell.X);
-    return ToQRect(TRect{r.Left, r.Top + internalLeading_, r.Right, r.Bottom + internalLeading_});
-}
-
-// The input method places its candidate list by the cell where typed text goes; the
-// screen's text is not offered as surrounding text.
-QVariant TCustomEmulVT::inputMethodQuery(Qt::InputMethodQuery q) const {
-    switch (q) {
-    case Qt::ImCursorRectangle:
-    case Qt::ImAnchorRectangle: return CaretCellRect();
-    case Qt::ImInputItemClipRectangle: return rect();
-    case Qt::ImFont: return font_;
-    case Qt::ImEnabled: return true;
-    case Qt::ImSurroundingText:
-    case Qt::ImCurrentSelection: return QString();
-    case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition: return 0;
-    default: return QWidget::inputMethodQuery(q);
-    }
 }
 
 // --- focus and keys ------------------------------------------------------------------------------
@@ -446,27 +399,6 @@ void TCustomEmulVT::keyPressEvent(QKeyEvent* e) {
     const std::string bytes = EncodeTyped(text, TextCodePage);
     if (!bytes.empty()) TypeText(bytes);
     e->accept();
-}
-
-// The text being composed is only drawn; what the input method commits is typed.
-void TCustomEmulVT::inputMethodEvent(QInputMethodEvent* e) {
-    const QString pre = e->preeditString();
-    int cursor = pre.size();
-    for (const QInputMethodEvent::Attribute& a : e->attributes())
-        if (a.type == QInputMethodEvent::Cursor) cursor = std::clamp(a.start, 0, int(pre.size()));
-    const std::string bytes = EncodeTyped(e->commitString(), TextCodePage);
-    if (!bytes.empty()) TypeText(bytes);
-    // The cursor is counted in UTF-16 units; the layout counts characters.
-    SetPreedit(pre.toStdU32String(), static_cast<int>(pre.left(cursor).toStdU32String().size()));
-    e->accept();
-}
-
-void TCustomEmulVT::SetPreedit(const std::u32string& text, int cursor) {
-    if (text == preedit_ && cursor == preeditCursor_) return;
-    if (!preedit_.empty() || !text.empty()) update();
-    preedit_ = text;
-    preeditCursor_ = cursor;
-    PlaceCaret();
 }
 
 void TCustomEmulVT::SendKeyBuffer(const char* buffer, int len) {

@@ -167,7 +167,7 @@ public:
     std::function<bool(uint32_t& tick)> LastUserInput;
     std::function<uint32_t()> TickNow;
 
-    // --- what other parts of the program fill in (stand-ins until then) ---------------
+    // --- what the tabs, the tray and the dialogs ask of the window -------------------
     void SessionMoreBeep(TTnEmulVTPanel* sender);
     void AppActivate();
     void ResetTrayIcon();

@@ -1,4 +1,4 @@
-// Platform stand-in: the X11 key grab behind TGlobalHotkey.
+// Platform layer: the X11 key grab behind TGlobalHotkey.
 #include "platform/hotkey/globalhotkey.h"
 
 #include <QAbstractEventDispatcher>

@@ -1,4 +1,4 @@
-// Platform stand-in: a system-wide hot key (Ctrl+Alt+letter) for the program's window.
+// Platform layer: a system-wide hot key (Ctrl+Alt+letter) for the program's window.
 // On X11 the key is grabbed on the root window, also with Caps Lock and Num Lock on; on
 // any other platform (Wayland, offscreen) there is no hot key, as if the system refused it.
 #pragma once

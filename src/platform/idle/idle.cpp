@@ -1,4 +1,4 @@
-// Platform stand-in: last user input through XScreenSaverQueryInfo or an event filter.
+// Platform layer: last user input through XScreenSaverQueryInfo or an event filter.
 #include "platform/idle/idle.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-// Platform stand-in: the time of the user's last input, from the X screen saver extension
+// Platform layer: the time of the user's last input, from the X screen saver extension
 // when the program runs on X11, else from the program's own input events.
 #pragma once
 

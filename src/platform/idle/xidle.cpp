@@ -1,4 +1,4 @@
-// Platform stand-in: XScreenSaverQueryInfo on the root window.
+// Platform layer: XScreenSaverQueryInfo on the root window.
 #include "platform/idle/xidle.h"
 
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-// Platform stand-in: the X screen saver extension's idle time, kept apart from Qt's
+// Platform layer: the X screen saver extension's idle time, kept apart from Qt's
 // headers (the X11 headers' macros clash with them).
 #pragma once
 

@@ -1,4 +1,4 @@
-// Platform stand-in: the sound player, over the back end module it loads on need.
+// Platform layer: the sound player, over the back end module it loads on need.
 #include "platform/sound/soundsink.h"
 
 #include <QApplication>

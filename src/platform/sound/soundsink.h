@@ -1,4 +1,4 @@
-// Platform stand-in: the program's one sound player. A WAV file plays through a sound
+// Platform layer: the program's one sound player. A WAV file plays through a sound
 // effect (low latency), any other file through the media player; Beep is the desktop's bell.
 // The media library is loaded at the first sound or Prepare, not at the program's start.
 #pragma once

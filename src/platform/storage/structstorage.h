@@ -1,4 +1,4 @@
-// Platform stand-in: compound files (storages and streams) for the address book, on libgsf.
+// Platform layer: compound files (storages and streams) for the address book, on libgsf.
 #pragma once
 
 #include <cstdint>
