@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         s.FeedString(draw + prompt);
         auto t0 = Clock::now();
         std::string_view b(draw);
-        TPageStep st = JudgePage(0, s, &b, 2, kMorePages, page - 1, reader.Article);
+        TPageStep st = JudgePage(0, s, &b, TCaptureState::Paging, kMorePages, page - 1, reader.Article);
         TScreenText live(s, 0);
         for (int r = st.StartRow; r < st.EndRow; ++r) reader.AddArticleLine(LineToAnsi(live, r, 0, 131, smBlock));
         reader.RefreshView();

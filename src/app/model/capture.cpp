@@ -91,10 +91,10 @@ bool ArticleEndPrompt(std::string_view t) {
 }
 bool ArticlePagePrompt(std::string_view t) { return ArticleEndPrompt(t) || Has(t, kMoreBelow); }
 
-int32_t LastPageFirstRow(int bbsType, const TScreen& s, const std::string_view* buffer, int32_t state,
+int32_t LastPageFirstRow(int bbsType, const TScreen& s, const std::string_view* buffer, TCaptureState state,
                          const TColorStringList& article) {
     const bool maple = bbsType == kMapleBoard;
-    if (state == 1 || !buffer) return 0;
+    if (state == TCaptureState::FirstPage || !buffer) return 0;
     std::string_view b = *buffer;
     if (!maple) {
         std::size_t at = b.substr(0, 20).find(kFarCursor);
@@ -121,7 +121,7 @@ int32_t LastPageFirstRow(int bbsType, const TScreen& s, const std::string_view* 
     return 1;
 }
 
-TPageStep JudgePage(int bbsType, TScreen& s, const std::string_view* buffer, int32_t state, int32_t firstRow,
+TPageStep JudgePage(int bbsType, TScreen& s, const std::string_view* buffer, TCaptureState state, int32_t firstRow,
                     int32_t pageCount, const TColorStringList& article) {
     TPageStep r;
     r.State = state;
@@ -131,9 +131,9 @@ TPageStep JudgePage(int bbsType, TScreen& s, const std::string_view* buffer, int
     r.Judged = true;
     const bool maple = bbsType == kMapleBoard;
     const int last = Last(s);
-    if (IsArticleList(s, bbsType) && state > 1) {
+    if (IsArticleList(s, bbsType) && state == TCaptureState::Paging) {
         r.ListBack = true;
-        r.State = 0;
+        r.State = TCaptureState::Idle;
         return r;
     }
     std::string tail = PromptTail(s);
@@ -150,12 +150,11 @@ TPageStep JudgePage(int bbsType, TScreen& s, const std::string_view* buffer, int
     if (maple ? MapleEndPrompt(tail) : ArticleEndPrompt(tail)) {
         // A first row above 1 would read rows of an earlier page (or the scroll-back).
         const int32_t f = LastPageFirstRow(bbsType, s, buffer, state, article);
-        r.FirstRow = (f == 0 && (state == 1 || !buffer)) ? 0 : std::max<int32_t>(f, 1);
-        r.State = 0;
+        r.FirstRow = (f == 0 && (state == TCaptureState::FirstPage || !buffer)) ? 0 : std::max<int32_t>(f, 1);
+        r.State = TCaptureState::Idle;
     }
     if (!(maple ? MaplePagePrompt(tail) : ArticlePagePrompt(tail))) return r;
-    if (maple) r.State = 2;
-    else if (r.State == 1) r.State = 2;
+    if (maple || r.State == TCaptureState::FirstPage) r.State = TCaptureState::Paging;
     r.StartRow = r.FirstRow != kMorePages ? r.FirstRow : (pageCount == 0 ? 0 : 1);
     r.EndRow = std::max(r.StartRow, last);
     r.PageCount = pageCount + 1;
@@ -164,7 +163,7 @@ TPageStep JudgePage(int bbsType, TScreen& s, const std::string_view* buffer, int
         r.Key = std::string(kNextPage);
     } else {
         r.Key = std::string(kLeave);
-        r.State = 0;
+        r.State = TCaptureState::Idle;
     }
     return r;
 }

@@ -36,6 +36,10 @@ bool MaplePagePrompt(std::string_view tail);
 bool ArticleEndPrompt(std::string_view tail);
 bool ArticlePagePrompt(std::string_view tail);
 
+// Where a capture stands: none runs; the first page is awaited (the article opens, or
+// its page is shown); paging on.
+enum class TCaptureState : uint8_t { Idle, FirstPage, Paging };
+
 // Marks the capture keeps.
 inline constexpr int32_t kMorePages = -999;   // CaptureFirstRow of a page with more to follow
 
@@ -46,7 +50,7 @@ struct TPageStep {
     bool Take = false;        // rows StartRow .. EndRow - 1 are taken, then Key is sent
     int StartRow = 0, EndRow = 0;
     std::string Key;          // ESC "OC" (next page) or ESC "OD" (leave the article)
-    int32_t State = 0;        // the new CaptureState
+    TCaptureState State = TCaptureState::Idle;  // the new capture state
     int32_t FirstRow = 0;     // the new CaptureFirstRow
     int32_t PageCount = 0;    // the new CapturePageCount
 };
@@ -56,13 +60,13 @@ struct TPageStep {
 // the last judgement, or null for a call with no buffer. article is the reader's article
 // so far (its tail lines for the overlap search). On types 1 and 2, a "下面還有喔" in the
 // buffer with the cursor above the last row copies the cursor row onto the last row.
-TPageStep JudgePage(int bbsType, TScreen& screen, const std::string_view* buffer, int32_t state,
+TPageStep JudgePage(int bbsType, TScreen& screen, const std::string_view* buffer, TCaptureState state,
                     int32_t firstRow, int32_t pageCount, const TColorStringList& article);
 
 // The first row of a last page that arrived in buffer (no buffer: 0), before clamping;
 // exposed for the tables.
 int32_t LastPageFirstRow(int bbsType, const TScreen& screen, const std::string_view* buffer,
-                         int32_t state, const TColorStringList& article);
+                         TCaptureState state, const TColorStringList& article);
 
 // The keys that open the article at the caret's row, or at row clickRow of a list when
 // it is a row from 3 to lastListRow that differs from the caret's: the caret moves there

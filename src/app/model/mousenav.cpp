@@ -7,50 +7,50 @@ namespace norva {
 
 // Patterns as Big5 bytes (text in the comment).
 const std::array<TScreenKindEntry, 44> ScreenKindTable = {{
-    {23, "\xBF\xEF\xC5\xAA\xA4\xE5\xB3\xB9", 2},              // 選讀文章
-    {23, "\xC2\x73\xC4\xFD", 2},                              // 瀏覽
-    {23, "\xA4\x55\xAD\xB1\xC1\xD9\xA6\xB3", 2},              // 下面還有
-    {23, "\xBE\x5C\xC5\xAA\xA4\xE5\xB3\xB9", 3},              // 閱讀文章
-    {23, "\xA5\x44\xC3\x44\xBE\x5C\xC5\xAA", 3},              // 主題閱讀
-    {0, "\xAC\xDD\xAA\x4F\xA6\x43\xAA\xED", 4},               // 看板列表
-    {0, "\xB0\x51\xBD\xD7\xB0\xCF\xA6\x43\xAA\xED", 4},       // 討論區列表
-    {0, "\xA1\x69\xA4\xC0\xC3\xFE\xAC\xDD\xAA\x4F", 9},       // 【分類看板
-    {0, "\xAA\x4F\xA5\x44", 5},                               // 板主
-    {0, "\xA8\xCF\xA5\xCE\xAA\xCC\xA6\x43\xAA\xED", 6},       // 使用者列表
-    {2, "No.", 6},
-    {23, "Ctrl-Q \xA8\x44\xB1\xCF", 7},                       // Ctrl-Q 求救
-    {23, "\xBD\x73\xBF\xE8\xA4\xE5\xB3\xB9", 7},              // 編輯文章
-    {23, "\xBD\x73\xBF\xE8", 7},                              // 編輯
-    {0, "\xA1\x69\xA5\x44\xA5\x5C\xAF\xE0\xAA\xED", 8},       // 【主功能表
-    {0, "\xA1\x69\xA5\xF0\xB6\x7E\xB2\xE1\xA4\xD1", 9},       // 【休閑聊天
-    {0, "\xA1\x69\xAE\x54\xBC\xD6\xB2\xE1\xA4\xD1", 9},       // 【娛樂聊天
-    {0, "\xA1\x69\xA9\xFA\xA4\xEB\xA4\xAD\xAA\xF7\xA6\xE6", 9},  // 【明月五金行
-    {0, "\xA1\x69\xAD\xB7\xB1\xA1\xC2\x49\xBA\x71", 9},       // 【風情點歌
-    {0, "\xA1\x69\xB4\xE5\xC0\xB8\xA4\x6A\xC6\x55", 9},       // 【游戲大廳
-    {0, "\xA1\x69\xA4\x40\xA5\xCD\xA6\x6E\xBD\xE4", 9},       // 【一生好賭
-    {0, "\xA1\x69\xBA\xEB\xB5\xD8\xA4\xE5\xB3\xB9", 11},      // 【精華文章
-    {0, "\xA1\x69\xB8\x73\xB2\xD5\xA5\x5C\xAF\xE0", 12},      // 【群組功能
-    {0, "\xA1\x69\xB9\x71\xA4\x6C\xB6\x6C\xA5\xF3", 13},      // 【電子郵件
-    {0, "\xA1\x69\xB6\x6C\xA5\xF3\xBF\xEF\xB3\xE6", 14},      // 【郵件選單
-    {0, "\xA1\x69\xAD\xD3\xA4\x48\xB3\x5D\xA9\x77", 15},      // 【個人設定
-    {0, "\xA1\x69\xBA\xF4\xA9\x49\xB4\xE5\xC0\xB8", 16},      // 【網呼游戲
-    {0, "\xA1\x69\xA6\x6E\xA4\xCD\xA6\x57\xB3\xE6", 17},      // 【好友名單
-    {0, "\xA1\x69\xB9\xEE\xAC\xDD\xB0\x54\xAE\xA7", 18},      // 【察看訊息
-    {2, "\xBD\x73\xB8\xB9", 19},                              // 編號
-    {2, "\xA5\xFE\xB3\xA1", 19},                              // 全部
-    {2, "\xC1\x60\xBC\xC6", 19},                              // 總數
-    {0, "\xA5\x44\xBF\xEF\xB3\xE6", 20},                      // 主選單
-    {0, "\xB0\x51\xBD\xD7\xB0\xCF\xBF\xEF\xB3\xE6", 21},      // 討論區選單
-    {0, "\xAF\x53\xA7\x4F\xAA\x41\xB0\xC8", 21},              // 特別服務
-    {0, "\xB2\xE1\xA4\xD1\xBF\xEF\xB3\xE6", 22},              // 聊天選單
-    {0, "\xBD\xCD\xA4\xD1\xBB\xA1\xA6\x61", 23},              // 談天說地
-    {0, "\xB5\xE6\xC3\xD0", 24},                              // 菜譜
-    {0, "\xB3\x42\xB2\x7A\xAB\x48\xBA\xE0\xBF\xEF\xB3\xE6", 30},  // 處理信箋選單
-    {0, "\xBF\xEF\xB3\xE6", 25},                              // 選單
-    {0, "\xB5\xE6\xB3\xE6", 25},                              // 菜單
-    {0, "\xB8\xF6\xC8\xCB\xCE\xC4\xBC\xAF", 26},              // 个人文集 (GB2312)
-    {0, "\xA1\x69", 29},                                      // 【
-    {23, "\xA4\xE5\xB3\xB9\xBF\xEF\xC5\xAA", 3},              // 文章選讀
+    {23, "\xBF\xEF\xC5\xAA\xA4\xE5\xB3\xB9", TScreenKind::Paging},          // 選讀文章
+    {23, "\xC2\x73\xC4\xFD", TScreenKind::Paging},                          // 瀏覽
+    {23, "\xA4\x55\xAD\xB1\xC1\xD9\xA6\xB3", TScreenKind::Paging},          // 下面還有
+    {23, "\xBE\x5C\xC5\xAA\xA4\xE5\xB3\xB9", TScreenKind::Reading},         // 閱讀文章
+    {23, "\xA5\x44\xC3\x44\xBE\x5C\xC5\xAA", TScreenKind::Reading},         // 主題閱讀
+    {0, "\xAC\xDD\xAA\x4F\xA6\x43\xAA\xED", TScreenKind::BoardList},        // 看板列表
+    {0, "\xB0\x51\xBD\xD7\xB0\xCF\xA6\x43\xAA\xED", TScreenKind::BoardList},  // 討論區列表
+    {0, "\xA1\x69\xA4\xC0\xC3\xFE\xAC\xDD\xAA\x4F", TScreenKind::RoomMenu},  // 【分類看板
+    {0, "\xAA\x4F\xA5\x44", TScreenKind::ArticleList},                      // 板主
+    {0, "\xA8\xCF\xA5\xCE\xAA\xCC\xA6\x43\xAA\xED", TScreenKind::UserList},  // 使用者列表
+    {2, "No.", TScreenKind::UserList},
+    {23, "Ctrl-Q \xA8\x44\xB1\xCF", TScreenKind::Editor},                   // Ctrl-Q 求救
+    {23, "\xBD\x73\xBF\xE8\xA4\xE5\xB3\xB9", TScreenKind::Editor},          // 編輯文章
+    {23, "\xBD\x73\xBF\xE8", TScreenKind::Editor},                          // 編輯
+    {0, "\xA1\x69\xA5\x44\xA5\x5C\xAF\xE0\xAA\xED", TScreenKind::MainMenu},  // 【主功能表
+    {0, "\xA1\x69\xA5\xF0\xB6\x7E\xB2\xE1\xA4\xD1", TScreenKind::RoomMenu},  // 【休閑聊天
+    {0, "\xA1\x69\xAE\x54\xBC\xD6\xB2\xE1\xA4\xD1", TScreenKind::RoomMenu},  // 【娛樂聊天
+    {0, "\xA1\x69\xA9\xFA\xA4\xEB\xA4\xAD\xAA\xF7\xA6\xE6", TScreenKind::RoomMenu},  // 【明月五金行
+    {0, "\xA1\x69\xAD\xB7\xB1\xA1\xC2\x49\xBA\x71", TScreenKind::RoomMenu},  // 【風情點歌
+    {0, "\xA1\x69\xB4\xE5\xC0\xB8\xA4\x6A\xC6\x55", TScreenKind::RoomMenu},  // 【游戲大廳
+    {0, "\xA1\x69\xA4\x40\xA5\xCD\xA6\x6E\xBD\xE4", TScreenKind::RoomMenu},  // 【一生好賭
+    {0, "\xA1\x69\xBA\xEB\xB5\xD8\xA4\xE5\xB3\xB9", TScreenKind::DigestList},  // 【精華文章
+    {0, "\xA1\x69\xB8\x73\xB2\xD5\xA5\x5C\xAF\xE0", TScreenKind::GroupList},  // 【群組功能
+    {0, "\xA1\x69\xB9\x71\xA4\x6C\xB6\x6C\xA5\xF3", TScreenKind::MailMenu},  // 【電子郵件
+    {0, "\xA1\x69\xB6\x6C\xA5\xF3\xBF\xEF\xB3\xE6", TScreenKind::MailList},  // 【郵件選單
+    {0, "\xA1\x69\xAD\xD3\xA4\x48\xB3\x5D\xA9\x77", TScreenKind::SettingsMenu},  // 【個人設定
+    {0, "\xA1\x69\xBA\xF4\xA9\x49\xB4\xE5\xC0\xB8", TScreenKind::GameMenu},  // 【網呼游戲
+    {0, "\xA1\x69\xA6\x6E\xA4\xCD\xA6\x57\xB3\xE6", TScreenKind::FriendList},  // 【好友名單
+    {0, "\xA1\x69\xB9\xEE\xAC\xDD\xB0\x54\xAE\xA7", TScreenKind::MessageList},  // 【察看訊息
+    {2, "\xBD\x73\xB8\xB9", TScreenKind::NumberedList},                     // 編號
+    {2, "\xA5\xFE\xB3\xA1", TScreenKind::NumberedList},                     // 全部
+    {2, "\xC1\x60\xBC\xC6", TScreenKind::NumberedList},                     // 總數
+    {0, "\xA5\x44\xBF\xEF\xB3\xE6", TScreenKind::MainSelect},               // 主選單
+    {0, "\xB0\x51\xBD\xD7\xB0\xCF\xBF\xEF\xB3\xE6", TScreenKind::DiscussMenu},  // 討論區選單
+    {0, "\xAF\x53\xA7\x4F\xAA\x41\xB0\xC8", TScreenKind::DiscussMenu},      // 特別服務
+    {0, "\xB2\xE1\xA4\xD1\xBF\xEF\xB3\xE6", TScreenKind::ChatMenu},         // 聊天選單
+    {0, "\xBD\xCD\xA4\xD1\xBB\xA1\xA6\x61", TScreenKind::TalkMenu},         // 談天說地
+    {0, "\xB5\xE6\xC3\xD0", TScreenKind::RecipeMenu},                       // 菜譜
+    {0, "\xB3\x42\xB2\x7A\xAB\x48\xBA\xE0\xBF\xEF\xB3\xE6", TScreenKind::MailHandling},  // 處理信箋選單
+    {0, "\xBF\xEF\xB3\xE6", TScreenKind::Menu},                             // 選單
+    {0, "\xB5\xE6\xB3\xE6", TScreenKind::Menu},                             // 菜單
+    {0, "\xB8\xF6\xC8\xCB\xCE\xC4\xBC\xAF", TScreenKind::Anthology},        // 个人文集 (GB2312)
+    {0, "\xA1\x69", TScreenKind::TitledMenu},                               // 【
+    {23, "\xA4\xE5\xB3\xB9\xBF\xEF\xC5\xAA", TScreenKind::Reading},         // 文章選讀
 }};
 
 namespace {
@@ -64,13 +64,24 @@ uint8_t At(std::string_view row, int c) {
 bool ThreeBlanks(std::string_view row, int a, int b, int c) {
     return At(row, a) == ' ' && At(row, b) == ' ' && At(row, c) == ' ';
 }
-bool In(int kind, std::initializer_list<int> kinds) {
+bool In(TScreenKind kind, std::initializer_list<TScreenKind> kinds) {
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-const std::initializer_list<int> kListKinds = {4, 5, 6, 11, 12, 14, 17, 18, 19};
-const std::initializer_list<int> kBracketMenus = {8, 9, 13, 15, 16};
-const std::initializer_list<int> kMarkerMenus = {20, 24, 25, 29, 30};
+// Lists of entries, menus of bracketed items "(A)...", menus of marked items.
+const std::initializer_list<TScreenKind> kListKinds = {
+    TScreenKind::BoardList, TScreenKind::ArticleList, TScreenKind::UserList,    TScreenKind::DigestList,
+    TScreenKind::GroupList, TScreenKind::MailList,    TScreenKind::FriendList,  TScreenKind::MessageList,
+    TScreenKind::NumberedList,
+};
+const std::initializer_list<TScreenKind> kBracketMenus = {
+    TScreenKind::MainMenu, TScreenKind::RoomMenu, TScreenKind::MailMenu, TScreenKind::SettingsMenu,
+    TScreenKind::GameMenu,
+};
+const std::initializer_list<TScreenKind> kMarkerMenus = {
+    TScreenKind::MainSelect, TScreenKind::RecipeMenu, TScreenKind::Menu, TScreenKind::TitledMenu,
+    TScreenKind::MailHandling,
+};
 
 // FindBracketItem(row, 2, 70) of the clicked row: the "first bracket" p and q.
 void FirstBracket(std::string_view row, int& p, int& q) {
@@ -84,12 +95,12 @@ void FirstBracket(std::string_view row, int& p, int& q) {
 
 }  // namespace
 
-int RecognizeScreen(const TScreenText& s) {
+TScreenKind RecognizeScreen(const TScreenText& s) {
     for (const TScreenKindEntry& e : ScreenKindTable) {
         const int row = e.Row == kLastRowMark ? s.Last() : e.Row;
         if (Contains(s.Row(row), e.Pattern)) return e.Kind;
     }
-    return 0;
+    return TScreenKind::None;
 }
 
 bool RowHasNoText(std::string_view row, int n) {
@@ -137,17 +148,17 @@ bool FindMarkerItem(std::string_view row, int& p, int& q) {
     return q - p >= 5;
 }
 
-// The item of a list menu (kinds 21, 22, 23) under display column d, in p..q: a marker
-// item up to column 58 for kind 21, else a bracketed one in the column's half (kind 22:
-// columns 2 to 30).
-static bool FindListItem(int kind, std::string_view row, int d, int& p, int& q) {
-    if (kind == 21) {
+// The item of a list menu (DiscussMenu, ChatMenu, TalkMenu) under display column d, in
+// p..q: a marker item up to column 58 on DiscussMenu, else a bracketed one in the
+// column's half (ChatMenu: columns 2 to 30).
+static bool FindListItem(TScreenKind kind, std::string_view row, int d, int& p, int& q) {
+    if (kind == TScreenKind::DiscussMenu) {
         p = d;
         q = 58;
         return FindMarkerItem(row, p, q);
     }
-    p = kind == 22 || d < 40 ? 2 : 40;
-    q = kind == 22 ? 30 : d < 40 ? 40 : 78;
+    p = kind == TScreenKind::ChatMenu || d < 40 ? 2 : 40;
+    q = kind == TScreenKind::ChatMenu ? 30 : d < 40 ? 40 : 78;
     return FindBracketItem(row, p, q);
 }
 
@@ -174,7 +185,7 @@ bool FindWordItem(std::string_view row, int& p, int& q) {
 
 THover HoverAt(const TScreenText& s, int c, int d) {
     using namespace navcursor;
-    const int kind = RecognizeScreen(s);
+    const TScreenKind kind = RecognizeScreen(s);
     const std::string_view row = s.Row(c);
     const int last = s.Last();
     THover h;
@@ -198,13 +209,13 @@ THover HoverAt(const TScreenText& s, int c, int d) {
         underline(1, 78);
         return cursor(Hand);
     }
-    if (kind == 7) return cursor(IBeam);
+    if (kind == TScreenKind::Editor) return cursor(IBeam);
     if (In(kind, kBracketMenus)) {
         int p = 1, q = 70;
         if (c >= 3 && c <= LastListRow(s) && FindBracketItem(row, p, q)) underline(p, q);
         return cursor(d < p ? Back : Hand);
     }
-    if (kind == 2 || kind == 3) {
+    if (kind == TScreenKind::Paging || kind == TScreenKind::Reading) {
         if (c == 0) return cursor(PageUp);
         if (d < 10) return cursor(Back);
         if (c == last) return cursor(End);
@@ -213,7 +224,7 @@ THover HoverAt(const TScreenText& s, int c, int d) {
     int fbP, fbQ;
     FirstBracket(row, fbP, fbQ);
     if (In(kind, kMarkerMenus)) {
-        if (c >= 22 || (c <= 8 && kind != 30)) return cursor(Default);
+        if (c >= 22 || (c <= 8 && kind != TScreenKind::MailHandling)) return cursor(Default);
         int p = d, q = fbQ;
         if (FindMarkerItem(row, p, q)) {
             underline(p, q);
@@ -222,15 +233,15 @@ THover HoverAt(const TScreenText& s, int c, int d) {
         return cursor(d < 10 ? Back : Default);
     }
     const bool middle = c > 8 && c < last;
-    if (kind == 21 || kind == 22 || kind == 23) {
+    if (kind == TScreenKind::DiscussMenu || kind == TScreenKind::ChatMenu || kind == TScreenKind::TalkMenu) {
         if (!middle) return cursor(Default);
         int p, q;
         const bool found = FindListItem(kind, row, d, p, q);
         if (!found) return cursor(Keep);
         underline(p, q);
-        return cursor(kind == 21 || d >= p ? Hand : Back);
+        return cursor(kind == TScreenKind::DiscussMenu || d >= p ? Hand : Back);
     }
-    if (kind == 26) {
+    if (kind == TScreenKind::Anthology) {
         if (!middle) return cursor(Keep);
         int p = d, q = fbQ;
         if (!FindWordItem(row, p, q)) return cursor(Keep);
@@ -244,7 +255,7 @@ THover HoverAt(const TScreenText& s, int c, int d) {
     return cursor(Default);
 }
 
-std::vector<std::string> NavKeyPieces(int action, int clickCol, int caretRow, int clickRow,
+std::vector<std::string> NavKeyPieces(TNavAction action, int clickCol, int caretRow, int clickRow,
                                       std::string_view clickRowText) {
     std::vector<std::string> out;
     auto arrows = [&] {
@@ -252,15 +263,15 @@ std::vector<std::string> NavKeyPieces(int action, int clickCol, int caretRow, in
         for (int i = caretRow; i < clickRow; ++i) out.emplace_back("\x1b[B");
     };
     switch (action) {
-    case 1: out.emplace_back("\x1b[A"); break;
-    case 2: out.emplace_back("\x1b[B"); break;
-    case 3: out.emplace_back("\x1b[D"); break;
-    case 4: out.emplace_back("\x1b[C"); break;
-    case 5: out.emplace_back("\r"); break;
-    case 6: out.emplace_back("\x1b[5~"); break;
-    case 7: out.emplace_back("\x1b[6~"); break;
-    case 8: arrows(); break;
-    case 9: {
+    case TNavAction::Up: out.emplace_back("\x1b[A"); break;
+    case TNavAction::Down: out.emplace_back("\x1b[B"); break;
+    case TNavAction::Left: out.emplace_back("\x1b[D"); break;
+    case TNavAction::Right: out.emplace_back("\x1b[C"); break;
+    case TNavAction::Enter: out.emplace_back("\r"); break;
+    case TNavAction::PageUp: out.emplace_back("\x1b[5~"); break;
+    case TNavAction::PageDown: out.emplace_back("\x1b[6~"); break;
+    case TNavAction::MoveToRow: arrows(); break;
+    case TNavAction::EditAt: {
         out.emplace_back("\x01");
         arrows();
         int len = static_cast<int>(clickRowText.size());
@@ -268,88 +279,89 @@ std::vector<std::string> NavKeyPieces(int action, int clickCol, int caretRow, in
         for (int i = 0; i < std::min(clickCol, len); ++i) out.emplace_back("\x1b[C");
         break;
     }
-    case 10: out.emplace_back("\x1b[1~"); break;
-    case 11: out.emplace_back("\x1b[4~"); break;
-    case 12: out.emplace_back("w"); break;
-    default: break;
+    case TNavAction::Home: out.emplace_back("\x1b[1~"); break;
+    case TNavAction::End: out.emplace_back("\x1b[4~"); break;
+    case TNavAction::Write: out.emplace_back("w"); break;
+    case TNavAction::None: break;
     }
     return out;
 }
 
 std::vector<std::string> ClickKeys(const TScreenText& s, int c, int d, int caretRow) {
-    const int kind = RecognizeScreen(s);
+    const TScreenKind kind = RecognizeScreen(s);
     const std::string_view row = s.Row(c);
     const int last = s.Last();
+    using enum TNavAction;
     std::vector<std::string> out;
-    auto act = [&](int action) {
+    auto act = [&](TNavAction action) {
         for (std::string& piece : NavKeyPieces(action, d, caretRow, c, row)) out.push_back(std::move(piece));
         return out;
     };
     auto keyAndEnter = [&](int col) {
         out.emplace_back(1, static_cast<char>(At(row, col)));
-        return act(5);
+        return act(Enter);
     };
     int fbP, fbQ;
     FirstBracket(row, fbP, fbQ);
-    if (kind == 2) {
-        if (c == 0) return act(1);
-        if (d < 10) return act(3);
-        if (c == last) return act(11);
-        return act(c <= 11 ? 6 : 7);
+    if (kind == TScreenKind::Paging) {
+        if (c == 0) return act(Up);
+        if (d < 10) return act(Left);
+        if (c == last) return act(End);
+        return act(c <= 11 ? PageUp : PageDown);
     }
-    if (kind == 3) {
-        if (c == 0) return act(1);
-        if (d < 10) return act(3);
-        if (c == last) return act(5);
-        return act(c <= 11 ? 1 : 2);
+    if (kind == TScreenKind::Reading) {
+        if (c == 0) return act(Up);
+        if (d < 10) return act(Left);
+        if (c == last) return act(Enter);
+        return act(c <= 11 ? Up : Down);
     }
-    if (In(kind, {4, 5, 6, 11, 12, 14, 17, 19, 18})) {
-        const bool messages = kind == 18;
-        if (d < 10) return act(3);
-        if (c == 0) return act(10);
-        if (c < 3) return act(6);
-        if (c == last) return act(messages ? 7 : 11);
+    if (In(kind, kListKinds)) {
+        const bool messages = kind == TScreenKind::MessageList;
+        if (d < 10) return act(Left);
+        if (c == 0) return act(Home);
+        if (c < 3) return act(PageUp);
+        if (c == last) return act(messages ? PageDown : End);
         if (c > LastListRow(s)) return out;
-        if (d > (messages ? 70 : 65)) return act(c > 11 ? 7 : 6);
-        act(8);
-        return act(messages ? 12 : 5);
+        if (d > (messages ? 70 : 65)) return act(c > 11 ? PageDown : PageUp);
+        act(MoveToRow);
+        return act(messages ? Write : Enter);
     }
-    if (kind == 7) return act(9);
+    if (kind == TScreenKind::Editor) return act(EditAt);
     if (In(kind, kBracketMenus)) {
-        if (c < 3) return act(3);
-        if (c == last) return act(7);
-        if (d < fbP) return act(3);
-        if (c == caretRow) return act(5);
-        act(8);
-        return act(5);
+        if (c < 3) return act(Left);
+        if (c == last) return act(PageDown);
+        if (d < fbP) return act(Left);
+        if (c == caretRow) return act(Enter);
+        act(MoveToRow);
+        return act(Enter);
     }
     if (In(kind, kMarkerMenus)) {
-        if (c >= 22 || (c <= 8 && kind != 30)) return out;
+        if (c >= 22 || (c <= 8 && kind != TScreenKind::MailHandling)) return out;
         int p = d, q = fbQ;
         if (FindMarkerItem(row, p, q) && d > p) return keyAndEnter(p + 1);
-        if (d < 10) return act(3);
+        if (d < 10) return act(Left);
         return out;
     }
-    if (kind == 21 || kind == 22 || kind == 23) {
-        const bool rowsOk = kind == 23 ? c > 8 : c > 8 && c < last;
-        if (!rowsOk) return d < fbP ? act(3) : out;
+    if (kind == TScreenKind::DiscussMenu || kind == TScreenKind::ChatMenu || kind == TScreenKind::TalkMenu) {
+        const bool rowsOk = kind == TScreenKind::TalkMenu ? c > 8 : c > 8 && c < last;
+        if (!rowsOk) return d < fbP ? act(Left) : out;
         int p, q;
         const bool found = FindListItem(kind, row, d, p, q);
         if (found && d > p) return keyAndEnter(p + 1);
-        return d < p ? act(3) : out;
+        return d < p ? act(Left) : out;
     }
-    if (kind == 26) {
-        if (!(c > 8 && c < last)) return d < 5 ? act(3) : out;
+    if (kind == TScreenKind::Anthology) {
+        if (!(c > 8 && c < last)) return d < 5 ? act(Left) : out;
         int p = d, q = fbQ;
-        if (!FindWordItem(row, p, q)) return d < 5 ? act(3) : out;
-        if (q == -1) return act(3);
+        if (!FindWordItem(row, p, q)) return d < 5 ? act(Left) : out;
+        if (q == -1) return act(Left);
         if (IsWordChar(At(row, q - 2))) return keyAndEnter(q - 2);
         return out;
     }
-    if (c == 0) return act(6);
-    if (c == last) return act(7);
-    if (d < 10) return act(3);
-    return act(5);
+    if (c == 0) return act(PageUp);
+    if (c == last) return act(PageDown);
+    if (d < 10) return act(Left);
+    return act(Enter);
 }
 
 std::string WideRowHint(std::string_view row, int cols) { return Trim(Cols(row, 79, cols - 1)); }

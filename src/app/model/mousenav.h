@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,18 +13,50 @@
 
 namespace norva {
 
+// The kinds of board screen the mouse knows; what a hover shows and a click sends follow
+// the kind.
+enum class TScreenKind : uint8_t {
+    None,           // not a screen the table knows
+    Paging,         // an article with more below (選讀文章, 瀏覽, 下面還有)
+    Reading,        // an article's read prompt (閱讀文章, 主題閱讀, 文章選讀)
+    BoardList,      // 看板列表, 討論區列表
+    ArticleList,    // a board's articles (板主)
+    UserList,       // 使用者列表, or "No." on row 2
+    Editor,         // 編輯文章, Ctrl-Q 求救
+    MainMenu,       // 【主功能表
+    RoomMenu,       // 【分類看板, and the chat and game rooms' menus
+    DigestList,     // 【精華文章
+    GroupList,      // 【群組功能
+    MailMenu,       // 【電子郵件
+    MailList,       // 【郵件選單
+    SettingsMenu,   // 【個人設定
+    GameMenu,       // 【網呼游戲
+    FriendList,     // 【好友名單
+    MessageList,    // 【察看訊息
+    NumberedList,   // 編號, 全部 or 總數 on row 2
+    MainSelect,     // 主選單
+    DiscussMenu,    // 討論區選單, 特別服務
+    ChatMenu,       // 聊天選單
+    TalkMenu,       // 談天說地
+    RecipeMenu,     // 菜譜
+    Menu,           // 選單, 菜單
+    Anthology,      // 个人文集 (GB2312): a menu of words
+    TitledMenu,     // a title in 【
+    MailHandling,   // 處理信箋選單
+};
+
 // One entry of ScreenKindTable: the row (0, 2, or 23 for the last row, whatever the row
 // count), the Big5 pattern looked for anywhere in that row's 133 bytes, the kind.
 struct TScreenKindEntry {
     int Row;
     std::string_view Pattern;
-    int Kind;
+    TScreenKind Kind;
 };
 inline constexpr int kLastRowMark = 23;
 extern const std::array<TScreenKindEntry, 44> ScreenKindTable;
 
-// The kind of the first entry whose pattern its row holds; 0 when none.
-int RecognizeScreen(const TScreenText& s);
+// The kind of the first entry whose pattern its row holds; None when none.
+TScreenKind RecognizeScreen(const TScreenText& s);
 // True when none of columns 0..n holds a byte of 97 or more.
 bool RowHasNoText(std::string_view row, int n);
 // From row Rows - 2 upwards, not above row 3, the first row with text; 2 when none.
@@ -51,8 +84,16 @@ struct THover {
 };
 THover HoverAt(const TScreenText& s, int c, int d);
 
-// The sends of a navigation action (1..12; others send nothing).
-std::vector<std::string> NavKeyPieces(int action, int clickCol, int caretRow, int clickRow,
+// What a click asks of the board: a key, the caret's move to the clicked row (MoveToRow),
+// or, in the editor, to the clicked cell (EditAt: Ctrl-A, the rows, then the columns up
+// to the row's text end).
+enum class TNavAction : uint8_t {
+    None, Up, Down, Left, Right, Enter, PageUp, PageDown, MoveToRow, EditAt, Home, End,
+    Write,  // "w": answer the message of the row
+};
+
+// The sends of a navigation action (None sends nothing).
+std::vector<std::string> NavKeyPieces(TNavAction action, int clickCol, int caretRow, int clickRow,
                                       std::string_view clickRowText);
 // The sends of a click on (row c, column d) with the caret on caretRow, in order.
 std::vector<std::string> ClickKeys(const TScreenText& s, int c, int d, int caretRow);

@@ -72,7 +72,7 @@ TTnEmulVTPanel::~TTnEmulVTPanel() {
     Emulator = nullptr;
 }
 
-void TTnEmulVTPanel::SetTabImage(int image) {
+void TTnEmulVTPanel::SetTabImage(TTabImage image) {
     if (image == tabImage_) return;
     tabImage_ = image;
     if (OnTabImageChanged) OnTabImageChanged(this, image);
@@ -98,10 +98,10 @@ std::string TTnEmulVTPanel::PickFontName(const std::string& requested, uint8_t c
     return "Fixedsys";
 }
 
-uint8_t TTnEmulVTPanel::GetSessionState() const {
+TSocketState TTnEmulVTPanel::GetSessionState() const {
     if (Resolving) return wsConnecting;
     TSSHWSocket* sock = Emulator->TelnetCnx->Socket();
-    return sock ? static_cast<uint8_t>(sock->State()) : static_cast<uint8_t>(wsClosed);
+    return sock ? sock->State() : wsClosed;
 }
 
 void TTnEmulVTPanel::ApplySiteRecord(TSiteRecord rec, TTnEmulVT* term) {
@@ -270,7 +270,7 @@ void TTnEmulVTPanel::Abort() {
 void TTnEmulVTPanel::SessionConnected(TTnEmulVT* sender) {
     // A failed connect reports here too, with its error; the close report follows.
     if (sender && sender->Error != 0) return;
-    SetTabImage(Site.IsBBS ? kImageBoard : kImageOther);
+    SetTabImage(Site.IsBBS ? TTabImage::Board : TTabImage::Other);
     if (!ConnectText.empty()) {
         Pause(300);
         SendMacro(ConnectText + "\r\n");
@@ -284,7 +284,7 @@ void TTnEmulVTPanel::SessionConnected(TTnEmulVT* sender) {
 void TTnEmulVTPanel::SessionClosed(TTnEmulVT*) {
     EndCapture();  // a capture or batch waiting for the host ends with the link
     SaveMessageLog();
-    SetTabImage(kImageClosed);
+    SetTabImage(TTabImage::Closed);
     login_.Disarm();
     if (DisconnectClear) {
         Emulator->Screen.ClearAll();

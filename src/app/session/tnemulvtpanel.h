@@ -22,9 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/capture.h"
 #include "app/model/global.h"
 #include "app/model/loginmatch.h"
+#include "app/model/mousenav.h"
 #include "app/model/siterecord.h"
+#include "app/session/tabimage.h"
+#include "platform/wsocket/wsocket.h"
 
 class QScrollBar;
 class QTimer;
@@ -42,23 +46,14 @@ class TTnEmulVTPanel : public QFrame {
 public:
     using TNotifyEvent = std::function<void(TTnEmulVTPanel* sender)>;
 
-    // Tab images the panel chooses (the image list is the main window's).
-    static constexpr int kImageBoard = 0;     // connected board site
-    static constexpr int kImageOther = 1;     // connected other site
-    static constexpr int kImageClosed = 4;
-    static constexpr int kImageMessage = 5;   // a message waits
-
     explicit TTnEmulVTPanel(QWidget* owner = nullptr);   // Create
     ~TTnEmulVTPanel() override;                           // Destroy
 
     // --- fields the main window and the tests still reach directly ----------------------
     TNotifyEvent MoreBeep;          // a bell arrived on a board site
-    bool Resolving = false;         // the host lookup started by Connect runs
-    int32_t CaptureState = 0;
-    bool MsgPending = false;
     TSiteRecord Site;
     TTnEmulVT* Emulator = nullptr;  // owned (a child widget)
-    QScrollBar* ScrollBar = nullptr;  // owned (a child widget)
+    QScrollBar* GetScrollBar() const { return ScrollBar; }
 
     // --- what the main window sets: the tab, its switches, the automatic answer ----------
     // The tab page that holds the panel (its tray notices name it).
@@ -115,13 +110,19 @@ public:
     const std::string& GetConnectText() const { return ConnectText; }
     // A batch capture runs; pages the running capture took.
     bool IsBatchRunning() const { return BatchRunning; }
+    // Where the running capture stands (Idle: none runs).
+    TCaptureState GetCaptureState() const { return CaptureState; }
+    // A bell rang: the next data is looked at for an incoming message.
+    bool IsMsgPending() const { return MsgPending; }
+    // The host lookup started by Connect runs.
+    bool IsResolving() const { return Resolving; }
     int32_t GetCapturePageCount() const { return CapturePageCount; }
 
     // --- the tab image ---------------------------------------------------------------
-    int TabImage() const { return tabImage_; }
-    void SetTabImage(int image);
+    TTabImage TabImage() const { return tabImage_; }
+    void SetTabImage(TTabImage image);
     // Told of every change of TabImage.
-    std::function<void(TTnEmulVTPanel* sender, int image)> OnTabImageChanged;
+    std::function<void(TTnEmulVTPanel* sender, TTabImage image)> OnTabImageChanged;
 
     // --- operations ------------------------------------------------------------------
     // Configures terminal and connection from rec and stores the adjusted record in Site.
@@ -131,8 +132,8 @@ public:
     void ApplyFont();
     void Connect();
     void Abort();
-    // 3 while the host lookup runs, else the socket state (0..7; 7 closed).
-    uint8_t GetSessionState() const;
+    // Connecting while the host lookup runs, else the socket's state.
+    TSocketState GetSessionState() const;
     void SendMacro(const std::string& text);
     // Confirms a link in the URL dialog and opens it.
     static void OpenUrl(const std::string& url, QWidget* parent = nullptr);
@@ -172,11 +173,11 @@ public:
     // --- messages, navigation and clipboard: more operations and the main window's
     //     hooks they reach (tnemulvtpanel_msg.cpp, _mouse.cpp, _clip.cpp) --------------
     void AddMessage(bool incoming, const std::string& sender, const std::string& text);
-    int RecognizeScreen() const;   // the kind of board screen shown, 0 for none
+    TScreenKind RecognizeScreen() const;   // the kind of board screen shown
     int LastListRow() const;
     void UpdateHoverCursor(int x, int y);
     void ClickAt(int x, int y);
-    void SendNavKey(int action, int clickCol, int caretRow, int clickRow);
+    void SendNavKey(TNavAction action, int clickCol, int caretRow, int clickRow);
     void CopySelection(bool ansi);
     void PasteClipboard(bool ansi);
     void WrapPasteClipboard();
@@ -236,6 +237,11 @@ public:
     const TLoginMatcher& Login() const { return login_; }
     // A message recorded before, as the bell's sound sees it.
     void SetMsgArrived(bool arrived) { MsgArrived = arrived; }
+    // A capture or a message detection as the keys and the link see it.
+    void SetCaptureState(TCaptureState state) { CaptureState = state; }
+    void SetMsgPending(bool pending) { MsgPending = pending; }
+    // A lookup whose answer was cut off, as ended.
+    void SetResolving(bool resolving) { Resolving = resolving; }
     // A right-button press at x, y as the capture commands see it.
     void SetRightClick(int32_t x, int32_t y) {
         RightClickX = x;
@@ -260,6 +266,9 @@ private:
 
     // --- session state: the messages, the automatic answer, the copy and navigation
     //     switches, the right button --------------------------------------------------
+    QScrollBar* ScrollBar = nullptr;  // owned (a child widget)
+    bool Resolving = false;         // the host lookup started by Connect runs
+    bool MsgPending = false;
     int32_t BellCount = 0;
     int32_t ChunksSinceBell = 0;
     QPointer<QWidget> TabSheet;     // the tab page holding the panel
@@ -285,6 +294,7 @@ private:
     int32_t CapturePageCount = 0;
     bool ArticleDone = false;
     bool BatchRunning = false;
+    TCaptureState CaptureState = TCaptureState::Idle;
 
     // --- article capture state ---------------------------------------------------------
     // Where one capture stands: idle, about to open the entry below (the events waiting
@@ -354,7 +364,7 @@ private:
     std::string zSavedPath_;
     QTimer* zWatch_ = nullptr;
 
-    int tabImage_ = kImageClosed;
+    TTabImage tabImage_ = TTabImage::Closed;
     int wheelRest_ = 0;             // wheel delta not yet a whole notch
     TLoginMatcher login_;
 };

@@ -43,7 +43,7 @@ void TTnEmulVTPanel::MakeCaptureTimers() {
     connect(pageTimer_, &QTimer::timeout, this, [this] {
         std::string page;
         page.swap(pageBuffer_);
-        if (CaptureState != 0) JudgeCapturePage(&page);
+        if (CaptureState != TCaptureState::Idle) JudgeCapturePage(&page);
         CaptureMayBeOver();
     });
     barePageTimer_ = OneShot(Qt::PreciseTimer);
@@ -52,7 +52,7 @@ void TTnEmulVTPanel::MakeCaptureTimers() {
         // What arrived during the pause is a page of its own, as if it came now.
         std::string held;
         held.swap(heldChunks_);
-        if (!held.empty() && CaptureState != 0) CaptureChunk(held.data(), int(held.size()), pageWaitMs_);
+        if (!held.empty() && CaptureState != TCaptureState::Idle) CaptureChunk(held.data(), int(held.size()), pageWaitMs_);
         CaptureMayBeOver();
     });
     captureWatch_ = new QTimer(this);
@@ -96,7 +96,7 @@ void TTnEmulVTPanel::CaptureChunk(const char* buffer, int len, int waitMs) {
 void TTnEmulVTPanel::JudgeCapturePage(const std::string* buffer) {
     TArticleReader* reader = ReaderNow();
     if (!reader) {
-        CaptureState = 0;
+        CaptureState = TCaptureState::Idle;
         return;
     }
     std::string_view b = buffer ? std::string_view(*buffer) : std::string_view();
@@ -121,7 +121,7 @@ void TTnEmulVTPanel::JudgeCapturePage(const std::string* buffer) {
 }
 
 void TTnEmulVTPanel::EndCapture() {
-    CaptureState = 0;
+    CaptureState = TCaptureState::Idle;
     BatchRunning = false;
     if (pageTimer_) pageTimer_->stop();
     if (barePageTimer_) barePageTimer_->stop();
@@ -158,8 +158,8 @@ void TTnEmulVTPanel::BeginCapture(bool fileIt) {
         if (Site.BBSType == 0) CaptureMaplePage(nullptr, 0);
         else if (Site.BBSType == 1 || Site.BBSType == 2) CaptureArticlePage(nullptr, 0);
     };
-    if ((list || more) && CaptureState == 0) {
-        CaptureState = 1;
+    if ((list || more) && CaptureState == TCaptureState::Idle) {
+        CaptureState = TCaptureState::FirstPage;
         reader->ClearArticle();
         CapturePageCount = 0;
         if (more) {
@@ -179,8 +179,8 @@ void TTnEmulVTPanel::BeginCapture(bool fileIt) {
 
 void TTnEmulVTPanel::CaptureWatchStep() {
     if (!ReaderNow()) return FinishCapture(false);  // nothing left to file in
-    if (CaptureState != 0 && (!Emulator->IsConnected() || Now() - lastPageMs_ > CaptureIdleLimitMs)) {
-        CaptureState = 0;  // what was taken stays
+    if (CaptureState != TCaptureState::Idle && (!Emulator->IsConnected() || Now() - lastPageMs_ > CaptureIdleLimitMs)) {
+        CaptureState = TCaptureState::Idle;  // what was taken stays
         if (pageTimer_) pageTimer_->stop();
     }
     CaptureMayBeOver();
@@ -188,7 +188,7 @@ void TTnEmulVTPanel::CaptureWatchStep() {
 
 void TTnEmulVTPanel::CaptureMayBeOver() {
     // A page judged with no buffer is still part of the capture that began it.
-    if (capture_ == TCaptureRun::Paging && CaptureState == 0 && !barePageTimer_->isActive()) FinishCapture(true);
+    if (capture_ == TCaptureRun::Paging && CaptureState == TCaptureState::Idle && !barePageTimer_->isActive()) FinishCapture(true);
 }
 
 void TTnEmulVTPanel::FinishCapture(bool file) {
@@ -203,7 +203,7 @@ void TTnEmulVTPanel::FinishCapture(bool file) {
 }
 
 void TTnEmulVTPanel::ProgramEnding() {
-    CaptureState = 0;
+    CaptureState = TCaptureState::Idle;
     BatchRunning = false;
     openTimer_->stop();
     keywordTimer_->stop();
@@ -219,7 +219,7 @@ void TTnEmulVTPanel::ProgramEnding() {
 
 void TTnEmulVTPanel::NextArticle() {
     if (!Emulator->IsConnected() || CaptureBusy()) return;
-    if (IsArticleList(Emulator->Screen, Site.BBSType) && CaptureState == 0) {
+    if (IsArticleList(Emulator->Screen, Site.BBSType) && CaptureState == TCaptureState::Idle) {
         SendBytes("\x1bOB");
         // The events waiting now are served before the capture opens the entry.
         MakeCaptureTimers();

@@ -52,7 +52,7 @@ void TTnEmulVTPanel::EmuAfterData(TTnEmulVT*, char* buffer, int& len) {
         if (AutoReplyOn) AutoReply();
         if (!self) return;
     }
-    if (CaptureState != 0) {
+    if (CaptureState != TCaptureState::Idle) {
         if (Site.BBSType == 0) {
             CaptureMaplePage(buffer, len);
         } else if (Site.BBSType == 1 || Site.BBSType == 2) {
@@ -62,7 +62,7 @@ void TTnEmulVTPanel::EmuAfterData(TTnEmulVT*, char* buffer, int& len) {
 }
 
 void TTnEmulVTPanel::EmuKeyDown(int&, uint8_t&, bool&, uint8_t& scanCode, bool&) {
-    CaptureState = 0;
+    CaptureState = TCaptureState::Idle;
     BatchRunning = false;
     MsgPending = false;
     // Once the user types, the login is the user's: no password goes to a later prompt.

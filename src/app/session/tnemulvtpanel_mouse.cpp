@@ -21,7 +21,7 @@ bool Inside(const TRect& r, int x, int y) { return x >= r.Left && x < r.Right &&
 
 }  // namespace
 
-int TTnEmulVTPanel::RecognizeScreen() const { return norva::RecognizeScreen(TScreenText(Emulator->Screen, Emulator->TopLine())); }
+TScreenKind TTnEmulVTPanel::RecognizeScreen() const { return norva::RecognizeScreen(TScreenText(Emulator->Screen, Emulator->TopLine())); }
 
 int TTnEmulVTPanel::LastListRow() const { return norva::LastListRow(TScreenText(Emulator->Screen, Emulator->TopLine())); }
 
@@ -53,7 +53,7 @@ void TTnEmulVTPanel::ClickAt(int x, int y) {
         Emulator->SendStr(piece);
 }
 
-void TTnEmulVTPanel::SendNavKey(int action, int clickCol, int caretRow, int clickRow) {
+void TTnEmulVTPanel::SendNavKey(TNavAction action, int clickCol, int caretRow, int clickRow) {
     const TScreenText s(Emulator->Screen, Emulator->TopLine());
     for (const std::string& piece : NavKeyPieces(action, clickCol, caretRow, clickRow, s.Row(clickRow)))
         Emulator->SendStr(piece);
@@ -100,7 +100,7 @@ void TTnEmulVTPanel::EmuMouseUp(TTnEmulVT*, Qt::MouseButton button, Qt::Keyboard
         const bool click = sel.Top == -1 || (std::abs(sel.Left - x) <= Emulator->CharWidth() &&
                                               std::abs(sel.Top - y) <= Emulator->LineHeight());
         if (click) {
-            if (DataSeen && !OverLink && Site.IsBBS && MouseOpOn && CaptureState == 0) ClickAt(x, y);
+            if (DataSeen && !OverLink && Site.IsBBS && MouseOpOn && CaptureState == TCaptureState::Idle) ClickAt(x, y);
             return;
         }
         if (AutoCopy) {
@@ -109,7 +109,7 @@ void TTnEmulVTPanel::EmuMouseUp(TTnEmulVT*, Qt::MouseButton button, Qt::Keyboard
         }
         return;
     }
-    if (button == Qt::MiddleButton && MouseOpOn && Site.IsBBS) SendNavKey(5, 0, 0, 0);
+    if (button == Qt::MiddleButton && MouseOpOn && Site.IsBBS) SendNavKey(TNavAction::Enter, 0, 0, 0);
 }
 
 void TTnEmulVTPanel::EmuMouseMove(TTnEmulVT*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {

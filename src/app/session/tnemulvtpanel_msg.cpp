@@ -38,7 +38,7 @@ void TTnEmulVTPanel::BellRung() {
     TMsgWatch w = Watch();
     CountBell(w);
     Store(w);
-    SetTabImage(kImageMessage);
+    SetTabImage(TTabImage::Message);
     Emulator->UpdateScreen();
     Emulator->update();
     if (MoreBeep) MoreBeep(this);

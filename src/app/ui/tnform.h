@@ -32,6 +32,7 @@
 #include "app/model/notices.h"
 #include "app/model/settings.h"
 #include "app/model/siterecord.h"
+#include "app/session/tabimage.h"
 #include "app/ui/desktop.h"
 #include "term/funckeys.h"
 
@@ -273,8 +274,8 @@ private:
     void TrackBarPlaces();
     void BuildStatusBar();
     void BindPanel(TTnEmulVTPanel* panel);
-    void ShowTabImage(TTnEmulVTPanel* panel, int image);
-    void SetSheetImage(QWidget* sheet, int image);
+    void ShowTabImage(TTnEmulVTPanel* panel, TTabImage image);
+    void SetSheetImage(QWidget* sheet, TTabImage image);
     void ApplicationTitle(const QString& title);
     void FreeSheet(QWidget* sheet);
     void FitWindowOnce(bool growOnly);

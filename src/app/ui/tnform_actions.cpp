@@ -91,15 +91,16 @@ void TTelnetForm::TermPageRButtonDown(const QPoint& pos) {
 void TTelnetForm::UpdateSessionActions() {
     TTnEmulVTPanel* panel = CurrentPanel;
     if (!panel) return;
-    const int state = panel->GetSessionState();
-    if (state == 1 || state == 3) {
+    const TSocketState state = panel->GetSessionState();
+    if (state == wsOpened || state == wsConnecting) {
         ui_->acDisConnect->setEnabled(true);
-        SetSheetImage(CurrentSheet, 3);
-    } else if (state == 4) {
+        SetSheetImage(CurrentSheet, TTabImage::Opening);
+    } else if (state == wsConnected) {
         ui_->acDisConnect->setEnabled(true);
         ui_->acConnect->setEnabled(false);
         const bool bbs = CurrentSite.IsBBS, ssh = CurrentSite.UseSSH;
-        SetSheetImage(CurrentSheet, bbs ? (ssh ? 6 : 0) : (ssh ? 7 : 1));
+        SetSheetImage(CurrentSheet, bbs ? (ssh ? TTabImage::BoardSsh : TTabImage::Board)
+                                        : (ssh ? TTabImage::OtherSsh : TTabImage::Other));
         ui_->acAutoReply->setChecked(panel->IsAutoReplyOn());
         panel->SetMouseNavigation(ui_->acMouseOP->isChecked());
         panel->Emulator->SetDefaultBold(DefaultHighlight);
@@ -107,7 +108,7 @@ void TTelnetForm::UpdateSessionActions() {
     } else {
         ui_->acDisConnect->setEnabled(false);
         ui_->acConnect->setEnabled(true);
-        SetSheetImage(CurrentSheet, 4);
+        SetSheetImage(CurrentSheet, TTabImage::Closed);
     }
     panel->SetCopyOptions(ui_->acAutoCopyClipboard->isChecked(), ui_->acAnsiCopy->isChecked());
 }
@@ -116,10 +117,10 @@ void TTelnetForm::ShowSessionState() {
     TTnEmulVTPanel* panel = CurrentPanel;
     if (!panel) return;
     switch (panel->GetSessionState()) {
-    case 1: SetStatusPanelText(1, "Opening ....."); break;
-    case 3: SetStatusPanelText(1, "Connecting ....."); break;
-    case 4: SetStatusPanelText(1, "Connected"); break;
-    case 7: SetStatusPanelText(1, "Closed"); break;
+    case wsOpened: SetStatusPanelText(1, "Opening ....."); break;
+    case wsConnecting: SetStatusPanelText(1, "Connecting ....."); break;
+    case wsConnected: SetStatusPanelText(1, "Connected"); break;
+    case wsClosed: SetStatusPanelText(1, "Closed"); break;
     default: break;
     }
 }
@@ -127,8 +128,8 @@ void TTelnetForm::ShowSessionState() {
 void TTelnetForm::acConnectUpdate() {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
-    const int state = panel->GetSessionState();
-    const bool live = state == 1 || state == 3 || state == 4;
+    const TSocketState state = panel->GetSessionState();
+    const bool live = state == wsOpened || state == wsConnecting || state == wsConnected;
     actions_.SetEnabled(Act::acConnect, !live);
     actions_.SetEnabled(Act::acDisConnect, live);
     UpdateSessionActions();
@@ -161,7 +162,7 @@ void TTelnetForm::acSetCurHostExecute() {
     BindSiteDialog(dlg);
     dlg.SetSite(CurrentSite);
     // Only a closed session may change where and how it connects.
-    if (panel->GetSessionState() != 7) dlg.LockConnectionFields();
+    if (panel->GetSessionState() != wsClosed) dlg.LockConnectionFields();
     dlg.PageControl1()->setCurrentIndex(TAddBBSForm::PageHost);
     if (RunDialog(desktop_, dlg) != QDialog::Accepted || !panel) return;
     dlg.GetSite(CurrentSite);

@@ -53,7 +53,7 @@ void TTelnetForm::FitWindowOnce(bool growOnly) {
     // docks, tab strip, panel frame, status bar; the scroll bar as the site wants it.
     in.ChromeWidth = width() - term->width();
     in.ChromeHeight = height() - term->height();
-    if (QScrollBar* bar = panel->ScrollBar) {
+    if (QScrollBar* bar = panel->GetScrollBar()) {
         const bool shown = bar->isVisibleTo(panel);
         const int barWidth = bar->width() > 0 ? bar->width() : bar->sizeHint().width();
         if (shown && term->NoScrollBar()) in.ChromeWidth -= barWidth;

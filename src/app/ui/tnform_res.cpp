@@ -36,8 +36,9 @@ void InitFormResources() {
     }
 }
 
-QIcon TabImage(int index) {
+QIcon TabImage(TTabImage image) {
     InitFormResources();
+    const int index = static_cast<int>(image);
     static const char* const kFiles[] = {"tab0-bbs", "tab1-other", nullptr, "tab3-opening", "tab4-closed",
                                          "tab5-message", "tab6-bbs-ssh", "tab7-other-ssh"};
     if (index < 0 || index > 7 || !kFiles[index]) return {};

@@ -5,15 +5,15 @@
 #include <QCursor>
 #include <QIcon>
 
+#include "app/session/tabimage.h"
+
 namespace norva {
 
 // Makes the pictures reachable (the form's actions name them); safe to call often.
 void InitFormResources();
 
-// ImagePages: 0 connected board site, 1 connected other site, 3 new tab or opening or
-// connecting, 4 closed, 5 message waiting, 6 board over SSH, 7 other over SSH (24 x 17);
-// any other index gives a null icon.
-QIcon TabImage(int index);
+// The tab pictures (24 x 17); a value with no picture gives a null icon.
+QIcon TabImage(TTabImage image);
 constexpr int kTabImageWidth = 24, kTabImageHeight = 17;
 
 // AppIcons: 0 normal, 1 new message.

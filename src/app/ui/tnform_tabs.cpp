@@ -38,7 +38,7 @@ void TTelnetForm::BindPanel(TTnEmulVTPanel* panel) {
     // A right press on a board screen opens the tab menu at the pointer (mouse operation
     // on); its capture command then takes the pressed row.
     panel->PopupMenu1 = popupMenu1_;
-    panel->OnTabImageChanged = [this](TTnEmulVTPanel* sender, int image) {
+    panel->OnTabImageChanged = [this](TTnEmulVTPanel* sender, TTabImage image) {
         ShowTabImage(sender, image);
         RequestActionUpdate();
     };
@@ -47,12 +47,12 @@ void TTelnetForm::BindPanel(TTnEmulVTPanel* panel) {
     };
 }
 
-void TTelnetForm::ShowTabImage(TTnEmulVTPanel* panel, int image) {
+void TTelnetForm::ShowTabImage(TTnEmulVTPanel* panel, TTabImage image) {
     int index = ui_->TermPage->indexOf(panel->GetTabSheet());
     if (index >= 0) ui_->TermPage->setTabIcon(index, TabImage(image));
 }
 
-void TTelnetForm::SetSheetImage(QWidget* sheet, int image) {
+void TTelnetForm::SetSheetImage(QWidget* sheet, TTabImage image) {
     if (TTnEmulVTPanel* p = PanelOf(sheet)) p->SetTabImage(image);
 }
 
@@ -72,8 +72,8 @@ QWidget* TTelnetForm::NewSessionTab(const std::string& name) {
     ui_->TermPage->setCurrentIndex(index);
     BindPanel(panel);
     if (!FindSiteByName(name)) InitSiteRecord(CurrentSite);
-    ui_->TermPage->setTabIcon(index, TabImage(3));
-    panel->SetTabImage(3);
+    ui_->TermPage->setTabIcon(index, TabImage(TTabImage::Opening));
+    panel->SetTabImage(TTabImage::Opening);
     panel->Site = CurrentSite;
     CurrentPanel = panel;
     CurrentSheet = sheet;
@@ -110,7 +110,7 @@ void TTelnetForm::StartSession(QWidget* sheet, const TSiteRecord& site) {
     if (term->isEnabled() && term->isVisibleTo(this)) term->setFocus();
     term->UpdateScreen();
     term->update();
-    SetSheetImage(CurrentSheet, 3);
+    SetSheetImage(CurrentSheet, TTabImage::Opening);
     RequestActionUpdate();
 }
 
@@ -123,8 +123,8 @@ void TTelnetForm::ConnectSite() {
         StartSession(CurrentSheet, site);
     } else {
         CurrentPanel = PanelOf(CurrentSheet);
-        // Only a closed session is reused: one in host lookup (3) or connecting keeps its tab.
-        if (CurrentPanel && CurrentPanel->GetSessionState() == 7) {
+        // Only a closed session is reused: one in host lookup or connecting keeps its tab.
+        if (CurrentPanel && CurrentPanel->GetSessionState() == wsClosed) {
             StartSession(CurrentSheet, site);
         } else {
             CurrentSheet = NewSessionTab(site.Name.str());

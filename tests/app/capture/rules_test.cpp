@@ -74,34 +74,35 @@ TEST(CaptureRules, ListsAndPromptsOnTheScreen) {
 }
 
 TEST(CaptureRules, FirstRowOfTheLastPage) {
+    using enum TCaptureState;
     const TColorStringList tail3 = Article({"x", "line a", "line b", "line c"});
     struct Case {
         const char* name;
         int bbsType;
-        int state;
+        TCaptureState state;
         const char* buffer;  // null: no buffer
         std::map<int, std::string> rows;
         const TColorStringList* article;
         int first;
     } cases[] = {
-        {"one page", 1, 1, "\x1b[H\x1b[2Jabc", {}, &tail3, 0},
-        {"no buffer", 1, 2, nullptr, {}, &tail3, 0},
-        {"no buffer type 0", 0, 2, nullptr, {}, &tail3, 0},
-        {"CR LF LF LF scrolls three", 1, 2, "\r\n\n\nx", {}, &tail3, 20},
-        {"LF alone", 1, 2, "\nx", {}, &tail3, 23},
-        {"far cursor then CR LF LF", 1, 2, "\x1b[1025;1H\r\n\nab", {}, &tail3, 21},
-        {"far cursor past 20 bytes", 1, 2, "0123456789012\x1b[1025;1H\r\n\n", {}, &tail3, 1},
-        {"type 0 CR LF LF LF", 0, 2, "\r\n\n\nx", {}, &tail3, 20},
-        {"type 0 LF alone is no scroll", 0, 2, "\n\n\nx", {}, &tail3, 1},
-        {"type 0 ignores the far cursor", 0, 2, "\x1b[1025;1H\r\n\n", {}, &tail3, 1},
-        {"overlap of three", 1, 2, "\x1b[H\x1b[2J", {{0, "line a"}, {1, " line b "}, {2, "line c"}}, &tail3, 3},
-        {"overlap of two on type 0", 0, 2, "\x1b[H\x1b[2J", {{0, "line b"}, {1, "line c"}}, &tail3, 2},
-        {"type 1 needs three", 1, 2, "\x1b[H\x1b[2J", {{0, "line b"}, {1, "line c"}}, &tail3, 1},
-        {"no overlap", 1, 2, "\x1b[H\x1b[2J", {{0, "new"}, {1, "rows"}}, &tail3, 1},
-        {"blank lines match blank rows", 1, 2, "\x1b[H\x1b[2J", {}, nullptr, 3},
-        {"i past the line count", 1, 2, "\x1b[H\x1b[2J", {{0, "line a"}, {1, "line b"}, {2, "line c"}},
+        {"one page", 1, FirstPage, "\x1b[H\x1b[2Jabc", {}, &tail3, 0},
+        {"no buffer", 1, Paging, nullptr, {}, &tail3, 0},
+        {"no buffer type 0", 0, Paging, nullptr, {}, &tail3, 0},
+        {"CR LF LF LF scrolls three", 1, Paging, "\r\n\n\nx", {}, &tail3, 20},
+        {"LF alone", 1, Paging, "\nx", {}, &tail3, 23},
+        {"far cursor then CR LF LF", 1, Paging, "\x1b[1025;1H\r\n\nab", {}, &tail3, 21},
+        {"far cursor past 20 bytes", 1, Paging, "0123456789012\x1b[1025;1H\r\n\n", {}, &tail3, 1},
+        {"type 0 CR LF LF LF", 0, Paging, "\r\n\n\nx", {}, &tail3, 20},
+        {"type 0 LF alone is no scroll", 0, Paging, "\n\n\nx", {}, &tail3, 1},
+        {"type 0 ignores the far cursor", 0, Paging, "\x1b[1025;1H\r\n\n", {}, &tail3, 1},
+        {"overlap of three", 1, Paging, "\x1b[H\x1b[2J", {{0, "line a"}, {1, " line b "}, {2, "line c"}}, &tail3, 3},
+        {"overlap of two on type 0", 0, Paging, "\x1b[H\x1b[2J", {{0, "line b"}, {1, "line c"}}, &tail3, 2},
+        {"type 1 needs three", 1, Paging, "\x1b[H\x1b[2J", {{0, "line b"}, {1, "line c"}}, &tail3, 1},
+        {"no overlap", 1, Paging, "\x1b[H\x1b[2J", {{0, "new"}, {1, "rows"}}, &tail3, 1},
+        {"blank lines match blank rows", 1, Paging, "\x1b[H\x1b[2J", {}, nullptr, 3},
+        {"i past the line count", 1, Paging, "\x1b[H\x1b[2J", {{0, "line a"}, {1, "line b"}, {2, "line c"}},
          nullptr, 1},
-        {"more LFs than rows", 1, 2, "", {}, &tail3, 1},  // buffer set below
+        {"more LFs than rows", 1, Paging, "", {}, &tail3, 1},  // buffer set below
     };
     const TColorStringList blanks = Article({"", "", "", ""});
     const TColorStringList two = Article({"line a", "line b"});
@@ -120,29 +121,32 @@ TEST(CaptureRules, FirstRowOfTheLastPage) {
         EXPECT_EQ(step.StartRow, c.first) << c.name;
         EXPECT_EQ(step.EndRow, 23) << c.name;
         EXPECT_EQ(step.Key, "\x1bOD") << c.name;
-        EXPECT_EQ(step.State, 0) << c.name;
+        EXPECT_EQ(step.State, Idle) << c.name;
     }
 }
 
 TEST(CaptureRules, PageStepsAndStates) {
+    using enum TCaptureState;
     const TColorStringList none;
     struct Case {
         const char* name;
         int bbsType;
         std::map<int, std::string> rows;
-        int state, pageCount;
+        TCaptureState state;
+        int pageCount;
         bool take, listBack;
-        int start, stateAfter;
+        int start;
+        TCaptureState stateAfter;
         const char* key;
     } cases[] = {
-        {"first page", 1, {{23, kMoreBelow}}, 1, 0, true, false, 0, 2, "\x1bOC"},
-        {"later page", 1, {{23, kMoreBelow}}, 2, 4, true, false, 1, 2, "\x1bOC"},
-        {"type 0 first page", 0, {{23, " " + kBrowse}}, 1, 0, true, false, 0, 2, "\x1bOC"},
-        {"list back while paging", 0, {{0, kListBoardMaster}, {23, " " + kBrowse}}, 2, 2, false, true, 0, 0, ""},
-        {"list at the start is read on", 0, {{0, kListBoardMaster}, {23, " " + kBrowse}}, 1, 0, true, false, 0, 2,
+        {"first page", 1, {{23, kMoreBelow}}, FirstPage, 0, true, false, 0, Paging, "\x1bOC"},
+        {"later page", 1, {{23, kMoreBelow}}, Paging, 4, true, false, 1, Paging, "\x1bOC"},
+        {"type 0 first page", 0, {{23, " " + kBrowse}}, FirstPage, 0, true, false, 0, Paging, "\x1bOC"},
+        {"list back while paging", 0, {{0, kListBoardMaster}, {23, " " + kBrowse}}, Paging, 2, false, true, 0, Idle, ""},
+        {"list at the start is read on", 0, {{0, kListBoardMaster}, {23, " " + kBrowse}}, FirstPage, 0, true, false, 0, Paging,
          "\x1bOC"},
-        {"no prompt: nothing", 1, {{23, "half drawn"}}, 2, 2, false, false, 0, 2, ""},
-        {"type 3 judges nothing", 3, {{23, kMoreBelow}}, 2, 2, false, false, 0, 2, ""},
+        {"no prompt: nothing", 1, {{23, "half drawn"}}, Paging, 2, false, false, 0, Paging, ""},
+        {"type 3 judges nothing", 3, {{23, kMoreBelow}}, Paging, 2, false, false, 0, Paging, ""},
     };
     for (const Case& c : cases) {
         TScreen s;
@@ -167,7 +171,7 @@ TEST(CaptureRules, GreenPromptOnTheCursorRowIsCopiedDown) {
     Draw(s, {{10, "text"}, {12, "\x1b[32m" + kMoreBelow + Hex("B3 E1") + "\x1b[m"}, {23, "old bottom"}}, 12);
     std::string buf = "\x1b[32m" + kMoreBelow + Hex("B3 E1");
     std::string_view b(buf);
-    TPageStep step = JudgePage(1, s, &b, 2, kMorePages, 1, TColorStringList());
+    TPageStep step = JudgePage(1, s, &b, TCaptureState::Paging, kMorePages, 1, TColorStringList());
     EXPECT_TRUE(step.Take);
     EXPECT_EQ(step.Key, "\x1bOC");
     EXPECT_EQ(RowBytes(s, 23).substr(0, 10), kMoreBelow + Hex("B3 E1"));
@@ -175,7 +179,7 @@ TEST(CaptureRules, GreenPromptOnTheCursorRowIsCopiedDown) {
     // Type 0 has no such rule.
     TScreen t;
     Draw(t, {{12, kMoreBelow + Hex("B3 E1")}, {23, "old bottom"}}, 12);
-    EXPECT_FALSE(JudgePage(0, t, &b, 2, kMorePages, 1, TColorStringList()).Take);
+    EXPECT_FALSE(JudgePage(0, t, &b, TCaptureState::Paging, kMorePages, 1, TColorStringList()).Take);
 }
 
 TEST(CaptureRules, KeysOfTheSteps) {

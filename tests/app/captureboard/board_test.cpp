@@ -35,7 +35,7 @@ TEST(CaptureBoard, PageFormsOfBothFamilies) {
         ASSERT_TRUE(s.Open()) << name;
         s.panel->StartCapture(s.panel);
         ASSERT_TRUE(s.Settle()) << name;
-        EXPECT_EQ(s.panel->CaptureState, 0) << name;
+        EXPECT_EQ(s.panel->GetCaptureState(), TCaptureState::Idle) << name;
         EXPECT_EQ(NonBlank(s.reader->Article), Expected(1, c.pages, c.last)) << name;
         s.board->WaitFor([&] { return Count(s.Received(), "\x1bOD") == 1; }, 3000);
         const std::string got = s.Received();
@@ -107,7 +107,7 @@ TEST(CaptureBoard, EveryCaptureEnds) {
             EXPECT_TRUE(panel.isNull()) << c.name;
             continue;
         }
-        EXPECT_EQ(panel->CaptureState, 0) << c.name;
+        EXPECT_EQ(panel->GetCaptureState(), TCaptureState::Idle) << c.name;
         EXPECT_FALSE(panel->CaptureBusy()) << c.name;
         // The first page stays in the reader (a hang-up drops the page it cut short).
         if (c.event != kHangUp) {
@@ -271,7 +271,7 @@ TEST(CaptureBoard, TheProgramEndingEndsACaptureAndABatch) {
         QCoreApplication::exec();
         EXPECT_TRUE(returned) << batch;
         EXPECT_LT(clock.elapsed(), 10000) << batch;
-        EXPECT_EQ(s.panel->CaptureState, 0) << batch;
+        EXPECT_EQ(s.panel->GetCaptureState(), TCaptureState::Idle) << batch;
         EXPECT_FALSE(s.panel->IsBatchRunning()) << batch;
         EXPECT_FALSE(s.panel->CaptureBusy()) << batch;
         EXPECT_EQ(NonBlank(s.reader->Article), Expected(2, 1, "clear")) << batch;  // what was taken stays

@@ -48,7 +48,7 @@ void RunChild(const std::string& folder) {
         tab.board.Command("ring 0 bob one");
         ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetMsgList().size() == lines + 1; }));
         tab.board.Command("close");  // the link closes: the entry is written
-        ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTnEmulVTPanel::kImageClosed; }));
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTabImage::Closed; }));
         ASSERT_TRUE(tab.Open());
         ASSERT_TRUE(tab.Wait([&] { return tab.board.Of("CONNECT", 2).size() == 1; }));
         ASSERT_EQ(tab.panel.GetMsgList().size(), lines + 1);  // nothing lost on the way

@@ -119,7 +119,7 @@ TEST(MainWindowLook, BoardShellAndClosedTabs) {
     ASSERT_TRUE(testkit::WaitFor([&] { return panel(2)->GetSessionState() == 7; }, 5000));
     w.TermPage()->setCurrentIndex(1);
     ASSERT_TRUE(testkit::WaitFor([&] { return panel(1)->Emulator->Screen.LineAt(7).Text[4] == '('; }, 5000));
-    ASSERT_TRUE(testkit::WaitFor([&] { return panel(2)->TabImage() == 4 && panel(0)->TabImage() == 1; }, 2000));
+    ASSERT_TRUE(testkit::WaitFor([&] { return panel(2)->TabImage() == TTabImage::Closed && panel(0)->TabImage() == TTabImage::Other; }, 2000));
     QTest::qWait(100);
 
     QImage shot = w.grab().toImage();

@@ -150,8 +150,8 @@ TEST_F(MainWindow, FirstTabIsTheLastHostNotConnectedAndIsReused) {
     EXPECT_EQ(Panel(0)->GetSessionState(), 7);
     EXPECT_EQ(Panel(0)->Site.Port.str(), std::to_string(board_.Port()));
     EXPECT_EQ(board_.Callers(), 0);
-    EXPECT_TRUE(testkit::WaitFor([&] { return Panel(0)->TabImage() == 4; }, 10000));
-    EXPECT_EQ(Panel(0)->TabImage(), 4);
+    EXPECT_TRUE(testkit::WaitFor([&] { return Panel(0)->TabImage() == TTabImage::Closed; }, 10000));
+    EXPECT_EQ(Panel(0)->TabImage(), TTabImage::Closed);
     EXPECT_TRUE(w.acConnect()->isEnabled());
     EXPECT_FALSE(w.acDisConnect()->isEnabled());
 
@@ -166,7 +166,7 @@ TEST_F(MainWindow, FirstTabIsTheLastHostNotConnectedAndIsReused) {
     EXPECT_EQ(w.TermPage()->tabText(1), QStringLiteral("board one"));
     EXPECT_EQ(w.TermPage()->currentIndex(), 1);
     ASSERT_TRUE(testkit::WaitFor([&] { return w.StatusPanel(1)->text() == "Connected"; }, 2000));
-    EXPECT_EQ(Panel(1)->TabImage(), 1);
+    EXPECT_EQ(Panel(1)->TabImage(), TTabImage::Other);
     EXPECT_FALSE(w.acConnect()->isEnabled());
     EXPECT_TRUE(w.acDisConnect()->isEnabled());
 }
@@ -398,7 +398,7 @@ TEST_F(MainWindow, WindowFitsTheTerminal) {
     EXPECT_TRUE(fitted(0, 0));
     EXPECT_EQ(t->width(), wantW());
     EXPECT_EQ(t->height(), wantH());
-    EXPECT_TRUE(p->ScrollBar->isVisible());
+    EXPECT_TRUE(p->GetScrollBar()->isVisible());
     EXPECT_EQ(t->PixelToRow(t->height() - 2), 30);
 }
 

@@ -41,30 +41,32 @@ TEST(Recognize, TableOrderAndRows) {
         const char* name;
         int rows;
         std::function<void(BoardScreen&)> draw;
-        int kind;
+        TScreenKind kind;
     } cases[] = {
-        {"nothing", 24, [](BoardScreen&) {}, 0},
-        {"last row 閱讀文章", 24, [](BoardScreen& b) { b.Put(23, 30, B5("閱讀文章")); }, 3},
-        {"last row of 30 rows", 30, [](BoardScreen& b) { b.Put(29, 0, B5("閱讀文章")); }, 3},
-        {"row 23 of 30 rows is not the last", 30, [](BoardScreen& b) { b.Put(23, 0, B5("閱讀文章")); }, 0},
+        {"nothing", 24, [](BoardScreen&) {}, TScreenKind::None},
+        {"last row 閱讀文章", 24, [](BoardScreen& b) { b.Put(23, 30, B5("閱讀文章")); }, TScreenKind::Reading},
+        {"last row of 30 rows", 30, [](BoardScreen& b) { b.Put(29, 0, B5("閱讀文章")); }, TScreenKind::Reading},
+        {"row 23 of 30 rows is not the last", 30, [](BoardScreen& b) { b.Put(23, 0, B5("閱讀文章")); }, TScreenKind::None},
         {"paging wins over a list title", 24,
          [](BoardScreen& b) {
              b.Put(0, 0, B5("看板列表"));
              b.Put(23, 0, B5("下面還有"));
          },
-         2},
-        {"【分類看板 before 板主", 24, [](BoardScreen& b) { b.Put(0, 0, B5("【分類看板") + " " + B5("板主")); }, 9},
-        {"row 2 No.", 24, [](BoardScreen& b) { b.Put(2, 10, "No. title"); }, 6},
-        {"No. on row 1 is nothing", 24, [](BoardScreen& b) { b.Put(1, 10, "No. title"); }, 0},
-        {"editor", 24, [](BoardScreen& b) { b.Put(23, 0, B5("編輯文章") + " Ctrl-X"); }, 7},
-        {"main menu with 0x5C trail bytes", 24, [](BoardScreen& b) { b.Put(0, 0, B5("【主功能表】")); }, 8},
-        {"主選單 before 選單", 24, [](BoardScreen& b) { b.Put(0, 20, B5("主選單")); }, 20},
-        {"選單", 24, [](BoardScreen& b) { b.Put(0, 20, B5("個人選單")); }, 25},
-        {"row 2 編號", 24, [](BoardScreen& b) { b.Put(2, 0, B5("編號")); }, 19},
-        {"GB2312 个人文集 on 24 rows", 24, [&](BoardScreen& b) { b.Put(0, 5, gb); }, 26},
-        {"GB2312 个人文集 on 30 rows", 30, [&](BoardScreen& b) { b.Put(0, 5, gb); }, 26},
-        {"a lone 【", 24, [](BoardScreen& b) { b.Put(0, 40, B5("【其他")); }, 29},
-        {"文章選讀 last", 24, [](BoardScreen& b) { b.Put(23, 0, B5("文章選讀")); }, 3},
+         TScreenKind::Paging},
+        {"【分類看板 before 板主", 24, [](BoardScreen& b) { b.Put(0, 0, B5("【分類看板") + " " + B5("板主")); },
+         TScreenKind::RoomMenu},
+        {"row 2 No.", 24, [](BoardScreen& b) { b.Put(2, 10, "No. title"); }, TScreenKind::UserList},
+        {"No. on row 1 is nothing", 24, [](BoardScreen& b) { b.Put(1, 10, "No. title"); }, TScreenKind::None},
+        {"editor", 24, [](BoardScreen& b) { b.Put(23, 0, B5("編輯文章") + " Ctrl-X"); }, TScreenKind::Editor},
+        {"main menu with 0x5C trail bytes", 24, [](BoardScreen& b) { b.Put(0, 0, B5("【主功能表】")); },
+         TScreenKind::MainMenu},
+        {"主選單 before 選單", 24, [](BoardScreen& b) { b.Put(0, 20, B5("主選單")); }, TScreenKind::MainSelect},
+        {"選單", 24, [](BoardScreen& b) { b.Put(0, 20, B5("個人選單")); }, TScreenKind::Menu},
+        {"row 2 編號", 24, [](BoardScreen& b) { b.Put(2, 0, B5("編號")); }, TScreenKind::NumberedList},
+        {"GB2312 个人文集 on 24 rows", 24, [&](BoardScreen& b) { b.Put(0, 5, gb); }, TScreenKind::Anthology},
+        {"GB2312 个人文集 on 30 rows", 30, [&](BoardScreen& b) { b.Put(0, 5, gb); }, TScreenKind::Anthology},
+        {"a lone 【", 24, [](BoardScreen& b) { b.Put(0, 40, B5("【其他")); }, TScreenKind::TitledMenu},
+        {"文章選讀 last", 24, [](BoardScreen& b) { b.Put(23, 0, B5("文章選讀")); }, TScreenKind::Reading},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,8 +84,14 @@ TEST(Recognize, PatternsEqualTheConvertersBytes) {
                            "【網呼游戲", "【好友名單", "【察看訊息", "編號", "全部", "總數", "主選單",
                            "討論區選單", "特別服務", "聊天選單", "談天說地", "菜譜", "處理信箋選單", "選單",
                            "菜單", nullptr, "【", "文章選讀"};
-    const int kinds[] = {2,  2,  2,  3,  3,  4,  4,  9,  5,  6,  6,  7,  7,  7,  8,  9,  9,  9,  9,  9,  9,  11,
-                         12, 13, 14, 15, 16, 17, 18, 19, 19, 19, 20, 21, 21, 22, 23, 24, 30, 25, 25, 26, 29, 3};
+    using enum TScreenKind;
+    const TScreenKind kinds[] = {
+        Paging, Paging, Paging, Reading, Reading, BoardList, BoardList, RoomMenu, ArticleList, UserList,
+        UserList, Editor, Editor, Editor, MainMenu, RoomMenu, RoomMenu, RoomMenu, RoomMenu, RoomMenu, RoomMenu,
+        DigestList, GroupList, MailMenu, MailList, SettingsMenu, GameMenu, FriendList, MessageList,
+        NumberedList, NumberedList, NumberedList, MainSelect, DiscussMenu, DiscussMenu, ChatMenu, TalkMenu,
+        RecipeMenu, MailHandling, Menu, Menu, Anthology, TitledMenu, Reading,
+    };
     const int rows[] = {23, 23, 23, 23, 23, 0, 0, 0, 0, 0, 2, 23, 23, 23, 0, 0, 0, 0, 0, 0, 0, 0,
                         0,  0,  0,  0,  0,  0, 0, 2, 2, 2, 0,  0,  0,  0, 0, 0, 0, 0, 0, 0, 0, 23};
     ASSERT_EQ(ScreenKindTable.size(), 44u);
@@ -142,21 +150,24 @@ TEST(Finders, ColumnsAndBounds) {
 }
 
 TEST(Navigation, ActionsSendTheirKeys) {
+    using enum TNavAction;
     const std::string row = "short text   ";
     struct Case {
-        int action, col, caret, click;
+        TNavAction action;
+        int col, caret, click;
         std::vector<std::string> sends;
     } cases[] = {
-        {1, 0, 0, 0, {kUp}},     {2, 0, 0, 0, {kDown}},        {3, 0, 0, 0, {kLeft}},   {4, 0, 0, 0, {kRight}},
-        {5, 0, 0, 0, {"\r"}},    {6, 0, 0, 0, {"\x1b[5~"}},    {7, 0, 0, 0, {"\x1b[6~"}},
-        {8, 0, 9, 6, Times(kUp, 3)}, {8, 0, 6, 9, Times(kDown, 3)}, {8, 0, 5, 5, {}},
-        {9, 40, 10, 6, Cat(Cat({"\x01"}, Times(kUp, 4)), Times(kRight, 10))},
-        {9, 3, 6, 6, Cat({"\x01"}, Times(kRight, 3))},
-        {10, 0, 0, 0, {"\x1b[1~"}}, {11, 0, 0, 0, {"\x1b[4~"}}, {12, 0, 0, 0, {"w"}},
-        {0, 0, 0, 0, {}},        {13, 0, 0, 0, {}},
+        {Up, 0, 0, 0, {kUp}},       {Down, 0, 0, 0, {kDown}},        {Left, 0, 0, 0, {kLeft}},
+        {Right, 0, 0, 0, {kRight}}, {Enter, 0, 0, 0, {"\r"}},          {PageUp, 0, 0, 0, {"\x1b[5~"}},
+        {PageDown, 0, 0, 0, {"\x1b[6~"}},
+        {MoveToRow, 0, 9, 6, Times(kUp, 3)}, {MoveToRow, 0, 6, 9, Times(kDown, 3)}, {MoveToRow, 0, 5, 5, {}},
+        {EditAt, 40, 10, 6, Cat(Cat({"\x01"}, Times(kUp, 4)), Times(kRight, 10))},
+        {EditAt, 3, 6, 6, Cat({"\x01"}, Times(kRight, 3))},
+        {Home, 0, 0, 0, {"\x1b[1~"}}, {End, 0, 0, 0, {"\x1b[4~"}}, {Write, 0, 0, 0, {"w"}},
+        {None, 0, 0, 0, {}},        {static_cast<TNavAction>(13), 0, 0, 0, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.action);
+        SCOPED_TRACE(static_cast<int>(c.action));
         EXPECT_EQ(NavKeyPieces(c.action, c.col, c.caret, c.click, row), c.sends);
     }
 }
@@ -204,13 +215,13 @@ TEST(HoverAndClick, PerGroup) {
         b.Put(12, 10, "(T)alk");
     };
     const GroupCase cases[] = {
-        // Paging (kind 3): the cursor says up/down, the click pages by lines.
+        // Paging (Reading): the cursor says up/down, the click pages by lines.
         {"article row 5", article, 5, 40, 23, Cursor(nc::Up), {kUp}},
         {"article row 15", article, 15, 40, 23, Cursor(nc::Down), {kDown}},
         {"article last row", article, 23, 40, 23, Cursor(nc::End), {"\r"}},
         {"article column 3", article, 10, 3, 23, Cursor(nc::Back), {kLeft}},
         {"article row 0", article, 0, 40, 23, Cursor(nc::PageUp), {kUp}},
-        // Lists (kind 4).
+        // Lists (BoardList).
         {"list select", list, 8, 30, 5, Under(nc::Hand, 8, 1, 78), Cat(Times(kDown, 3), {"\r"})},
         {"list page down", list, 15, 70, 5, Cursor(nc::PageDown), {"\x1b[6~"}},
         {"list page up", list, 5, 70, 5, Cursor(nc::PageUp), {"\x1b[5~"}},
@@ -218,25 +229,25 @@ TEST(HoverAndClick, PerGroup) {
         {"list title row", list, 0, 30, 5, Cursor(nc::Home), {"\x1b[1~"}},
         {"list last row", list, 23, 30, 5, Cursor(nc::End), {"\x1b[4~"}},
         {"list back", list, 8, 5, 5, Cursor(nc::Back), {kLeft}},
-        // Messages (kind 18): last row pages down, 70 is the edge, selection by "w".
+        // Messages (MessageList): last row pages down, 70 is the edge, selection by "w".
         {"messages last row", mail, 23, 30, 5, Cursor(nc::End), {"\x1b[6~"}},
         {"messages column 68", mail, 4, 68, 5, Cursor(nc::PageUp), Cat({kUp}, {"w"})},
-        // Editor (kind 7).
+        // Editor (Editor).
         {"editor", editor, 6, 40, 10, Cursor(nc::IBeam), Cat(Cat({"\x01"}, Times(kUp, 4)), Times(kRight, 10))},
-        // Bracket menu (kind 8).
+        // Bracket menu (MainMenu).
         {"bracket item", bracketMenu, 5, 25, 10, Under(nc::Hand, 5, 20, 30), Cat(Times(kUp, 5), {"\r"})},
         {"bracket left of the item", bracketMenu, 5, 10, 10, Under(nc::Back, 5, 20, 30), {kLeft}},
         {"bracket caret row", bracketMenu, 10, 30, 10, Cursor(nc::Hand), {"\r"}},
-        // Marker menu (kind 20).
+        // Marker menu (MainSelect).
         {"marker item", markerMenu, 12, 25, 3, Under(nc::Hand, 12, 20, 29), {"G", "\r"}},
         {"marker on its bracket", markerMenu, 12, 20, 3, Under(nc::Hand, 12, 20, 29), {}},
         {"marker row 22", markerMenu, 22, 25, 3, Cursor(nc::Default), {}},
         {"marker nothing, left edge", markerMenu, 15, 5, 3, Cursor(nc::Back), {kLeft}},
-        // Word menu (kind 26).
+        // Word menu (Anthology).
         {"word item", wordMenu, 12, 22, 3, Under(nc::Hand, 12, 19, 25), {"p", "\r"}},
         {"word Exit", wordMenu, 12, 28, 3, Cursor(nc::Back), {kLeft}},
         {"word outside rows", wordMenu, 5, 3, 3, Cursor(nc::Keep), {kLeft}},
-        // Chat menu (kind 22).
+        // Chat menu (ChatMenu).
         {"chat item", chatMenu, 12, 14, 3, Under(nc::Hand, 12, 10, 16), {"T", "\r"}},
         {"chat nothing keeps the cursor", chatMenu, 13, 14, 3, Cursor(nc::Keep), {}},
         // Not recognised.
@@ -264,8 +275,8 @@ TEST(HoverAndClick, ReadTheRowsShownWhenScrolledBack) {
     b.Put(0, 30, B5("看板列表"));
     ListRows(b);
     const TScreenText live(b.screen), shown(b.screen, -24);
-    EXPECT_EQ(RecognizeScreen(live), 4);
-    EXPECT_EQ(RecognizeScreen(shown), 3);
+    EXPECT_EQ(RecognizeScreen(live), TScreenKind::BoardList);
+    EXPECT_EQ(RecognizeScreen(shown), TScreenKind::Reading);
     EXPECT_EQ(ClickKeys(shown, 15, 40, 23), std::vector<std::string>{kDown});
     EXPECT_EQ(std::string(shown.Row(5).substr(0, 12)), "article text");
 }

@@ -26,13 +26,13 @@ struct Live {
     peers::LoopHost host;
     RecordingDesktop desk;
     TTnEmulVTPanel panel;
-    std::vector<int> images;
+    std::vector<TTabImage> images;
 
     explicit Live(TSiteRecord site = {}) {
         host.Listen();
         if (site.Host.empty()) site = BoardSite(host.Port());
         panel.Site = site;
-        panel.OnTabImageChanged = [this](TTnEmulVTPanel*, int i) { images.push_back(i); };
+        panel.OnTabImageChanged = [this](TTnEmulVTPanel*, TTabImage i) { images.push_back(i); };
     }
     bool Open() {
         panel.Connect();
@@ -49,12 +49,12 @@ struct Live {
 TEST(Panel, StartsClosedWithItsParts) {
     TTnEmulVTPanel p;
     EXPECT_EQ(p.GetSessionState(), wsClosed);
-    EXPECT_EQ(p.TabImage(), TTnEmulVTPanel::kImageClosed);
+    EXPECT_EQ(p.TabImage(), TTabImage::Closed);
     ASSERT_NE(p.Emulator, nullptr);
-    EXPECT_EQ(p.ScrollBar->width(), 16);
-    EXPECT_EQ(p.Emulator->VScrollBar(), p.ScrollBar);
+    EXPECT_EQ(p.GetScrollBar()->width(), 16);
+    EXPECT_EQ(p.Emulator->VScrollBar(), p.GetScrollBar());
     EXPECT_EQ(p.GetRightClickY(), -1);
-    EXPECT_FALSE(p.Resolving);
+    EXPECT_FALSE(p.IsResolving());
 }
 
 TEST(Panel, ApplyOnAClosedLink) {
@@ -138,7 +138,7 @@ TEST(Panel, LookupResults) {
         ASSERT_TRUE(t.Open());
         EXPECT_EQ(t.panel.GetSessionState(), wsConnected);
         EXPECT_TRUE(t.desk.boxes.empty());
-        EXPECT_EQ(t.images, std::vector<int>{TTnEmulVTPanel::kImageBoard});
+        EXPECT_EQ(t.images, std::vector<TTabImage>{TTabImage::Board});
     }
     struct Case {
         uint16_t error;
@@ -147,14 +147,14 @@ TEST(Panel, LookupResults) {
     for (const auto& c : cases) {
         Live t;
         t.panel.Connect();
-        ASSERT_TRUE(t.panel.Resolving);
+        ASSERT_TRUE(t.panel.IsResolving());
         EXPECT_EQ(t.panel.GetSessionState(), wsConnecting);
         t.Sock()->CancelDnsLookup();     // stops the real lookup; its report is replaced:
         t.panel.Connect();
         auto done = t.Sock()->OnDnsLookupDone;
         ASSERT_TRUE(done);
         done(t.Sock(), c.error);
-        EXPECT_FALSE(t.panel.Resolving) << c.error;
+        EXPECT_FALSE(t.panel.IsResolving()) << c.error;
         EXPECT_EQ(t.panel.GetSessionState(), wsClosed) << c.error;
         EXPECT_FALSE(t.Sock()->OnDnsLookupDone) << c.error;
         std::vector<QString> want;
@@ -167,7 +167,7 @@ TEST(Panel, LookupResults) {
         Live t;
         t.panel.Connect();
         t.panel.Abort();
-        EXPECT_FALSE(t.panel.Resolving);
+        EXPECT_FALSE(t.panel.IsResolving());
         EXPECT_TRUE(t.desk.boxes.empty());
         peers::WaitFor([] { return false; }, 100);
         EXPECT_EQ(t.host.Accepted, 0);
@@ -180,13 +180,13 @@ TEST(Panel, ConnectUsesTheDefaultHostForARecordWithout) {
     p.Site = BoardSite(23);
     p.Site.Host = "";
     p.Connect();
-    EXPECT_TRUE(p.Resolving);
+    EXPECT_TRUE(p.IsResolving());
     EXPECT_EQ(p.Emulator->HostName, std::string(DefaultSiteHost()));
     // Whatever the lookup finds, nothing connects outside this machine.
     TSSHWSocket* s = p.Emulator->TelnetCnx->Socket();
     s->OnDnsLookupDone = nullptr;
     peers::WaitFor([&] { return !s->DnsLookupRunning(); }, 5000);
-    p.Resolving = false;
+    p.SetResolving(false);
     EXPECT_EQ(p.GetSessionState(), wsClosed);
 }
 
@@ -251,10 +251,10 @@ TEST(Panel, Wheel) {
     for (int i = 0; i < 40; ++i) t.host.Write("line\r\n");
     peers::WaitFor([&] { return t.panel.Emulator->Screen.OldestRow < -5; }, 5000);
     t.panel.Emulator->UpdateScrollRange();
-    const int top = t.panel.ScrollBar->value();
+    const int top = t.panel.GetScrollBar()->value();
     t.host.Received.clear();
     EXPECT_TRUE(t.panel.DoMouseWheel(Qt::NoModifier, 120, {}));
-    EXPECT_EQ(t.panel.ScrollBar->value(), top - 1);
+    EXPECT_EQ(t.panel.GetScrollBar()->value(), top - 1);
     EXPECT_EQ(t.panel.Emulator->TopLine(), top - 1);
     EXPECT_TRUE(t.panel.DoMouseWheel(Qt::NoModifier, -120, {}));
     EXPECT_EQ(t.panel.Emulator->TopLine(), top);
@@ -269,12 +269,12 @@ TEST(Panel, EnterReconnectsAClosedTab) {
     ASSERT_TRUE(t.Open());
     t.host.Drop();
     ASSERT_TRUE(peers::WaitFor([&] { return t.panel.GetSessionState() == wsClosed; }));
-    EXPECT_EQ(t.images.back(), TTnEmulVTPanel::kImageClosed);
-    t.panel.CaptureState = 3;
-    t.panel.MsgPending = true;
+    EXPECT_EQ(t.images.back(), TTabImage::Closed);
+    t.panel.SetCaptureState(TCaptureState::Paging);
+    t.panel.SetMsgPending(true);
     QTest::keyClick(t.panel.Emulator, Qt::Key_Return);
-    EXPECT_EQ(t.panel.CaptureState, 0);
-    EXPECT_FALSE(t.panel.MsgPending);
+    EXPECT_EQ(t.panel.GetCaptureState(), TCaptureState::Idle);
+    EXPECT_FALSE(t.panel.IsMsgPending());
     ASSERT_TRUE(peers::WaitFor([&] { return t.host.Accepted == 2 && t.panel.Emulator->IsConnected(); }));
     // a connected tab's Enter goes to the host, it does not reconnect
     QTest::keyClick(t.panel.Emulator, Qt::Key_Return);

@@ -102,7 +102,7 @@ TEST(Board, NegotiationAndTheOnConnectText) {
     // the board's greeting is on the screen, in Big5
     s.board.WaitFor([&] { return s.panel.IsDataSeen(); });
     EXPECT_TRUE(s.panel.IsDataSeen());
-    EXPECT_EQ(s.panel.TabImage(), TTnEmulVTPanel::kImageBoard);
+    EXPECT_EQ(s.panel.TabImage(), TTabImage::Board);
 }
 
 TEST(Board, AutomaticLogin) {
@@ -184,7 +184,7 @@ TEST(Board, EnterReconnects) {
     Session s("hangup", "big5", 0);
     s.panel.Site.AutoLogin = 0;
     ASSERT_TRUE(s.Open());
-    ASSERT_TRUE(s.board.WaitFor([&] { return s.panel.TabImage() == TTnEmulVTPanel::kImageClosed && s.panel.IsDataSeen(); }));
+    ASSERT_TRUE(s.board.WaitFor([&] { return s.panel.TabImage() == TTabImage::Closed && s.panel.IsDataSeen(); }));
     EXPECT_EQ(s.panel.GetSessionState(), wsClosed);
     QTest::keyClick(s.panel.Emulator, Qt::Key_Return);
     EXPECT_TRUE(s.board.WaitEvent("CONNECT", 2));

@@ -84,7 +84,7 @@ TEST(RealLogin, TelnetdAndBinLogin) {
     EXPECT_TRUE(made) << "the shell never ran the macro";
     EXPECT_TRUE(panel.Login().UserSent());
     EXPECT_FALSE(panel.LoginArmed());
-    EXPECT_EQ(panel.TabImage(), TTnEmulVTPanel::kImageOther);
+    EXPECT_EQ(panel.TabImage(), TTabImage::Other);
     panel.Abort();
     host.kill();
     host.waitForFinished(3000);

@@ -35,12 +35,12 @@ TEST(PanelMessages, EachKindGivesOneEntry) {
         EXPECT_TRUE(e.Incoming);
         EXPECT_EQ(e.Sender.str(), "bob");
         EXPECT_EQ(e.Text, c.text);
-        EXPECT_EQ(tab.panel.TabImage(), TTnEmulVTPanel::kImageMessage);
+        EXPECT_EQ(tab.panel.TabImage(), TTabImage::Message);
         EXPECT_EQ(tab.beeps, 1);
         ASSERT_EQ(tab.notices.size(), 1u);
         EXPECT_TRUE(tab.notices[0].startsWith(QString::fromUtf8("bob 發來消息:|hello there")));
         EXPECT_TRUE(tab.panel.IsMsgArrived());
-        EXPECT_FALSE(tab.panel.MsgPending);
+        EXPECT_FALSE(tab.panel.IsMsgPending());
     }
 }
 
@@ -73,7 +73,7 @@ TEST(PanelMessages, TheLogSurvivesReconnectOnlyWithPrivateProfile) {
         tab.board.Command("ring 0 bob one");
         ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetMsgList().size() == 1; }));
         tab.board.Command("close");  // the link closes: the entry is written
-        ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTnEmulVTPanel::kImageClosed; }));
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTabImage::Closed; }));
         EXPECT_EQ(LoadMsgLog(path).size(), 1u);
         ASSERT_TRUE(tab.Open());  // reconnect: the list is the file's
         ASSERT_TRUE(tab.Wait([&] { return tab.board.Of("CONNECT", 2).size() == 1; }));
@@ -92,7 +92,7 @@ TEST(PanelMessages, TheLogSurvivesReconnectOnlyWithPrivateProfile) {
         tab.board.Command("ring 0 bob three");
         ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetMsgList().size() == 1; }));
         tab.board.Command("close");
-        ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTnEmulVTPanel::kImageClosed; }));
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTabImage::Closed; }));
         ASSERT_TRUE(tab.Open());
         ASSERT_TRUE(tab.Wait([&] { return tab.board.Of("CONNECT", 2).size() == 1; }));
         EXPECT_TRUE(tab.panel.GetMsgList().empty());  // the session's entry is gone

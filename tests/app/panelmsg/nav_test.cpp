@@ -33,7 +33,7 @@ TEST(PanelMouse, HoverAndClicksDriveTheList) {
     BoardTab tab("nav", 0);
     tab.panel.SetMouseNavigation(true);
     ASSERT_TRUE(tab.Open());
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
     TTnEmulVT* term = tab.panel.Emulator;
 
     Move(term, tab.Cell(8, 30));
@@ -45,10 +45,10 @@ TEST(PanelMouse, HoverAndClicksDriveTheList) {
     EXPECT_EQ(term->cursor().shape(), Qt::BitmapCursor);  // the back cursor
 
     QTest::mouseClick(term, Qt::LeftButton, Qt::NoModifier, tab.Cell(8, 30));
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 3; }));  // the article shows
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::Reading; }));  // the article shows
     EXPECT_EQ(tab.board.Received(), kDown + kDown + kDown + "\r");
     QTest::mouseClick(term, Qt::LeftButton, Qt::NoModifier, tab.Cell(10, 3));
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));  // back to the list
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));  // back to the list
     EXPECT_EQ(tab.board.Received().substr(10), "\x1b[D");
     QTest::mouseClick(term, Qt::MiddleButton, Qt::NoModifier, tab.Cell(12, 40));
     ASSERT_TRUE(tab.Wait([&] { return tab.board.Received().size() == 14; }));
@@ -62,7 +62,7 @@ TEST(PanelMouse, PopupGuardAndTheRightButton) {
     menu.addAction(QStringLiteral("full read"));
     tab.panel.PopupMenu1 = &menu;
     ASSERT_TRUE(tab.Open());
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
     TTnEmulVT* term = tab.panel.Emulator;
 
     // Mouse navigation off: no menu from the panel, no right-click point.
@@ -94,7 +94,7 @@ TEST(PanelMouse, ShiftBlanksACellCtrlShiftDoesNot) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     BoardTab tab("nav", 0);
     ASSERT_TRUE(tab.Open());
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
     TTnEmulVT* term = tab.panel.Emulator;
     const TLine& row = term->Screen.LineAt(4);
     ASSERT_EQ(row.Text[9], 'o');
@@ -171,7 +171,7 @@ TEST(PanelMouse, TheUnderlineAndCursorsAsPainted) {
     BoardTab tab("nav", 0);
     tab.panel.SetMouseNavigation(true);
     ASSERT_TRUE(tab.Open());
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == 4; }));
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
     TTnEmulVT* term = tab.panel.Emulator;
     Move(term, tab.Cell(8, 30));
     ASSERT_NE(term->HoverLine.Top, -1);

@@ -52,7 +52,7 @@ TEST(PanelShot, ConnectedBoardTab) {
     const int row = panel.Emulator->Geo.RowPitch();
     EXPECT_GT(Inked(img, QRect(panel.Emulator->x(), 0, 16 * panel.Emulator->CharWidth(), row + 4)), 40);
     EXPECT_EQ(Inked(img, QRect(panel.Emulator->x() + 4, img.height() / 2, 200, 40)), 0);
-    EXPECT_EQ(panel.TabImage(), TTnEmulVTPanel::kImageBoard);
+    EXPECT_EQ(panel.TabImage(), TTabImage::Board);
     panel.Abort();
 }
 
