@@ -49,7 +49,7 @@ void BoardArticle(int kind, int pages) {
     panel.Site = paneltest::BoardSite(board.Port(), uint8_t(kind));
     panel.show();
     panel.Connect();
-    if (!board.WaitFor([&] { return IsArticleList(panel.Emulator->Screen, kind); }, 20000)) {
+    if (!board.WaitFor([&] { return IsArticleList(panel.Emulator->Screen, BoardKind(panel.Site)); }, 20000)) {
         std::printf("type %d: no list from the board\n", kind);
         return;
     }
@@ -61,7 +61,7 @@ void BoardArticle(int kind, int pages) {
     const int waitMs = kind == 0 ? 200 : 100;
     const double floor = pages * waitMs / 1000.0;
     // One round trip: a key the board answers with the cursor's move.
-    board.WaitFor([&] { return IsArticleList(panel.Emulator->Screen, kind); }, 5000);
+    board.WaitFor([&] { return IsArticleList(panel.Emulator->Screen, BoardKind(panel.Site)); }, 5000);
     const int row = panel.Emulator->Screen.Row;
     t.restart();
     panel.Emulator->SendStr("\x1bOB");
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         s.FeedString(draw + prompt);
         auto t0 = Clock::now();
         std::string_view b(draw);
-        TPageStep st = JudgePage(0, s, &b, TCaptureState::Paging, kMorePages, page - 1, reader.Article);
+        TPageStep st = JudgePage(TBoardKind::Maple, s, &b, TCaptureState::Paging, kMorePages, page - 1, reader.Article);
         TScreenText live(s, 0);
         for (int r = st.StartRow; r < st.EndRow; ++r) reader.AddArticleLine(LineToAnsi(live, r, 0, 131, smBlock));
         reader.RefreshView();

@@ -65,7 +65,7 @@ double FeedMs(const std::string& art, bool features) {
         if (!features) continue;
         ++w.ChunksSinceBell;
         if (w.MsgPending) {
-            DetectIncomingMessage(TScreenText(screen), 0, w);
+            DetectIncomingMessage(TScreenText(screen), TBoardKind::Maple, w);
             w.MsgPending = true;  // left pending: every chunk looks again
             w.BellCount = 0;
         }

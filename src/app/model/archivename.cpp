@@ -34,9 +34,9 @@ std::string NewArchiveFileName(const QDateTime& local) {
            EncodeStamp(local.time().msecsSinceStartOfDay()) + ".txt";
 }
 
-std::string GetArticleTitle(const std::vector<std::string>& lines, int bbsType) {
+std::string GetArticleTitle(const std::vector<std::string>& lines, TBoardKind kind) {
     if (lines.size() < 2) return {};
-    return TitleFromLine(lines[1], bbsType == 0 ? 7 : 9);
+    return TitleFromLine(lines[1], kind == TBoardKind::Maple ? 7 : 9);
 }
 
 std::string ReserveArchiveFile(const std::string& folder, const QDateTime& moment, std::string* error) {

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include "app/model/siterecord.h"
+
 namespace norva {
 
 // Exactly 7 base-32 digits over "0123456789ABCDEFGHIJKLMNOPQRSTUV", least significant
@@ -19,8 +21,8 @@ std::string EncodeStamp(int64_t value);
 std::string NewArchiveFileName(const QDateTime& local);
 
 // The title of the shown text: empty with fewer than two lines; else the second line from
-// its 9th byte (7th on board type 0), at most 60 bytes, trimmed.
-std::string GetArticleTitle(const std::vector<std::string>& lines, int bbsType);
+// its 9th byte (7th on Maple boards), at most 60 bytes, trimmed.
+std::string GetArticleTitle(const std::vector<std::string>& lines, TBoardKind kind);
 
 // Reserves a new name in folder (with a trailing '/') by creating the file exclusively:
 // the name of moment, or of the next free millisecond after it. Empty when no file could

@@ -34,19 +34,20 @@ void ApplyHostType(TSiteRecord& rec, int hostType) {
     if (hostType != htMaple && hostType != htFirebird && hostType != htSmth) return;
     // A board keeps its terminal type and ring.
     ApplySitePreset(rec, TSiteKind::Board, pfAllPresetFields & ~(pfTermType | pfRingType));
-    rec.BBSType = static_cast<uint8_t>(hostType == htMaple ? 0 : hostType == htFirebird ? 1 : 2);
-    rec.EscKey = BoardKeyPreset(rec.BBSType);
-    rec.ReplyKey = BoardKeyPreset(rec.BBSType);
+    ApplyBoardKind(rec, hostType == htMaple      ? TBoardKind::Maple
+                        : hostType == htFirebird ? TBoardKind::Firebird
+                                                 : TBoardKind::Smth);
 }
 
 int HostTypeOf(const TSiteRecord& rec, int unchanged) {
     if (!rec.IsBBS) return htUnix;
-    switch (rec.BBSType) {
-        case 0: return htMaple;
-        case 1: return htFirebird;
-        case 2: return htSmth;
-        default: return unchanged;
+    switch (BoardKind(rec)) {
+        case TBoardKind::Maple: return htMaple;
+        case TBoardKind::Firebird: return htFirebird;
+        case TBoardKind::Smth: return htSmth;
+        case TBoardKind::Other: break;
     }
+    return unchanged;
 }
 
 TAddressBook::TAddressBook() {

@@ -61,15 +61,15 @@ using TBookNotice = std::function<void(const QString& text)>;
 // Drop zones on a target row: its icon or text, its indent (left of the icon), elsewhere.
 enum class TDropZone { OnNode, Indent, Elsewhere };
 
-// The host names whose sites load as SMTH boards (BBSType 2). A setting: five boards of
+// The host names whose sites load as Smth boards. A setting: five boards of
 // that family by default; the program may replace the list.
 std::vector<std::string>& SmthHostList();
 
-// The side panel's "類型" items, in their list order.
+// The side panel's "類型" items, in their list order: the board kinds and a Unix host.
 enum THostType { htMaple = 0, htFirebird = 1, htUnix = 2, htSmth = 3 };
 // The presets of a host type chosen by the user, written into rec.
 void ApplyHostType(TSiteRecord& rec, int hostType);
-// The item a record is shown with, or `unchanged` when IsBBS is on and BBSType is unknown.
+// The item a record is shown with, or `unchanged` for a board of no kind (TBoardKind::Other).
 int HostTypeOf(const TSiteRecord& rec, int unchanged);
 
 class TAddressBook {

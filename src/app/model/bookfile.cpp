@@ -85,7 +85,7 @@ struct TAddressBook::Loader {
         FixUpLoadedRecord(block);
         const auto& smth = SmthHostList();
         if (std::find(smth.begin(), smth.end(), block.Host.view()) != smth.end())
-            block.BBSType = 2;
+            SetBoardKind(block, TBoardKind::Smth);
         if (block.AutoLogin && !block.LoginPassword.empty())
             block.LoginPassword = CutBytes(Transform(block.LoginPassword, atDecryption), 40);
         if (block.UseSSH && !block.SSHPassword.empty())

@@ -69,9 +69,9 @@ std::string_view TrimBlank(std::string_view s) {
     return s;
 }
 
-bool IsArticleList(const TScreen& s, int bbsType) {
+bool IsArticleList(const TScreen& s, TBoardKind kind) {
     if (s.RowCount() < 3) return false;
-    if (bbsType == kMapleBoard)
+    if (kind == TBoardKind::Maple)
         return HasAny(Cells(s, 0), {kListBoardMaster, kListMail, kListDigest}) || HasAny(Cells(s, 2), {kNumber, kGbNumber});
     return Has(Cells(s, 2), kGbNumber);
 }
@@ -91,9 +91,9 @@ bool ArticleEndPrompt(std::string_view t) {
 }
 bool ArticlePagePrompt(std::string_view t) { return ArticleEndPrompt(t) || Has(t, kMoreBelow); }
 
-int32_t LastPageFirstRow(int bbsType, const TScreen& s, const std::string_view* buffer, TCaptureState state,
+int32_t LastPageFirstRow(TBoardKind kind, const TScreen& s, const std::string_view* buffer, TCaptureState state,
                          const TColorStringList& article) {
-    const bool maple = bbsType == kMapleBoard;
+    const bool maple = kind == TBoardKind::Maple;
     if (state == TCaptureState::FirstPage || !buffer) return 0;
     std::string_view b = *buffer;
     if (!maple) {
@@ -121,17 +121,17 @@ int32_t LastPageFirstRow(int bbsType, const TScreen& s, const std::string_view* 
     return 1;
 }
 
-TPageStep JudgePage(int bbsType, TScreen& s, const std::string_view* buffer, TCaptureState state, int32_t firstRow,
+TPageStep JudgePage(TBoardKind kind, TScreen& s, const std::string_view* buffer, TCaptureState state, int32_t firstRow,
                     int32_t pageCount, const TColorStringList& article) {
     TPageStep r;
     r.State = state;
     r.FirstRow = firstRow;
     r.PageCount = pageCount;
-    if (bbsType < 0 || bbsType > 2) return r;
+    if (kind == TBoardKind::Other) return r;
     r.Judged = true;
-    const bool maple = bbsType == kMapleBoard;
+    const bool maple = kind == TBoardKind::Maple;
     const int last = Last(s);
-    if (IsArticleList(s, bbsType) && state == TCaptureState::Paging) {
+    if (IsArticleList(s, kind) && state == TCaptureState::Paging) {
         r.ListBack = true;
         r.State = TCaptureState::Idle;
         return r;
@@ -149,7 +149,7 @@ TPageStep JudgePage(int bbsType, TScreen& s, const std::string_view* buffer, TCa
     r.FirstRow = kMorePages;
     if (maple ? MapleEndPrompt(tail) : ArticleEndPrompt(tail)) {
         // A first row above 1 would read rows of an earlier page (or the scroll-back).
-        const int32_t f = LastPageFirstRow(bbsType, s, buffer, state, article);
+        const int32_t f = LastPageFirstRow(kind, s, buffer, state, article);
         r.FirstRow = (f == 0 && (state == TCaptureState::FirstPage || !buffer)) ? 0 : std::max<int32_t>(f, 1);
         r.State = TCaptureState::Idle;
     }

@@ -8,13 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/siterecord.h"
 #include "shared/colortext.h"
 #include "term/screen/screen.h"
 
 namespace norva {
-
-// Board families by TSiteRecord::BBSType.
-inline constexpr int kMapleBoard = 0;
 
 // A row's bytes: up to its first NUL, at most 133.
 std::string_view RowBytes(const TScreen& screen, int row);
@@ -22,17 +20,17 @@ std::string_view RowBytes(const TScreen& screen, int row);
 std::string_view TrimBlank(std::string_view s);
 
 // The screen tests (each looks for a byte string anywhere in the row).
-bool IsArticleList(const TScreen& screen, int bbsType);
+bool IsArticleList(const TScreen& screen, TBoardKind kind);
 bool IsMorePrompt(const TScreen& screen);
 bool IsReadPrompt(const TScreen& screen);
 // The first 11 bytes of the last row: the page routines look for prompts only there.
 std::string PromptTail(const TScreen& screen);
-// The Big5 halves of the board type 0 prompt lists, and the whole lists (GB2312 too).
+// The Big5 halves of the Maple boards' prompt lists, and the whole lists (GB2312 too).
 bool IsMapleEndPrompt(std::string_view tail);
 bool IsMaplePagePrompt(std::string_view tail);
 bool MapleEndPrompt(std::string_view tail);
 bool MaplePagePrompt(std::string_view tail);
-// The board type 1 and 2 lists.
+// The other boards' lists.
 bool ArticleEndPrompt(std::string_view tail);
 bool ArticlePagePrompt(std::string_view tail);
 
@@ -55,17 +53,17 @@ struct TPageStep {
     int32_t PageCount = 0;    // the new CapturePageCount
 };
 
-// One page routine (board type 0: the type 0 rules; 1 and 2: theirs; other types judge
+// One page routine (Maple boards: their rules; Firebird and Smth: theirs; Other judges
 // nothing) after its wait, over the live screen. buffer is the data that arrived since
 // the last judgement, or null for a call with no buffer. article is the reader's article
-// so far (its tail lines for the overlap search). On types 1 and 2, a "下面還有喔" in the
+// so far (its tail lines for the overlap search). On Firebird and Smth, a "下面還有喔" in the
 // buffer with the cursor above the last row copies the cursor row onto the last row.
-TPageStep JudgePage(int bbsType, TScreen& screen, const std::string_view* buffer, TCaptureState state,
+TPageStep JudgePage(TBoardKind kind, TScreen& screen, const std::string_view* buffer, TCaptureState state,
                     int32_t firstRow, int32_t pageCount, const TColorStringList& article);
 
 // The first row of a last page that arrived in buffer (no buffer: 0), before clamping;
 // exposed for the tables.
-int32_t LastPageFirstRow(int bbsType, const TScreen& screen, const std::string_view* buffer,
+int32_t LastPageFirstRow(TBoardKind kind, const TScreen& screen, const std::string_view* buffer,
                          TCaptureState state, const TColorStringList& article);
 
 // The keys that open the article at the caret's row, or at row clickRow of a list when

@@ -3,7 +3,7 @@
 
 namespace norva {
 
-std::vector<TMacroStep> PlanMacro(std::string_view text, int bbsType) {
+std::vector<TMacroStep> PlanMacro(std::string_view text, TBoardKind kind) {
     std::vector<TMacroStep> plan;
     plan.reserve(text.size());
     auto byte = [&](char c) { plan.push_back({std::string(1, c), 0}); };
@@ -21,7 +21,7 @@ std::vector<TMacroStep> PlanMacro(std::string_view text, int bbsType) {
         const char x = text[++i];
         if (x == 'M' || x == 'm') {
             byte('\r');
-            if (bbsType == 1 || bbsType == 2) plan.push_back({{}, 300});
+            if (kind == TBoardKind::Firebird || kind == TBoardKind::Smth) plan.push_back({{}, 300});
         } else if (x == '[') {
             byte('\x1B');
         } else if (x == '~') {

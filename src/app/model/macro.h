@@ -1,6 +1,6 @@
 // Terminal application model: the macro sender's text — escapes and pauses as a plan.
 //
-// "^M"/"^m" CR (then 300 ms on board kinds 1 and 2), "^[" ESC, "^~" a 100 ms pause,
+// "^M"/"^m" CR (then 300 ms on Firebird and Smth boards), "^[" ESC, "^~" a 100 ms pause,
 // "^x" the control code of upper(x) - 64 kept to 8 bits; every other character as it is.
 // A double-byte character (a lead byte of 0x80 or more and the byte after it) is one
 // character: its trail byte is never an escape, though Big5 trail bytes include "^".
@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/siterecord.h"
+
 namespace norva {
 
 // One step: a character to send by itself, or a pause.
@@ -20,6 +22,6 @@ struct TMacroStep {
     bool operator==(const TMacroStep&) const = default;
 };
 
-std::vector<TMacroStep> PlanMacro(std::string_view text, int bbsType);
+std::vector<TMacroStep> PlanMacro(std::string_view text, TBoardKind kind);
 
 }  // namespace norva

@@ -117,14 +117,14 @@ void CountBell(TMsgWatch& w) {
     w.MsgPending = true;
 }
 
-std::optional<TFoundMessage> DetectIncomingMessage(const TScreenText& s, int bbsType, TMsgWatch& w) {
+std::optional<TFoundMessage> DetectIncomingMessage(const TScreenText& s, TBoardKind kind, TMsgWatch& w) {
     std::optional<TFoundMessage> m;
     bool earlyExit = false;
-    switch (bbsType) {
-    case 0: m = DetectKind0(s, w, earlyExit); break;
-    case 1: m = DetectKind1(s, w); break;
-    case 2: m = DetectKind2(s, w); break;
-    default: break;
+    switch (kind) {
+    case TBoardKind::Maple: m = DetectKind0(s, w, earlyExit); break;
+    case TBoardKind::Firebird: m = DetectKind1(s, w); break;
+    case TBoardKind::Smth: m = DetectKind2(s, w); break;
+    case TBoardKind::Other: break;
     }
     if (!earlyExit) w.CommonEnding();
     return m;
@@ -138,7 +138,7 @@ std::string_view ReplyKeyText(int replyKey) {
     }
 }
 
-std::vector<TSendStep> AutoReply(const TScreenText& s, int bbsType, int replyKey, std::string& replyText,
+std::vector<TSendStep> AutoReply(const TScreenText& s, TBoardKind kind, int replyKey, std::string& replyText,
                                  TMsgWatch& w, TReplyMemo& memo, int64_t nowMs) {
     if (replyText.empty()) replyText = board::kDefaultReply;
     std::vector<TSendStep> out;
@@ -161,8 +161,8 @@ std::vector<TSendStep> AutoReply(const TScreenText& s, int bbsType, int replyKey
         out.push_back({0, "\x03"});
         ++w.BellCount;
     };
-    switch (bbsType) {
-    case 0:
+    switch (kind) {
+    case TBoardKind::Maple:
         if (Kind0Message(s)) {
             answerSender(NonSpace(Cols(s.Row(s.Last()), 0, 10)), "");
         } else if (Kind0Chat(s)) {
@@ -171,7 +171,7 @@ std::vector<TSendStep> AutoReply(const TScreenText& s, int bbsType, int replyKey
             w.Reset();
         }
         break;
-    case 1:
+    case TBoardKind::Firebird:
         if (Kind1Message(s)) {
             answerSender(TopSender(s, true), "\r\r");
         } else if (TopPlain(s)) {
@@ -183,7 +183,7 @@ std::vector<TSendStep> AutoReply(const TScreenText& s, int bbsType, int replyKey
             ctrlC();
         }
         break;
-    case 2:
+    case TBoardKind::Smth:
         if (Kind2Message(s)) {
             answerSender(Trim(TopSender(s, false)), "\r\r");
         } else if (BeginsWith(s.Row(0), board::kYouWantTo) && Contains(s.Row(0), board::kChat)) {
@@ -193,7 +193,7 @@ std::vector<TSendStep> AutoReply(const TScreenText& s, int bbsType, int replyKey
             ctrlC();
         }
         break;
-    default: break;
+    case TBoardKind::Other: break;
     }
     w.CommonEnding();
     return out;
@@ -297,13 +297,14 @@ std::optional<TFoundMessage> OutgoingKind2(const TScreenText& s, int c) {
 
 }  // namespace
 
-std::optional<TFoundMessage> CaptureOutgoingMessage(const TScreenText& s, int bbsType, int caretRow) {
-    switch (bbsType) {
-    case 0: return OutgoingKind0(s, caretRow);
-    case 1: return OutgoingKind1(s, caretRow);
-    case 2: return OutgoingKind2(s, caretRow);
-    default: return std::nullopt;
+std::optional<TFoundMessage> CaptureOutgoingMessage(const TScreenText& s, TBoardKind kind, int caretRow) {
+    switch (kind) {
+    case TBoardKind::Maple: return OutgoingKind0(s, caretRow);
+    case TBoardKind::Firebird: return OutgoingKind1(s, caretRow);
+    case TBoardKind::Smth: return OutgoingKind2(s, caretRow);
+    case TBoardKind::Other: break;
     }
+    return std::nullopt;
 }
 
 TMsgLog MakeMsgEntry(bool incoming, std::string_view sender, std::string_view text, const QDateTime& now) {

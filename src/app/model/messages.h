@@ -13,6 +13,7 @@
 
 #include "app/model/global.h"
 #include "app/model/screentext.h"
+#include "app/model/siterecord.h"
 
 namespace norva {
 
@@ -54,9 +55,9 @@ struct TFoundMessage {
     std::string Text;
 };
 
-// Records what the screen shows for the board kind (0, 1, 2; other kinds match nothing)
-// and updates the counters, the common ending included (except kind 0's early exit).
-std::optional<TFoundMessage> DetectIncomingMessage(const TScreenText& s, int bbsType, TMsgWatch& w);
+// Records what the screen shows for the board kind (Other matches nothing) and updates
+// the counters, the common ending included (except the Maple rule's early exit).
+std::optional<TFoundMessage> DetectIncomingMessage(const TScreenText& s, TBoardKind kind, TMsgWatch& w);
 
 // One send of the answer, after a plain pause.
 struct TSendStep {
@@ -77,12 +78,12 @@ std::string_view ReplyKeyText(int replyKey);
 // The automatic answer for what the screen shows: the sends in order. An empty
 // replyText becomes the default answer first (and keeps it). Updates the counters
 // (the common ending included) and the throttle.
-std::vector<TSendStep> AutoReply(const TScreenText& s, int bbsType, int replyKey, std::string& replyText,
+std::vector<TSendStep> AutoReply(const TScreenText& s, TBoardKind kind, int replyKey, std::string& replyText,
                                  TMsgWatch& w, TReplyMemo& memo, int64_t nowMs);
 
 // A message the user sends from the board's prompt when Enter is pressed with the caret
 // on caretRow; nothing when the prompt is not there or the text is empty.
-std::optional<TFoundMessage> CaptureOutgoingMessage(const TScreenText& s, int bbsType, int caretRow);
+std::optional<TFoundMessage> CaptureOutgoingMessage(const TScreenText& s, TBoardKind kind, int caretRow);
 
 // A new entry (sender cut to 20 bytes, not saved).
 TMsgLog MakeMsgEntry(bool incoming, std::string_view sender, std::string_view text, const QDateTime& now);

@@ -33,9 +33,7 @@ int ApplyQuickPresets(TSiteRecord& site, int hostType) {
     // A board keeps its ring.
     ApplySitePreset(site, TSiteKind::Board, pfAllPresetFields & ~pfRingType);
     if (hostType == qhMaple || hostType == qhFirebird) {
-        site.BBSType = static_cast<uint8_t>(hostType == qhMaple ? 0 : 1);
-        site.EscKey = BoardKeyPreset(site.BBSType);
-        site.ReplyKey = BoardKeyPreset(site.BBSType);
+        ApplyBoardKind(site, hostType == qhMaple ? TBoardKind::Maple : TBoardKind::Firebird);
     }
     return 0;
 }

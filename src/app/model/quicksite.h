@@ -9,6 +9,7 @@
 
 namespace norva {
 
+// The dialog's host choices, in their order: two board kinds and a Unix host.
 enum QuickHostType { qhMaple = 0, qhFirebird = 1, qhUnix = 2 };
 
 // The record as the dialog starts: "Fixedsys" 12, scheme 1, Big5, black background,

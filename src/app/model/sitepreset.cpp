@@ -32,4 +32,10 @@ void ApplySitePreset(TSiteRecord& rec, TSiteKind kind, unsigned fields) {
     if (fields & pfTermType) rec.TermType = p.TermType;
 }
 
+void ApplyBoardKind(TSiteRecord& rec, TBoardKind kind) {
+    SetBoardKind(rec, kind);
+    rec.EscKey = BoardKeyPreset(kind);
+    rec.ReplyKey = BoardKeyPreset(kind);
+}
+
 }  // namespace norva

@@ -9,7 +9,7 @@
 
 namespace norva {
 
-// What a site's host is: one of the boards (their kind in BBSType) or a Unix host.
+// What a site's host is: one of the boards (their kind in TBoardKind) or a Unix host.
 enum class TSiteKind { Board, Unix };
 
 // The scroll-back a site keeps while its scroll bar is on.
@@ -51,7 +51,9 @@ enum TPresetField : unsigned {
 // Writes the named fields of kind's preset into rec; the others keep what rec holds.
 void ApplySitePreset(TSiteRecord& rec, TSiteKind kind, unsigned fields);
 
-// The Esc and reply key a board kind (BBSType) starts with: 0 on Maple boards, 1 on all others.
-constexpr int32_t BoardKeyPreset(int bbsType) { return bbsType == 0 ? 0 : 1; }
+// The Esc and reply key a board kind starts with: 0 on Maple boards, 1 on all others.
+constexpr int32_t BoardKeyPreset(TBoardKind kind) { return kind == TBoardKind::Maple ? 0 : 1; }
+// The board kind chosen for rec, with the Esc and reply keys it starts with.
+void ApplyBoardKind(TSiteRecord& rec, TBoardKind kind);
 
 }  // namespace norva

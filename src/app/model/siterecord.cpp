@@ -38,7 +38,7 @@ void InitSiteRecord(TSiteRecord& rec) {
     rec.BackRows = 0;
     rec.NoScrollBar = 1;
     rec.ParseURL = 1;
-    rec.BBSType = 0;
+    SetBoardKind(rec, TBoardKind::Maple);
     rec.EscKey = 1;
     rec.ReplyKey = 1;
     rec.IsBBS = 1;
@@ -51,6 +51,15 @@ void InitSiteRecord(TSiteRecord& rec) {
     rec.AutoLogin = 0;
     rec.Charset = kCharsetBig5;
     rec.UseSSH = 0;
+}
+
+TBoardKind BoardKind(const TSiteRecord& rec) {
+    return rec.BBSType <= static_cast<uint8_t>(TBoardKind::Smth) ? static_cast<TBoardKind>(rec.BBSType)
+                                                                 : TBoardKind::Other;
+}
+
+void SetBoardKind(TSiteRecord& rec, TBoardKind kind) {
+    if (kind != TBoardKind::Other) rec.BBSType = static_cast<uint8_t>(kind);
 }
 
 void ClearCredentials(TSiteRecord& rec) {

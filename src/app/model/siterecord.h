@@ -100,6 +100,13 @@ static_assert(offsetof(TSiteRecord, Host) == 1 && offsetof(TSiteRecord, Port) ==
               offsetof(TSiteRecord, Trailing477) == 477,
               "every field keeps its stored offset");
 
+// The board family a site's screens follow, stored as the byte BBSType (0, 1, 2). Other:
+// a byte no family has; the board rules then find nothing of their own on its screens.
+enum class TBoardKind : uint8_t { Maple, Firebird, Smth, Other };
+// The kind BBSType holds, and the byte of a kind (Other leaves the byte as it is).
+TBoardKind BoardKind(const TSiteRecord& rec);
+void SetBoardKind(TSiteRecord& rec, TBoardKind kind);
+
 // The default site (a build setting): name and address written by InitSiteRecord and
 // stored as "HOST1" when no site was ever opened.
 std::string_view DefaultSiteName();  // Big5 bytes

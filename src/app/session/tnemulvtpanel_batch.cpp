@@ -86,7 +86,7 @@ void TTnEmulVTPanel::BatchStep() {
     case TBatchStep::Idle:
     case TBatchStep::Capturing: return;
     case TBatchStep::AwaitList:
-        if (IsArticleList(s, Site.BBSType) && CaptureState == TCaptureState::Idle) ArticleDone = true;
+        if (IsArticleList(s, BoardKind(Site)) && CaptureState == TCaptureState::Idle) ArticleDone = true;
         [[fallthrough]];
     case TBatchStep::ArticleTaken:
         if (!ArticleDone) {

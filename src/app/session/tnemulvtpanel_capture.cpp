@@ -100,7 +100,7 @@ void TTnEmulVTPanel::JudgeCapturePage(const std::string* buffer) {
         return;
     }
     std::string_view b = buffer ? std::string_view(*buffer) : std::string_view();
-    TPageStep st = JudgePage(Site.BBSType, Emulator->Screen, buffer ? &b : nullptr, CaptureState, CaptureFirstRow,
+    TPageStep st = JudgePage(BoardKind(Site), Emulator->Screen, buffer ? &b : nullptr, CaptureState, CaptureFirstRow,
                              CapturePageCount, reader->CapturedArticle());
     if (!st.Judged) return;
     CaptureState = st.State;
@@ -151,12 +151,12 @@ void TTnEmulVTPanel::BeginCapture(bool fileIt) {
     captureFiles_ = fileIt || FullReadAutoSave;
     reader->SetIndicator(TArticleReader::kMaroon);
     TScreen& s = Emulator->Screen;
-    const bool list = IsArticleList(s, Site.BBSType);
+    const bool list = IsArticleList(s, BoardKind(Site));
     const bool more = IsMorePrompt(s);
     lastPageMs_ = Now();
     auto runPage = [this] {
-        if (Site.BBSType == 0) CaptureMaplePage(nullptr, 0);
-        else if (Site.BBSType == 1 || Site.BBSType == 2) CaptureArticlePage(nullptr, 0);
+        if (BoardKind(Site) == TBoardKind::Maple) CaptureMaplePage(nullptr, 0);
+        else if (BoardKind(Site) != TBoardKind::Other) CaptureArticlePage(nullptr, 0);
     };
     if ((list || more) && CaptureState == TCaptureState::Idle) {
         CaptureState = TCaptureState::FirstPage;
@@ -219,7 +219,7 @@ void TTnEmulVTPanel::ProgramEnding() {
 
 void TTnEmulVTPanel::NextArticle() {
     if (!Emulator->IsConnected() || CaptureBusy()) return;
-    if (IsArticleList(Emulator->Screen, Site.BBSType) && CaptureState == TCaptureState::Idle) {
+    if (IsArticleList(Emulator->Screen, BoardKind(Site)) && CaptureState == TCaptureState::Idle) {
         SendBytes("\x1bOB");
         // The events waiting now are served before the capture opens the entry.
         MakeCaptureTimers();

@@ -27,7 +27,7 @@ void TTnEmulVTPanel::Pause(int ms) {
 
 void TTnEmulVTPanel::SendMacro(const std::string& text) {
     if (!Emulator->IsConnected()) return;
-    for (const TMacroStep& step : PlanMacro(text, Site.BBSType)) {
+    for (const TMacroStep& step : PlanMacro(text, BoardKind(Site))) {
         if (step.PauseMs > 0) {
             Pause(step.PauseMs);
         } else {
@@ -53,9 +53,9 @@ void TTnEmulVTPanel::EmuAfterData(TTnEmulVT*, char* buffer, int& len) {
         if (!self) return;
     }
     if (CaptureState != TCaptureState::Idle) {
-        if (Site.BBSType == 0) {
+        if (BoardKind(Site) == TBoardKind::Maple) {
             CaptureMaplePage(buffer, len);
-        } else if (Site.BBSType == 1 || Site.BBSType == 2) {
+        } else if (BoardKind(Site) != TBoardKind::Other) {
             CaptureArticlePage(buffer, len);
         }
     }

@@ -46,7 +46,7 @@ void TTnEmulVTPanel::BellRung() {
 
 void TTnEmulVTPanel::DetectIncomingMessage() {
     TMsgWatch w = Watch();
-    const std::optional<TFoundMessage> m = norva::DetectIncomingMessage(TScreenText(Emulator->Screen), Site.BBSType, w);
+    const std::optional<TFoundMessage> m = norva::DetectIncomingMessage(TScreenText(Emulator->Screen), BoardKind(Site), w);
     Store(w);
     if (m) AddMessage(true, m->Sender, m->Text);
 }
@@ -55,7 +55,7 @@ void TTnEmulVTPanel::AutoReply() {
     const QPointer<TTnEmulVTPanel> self(this);
     TMsgWatch w = Watch();
     TReplyMemo memo{LastReplySender, LastReplyTick};
-    const std::vector<TSendStep> steps = norva::AutoReply(TScreenText(Emulator->Screen), Site.BBSType, Site.ReplyKey,
+    const std::vector<TSendStep> steps = norva::AutoReply(TScreenText(Emulator->Screen), BoardKind(Site), Site.ReplyKey,
                                                           AutoReplyText, w, memo, MonotonicNow());
     Store(w);
     if (memo.LastMs != LastReplyTick || memo.LastSender != LastReplySender) {
@@ -72,7 +72,7 @@ void TTnEmulVTPanel::AutoReply() {
 
 void TTnEmulVTPanel::CaptureOutgoingMessage() {
     const int caretRow = Emulator->PixelToRow(Emulator->caretPos().y());
-    if (auto m = norva::CaptureOutgoingMessage(TScreenText(Emulator->Screen), Site.BBSType, caretRow))
+    if (auto m = norva::CaptureOutgoingMessage(TScreenText(Emulator->Screen), BoardKind(Site), caretRow))
         AddMessage(false, m->Sender, m->Text);
 }
 

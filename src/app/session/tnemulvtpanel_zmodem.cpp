@@ -31,7 +31,7 @@ int64_t Now() { return TheDesktop().MonotonicMs(); }
 
 void TTnEmulVTPanel::ArchiveArticle() {
     TScreen& s = Emulator->Screen;
-    const bool list = IsArticleList(s, Site.BBSType);
+    const bool list = IsArticleList(s, BoardKind(Site));
     if (!list && !IsMorePrompt(s) && !IsReadPrompt(s)) return;
     if (zBound_) return;  // one transfer at a time
     if (list && RightClickY > 0)

@@ -121,9 +121,9 @@ TAddBBSForm::TAddBBSForm(QWidget* parent, Desktop& desktop)
     ui_->lblIP->setFont(bold);
 
     d_->bbsType = new QButtonGroup(this);
-    d_->bbsType->addButton(ui_->rbMaple, 0);
-    d_->bbsType->addButton(ui_->rbFirebird, 1);
-    d_->bbsType->addButton(ui_->rbSMTH, 2);
+    d_->bbsType->addButton(ui_->rbMaple, static_cast<int>(TBoardKind::Maple));
+    d_->bbsType->addButton(ui_->rbFirebird, static_cast<int>(TBoardKind::Firebird));
+    d_->bbsType->addButton(ui_->rbSMTH, static_cast<int>(TBoardKind::Smth));
     d_->sshVer = new QButtonGroup(this);
     d_->sshVer->addButton(ui_->rbSSH1, 0);
     d_->sshVer->addButton(ui_->rbSSH2, 1);
@@ -149,7 +149,7 @@ TAddBBSForm::TAddBBSForm(QWidget* parent, Desktop& desktop)
     for (QSpinBox* field : {ui_->edRows, ui_->edCols, ui_->edBackRow}) ReadEmptyAsLowest(field);
 
     // Form defaults.
-    CheckRadio(d_->bbsType, 1);
+    CheckRadio(d_->bbsType, static_cast<int>(TBoardKind::Firebird));
     ui_->cbReplyKey->setCurrentIndex(1);
     ui_->cbESCKey->setCurrentIndex(1);
     CheckRadio(d_->sshVer, 0);
@@ -233,7 +233,7 @@ void TAddBBSForm::SetSite(const TSiteRecord& rec) {
     ui_->PortEdit->setText(Text(rec.Port));
     ui_->IPEdit->setText(Text(rec.Host));
     // 2. Board kind, keys, commands.
-    CheckRadio(d_->bbsType, rec.BBSType);
+    CheckRadio(d_->bbsType, static_cast<int>(BoardKind(rec)));
     ui_->cbESCKey->setCurrentIndex(rec.EscKey);
     ui_->ScriptEdit->setText(Text(rec.BeforeLoginCmd));
     ui_->Script2Edit->setText(Text(rec.AfterLoginCmd));
@@ -298,7 +298,11 @@ void TAddBBSForm::GetSite(TSiteRecord& rec) const {
     Store(rec.SSHUser, ui_->edSSHUser->text());
     Store(rec.SSHPassword, ui_->edSSHPass->text());
 
-    rec.BBSType = static_cast<uint8_t>(d_->bbsType->checkedId() & 0xFF);
+    // With no kind chosen (the record's was none the dialog knows) the byte is the low
+    // byte of the group's -1.
+    const int kindId = d_->bbsType->checkedId();
+    if (kindId >= 0) SetBoardKind(rec, static_cast<TBoardKind>(kindId));
+    else rec.BBSType = 0xFF;
     rec.EscKey = ui_->cbESCKey->currentIndex();
     rec.ReplyKey = ui_->cbReplyKey->currentIndex();
     rec.IsBBS = ui_->chkISBBS->isChecked() ? 1 : 0;
@@ -403,8 +407,9 @@ void TAddBBSForm::chkScrollBarClick() {
 }
 
 void TAddBBSForm::BBSTypeClick() {
-    int kind = d_->bbsType->checkedId();
-    if (kind < 0) return;
+    const int id = d_->bbsType->checkedId();
+    if (id < 0) return;
+    const auto kind = static_cast<TBoardKind>(id);
     ui_->cbReplyKey->setCurrentIndex(BoardKeyPreset(kind));
     ui_->cbESCKey->setCurrentIndex(BoardKeyPreset(kind));
 }

@@ -29,20 +29,20 @@ TEST(ArchiveNames, StampsNamesAndTitles) {
     EXPECT_EQ(NewArchiveFileName(QDateTime(QDate(2005, 1, 1), QTime(12, 34, 56, 789))), "BPAM000-L4B6B10.txt");
     EXPECT_EQ(NewArchiveFileName(QDateTime(QDate(1, 1, 1), QTime(0, 0))), "1000000-0000000.txt");
 
-    const std::string line2 = "Title: " + Hex("B4 FA B8 D5") + "  x";  // 7 bytes of label on type 0
+    const std::string line2 = "Title: " + Hex("B4 FA B8 D5") + "  x";  // 7 bytes of label on Maple boards
     struct Title {
         std::vector<std::string> lines;
-        int bbsType;
+        TBoardKind kind;
         std::string title;
     } titles[] = {
-        {{"one line only"}, 1, ""},
-        {{"head", line2}, 0, Hex("B4 FA B8 D5") + "  x"},
-        {{"head", "12345678abcdef  "}, 1, "abcdef"},
-        {{"head", "12345678" + std::string(70, 'a')}, 2, std::string(60, 'a')},
-        {{"head", "123456" + std::string(59, 'a') + Hex("B4 FA")}, 0, std::string(59, 'a') + Hex("B4")},
-        {{"head", "short"}, 1, ""},
+        {{"one line only"}, TBoardKind::Firebird, ""},
+        {{"head", line2}, TBoardKind::Maple, Hex("B4 FA B8 D5") + "  x"},
+        {{"head", "12345678abcdef  "}, TBoardKind::Firebird, "abcdef"},
+        {{"head", "12345678" + std::string(70, 'a')}, TBoardKind::Smth, std::string(60, 'a')},
+        {{"head", "123456" + std::string(59, 'a') + Hex("B4 FA")}, TBoardKind::Maple, std::string(59, 'a') + Hex("B4")},
+        {{"head", "short"}, TBoardKind::Firebird, ""},
     };
-    for (const Title& t : titles) EXPECT_EQ(GetArticleTitle(t.lines, t.bbsType), t.title) << t.lines.back();
+    for (const Title& t : titles) EXPECT_EQ(GetArticleTitle(t.lines, t.kind), t.title) << t.lines.back();
     EXPECT_EQ(WholePairs(std::string(59, 'a') + Hex("B4")), std::string(59, 'a'));
     EXPECT_EQ(WholePairs(Hex("B4 FA") + "a"), Hex("B4 FA") + "a");
 

@@ -65,44 +65,45 @@ TEST(CaptureRules, ListsAndPromptsOnTheScreen) {
     for (const Case& c : cases) {
         TScreen s;
         Draw(s, c.rows);
-        EXPECT_EQ(IsArticleList(s, 0), c.list0);
-        EXPECT_EQ(IsArticleList(s, 1), c.list1);
-        EXPECT_EQ(IsArticleList(s, 2), c.list1);
+        EXPECT_EQ(IsArticleList(s, TBoardKind::Maple), c.list0);
+        EXPECT_EQ(IsArticleList(s, TBoardKind::Firebird), c.list1);
+        EXPECT_EQ(IsArticleList(s, TBoardKind::Smth), c.list1);
         EXPECT_EQ(IsMorePrompt(s), c.more);
         EXPECT_EQ(IsReadPrompt(s), c.read);
     }
 }
 
 TEST(CaptureRules, FirstRowOfTheLastPage) {
+    using enum TBoardKind;
     using enum TCaptureState;
     const TColorStringList tail3 = Article({"x", "line a", "line b", "line c"});
     struct Case {
         const char* name;
-        int bbsType;
+        TBoardKind kind;
         TCaptureState state;
         const char* buffer;  // null: no buffer
         std::map<int, std::string> rows;
         const TColorStringList* article;
         int first;
     } cases[] = {
-        {"one page", 1, FirstPage, "\x1b[H\x1b[2Jabc", {}, &tail3, 0},
-        {"no buffer", 1, Paging, nullptr, {}, &tail3, 0},
-        {"no buffer type 0", 0, Paging, nullptr, {}, &tail3, 0},
-        {"CR LF LF LF scrolls three", 1, Paging, "\r\n\n\nx", {}, &tail3, 20},
-        {"LF alone", 1, Paging, "\nx", {}, &tail3, 23},
-        {"far cursor then CR LF LF", 1, Paging, "\x1b[1025;1H\r\n\nab", {}, &tail3, 21},
-        {"far cursor past 20 bytes", 1, Paging, "0123456789012\x1b[1025;1H\r\n\n", {}, &tail3, 1},
-        {"type 0 CR LF LF LF", 0, Paging, "\r\n\n\nx", {}, &tail3, 20},
-        {"type 0 LF alone is no scroll", 0, Paging, "\n\n\nx", {}, &tail3, 1},
-        {"type 0 ignores the far cursor", 0, Paging, "\x1b[1025;1H\r\n\n", {}, &tail3, 1},
-        {"overlap of three", 1, Paging, "\x1b[H\x1b[2J", {{0, "line a"}, {1, " line b "}, {2, "line c"}}, &tail3, 3},
-        {"overlap of two on type 0", 0, Paging, "\x1b[H\x1b[2J", {{0, "line b"}, {1, "line c"}}, &tail3, 2},
-        {"type 1 needs three", 1, Paging, "\x1b[H\x1b[2J", {{0, "line b"}, {1, "line c"}}, &tail3, 1},
-        {"no overlap", 1, Paging, "\x1b[H\x1b[2J", {{0, "new"}, {1, "rows"}}, &tail3, 1},
-        {"blank lines match blank rows", 1, Paging, "\x1b[H\x1b[2J", {}, nullptr, 3},
-        {"i past the line count", 1, Paging, "\x1b[H\x1b[2J", {{0, "line a"}, {1, "line b"}, {2, "line c"}},
+        {"one page", Firebird, FirstPage, "\x1b[H\x1b[2Jabc", {}, &tail3, 0},
+        {"no buffer", Firebird, Paging, nullptr, {}, &tail3, 0},
+        {"no buffer type 0", Maple, Paging, nullptr, {}, &tail3, 0},
+        {"CR LF LF LF scrolls three", Firebird, Paging, "\r\n\n\nx", {}, &tail3, 20},
+        {"LF alone", Firebird, Paging, "\nx", {}, &tail3, 23},
+        {"far cursor then CR LF LF", Firebird, Paging, "\x1b[1025;1H\r\n\nab", {}, &tail3, 21},
+        {"far cursor past 20 bytes", Firebird, Paging, "0123456789012\x1b[1025;1H\r\n\n", {}, &tail3, 1},
+        {"type 0 CR LF LF LF", Maple, Paging, "\r\n\n\nx", {}, &tail3, 20},
+        {"type 0 LF alone is no scroll", Maple, Paging, "\n\n\nx", {}, &tail3, 1},
+        {"type 0 ignores the far cursor", Maple, Paging, "\x1b[1025;1H\r\n\n", {}, &tail3, 1},
+        {"overlap of three", Firebird, Paging, "\x1b[H\x1b[2J", {{0, "line a"}, {1, " line b "}, {2, "line c"}}, &tail3, 3},
+        {"overlap of two on type 0", Maple, Paging, "\x1b[H\x1b[2J", {{0, "line b"}, {1, "line c"}}, &tail3, 2},
+        {"type 1 needs three", Firebird, Paging, "\x1b[H\x1b[2J", {{0, "line b"}, {1, "line c"}}, &tail3, 1},
+        {"no overlap", Firebird, Paging, "\x1b[H\x1b[2J", {{0, "new"}, {1, "rows"}}, &tail3, 1},
+        {"blank lines match blank rows", Firebird, Paging, "\x1b[H\x1b[2J", {}, nullptr, 3},
+        {"i past the line count", Firebird, Paging, "\x1b[H\x1b[2J", {{0, "line a"}, {1, "line b"}, {2, "line c"}},
          nullptr, 1},
-        {"more LFs than rows", 1, Paging, "", {}, &tail3, 1},  // buffer set below
+        {"more LFs than rows", Firebird, Paging, "", {}, &tail3, 1},  // buffer set below
     };
     const TColorStringList blanks = Article({"", "", "", ""});
     const TColorStringList two = Article({"line a", "line b"});
@@ -116,7 +117,7 @@ TEST(CaptureRules, FirstRowOfTheLastPage) {
         rows[23] = "  " + kReadArticle;
         Draw(s, rows);
         std::string_view b = c.buffer ? std::string_view(c.buffer) : std::string_view();
-        TPageStep step = JudgePage(c.bbsType, s, c.buffer ? &b : nullptr, c.state, 0, 3, *c.article);
+        TPageStep step = JudgePage(c.kind, s, c.buffer ? &b : nullptr, c.state, 0, 3, *c.article);
         ASSERT_TRUE(step.Take) << c.name;
         EXPECT_EQ(step.StartRow, c.first) << c.name;
         EXPECT_EQ(step.EndRow, 23) << c.name;
@@ -126,11 +127,12 @@ TEST(CaptureRules, FirstRowOfTheLastPage) {
 }
 
 TEST(CaptureRules, PageStepsAndStates) {
+    using enum TBoardKind;
     using enum TCaptureState;
     const TColorStringList none;
     struct Case {
         const char* name;
-        int bbsType;
+        TBoardKind kind;
         std::map<int, std::string> rows;
         TCaptureState state;
         int pageCount;
@@ -139,20 +141,20 @@ TEST(CaptureRules, PageStepsAndStates) {
         TCaptureState stateAfter;
         const char* key;
     } cases[] = {
-        {"first page", 1, {{23, kMoreBelow}}, FirstPage, 0, true, false, 0, Paging, "\x1bOC"},
-        {"later page", 1, {{23, kMoreBelow}}, Paging, 4, true, false, 1, Paging, "\x1bOC"},
-        {"type 0 first page", 0, {{23, " " + kBrowse}}, FirstPage, 0, true, false, 0, Paging, "\x1bOC"},
-        {"list back while paging", 0, {{0, kListBoardMaster}, {23, " " + kBrowse}}, Paging, 2, false, true, 0, Idle, ""},
-        {"list at the start is read on", 0, {{0, kListBoardMaster}, {23, " " + kBrowse}}, FirstPage, 0, true, false, 0, Paging,
+        {"first page", Firebird, {{23, kMoreBelow}}, FirstPage, 0, true, false, 0, Paging, "\x1bOC"},
+        {"later page", Firebird, {{23, kMoreBelow}}, Paging, 4, true, false, 1, Paging, "\x1bOC"},
+        {"type 0 first page", Maple, {{23, " " + kBrowse}}, FirstPage, 0, true, false, 0, Paging, "\x1bOC"},
+        {"list back while paging", Maple, {{0, kListBoardMaster}, {23, " " + kBrowse}}, Paging, 2, false, true, 0, Idle, ""},
+        {"list at the start is read on", Maple, {{0, kListBoardMaster}, {23, " " + kBrowse}}, FirstPage, 0, true, false, 0, Paging,
          "\x1bOC"},
-        {"no prompt: nothing", 1, {{23, "half drawn"}}, Paging, 2, false, false, 0, Paging, ""},
-        {"type 3 judges nothing", 3, {{23, kMoreBelow}}, Paging, 2, false, false, 0, Paging, ""},
+        {"no prompt: nothing", Firebird, {{23, "half drawn"}}, Paging, 2, false, false, 0, Paging, ""},
+        {"type 3 judges nothing", Other, {{23, kMoreBelow}}, Paging, 2, false, false, 0, Paging, ""},
     };
     for (const Case& c : cases) {
         TScreen s;
         Draw(s, c.rows);
         std::string_view b("\x1b[H\x1b[2J");
-        TPageStep step = JudgePage(c.bbsType, s, &b, c.state, kMorePages, c.pageCount, none);
+        TPageStep step = JudgePage(c.kind, s, &b, c.state, kMorePages, c.pageCount, none);
         EXPECT_EQ(step.Take, c.take) << c.name;
         EXPECT_EQ(step.ListBack, c.listBack) << c.name;
         EXPECT_EQ(step.State, c.stateAfter) << c.name;
@@ -171,7 +173,7 @@ TEST(CaptureRules, GreenPromptOnTheCursorRowIsCopiedDown) {
     Draw(s, {{10, "text"}, {12, "\x1b[32m" + kMoreBelow + Hex("B3 E1") + "\x1b[m"}, {23, "old bottom"}}, 12);
     std::string buf = "\x1b[32m" + kMoreBelow + Hex("B3 E1");
     std::string_view b(buf);
-    TPageStep step = JudgePage(1, s, &b, TCaptureState::Paging, kMorePages, 1, TColorStringList());
+    TPageStep step = JudgePage(TBoardKind::Firebird, s, &b, TCaptureState::Paging, kMorePages, 1, TColorStringList());
     EXPECT_TRUE(step.Take);
     EXPECT_EQ(step.Key, "\x1bOC");
     EXPECT_EQ(RowBytes(s, 23).substr(0, 10), kMoreBelow + Hex("B3 E1"));
@@ -179,7 +181,7 @@ TEST(CaptureRules, GreenPromptOnTheCursorRowIsCopiedDown) {
     // Type 0 has no such rule.
     TScreen t;
     Draw(t, {{12, kMoreBelow + Hex("B3 E1")}, {23, "old bottom"}}, 12);
-    EXPECT_FALSE(JudgePage(0, t, &b, TCaptureState::Paging, kMorePages, 1, TColorStringList()).Take);
+    EXPECT_FALSE(JudgePage(TBoardKind::Maple, t, &b, TCaptureState::Paging, kMorePages, 1, TColorStringList()).Take);
 }
 
 TEST(CaptureRules, KeysOfTheSteps) {

@@ -242,7 +242,7 @@ TEST(CaptureBoard, StalledBatchEndsAndNextPrevKeys) {
     n.panel->NextArticle();  // from the list: down one entry, then the capture
     ASSERT_TRUE(n.Settle());
     EXPECT_EQ(NonBlank(n.reader->Article), Expected(2, 2, "scroll"));
-    n.board->WaitFor([&] { return IsArticleList(n.panel->Emulator->Screen, 0); }, 3000);
+    n.board->WaitFor([&] { return IsArticleList(n.panel->Emulator->Screen, TBoardKind::Maple); }, 3000);
     n.panel->PrevArticle();  // a list header: up one entry, then the capture
     ASSERT_TRUE(n.Settle());
     EXPECT_EQ(NonBlank(n.reader->Article), Expected(1, 2, "scroll"));

@@ -84,7 +84,7 @@ struct Session {
     bool Open() {
         if (board->Port() == 0) return false;
         panel->Connect();
-        return board->WaitFor([&] { return IsArticleList(panel->Emulator->Screen, kind); });
+        return board->WaitFor([&] { return IsArticleList(panel->Emulator->Screen, BoardKind(panel->Site)); });
     }
     // Connected, with the board's first screen shown (any screen).
     bool Connected() {

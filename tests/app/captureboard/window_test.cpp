@@ -39,7 +39,7 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     QPointer<TTnEmulVTPanel> first = w.GetCurrentPanel();
     ASSERT_TRUE(first);
     auto onList = [&](TTnEmulVTPanel* p, int conn) {
-        return board.WaitFor([&] { return board.Of("CONNECT", conn).size() == 1 && IsArticleList(p->Emulator->Screen, 0); });
+        return board.WaitFor([&] { return board.Of("CONNECT", conn).size() == 1 && IsArticleList(p->Emulator->Screen, TBoardKind::Maple); });
     };
     ASSERT_TRUE(onList(first, 1));
     const TTermGeometry& g = first->Emulator->Geo;
@@ -126,7 +126,7 @@ TEST(CaptureWindow, ABatchCommandWhileABatchRunsIsRefusedWhole) {
         w.ConnectSite();
         QPointer<TTnEmulVTPanel> panel = w.GetCurrentPanel();
         ASSERT_TRUE(panel);
-        auto listBack = [&] { return !panel->CaptureBusy() && IsArticleList(panel->Emulator->Screen, 0); };
+        auto listBack = [&] { return !panel->CaptureBusy() && IsArticleList(panel->Emulator->Screen, TBoardKind::Maple); };
         ASSERT_TRUE(board.WaitFor(listBack)) << second;
         // The user reads the first article, which brings the reader up for this tab.
         EXPECT_TRUE(w.RunAction(Act::acFullRead2));

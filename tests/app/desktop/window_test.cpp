@@ -88,7 +88,7 @@ TEST(DesktopWindow, RightPressOnABoardRowOpensTheTabMenuThereAndItsCaptureTakesT
     w.ConnectSite();
     QPointer<TTnEmulVTPanel> panel = w.GetCurrentPanel();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(board.WaitFor([&] { return IsArticleList(panel->Emulator->Screen, 0) && panel->IsMouseOpOn(); }));
+    ASSERT_TRUE(board.WaitFor([&] { return IsArticleList(panel->Emulator->Screen, TBoardKind::Maple) && panel->IsMouseOpOn(); }));
 
     // Row 5 of the list is its third entry.
     const TTermGeometry& g = panel->Emulator->Geo;

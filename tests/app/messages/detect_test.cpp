@@ -42,7 +42,7 @@ std::string Pad(std::string s, size_t n) {
 
 struct DetectCase {
     const char* name;
-    int kind;
+    TBoardKind kind;
     std::function<void(BoardScreen&)> draw;
     int bellsBefore;  // BellCount when detection runs
     bool found;
@@ -54,41 +54,42 @@ struct DetectCase {
 }  // namespace
 
 TEST(Detect, PerKindTable) {
+    using enum TBoardKind;
     const std::string chatRow = "  bob" + B5("想找你聊天嗎？");
     const DetectCase cases[] = {
-        {"kind 0 message", 0, [](BoardScreen& b) { Kind0Overlay(b, "  alice hello there"); }, 0, true, "alice",
+        {"kind 0 message", Maple, [](BoardScreen& b) { Kind0Overlay(b, "  alice hello there"); }, 0, true, "alice",
          Pad("hello there", 72), true, false, 0},
-        {"kind 0 ten leading blanks: nothing, not even the give-up", 0,
+        {"kind 0 ten leading blanks: nothing, not even the give-up", Maple,
          [](BoardScreen& b) { Kind0Overlay(b, "          alice hi"); }, 3, false, "", "", false, true, 3},
-        {"kind 0 chat request", 0, [&](BoardScreen& b) { b.Put(0, 0, chatRow); }, 0, true, "bob" + B5("想找你"),
+        {"kind 0 chat request", Maple, [&](BoardScreen& b) { b.Put(0, 0, chatRow); }, 0, true, "bob" + B5("想找你"),
          "CHAT REQUEST", false, false, 0},
-        {"kind 0 chat by the book mark", 0, [](BoardScreen& b) { b.Put(0, 0, " carol " + B5("冊") + "  x"); }, 0,
+        {"kind 0 chat by the book mark", Maple, [](BoardScreen& b) { b.Put(0, 0, " carol " + B5("冊") + "  x"); }, 0,
          true, "carol" + B5("冊"), "CHAT REQUEST", false, false, 0},
-        {"kind 0 nothing: stays pending", 0, [](BoardScreen& b) { b.Put(5, 0, "menu"); }, 1, false, "", "", false,
+        {"kind 0 nothing: stays pending", Maple, [](BoardScreen& b) { b.Put(5, 0, "menu"); }, 1, false, "", "", false,
          true, 1},
-        {"kind 0 nothing, third bell: given up", 0, [](BoardScreen& b) { b.Put(5, 0, "menu"); }, 3, false, "", "",
+        {"kind 0 nothing, third bell: given up", Maple, [](BoardScreen& b) { b.Put(5, 0, "menu"); }, 3, false, "", "",
          false, false, 0},
-        {"kind 1 ) at 28: text from 10", 1, [](BoardScreen& b) { Kind1Overlay(b, Pad("dave(Dave)", 28) + ")xyz"); },
+        {"kind 1 ) at 28: text from 10", Firebird, [](BoardScreen& b) { Kind1Overlay(b, Pad("dave(Dave)", 28) + ")xyz"); },
          0, true, "dave", Pad("", 18) + ")xyz" + Pad("", 48), true, false, 0},
-        {"kind 1 ) at 20: text from 22", 1,
+        {"kind 1 ) at 20: text from 22", Firebird,
          [](BoardScreen& b) { Kind1Overlay(b, Pad("dave (nick", 20) + ") hi there"); }, 0, true, "dave",
          Pad("hi there", 58), true, false, 0},
-        {"kind 1 no ): text from 32", 1, [](BoardScreen& b) { Kind1Overlay(b, Pad("eve", 32) + "words"); }, 0, true,
+        {"kind 1 no ): text from 32", Firebird, [](BoardScreen& b) { Kind1Overlay(b, Pad("eve", 32) + "words"); }, 0, true,
          "eve", Pad("words", 48), true, false, 0},
-        {"kind 1 cleared row 0", 1, [](BoardScreen& b) { b.Put(0, 0, "plain title"); }, 1, false, "", "", false,
+        {"kind 1 cleared row 0", Firebird, [](BoardScreen& b) { b.Put(0, 0, "plain title"); }, 1, false, "", "", false,
          false, 0},
-        {"kind 1 chat", 1,
+        {"kind 1 chat", Firebird,
          [&](BoardScreen& b) {
              b.Fill(0, "frank  " + B5("聊天嗎"), 0x17);
          },
          0, true, "frank" + B5("聊天"), "CHAT REQUEST", false, false, 0},
-        {"kind 2 box of three rows", 2,
+        {"kind 2 box of three rows", Smth,
          [](BoardScreen& b) { Kind2Overlay(b, "gina (G)", {"  line one ", "two", " three"}); }, 0, true, "gina",
          "line one\rtwo\rthree", true, false, 0},
-        {"kind 2 cleared", 2, [](BoardScreen& b) { b.Put(0, 0, "x"); }, 0, false, "", "", false, false, 0},
-        {"kind 2 nothing: pending", 2, [](BoardScreen& b) { b.Fill(0, "title", 0x17); }, 2, false, "", "", false,
+        {"kind 2 cleared", Smth, [](BoardScreen& b) { b.Put(0, 0, "x"); }, 0, false, "", "", false, false, 0},
+        {"kind 2 nothing: pending", Smth, [](BoardScreen& b) { b.Fill(0, "title", 0x17); }, 2, false, "", "", false,
          true, 2},
-        {"kind 3: no rules", 3, [](BoardScreen& b) { Kind0Overlay(b, "  alice hi"); }, 1, false, "", "", false, true,
+        {"kind 3: no rules", Other, [](BoardScreen& b) { Kind0Overlay(b, "  alice hi"); }, 1, false, "", "", false, true,
          1},
     };
     for (const DetectCase& c : cases) {
@@ -134,7 +135,7 @@ TEST(Detect, BellsAcrossChunks) {
                 CountBell(w);
             } else {
                 ++w.ChunksSinceBell;
-                if (w.MsgPending) DetectIncomingMessage(TScreenText(b.screen), 0, w);
+                if (w.MsgPending) DetectIncomingMessage(TScreenText(b.screen), TBoardKind::Maple, w);
             }
         }
         EXPECT_EQ(w.MsgPending, c.pending);
@@ -151,7 +152,7 @@ TEST(Detect, TheScreensBellHookSeesEveryBel) {
     b.Feed(norva::test::PutBytes(23, 0, Pad("  alice hello", 80), 0x6B) + "\a");
     b.Attr(23, 18, 0x5F);
     ASSERT_TRUE(w.MsgPending);
-    auto m = DetectIncomingMessage(TScreenText(b.screen), 0, w);
+    auto m = DetectIncomingMessage(TScreenText(b.screen), TBoardKind::Maple, w);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->Sender, "alice");
     EXPECT_FALSE(w.MsgPending);
@@ -182,16 +183,18 @@ TEST(AutoReply, ThrottleOnTheClock) {
         SCOPED_TRACE(s.ms);
         TMsgWatch w;
         w.MsgPending = true;
-        EXPECT_EQ(AutoReply(TScreenText(s.screen->screen), 1, 0, text, w, memo, s.ms), s.sends);
+        EXPECT_EQ(AutoReply(TScreenText(s.screen->screen), TBoardKind::Firebird, 0, text, w, memo, s.ms), s.sends);
         EXPECT_FALSE(w.MsgPending);
     }
 }
 
 TEST(AutoReply, PerKindTable) {
+    using enum TBoardKind;
     const std::string dflt(board::kDefaultReply);
     struct Case {
         const char* name;
-        int kind, replyKey;
+        TBoardKind kind;
+        int replyKey;
         std::function<void(BoardScreen&)> draw;
         int bellsBefore;
         std::vector<TSendStep> sends;
@@ -199,31 +202,31 @@ TEST(AutoReply, PerKindTable) {
         int bellsAfter;
         std::string sender;  // remembered sender after the answer
     } cases[] = {
-        {"kind 0 message, Ctrl-R", 0, 0, [](BoardScreen& b) { Kind0Overlay(b, " jo e      text"); }, 0,
+        {"kind 0 message, Ctrl-R", Maple, 0, [](BoardScreen& b) { Kind0Overlay(b, " jo e      text"); }, 0,
          {{0, "\x12" + dflt + "\r\r"}}, false, 0, "joe"},
-        {"kind 0 chat", 0, 1, [](BoardScreen& b) { b.Put(0, 0, "kim " + B5("聊天嗎？")); }, 0,
+        {"kind 0 chat", Maple, 1, [](BoardScreen& b) { b.Put(0, 0, "kim " + B5("聊天嗎？")); }, 0,
          {{20, "n\r" + dflt + "\r"}, {0, "\r"}}, false, 0, ""},
-        {"kind 0 nothing", 0, 0, [](BoardScreen&) {}, 1, {}, true, 1, ""},
-        {"kind 1 sender not trimmed, ReplyKey 1", 1, 1,
+        {"kind 0 nothing", Maple, 0, [](BoardScreen&) {}, 1, {}, true, 1, ""},
+        {"kind 1 sender not trimmed, ReplyKey 1", Firebird, 1,
          [](BoardScreen& b) {
              Kind1Overlay(b, "lee (x)   ) hey");
              b.screen.LineAt(0).Text[3] = '\t';
          },
          0, {{0, "\x1A" + dflt + "\r\r"}}, false, 0, "lee\t"},
-        {"kind 1 cleared", 1, 0, [](BoardScreen& b) { b.Put(0, 0, "x"); }, 1, {}, false, 0, ""},
-        {"kind 1 chat declined", 1, 0, [](BoardScreen& b) { b.Fill(0, "mo " + B5("聊天嗎"), 0x17); }, 0,
+        {"kind 1 cleared", Firebird, 0, [](BoardScreen& b) { b.Put(0, 0, "x"); }, 1, {}, false, 0, ""},
+        {"kind 1 chat declined", Firebird, 0, [](BoardScreen& b) { b.Fill(0, "mo " + B5("聊天嗎"), 0x17); }, 0,
          {{0, "n\r"}}, false, 0, ""},
-        {"kind 1 unexplained bell: Ctrl-C, pending", 1, 0, [](BoardScreen& b) { b.Fill(0, "title", 0x17); }, 1,
+        {"kind 1 unexplained bell: Ctrl-C, pending", Firebird, 0, [](BoardScreen& b) { b.Fill(0, "title", 0x17); }, 1,
          {{0, "\x03"}}, true, 2, ""},
-        {"kind 1 third Ctrl-C gives up", 1, 0, [](BoardScreen& b) { b.Fill(0, "title", 0x17); }, 2, {{0, "\x03"}},
+        {"kind 1 third Ctrl-C gives up", Firebird, 0, [](BoardScreen& b) { b.Fill(0, "title", 0x17); }, 2, {{0, "\x03"}},
          false, 0, ""},
-        {"kind 2 message, ReplyKey 2, sender up to the blank", 2, 2,
+        {"kind 2 message, ReplyKey 2, sender up to the blank", Smth, 2,
          [](BoardScreen& b) { Kind2Overlay(b, "nan(N) x", {"hi"}); }, 0, {{0, dflt + "\r\r"}}, false, 0, "nan(N)"},
-        {"kind 2 chat", 2, 0, [](BoardScreen& b) { b.Fill(0, B5("你想跟") + "oz " + B5("聊天嗎"), 0x17); }, 0,
+        {"kind 2 chat", Smth, 0, [](BoardScreen& b) { b.Fill(0, B5("你想跟") + "oz " + B5("聊天嗎"), 0x17); }, 0,
          {{0, "n\r"}}, false, 0, ""},
-        {"kind 2 chat must begin the row", 2, 0,
+        {"kind 2 chat must begin the row", Smth, 0,
          [](BoardScreen& b) { b.Fill(0, " " + B5("你想跟") + B5("聊天嗎"), 0x17); }, 0, {{0, "\x03"}}, true, 1, ""},
-        {"ReplyKey 7 acts as 1", 2, 7, [](BoardScreen& b) { Kind2Overlay(b, "pat x", {"hi"}); }, 0,
+        {"ReplyKey 7 acts as 1", Smth, 7, [](BoardScreen& b) { Kind2Overlay(b, "pat x", {"hi"}); }, 0,
          {{0, "\x1A" + dflt + "\r\r"}}, false, 0, "pat"},
     };
     for (const Case& c : cases) {
@@ -244,9 +247,11 @@ TEST(AutoReply, PerKindTable) {
 }
 
 TEST(Outgoing, PerKindTable) {
+    using enum TBoardKind;
     struct Case {
         const char* name;
-        int kind, rows, caret;
+        TBoardKind kind;
+        int rows, caret;
         std::function<void(BoardScreen&)> draw;
         std::optional<std::pair<std::string, std::string>> want;
     };
@@ -257,30 +262,30 @@ TEST(Outgoing, PerKindTable) {
     };
     const std::string confirm(board::kConfirmSend);
     const Case cases[] = {
-        {"kind 0", 0, 24, 22, [&](BoardScreen& b) { kind0Prompt(b, "[q u i n]  hello  there   "); },
+        {"kind 0", Maple, 24, 22, [&](BoardScreen& b) { kind0Prompt(b, "[q u i n]  hello  there   "); },
          std::make_pair("quin", "hello  there")},
-        {"kind 0 no brackets", 0, 24, 22, [&](BoardScreen& b) { kind0Prompt(b, "ab    cd          words"); },
+        {"kind 0 no brackets", Maple, 24, 22, [&](BoardScreen& b) { kind0Prompt(b, "ab    cd          words"); },
          std::make_pair("d", "words")},
-        {"kind 0 caret not on row 22", 0, 24, 21, [&](BoardScreen& b) { kind0Prompt(b, "[rob] hi"); }, std::nullopt},
-        {"kind 0 on 30 rows: the caret row stays 22", 0, 30, 28, [&](BoardScreen& b) { kind0Prompt(b, "[rob] hi"); },
+        {"kind 0 caret not on row 22", Maple, 24, 21, [&](BoardScreen& b) { kind0Prompt(b, "[rob] hi"); }, std::nullopt},
+        {"kind 0 on 30 rows: the caret row stays 22", Maple, 30, 28, [&](BoardScreen& b) { kind0Prompt(b, "[rob] hi"); },
          std::nullopt},
-        {"kind 0 empty text", 0, 24, 22, [&](BoardScreen& b) { kind0Prompt(b, "[rob]      "); }, std::nullopt},
-        {"kind 1 caret 2", 1, 24, 2,
+        {"kind 0 empty text", Maple, 24, 22, [&](BoardScreen& b) { kind0Prompt(b, "[rob]      "); }, std::nullopt},
+        {"kind 1 caret 2", Firebird, 24, 2,
          [](BoardScreen& b) {
              b.Put(1, 0, " sam_1 " + B5("送音信給") + ":");
              b.Put(2, 0, "=====> hello sam");
          },
          std::make_pair("sam_1", "hello sam")},
-        {"kind 1 caret 1", 1, 24, 1,
+        {"kind 1 caret 1", Firebird, 24, 1,
          [](BoardScreen& b) {
              b.Put(1, 0, "  tom: see you");
              b.Put(1, 70, B5("回訊息給"));
          },
          std::make_pair("tom", "see you" + std::string(56, ' ') + B5("回訊息給"))},
-        {"kind 1 caret 0", 1, 24, 0, [](BoardScreen& b) { b.Put(1, 0, "xxxxxxx " + B5("送音信給")); },
+        {"kind 1 caret 0", Firebird, 24, 0, [](BoardScreen& b) { b.Put(1, 0, "xxxxxxx " + B5("送音信給")); },
          std::make_pair("", B5("送音信給"))},
-        {"kind 1 caret 3", 1, 24, 3, [](BoardScreen& b) { b.Put(1, 0, B5("送音信給") + " tom: x"); }, std::nullopt},
-        {"kind 2 new message", 2, 24, 5,
+        {"kind 1 caret 3", Firebird, 24, 3, [](BoardScreen& b) { b.Put(1, 0, B5("送音信給") + " tom: x"); }, std::nullopt},
+        {"kind 2 new message", Smth, 24, 5,
          [&](BoardScreen& b) {
              b.Put(1, 0, B5("送音信給:") + "uma");
              b.Put(2, 0, "  first ");
@@ -289,14 +294,14 @@ TEST(Outgoing, PerKindTable) {
              b.Put(5, 0, confirm + " y");
          },
          std::make_pair("uma", "first\rsecond\r" + confirm + " n")},
-        {"kind 2 new message, caret on the last row", 2, 24, 23,
+        {"kind 2 new message, caret on the last row", Smth, 24, 23,
          [&](BoardScreen& b) {
              b.Put(1, 0, B5("送音信給:") + "uma");
              b.Put(2, 0, "x");
              b.Put(3, 0, confirm + " y");
          },
          std::nullopt},
-        {"kind 2 answer", 2, 24, 6,
+        {"kind 2 answer", Smth, 24, 6,
          [](BoardScreen& b) {
              b.Put(0, 0, "vic  says");
              b.Fill(1, "message text", 0x4F);
@@ -306,7 +311,7 @@ TEST(Outgoing, PerKindTable) {
              b.Fill(5, "", 0x0F);
          },
          std::make_pair("vic", "thanks\rmore\r\r")},
-        {"kind 2 answer, a row half in bright white", 2, 24, 4,
+        {"kind 2 answer, a row half in bright white", Smth, 24, 4,
          [](BoardScreen& b) {
              b.Put(0, 0, "vic");
              b.Put(1, 0, B5(" 第 ") + B5("回復"));

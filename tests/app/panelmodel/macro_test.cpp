@@ -15,30 +15,31 @@ std::string Trace(const std::vector<TMacroStep>& plan) {
 }
 
 TEST(MacroPlan, EscapesAndPauses) {
+    using enum TBoardKind;
     struct Case {
         const char* text;
-        int kind;
+        TBoardKind kind;
         std::string trace;
     } cases[] = {
-        {"^[[A^M", 1, "\x1b[A\r<300>"},
-        {"^[[A^M", 2, "\x1b[A\r<300>"},
-        {"^[[A^m", 0, "\x1b[A\r"},
-        {"^m", 1, "\r<300>"},
-        {"^m", 2, "\r<300>"},
-        {"^M^M", 3, "\r\r"},
-        {"ab^~c", 0, "ab<100>c"},
-        {"^c^C^@^^^?", 0, std::string("\x03\x03", 2) + std::string(1, '\0') + "\x1e\xff"},
-        {"^~^~", 1, "<100><100>"},
-        {"x^", 0, "x^"},
-        {"^", 1, "^"},
-        {"", 1, ""},
-        {"guest^Mpw^M", 1, "guest\r<300>pw\r<300>"},
+        {"^[[A^M", Firebird, "\x1b[A\r<300>"},
+        {"^[[A^M", Smth, "\x1b[A\r<300>"},
+        {"^[[A^m", Maple, "\x1b[A\r"},
+        {"^m", Firebird, "\r<300>"},
+        {"^m", Smth, "\r<300>"},
+        {"^M^M", Other, "\r\r"},
+        {"ab^~c", Maple, "ab<100>c"},
+        {"^c^C^@^^^?", Maple, std::string("\x03\x03", 2) + std::string(1, '\0') + "\x1e\xff"},
+        {"^~^~", Firebird, "<100><100>"},
+        {"x^", Maple, "x^"},
+        {"^", Firebird, "^"},
+        {"", Firebird, ""},
+        {"guest^Mpw^M", Firebird, "guest\r<300>pw\r<300>"},
     };
     for (const auto& c : cases) EXPECT_EQ(Trace(PlanMacro(c.text, c.kind)), c.trace) << c.text;
 }
 
 TEST(MacroPlan, EachCharacterIsItsOwnSend) {
-    auto plan = PlanMacro("a^Mb", 0);
+    auto plan = PlanMacro("a^Mb", TBoardKind::Maple);
     ASSERT_EQ(plan.size(), 3u);
     EXPECT_EQ(plan[0].Bytes, "a");
     EXPECT_EQ(plan[1].Bytes, "\r");
@@ -47,7 +48,7 @@ TEST(MacroPlan, EachCharacterIsItsOwnSend) {
 
 TEST(MacroPlan, DoubleByteTrailIsNoEscape) {
     // "匆" in Big5 is A5 5E: its trail byte is the caret, and must stay part of it.
-    auto plan = PlanMacro("\xA5\x5EM^M", 1);
+    auto plan = PlanMacro("\xA5\x5EM^M", TBoardKind::Firebird);
     ASSERT_EQ(plan.size(), 4u);
     EXPECT_EQ(plan[0].Bytes, "\xA5\x5E");
     EXPECT_EQ(plan[1].Bytes, "M");
