@@ -27,20 +27,20 @@ struct TSiteApplyEnv {
 };
 
 struct TSiteSettings {
-    // Step 2 (only with the socket closed).
+    // Where to connect and through which proxy (only with the socket closed).
     bool Target = false;
     std::string HostName, Port;
     bool Proxy = false;                // false: direct (server and port emptied)
     std::string SocksServer, SocksPort, SocksLevel;
     bool SocksAuth = false;
     std::string SocksUser, SocksPassword;
-    // Step 3 (only with the socket closed).
+    // Telnet or SSH and the SSH account (only with the socket closed).
     bool SSHSetup = false;
     bool UseSSH = false;
     int VersionPreference = 1;
     bool Credentials = false;
     std::string SSHUser, SSHPassword;
-    // Steps 4..16.
+    // The terminal: downloads, keys, links, size, options, font, scroll-back, caret.
     std::string DownloadPath;
     int KeyMode = 1;
     std::string KeyFile;               // file name only

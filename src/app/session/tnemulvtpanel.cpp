@@ -106,9 +106,7 @@ TSocketState TTnEmulVTPanel::GetSessionState() const {
 
 void TTnEmulVTPanel::ApplySiteRecord(TSiteRecord rec, TTnEmulVT* term) {
     if (!term) term = Emulator;
-    TTnCnx* cnx = term->TelnetCnx;
-    TSSHWSocket* sock = cnx->Socket();
-    // 1
+    TSSHWSocket* sock = term->TelnetCnx->Socket();
     term->ClearSelection();
     TSiteApplyEnv env;
     // The link's setup changes only on a closed socket: its setters refuse a connecting
@@ -122,10 +120,21 @@ void TTnEmulVTPanel::ApplySiteRecord(TSiteRecord rec, TTnEmulVT* term) {
     env.NormalDpi = NormalDpi();
     env.BlockSelect = SelectMode;
     const TSiteSettings s = ApplySiteRules(rec, env);
-    // 2
-    if (s.Target && sock) {
-        term->Port = s.Port;
-        term->HostName = s.HostName;
+    ApplyLinkSettings(s, *term);
+    ApplyTermSettings(s, *term);
+    Site = rec;
+    term->UpdateScreen();
+    if (s.Center) term->CenterText();
+    term->update();
+}
+
+void TTnEmulVTPanel::ApplyLinkSettings(const TSiteSettings& s, TTnEmulVT& term) {
+    TSSHWSocket* sock = term.TelnetCnx->Socket();
+    if (!sock) return;
+    // Where to connect, directly or through the slot's proxy.
+    if (s.Target) {
+        term.Port = s.Port;
+        term.HostName = s.HostName;
         if (s.Proxy) {
             sock->Proto = "tcp";
             sock->SetSocksServer(s.SocksServer);
@@ -139,49 +148,49 @@ void TTnEmulVTPanel::ApplySiteRecord(TSiteRecord rec, TTnEmulVT* term) {
             sock->SetSocksPort("");
         }
     }
-    // 3
-    if (s.SSHSetup && sock) {
+    // Telnet or SSH, and the SSH account.
+    if (s.SSHSetup) {
         sock->SetSSH(s.UseSSH);
         sock->VersionPreference = s.VersionPreference;
-        if (s.Credentials) cnx->SetSSHCredentials(s.SSHUser, s.SSHPassword);
+        if (s.Credentials) term.TelnetCnx->SetSSHCredentials(s.SSHUser, s.SSHPassword);
     }
-    // 4, 5, 6
+}
+
+void TTnEmulVTPanel::ApplyTermSettings(const TSiteSettings& s, TTnEmulVT& term) {
+    TTnCnx* cnx = term.TelnetCnx;
+    TSSHWSocket* sock = cnx->Socket();
+    // Downloads, the function-key file, links.
     cnx->DownloadPath = s.DownloadPath;
     std::string keyFile = ResourcePath(s.KeyFile);
     if (keyFile.empty()) keyFile = ProgramFolder() + s.KeyFile;
-    term->ResetFuncKeys();
-    term->LoadFuncKeys(keyFile);
-    term->ParseURL = s.ParseURL;
-    // 7
+    term.ResetFuncKeys();
+    term.LoadFuncKeys(keyFile);
+    term.ParseURL = s.ParseURL;
+    // The screen size, told to the host when it changed.
     const TWindowSize before = cnx->WindowSize();
-    term->SetCols(s.Cols);
-    term->SetRows(s.Rows);
+    term.SetCols(s.Cols);
+    term.SetRows(s.Rows);
     if (cnx->GetIsSSH() && sock) sock->SetTermSize(s.Cols, s.Rows);
     if (before != TWindowSize{s.Cols, s.Rows}) cnx->SetWindowSize(s.Cols, s.Rows);
-    // 8, 9, 10
+    // Transfers, wrapping, the telnet options, line drawing and the terminal type.
     cnx->ZModemEnabled = s.ZModem;
-    term->Screen.AutoWrap = s.AutoWrap;
+    term.Screen.AutoWrap = s.AutoWrap;
     cnx->SetDoNaws(s.DoNaws);
-    term->GraphicDraw = s.GraphicDraw;
-    term->SetXlat(s.Xlat);
+    term.GraphicDraw = s.GraphicDraw;
+    term.SetXlat(s.Xlat);
     cnx->SetTermType(s.TermType);
-    // 11, 12, 13
-    term->SetFont(QString::fromStdString(s.FontFace), s.FontSize);
-    term->TextCodePage = CodePageForCharset(s.Charset);
-    term->SetBackColor(ToQColor(static_cast<TColor>(s.BackColor)));
-    term->MeasureFont();
-    term->SetLineHeight(s.LineHeight);
-    // 14, 15, 16
-    term->SetNoScrollBar(s.NoScrollBar);
-    term->SetBackRows(s.BackRows);
+    // The font, its code page, the background and the row height.
+    term.SetFont(QString::fromStdString(s.FontFace), s.FontSize);
+    term.TextCodePage = CodePageForCharset(s.Charset);
+    term.SetBackColor(ToQColor(static_cast<TColor>(s.BackColor)));
+    term.MeasureFont();
+    term.SetLineHeight(s.LineHeight);
+    // The scroll bar and scroll-back, the caret and the selection's shape.
+    term.SetNoScrollBar(s.NoScrollBar);
+    term.SetBackRows(s.BackRows);
     static constexpr TCaretType kCarets[] = {ctBLine, ctBlock, ctBeam};
-    if (s.CaretType >= 0) term->SetCaretType(kCarets[s.CaretType]);
-    term->SetSelectMode(s.BlockSelect ? smBlock : smLine);
-    // 17
-    Site = rec;
-    term->UpdateScreen();
-    if (s.Center) term->CenterText();
-    term->update();
+    if (s.CaretType >= 0) term.SetCaretType(kCarets[s.CaretType]);
+    term.SetSelectMode(s.BlockSelect ? smBlock : smLine);
 }
 
 void TTnEmulVTPanel::UpdateAndCenter() {

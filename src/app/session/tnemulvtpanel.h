@@ -38,6 +38,7 @@ namespace norva {
 
 class TArticleReader;
 struct TMsgWatch;
+struct TSiteSettings;
 class TTnEmulVT;
 class TTnCnx;
 
@@ -252,6 +253,9 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    // The parts of ApplySiteRecord: the link's target, proxy and SSH setup; the terminal.
+    void ApplyLinkSettings(const TSiteSettings& s, TTnEmulVT& term);
+    void ApplyTermSettings(const TSiteSettings& s, TTnEmulVT& term);
     void DnsLookupDone(uint16_t error);
     void OpenSession();
     void UpdateAndCenter();

@@ -105,12 +105,22 @@ struct TAddBBSForm::Impl {
 TAddBBSForm::TAddBBSForm(QWidget* parent, Desktop& desktop)
     : QDialog(parent), ui_(new Ui::TAddBBSForm), d_(new Impl(desktop)) {
     ui_->setupUi(this);
+    SetUpLook();
+    SetUpChoices();
+    LimitTextFields();
+    SetDefaults();
+    ConnectActions();
+    cbColorSchemeChange();
+    setFixedSize(sizeHint().expandedTo(QSize(392, 318)));
+}
+
+// The window flags, the dialog font and a grey title strip in bold white text.
+void TAddBBSForm::SetUpLook() {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     const QFont f = DialogFont();
     setFont(f);
 
-    // The grey title strip with bold white text.
     QPalette title = ui_->TitlePanel->palette();
     title.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     title.setColor(QPalette::WindowText, Qt::white);
@@ -119,7 +129,11 @@ TAddBBSForm::TAddBBSForm(QWidget* parent, Desktop& desktop)
     bold.setBold(true);
     ui_->lblTitle->setFont(bold);
     ui_->lblIP->setFont(bold);
+}
 
+// The radio groups' ids are the board kinds and SSH versions; the charset list holds
+// the stored charset bytes.
+void TAddBBSForm::SetUpChoices() {
     d_->bbsType = new QButtonGroup(this);
     d_->bbsType->addButton(ui_->rbMaple, static_cast<int>(TBoardKind::Maple));
     d_->bbsType->addButton(ui_->rbFirebird, static_cast<int>(TBoardKind::Firebird));
@@ -129,8 +143,11 @@ TAddBBSForm::TAddBBSForm(QWidget* parent, Desktop& desktop)
     d_->sshVer->addButton(ui_->rbSSH2, 1);
     ui_->cbCharset->setItemData(0, kCharsetBig5);
     ui_->cbCharset->setItemData(1, kCharsetGB2312);
+}
 
-    // Each text field holds what its record field can: capacity in Big5 bytes.
+// Each text field holds what its record field can (capacity in Big5 bytes); an emptied
+// number field reads as its lowest value.
+void TAddBBSForm::LimitTextFields() {
     const std::pair<QLineEdit*, std::size_t> caps[] = {
         {ui_->IPEdit, 40},     {ui_->PortEdit, 5},   {ui_->DescEdit, 30},
         {ui_->ScriptEdit, 80}, {ui_->Script2Edit, 80}, {ui_->edTermType, 20},
@@ -147,8 +164,10 @@ TAddBBSForm::TAddBBSForm(QWidget* parent, Desktop& desktop)
     }
 
     for (QSpinBox* field : {ui_->edRows, ui_->edCols, ui_->edBackRow}) ReadEmptyAsLowest(field);
+}
 
-    // Form defaults.
+// What the dialog shows before a site is set.
+void TAddBBSForm::SetDefaults() {
     CheckRadio(d_->bbsType, static_cast<int>(TBoardKind::Firebird));
     ui_->cbReplyKey->setCurrentIndex(1);
     ui_->cbESCKey->setCurrentIndex(1);
@@ -166,8 +185,10 @@ TAddBBSForm::TAddBBSForm(QWidget* parent, Desktop& desktop)
     ui_->cbCharset->setCurrentIndex(0);
     d_->fontName = QStringLiteral("細明體");
     d_->font = MakeTerminalFont(d_->fontName, d_->fontSize);
+}
 
-    // The user's actions.
+// The user's actions; OK accepts only fields that can be stored as typed.
+void TAddBBSForm::ConnectActions() {
     connect(ui_->chkISBBS, &QCheckBox::clicked, this, [this] { chkISBBSClick(); });
     connect(ui_->chkScrollBar, &QCheckBox::clicked, this, [this] { chkScrollBarClick(); });
     connect(d_->bbsType, &QButtonGroup::idClicked, this, [this] { BBSTypeClick(); });
@@ -196,9 +217,6 @@ TAddBBSForm::TAddBBSForm(QWidget* parent, Desktop& desktop)
     });
     connect(ui_->Button2, &QPushButton::clicked, this, [this] { reject(); });
     ui_->IPEdit->installEventFilter(this);
-
-    cbColorSchemeChange();
-    setFixedSize(sizeHint().expandedTo(QSize(392, 318)));
 }
 
 TAddBBSForm::~TAddBBSForm() = default;
@@ -226,24 +244,24 @@ void TAddBBSForm::SetSite(const TSiteRecord& rec) {
         box->setChecked(on);
         onChange();
     };
-    // 1. Title, name, port, address.
+    // The title strip, name, port and address.
     ui_->lblTitle->setText(Text(rec.Name));
     ui_->lblIP->setText(Text(rec.Host));
     ui_->DescEdit->setText(Text(rec.Name));
     ui_->PortEdit->setText(Text(rec.Port));
     ui_->IPEdit->setText(Text(rec.Host));
-    // 2. Board kind, keys, commands.
+    // The board kind, its keys and the login scripts.
     CheckRadio(d_->bbsType, static_cast<int>(BoardKind(rec)));
     ui_->cbESCKey->setCurrentIndex(rec.EscKey);
     ui_->ScriptEdit->setText(Text(rec.BeforeLoginCmd));
     ui_->Script2Edit->setText(Text(rec.AfterLoginCmd));
     ui_->cbReplyKey->setCurrentIndex(rec.ReplyKey);
-    // 3. BBS mode (ticking runs the BBS preset), proxy.
+    // Board mode (ticking it runs the board preset) and the proxy.
     setBox(ui_->chkISBBS, rec.IsBBS != 0, [this] { chkISBBSClick(); });
     ui_->chkUseSocksProxy->setChecked(rec.UseProxy != 0);
     acUseSocksProxyExecute();
     ui_->cbProxyList->setCurrentIndex(rec.ProxySlot);
-    // 4. Terminal.
+    // The terminal.
     setBox(ui_->chkScrollBar, rec.NoScrollBar == 0, [this] { chkScrollBarClick(); });
     ui_->chkParseURL->setChecked(rec.ParseURL != 0);
     ui_->cbFunKey->setCurrentIndex(rec.KeyMode);
@@ -252,7 +270,8 @@ void TAddBBSForm::SetSite(const TSiteRecord& rec) {
     ui_->chkAutoWrap->setChecked(rec.AutoWrap != 0);
     ui_->edBackRow->setValue(rec.BackRows);
     ui_->cbColorScheme->setCurrentIndex(rec.ColorScheme);
-    // 5. Font, background, caret, ring, terminal type.
+    // Font, charset (one the list lacks is added as its byte), background, caret, ring,
+    // terminal type.
     d_->fontName = Text(rec.FontName);
     d_->fontSize = rec.FontSize;
     d_->font = MakeTerminalFont(d_->fontName, d_->fontSize);
@@ -266,12 +285,12 @@ void TAddBBSForm::SetSite(const TSiteRecord& rec) {
     ui_->cbCaretType->setCurrentIndex(rec.CaretType);
     ui_->cbRingScheme->setCurrentIndex(rec.RingType);
     ui_->edTermType->setText(Text(rec.TermType));
-    // 6. Automatic login.
+    // Automatic login.
     ui_->chkAutoLogin->setChecked(rec.AutoLogin != 0);
     acAutoLoginExecute();
     ui_->edUsername->setText(Text(rec.LoginUser));
     ui_->edPassword->setText(Text(rec.LoginPassword));
-    // 7. SSH; its account fields are usable exactly for SSH sites.
+    // SSH; its account fields are usable exactly for SSH sites.
     CheckRadio(d_->sshVer, rec.SSHVersion);
     ui_->chkSSH->setChecked(rec.UseSSH != 0);
     ui_->edSSHUser->setEnabled(rec.UseSSH != 0);
@@ -279,7 +298,7 @@ void TAddBBSForm::SetSite(const TSiteRecord& rec) {
     ui_->edSSHUser->setText(Text(rec.SSHUser));
     ui_->edSSHPass->setText(Text(rec.SSHPassword));
     ui_->chkZModem->setChecked(rec.ZModem != 0);
-    // 8. The sample.
+    // The sample.
     ShowFontSample();
     cbColorSchemeChange();
 }

@@ -98,6 +98,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's parts, in their order.
+    void SetUpLook();
+    void SetUpChoices();
+    void LimitTextFields();
+    void SetDefaults();
+    void ConnectActions();
     void ShowFontSample();    // the sample's font and its two-line caption
     void ShowSampleColors();  // the sample's background and text colour
 

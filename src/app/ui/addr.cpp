@@ -110,7 +110,12 @@ void TAddrForm::Wire() {
     connect(ui_->btnConnect, &QPushButton::clicked, ui_->acConnect, &QAction::trigger);
     connect(ui_->btnAddSaveHost, &QPushButton::clicked, ui_->acAddSaveHost, &QAction::trigger);
     connect(ui_->btnCancel, &QPushButton::clicked, this, &TAddrForm::reject);
+    WireSidePanel();
+}
 
+// The side panel edits the current site's record at once; the folder name renames the
+// selected folder.
+void TAddrForm::WireSidePanel() {
     TSiteRecord& cs = book_->CurrentSite;
     // Each of the panel's texts: its edit, its label and its field of the record.
     auto follow = [this](QLineEdit* edit, const QLabel* label, auto& field) {

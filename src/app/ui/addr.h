@@ -72,6 +72,7 @@ protected:
 
 private:
     void Wire();
+    void WireSidePanel();
     void FillDetails(TBookNode* node);
     void ShowSample();
     void Modified();

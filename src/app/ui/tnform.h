@@ -265,6 +265,11 @@ protected:
 private:
     void BindActions();
     void BindCommands();
+    // Its parts: the handlers by menu, then the bars built from the table.
+    void BindFileAndEditCommands();
+    void BindViewCommands();
+    void BindToolAndOptionCommands();
+    void BuildCommandBars();
     void BindTimers();
     void BindBarVisibility(QToolBar* bar, Act action);
     // The bars' places (tnform_docks.cpp).

@@ -44,10 +44,19 @@ constexpr std::size_t kFontNameMax = 20;  // the site record's face field
 QAction* TTelnetForm::ActionOf(Act a) const { return bars_ ? bars_->action(a) : nullptr; }
 
 void TTelnetForm::BindCommands() {
+    BindFileAndEditCommands();
+    BindViewCommands();
+    BindToolAndOptionCommands();
+    // Shortcuts reach the window's actions wherever the focus is in it.
+    for (const TActionInfo& info : ActionTable())
+        if (QAction* a = ActionOf(info.Id)) addAction(a);
+    BuildCommandBars();
+}
+
+void TTelnetForm::BindFileAndEditCommands() {
     using enum Act;
     auto on = [this](Act a, std::function<void()> f) { actions_.SetHandler(a, std::move(f)); };
     auto checked = [this](Act a) { return actions_.Checked(a); };
-
     // File.
     on(acAddrBook, [this] { acAddrBookExecute(); });
     on(acConnect, [this] { acConnectExecute(); });
@@ -76,6 +85,12 @@ void TTelnetForm::BindCommands() {
     on(acAutoCopyClipboard, [this, checked] {
         if (TTnEmulVTPanel* p = GetCurrentPanel()) p->SetCopyOptions(checked(acAutoCopyClipboard), checked(acAnsiCopy));
     });
+}
+
+void TTelnetForm::BindViewCommands() {
+    using enum Act;
+    auto on = [this](Act a, std::function<void()> f) { actions_.SetHandler(a, std::move(f)); };
+    auto checked = [this](Act a) { return actions_.Checked(a); };
     // View.
     on(acFullRead, [this] { acFullReadExecute(); });
     on(acFullRead2, [this] { acFullRead2Execute(); });
@@ -95,6 +110,12 @@ void TTelnetForm::BindCommands() {
     on(acThemeDefault, [this] { ApplyTheme(0); });
     on(acThemeOfficeXP, [this] { ApplyTheme(1); });
     on(acThemeWindowsXP, [this] { ApplyTheme(2); });
+}
+
+void TTelnetForm::BindToolAndOptionCommands() {
+    using enum Act;
+    auto on = [this](Act a, std::function<void()> f) { actions_.SetHandler(a, std::move(f)); };
+    auto checked = [this](Act a) { return actions_.Checked(a); };
     // Tools.
     on(acSetupKeyboard, [this] { acSetupKeyboardExecute(); });
     on(acSetupAnsiColor, [this] { SetupAnsiColor(); });
@@ -115,12 +136,11 @@ void TTelnetForm::BindCommands() {
     on(acAbout, [this] { dialogs::About(*this); });
     on(acHelp, [this] { acHelpExecute("HELP.html"); });
     on(acFAQ, [this] { acHelpExecute("FAQ.html"); });
+}
 
-    // Shortcuts reach the window's actions wherever the focus is in it.
-    for (const TActionInfo& info : ActionTable())
-        if (QAction* a = ActionOf(info.Id)) addAction(a);
-
-    // The bars.
+// The menu bar, the tool bar, the tray menu and the key bar, from the action table.
+void TTelnetForm::BuildCommandBars() {
+    using enum Act;
     bars_->FillMenuBar(ui_->TBToolbar1);
     bars_->FillToolBar(ui_->ToolBar2, ToolBarItems());
     ui_->ToolBar2->setToolButtonStyle(Qt::ToolButtonIconOnly);
