@@ -67,8 +67,8 @@ public:
     // The desktop this window and the dialogs it opens reach.
     Desktop& GetDesktop() const { return desktop_; }
 
-    // --- fields, in their order (SettingsLoaded, CurrentSite and the sound files are the
-    // settings seam's) ----------------------------------------------------------------
+    // --- the window's state: its base size, the current tab and site, the idle watch;
+    // SettingsLoaded, CurrentSite and the sound files are the settings seam's ----------
     int32_t BaseHeight = 384, BaseWidth = 648, BaseFontSize = 12;
     bool CreatingTab = false;
     QPointer<QWidget> BalloonSheet;
