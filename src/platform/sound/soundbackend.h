@@ -1,4 +1,4 @@
-// Platform stand-in: what the sound player asks of its back end, the media library, which
+// Platform layer: what the sound player asks of its back end, the media library, which
 // lives in a module of its own (libnorva_sound.so beside the executable). The module is
 // loaded at the first sound, so a run that plays none never loads the media library and
 // the sound server's client beneath it.

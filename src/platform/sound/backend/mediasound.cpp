@@ -1,4 +1,4 @@
-// Platform stand-in: the sound back end on the media library (built as the module
+// Platform layer: the sound back end on the media library (built as the module
 // libnorva_sound.so, loaded by the sound player at its first sound).
 #include <QAudioOutput>
 #include <QMediaPlayer>
