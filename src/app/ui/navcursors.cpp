@@ -1,4 +1,4 @@
-// Terminal application UI: navigation cursors drawn as arrows with a bar, until images are registered.
+// Terminal application UI: the board navigation's cursors: the program's cursor pictures, else drawn arrows.
 #include "app/ui/navcursors.h"
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include "app/model/mousenav.h"
+#include "app/ui/tnform_res.h"
 
 namespace norva {
 namespace {
@@ -62,7 +63,11 @@ QCursor NavCursor(int kind) {
     if (kind == navcursor::IBeam) return QCursor(Qt::IBeamCursor);
     if (kind < 1 || kind > 7) return QCursor(Qt::ArrowCursor);
     std::optional<QCursor>& c = Registered()[static_cast<size_t>(kind)];
-    if (!c) c = Drawn(kind);
+    if (!c) {
+        // The screen cursors 1..7 are the same figures, in the same order, as pictures.
+        const QCursor picture = ScreenCursor(kind);
+        c = picture.pixmap().isNull() ? Drawn(kind) : picture;
+    }
     return *c;
 }
 

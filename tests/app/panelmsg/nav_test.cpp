@@ -11,6 +11,7 @@
 
 #include "app/model/mousenav.h"
 #include "app/ui/navcursors.h"
+#include "app/ui/tnform_res.h"
 #include "common/boardscreen.h"
 #include "platform/clipboard.h"
 #include "session.h"
@@ -183,17 +184,20 @@ TEST(PanelMouse, TheUnderlineAndCursorsAsPainted) {
     for (int x : {term->HoverLine.Left + 1, (term->HoverLine.Left + term->HoverLine.Right) / 2, term->HoverLine.Right - 1})
         EXPECT_EQ(shot.pixelColor(x, y), QColor(128, 128, 0)) << x;
     EXPECT_NE(shot.pixelColor(term->HoverLine.Left + 1, y + 3), QColor(128, 128, 0));
-    // The cursors 1..7, each a different picture.
-    QImage sheet(7 * 24, 24, QImage::Format_ARGB32);
+    // The cursors 1..7, each a different picture, side by side on a sheet to look at.
+    constexpr int kSide = 32;
+    QImage sheet(7 * kSide, kSide, QImage::Format_ARGB32);
     sheet.fill(Qt::white);
     QPainter p(&sheet);
     std::vector<QImage> seen;
     for (int k = 1; k <= 7; ++k) {
         const QImage img = NavCursor(k).pixmap().toImage();
         ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(img, ScreenCursor(k).pixmap().toImage()) << "cursor " << k << " is the program's picture";
+        EXPECT_EQ(NavCursor(k).hotSpot(), ScreenCursor(k).hotSpot()) << k;
         for (const QImage& other : seen) EXPECT_NE(img, other) << k;
         seen.push_back(img);
-        p.drawImage((k - 1) * 24, 0, img);
+        p.drawImage((k - 1) * kSide, 0, img);
     }
     p.end();
     sheet.save(home + QStringLiteral("/cursors.png"));
