@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
 
     WriteFileAtomic(folder + "norva2zendrix.ini", ini);
     t.restart();
-    std::size_t posts = ReadHandoverFile(folder + "norva2zendrix.ini").at(0).Posts.size();
+    std::size_t posts = ReadHandoverFile(folder + "norva2zendrix.ini").Batches.at(0).Posts.size();
     Report("  of which reading the hand-over file", Ms(t), 200);
     if (posts != 1000) std::printf("  (read %zu posts)\n", posts);
     t.restart();

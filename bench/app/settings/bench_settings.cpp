@@ -38,6 +38,7 @@ public:
     void StartIdleWatch() override {}
     void StopIdleWatch() override {}
     void ApplyMiniToTray() override {}
+    void ShowFileNotice(const std::string&) override {}
     void BuildFirstTab() override {}
     void TermPageResize() override {}
     void SetStatusPanelText(int, std::string_view) override {}

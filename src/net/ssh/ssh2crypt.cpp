@@ -34,7 +34,10 @@ TSSH2CipherMac& TSSH2CipherMac::Clear() {
 
 std::string TSSH2CipherMac::Name() const {
     std::string n = cipher_ ? cipher_->Name() : "none";
-    if (mac_) n += "+" + mac_->Name();
+    if (mac_) {
+        n += '+';
+        n += mac_->Name();
+    }
     return n;
 }
 
