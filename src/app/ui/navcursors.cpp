@@ -14,7 +14,7 @@
 namespace norva {
 namespace {
 
-std::array<std::optional<QCursor>, 8>& Registered() {
+std::array<std::optional<QCursor>, 8>& Made() {
     static std::array<std::optional<QCursor>, 8> cursors;
     return cursors;
 }
@@ -62,17 +62,13 @@ QCursor NavCursor(int kind) {
     if (kind == navcursor::Hand) return QCursor(Qt::PointingHandCursor);
     if (kind == navcursor::IBeam) return QCursor(Qt::IBeamCursor);
     if (kind < 1 || kind > 7) return QCursor(Qt::ArrowCursor);
-    std::optional<QCursor>& c = Registered()[static_cast<size_t>(kind)];
+    std::optional<QCursor>& c = Made()[static_cast<size_t>(kind)];
     if (!c) {
         // The screen cursors 1..7 are the same figures, in the same order, as pictures.
         const QCursor picture = ScreenCursor(kind);
         c = picture.pixmap().isNull() ? Drawn(kind) : picture;
     }
     return *c;
-}
-
-void RegisterNavCursor(int kind, const QCursor& cursor) {
-    if (kind >= 1 && kind <= 7) Registered()[static_cast<size_t>(kind)] = cursor;
 }
 
 }  // namespace norva

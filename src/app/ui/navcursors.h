@@ -6,10 +6,8 @@
 
 namespace norva {
 
-// The cursor for a navigation cursor value (app/model/mousenav.h navcursor); 0 and
-// unknown values give the arrow.
+// The cursor for a navigation cursor value (app/model/mousenav.h navcursor): 1..7 the
+// program's screen cursors; 0 and unknown values give the arrow.
 QCursor NavCursor(int kind);
-// Replaces the image of cursor 1..7 (the main window registers its own).
-void RegisterNavCursor(int kind, const QCursor& cursor);
 
 }  // namespace norva

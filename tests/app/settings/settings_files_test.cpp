@@ -13,6 +13,7 @@
 #include <QDir>
 
 #include "common/oddfiles.h"
+#include "common/shell.h"
 
 namespace norva {
 namespace {
@@ -22,14 +23,7 @@ std::string CheckIni(const std::string& path, const std::vector<std::string>& wa
     if (access("/usr/bin/python3", X_OK) != 0) return "skip";
     std::string cmd = "/usr/bin/python3 " NORVA_TEST_DATA "/check_ini.py '" + path + "'";
     for (const std::string& w : wants) cmd += " '" + w + "'";
-    cmd += " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
+    return testshell::Output(cmd);
 }
 
 unsigned ModeOf(const std::string& path) {
