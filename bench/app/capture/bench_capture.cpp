@@ -46,10 +46,10 @@ void BoardArticle(int kind, int pages) {
     }
     TTnEmulVTPanel panel;
     panel.Reader = [] { return static_cast<TArticleReader*>(AnsiReadForm()); };
-    panel.Site = paneltest::BoardSite(board.Port(), uint8_t(kind));
+    panel.SetSite(paneltest::BoardSite(board.Port(), uint8_t(kind)));
     panel.show();
     panel.Connect();
-    if (!board.WaitFor([&] { return IsArticleList(panel.Emulator->Screen, BoardKind(panel.Site)); }, 20000)) {
+    if (!board.WaitFor([&] { return IsArticleList(panel.GetEmulator()->Screen, BoardKind(panel.GetSite())); }, 20000)) {
         std::printf("type %d: no list from the board\n", kind);
         return;
     }
@@ -61,11 +61,11 @@ void BoardArticle(int kind, int pages) {
     const int waitMs = kind == 0 ? 200 : 100;
     const double floor = pages * waitMs / 1000.0;
     // One round trip: a key the board answers with the cursor's move.
-    board.WaitFor([&] { return IsArticleList(panel.Emulator->Screen, BoardKind(panel.Site)); }, 5000);
-    const int row = panel.Emulator->Screen.Row;
+    board.WaitFor([&] { return IsArticleList(panel.GetEmulator()->Screen, BoardKind(panel.GetSite())); }, 5000);
+    const int row = panel.GetEmulator()->Screen.Row;
     t.restart();
-    panel.Emulator->SendStr("\x1bOB");
-    board.WaitFor([&] { return panel.Emulator->Screen.Row != row; }, 2000);
+    panel.GetEmulator()->SendStr("\x1bOB");
+    board.WaitFor([&] { return panel.GetEmulator()->Screen.Row != row; }, 2000);
     const double rttMs = t.nsecsElapsed() / 1e6;
     AnsiReadForm()->ClearArticle();
     std::printf("type %d: %d pages in %.2f s; floor %d x %d ms = %.2f s; over it by %.1f %% (one round trip ~%.1f ms)\n",

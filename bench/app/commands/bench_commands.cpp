@@ -93,7 +93,7 @@ int WindowFigures() {
     }
     int connected = 0;
     for (int i = 0; i < form.TermPage()->count(); ++i)
-        if (TTnEmulVTPanel* p = TTelnetForm::PanelOf(form.TermPage()->widget(i)); p && p->Emulator->IsConnected())
+        if (TTnEmulVTPanel* p = TTelnetForm::PanelOf(form.TermPage()->widget(i)); p && p->GetEmulator()->IsConnected())
             ++connected;
     form.KeepAliveTimer()->stop();
     form.MsgTimer()->stop();

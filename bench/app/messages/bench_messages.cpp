@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     TTnEmulVTPanel panel;
     panel.resize(900, 500);
     panel.show();
-    TTnEmulVT* term = panel.Emulator;
+    TTnEmulVT* term = panel.GetEmulator();
     term->Screen.FeedString("\x1b[1;31H\xAC\xDD\xAA\x4F\xA6\x43\xAA\xED");  // 看板列表
     for (int r = 3; r <= 20; ++r)
         term->Screen.FeedString("\x1b[" + std::to_string(r + 1) + ";1H   " + std::to_string(r) + "   board name here");
@@ -149,12 +149,14 @@ int main(int argc, char** argv) {
     };
     QObject::connect(&board, &QProcess::readyReadStandardOutput, readBoard);
     Pump([&] { return port != 0 || board.state() == QProcess::NotRunning; }, 20000);
-    panel.Site.Host = "127.0.0.1";
-    panel.Site.Port = std::to_string(port);
-    panel.Site.IsBBS = 1;
-    panel.Site.Cols = 80;
-    panel.Site.Rows = 24;
-    panel.Site.Charset = 136;
+    TSiteRecord site = panel.GetSite();
+    site.Host = "127.0.0.1";
+    site.Port = std::to_string(port);
+    site.IsBBS = 1;
+    site.Cols = 80;
+    site.Rows = 24;
+    site.Charset = 136;
+    panel.SetSite(site);
     if (port != 0) panel.Connect();
     if (port == 0 || !Pump([&] { return term->IsConnected(); }, 10000)) {
         std::printf("paste: no board (/usr/bin/python3 and tests/peers/fakebbs.py)\n");

@@ -11,6 +11,7 @@
 
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/desktop.h"
+#include "common/sitemaker.h"
 #include "platform/fonts/fontalias.h"
 #include "term/screen/screen.h"
 #include "term/tnemulvt.h"
@@ -59,21 +60,12 @@ public:
     }
 };
 
+// The tests' board record (80 x 24 Big5, board keys, 12 points, vt100) without a scroll
+// bar, in the board face, with an automatic login.
 TSiteRecord BoardSite(int port) {
-    TSiteRecord r;
-    r.NodeKind = 2;
-    r.Host = "127.0.0.1";
-    r.Port = std::to_string(port);
-    r.Name = "bench";
-    r.IsBBS = 1;
-    r.KeyMode = 1;
-    r.Cols = 80;
-    r.Rows = 24;
+    TSiteRecord r = testsite::Board("bench", "127.0.0.1", std::to_string(port));
     r.NoScrollBar = 1;
-    r.FontSize = 12;
     r.FontName = "\xB2\xD3\xA9\xFA\xC5\xE9";   // 細明體
-    r.Charset = 136;
-    r.TermType = "vt100";
     r.AutoLogin = 1;              // the login search runs on every chunk until the prompt
     r.LoginUser = "nobody";
     r.LoginPassword = "none";
@@ -95,22 +87,23 @@ Run RunStream(const std::string& stream, bool panel) {
     TTnEmulVT* vt = nullptr;
     if (panel) {
         p = std::make_unique<TTnEmulVTPanel>();
-        p->Site = BoardSite(host.Port());
+        p->SetSite(BoardSite(host.Port()));
         p->resize(700, 420);
         p->show();
-        vt = p->Emulator;
+        vt = p->GetEmulator();
     } else {
         // The bare terminal takes the settings a board site gives the panel's terminal.
         TTnEmulVTPanel ref;
-        ref.ApplySiteRecord(BoardSite(host.Port()), ref.Emulator);
+        TTnEmulVT* refVt = ref.GetEmulator();
+        ref.ApplySiteRecord(BoardSite(host.Port()), refVt);
         bare = std::make_unique<TTnEmulVT>();
         vt = bare.get();
-        vt->SetFont(ref.Emulator->Font());
+        vt->SetFont(refVt->Font());
         vt->SetRows(24);
-        vt->GraphicDraw = ref.Emulator->GraphicDraw;
-        vt->SetXlat(ref.Emulator->Xlat());
-        vt->SetLineHeight(ref.Emulator->LineHeight());
-        vt->Screen.AutoWrap = ref.Emulator->Screen.AutoWrap;
+        vt->GraphicDraw = refVt->GraphicDraw;
+        vt->SetXlat(refVt->Xlat());
+        vt->SetLineHeight(refVt->LineHeight());
+        vt->Screen.AutoWrap = refVt->Screen.AutoWrap;
         vt->resize(684, 420);
         vt->show();
     }
@@ -161,15 +154,16 @@ Run RunStream(const std::string& stream, bool panel) {
 // a time: MB/s, best of 3.
 double ParserMBs(const std::string& stream, bool byteAtATime) {
     TTnEmulVTPanel site;
-    site.ApplySiteRecord(BoardSite(23), site.Emulator);
+    TTnEmulVT* siteVt = site.GetEmulator();
+    site.ApplySiteRecord(BoardSite(23), siteVt);
     double best = 1e9;
     for (int round = 0; round < 3; ++round) {
         TScreen screen;
         screen.SetRowCount(24);
         screen.SetColCount(80);
-        screen.AutoWrap = site.Emulator->Screen.AutoWrap;
-        screen.XlatOn = site.Emulator->Screen.XlatOn;
-        screen.XlatDefault = site.Emulator->Screen.XlatDefault;
+        screen.AutoWrap = siteVt->Screen.AutoWrap;
+        screen.XlatOn = siteVt->Screen.XlatOn;
+        screen.XlatDefault = siteVt->Screen.XlatDefault;
         QElapsedTimer t;
         t.start();
         const std::string_view all(stream);
@@ -240,13 +234,13 @@ void Settle() {
 // Opens a panel on a local host, as a tab does: created, shown, site applied, connected.
 TTnEmulVTPanel* OpenPanel(QTcpServer& server) {
     auto* p = new TTnEmulVTPanel();
-    p->Site = BoardSite(server.serverPort());
+    p->SetSite(BoardSite(server.serverPort()));
     p->resize(700, 420);
     p->show();
     p->Connect();
     QElapsedTimer t;
     t.start();
-    while (!p->Emulator->IsConnected() && t.elapsed() < 5000)
+    while (!p->GetEmulator()->IsConnected() && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     while (QTcpSocket* c = server.nextPendingConnection()) c->write("\x1b[2J\xc5\x77\xaa\xef\r\n");
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

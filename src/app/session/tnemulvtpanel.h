@@ -50,11 +50,25 @@ public:
     explicit TTnEmulVTPanel(QWidget* owner = nullptr);   // Create
     ~TTnEmulVTPanel() override;                           // Destroy
 
-    // --- fields the main window and the tests still reach directly ----------------------
-    TNotifyEvent MoreBeep;          // a bell arrived on a board site
-    TSiteRecord Site;
-    TTnEmulVT* Emulator = nullptr;  // owned (a child widget)
+    // --- the tab's site record, its terminal and scroll bar ---------------------------
+    // The record the session runs with: ApplySiteRecord's adjusted copy, or what the main
+    // window stored since.
+    const TSiteRecord& GetSite() const { return Site; }
+    // Stores rec as the tab's record, as it is; nothing is configured from it (that is
+    // ApplySiteRecord's work).
+    void SetSite(const TSiteRecord& rec) { Site = rec; }
+    // The face (bytes in the site's code page) and point size the user chose or the window
+    // fit picked; ApplyFont shows them.
+    void SetSiteFont(std::string_view face, int32_t size) {
+        Site.FontName.assign(face);
+        Site.FontSize = size;
+    }
+    // The tab's terminal, made with the panel and owned by it (a child widget).
+    TTnEmulVT* GetEmulator() const { return Emulator; }
     QScrollBar* GetScrollBar() const { return ScrollBar; }
+    // Told after a bell on a board site was counted (the main window plays the bell or
+    // message sound); nullptr: nobody is told.
+    void SetMoreBeep(TNotifyEvent onBell) { MoreBeep = std::move(onBell); }
 
     // --- what the main window sets: the tab, its switches, the automatic answer ----------
     // The tab page that holds the panel (its tray notices name it).
@@ -267,6 +281,11 @@ private:
     // The message counters as the message rules keep them, and back.
     TMsgWatch Watch() const;
     void Store(const TMsgWatch& w);
+
+    // --- the record, the terminal, the bell hook -------------------------------------
+    TSiteRecord Site;                 // see GetSite
+    TTnEmulVT* Emulator = nullptr;    // owned (a child widget)
+    TNotifyEvent MoreBeep;            // see SetMoreBeep
 
     // --- session state: the messages, the automatic answer, the copy and navigation
     //     switches, the right button --------------------------------------------------

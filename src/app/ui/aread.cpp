@@ -182,7 +182,7 @@ std::string TAnsiReadForm::GetTailLine(int n) const { return Article.Line(Articl
 std::string TAnsiReadForm::NewArchiveFileName() const { return norva::NewArchiveFileName(TheDesktop().Now()); }
 
 std::string TAnsiReadForm::GetArticleTitle() const {
-    return norva::GetArticleTitle(TextView1->GetLines(), Panel ? BoardKind(Panel->Site) : TBoardKind::Firebird);
+    return norva::GetArticleTitle(TextView1->GetLines(), Panel ? BoardKind(Panel->GetSite()) : TBoardKind::Firebird);
 }
 
 void TAnsiReadForm::SetIndicator(TColor c) { Shape1->SetBrushColor(c); }

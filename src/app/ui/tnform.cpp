@@ -154,8 +154,9 @@ void TTelnetForm::FormShow() {
 }
 
 void TTelnetForm::FormActivate() {
-    if (TTnEmulVTPanel* p = GetCurrentPanel(); p && p->Emulator && p->Emulator->isEnabled() && p->Emulator->isVisible())
-        p->Emulator->setFocus();
+    TTnEmulVTPanel* p = GetCurrentPanel();
+    if (TTnEmulVT* term = p ? p->GetEmulator() : nullptr; term && term->isEnabled() && term->isVisible())
+        term->setFocus();
 }
 
 void TTelnetForm::changeEvent(QEvent* e) {

@@ -28,7 +28,7 @@ void TTelnetForm::BindActions() {
     bars_ = new TCommandBars(this, actions_);
     actions_.CurrentTab = [this] {
         TTnEmulVTPanel* p = GetCurrentPanel();
-        return TTabState{p != nullptr, p && p->Site.IsBBS};
+        return TTabState{p != nullptr, p && p->GetSite().IsBBS};
     };
     // Our icons for the commands the form's resource leaves without one.
     bars_->BindActions([](Act a) {
@@ -103,8 +103,8 @@ void TTelnetForm::UpdateSessionActions() {
                                         : (ssh ? TTabImage::OtherSsh : TTabImage::Other));
         ui_->acAutoReply->setChecked(panel->IsAutoReplyOn());
         panel->SetMouseNavigation(ui_->acMouseOP->isChecked());
-        panel->Emulator->SetDefaultBold(DefaultHighlight);
-        panel->Emulator->SetSingleCharPaint(SingleCharPaint);
+        panel->GetEmulator()->SetDefaultBold(DefaultHighlight);
+        panel->GetEmulator()->SetSingleCharPaint(SingleCharPaint);
     } else {
         ui_->acDisConnect->setEnabled(false);
         ui_->acConnect->setEnabled(true);
@@ -157,7 +157,7 @@ void TTelnetForm::acAddrBookExecute() {
 void TTelnetForm::acSetCurHostExecute() {
     QPointer<TTnEmulVTPanel> panel = GetCurrentPanel();
     if (!panel) return;
-    CurrentSite = panel->Site;
+    CurrentSite = panel->GetSite();
     TAddBBSForm dlg(this, desktop_);
     BindSiteDialog(dlg);
     dlg.SetSite(CurrentSite);
@@ -169,7 +169,7 @@ void TTelnetForm::acSetCurHostExecute() {
     StoreCurrentSite();
     const bool adjust = ui_->acAutoAdjust->isChecked();
     ui_->acAutoAdjust->setChecked(false);
-    panel->Site = CurrentSite;
+    panel->SetSite(CurrentSite);
     StartSession(panel->GetTabSheet(), CurrentSite);
     FitWindowToTerminal(true);
     ui_->acAutoAdjust->setChecked(adjust);

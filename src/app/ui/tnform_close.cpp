@@ -15,7 +15,7 @@ namespace norva {
 bool TTelnetForm::CloseCurrentTab() {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return false;
-    if (panel->Emulator->IsConnected()) {
+    if (panel->GetEmulator()->IsConnected()) {
         int answer = QMessageBox::Cancel;
         if (desktop_.MessageBox)
             answer = desktop_.MessageBox(this, windowTitle(), QStringLiteral("NORVA連線中，是否關閉?"),
@@ -36,9 +36,9 @@ void TTelnetForm::FreeSheet(QWidget* sheet) {
         // The panel goes with its page once the event loop is reached again, so a handler
         // of its own that is still running returns safely; until then it reports nothing.
         panel->OnTabImageChanged = nullptr;
-        panel->MoreBeep = nullptr;
+        panel->SetMoreBeep(nullptr);
         panel->ShowMessageBalloon = nullptr;
-        panel->Emulator->OnFuncAction = nullptr;
+        panel->GetEmulator()->OnFuncAction = nullptr;
     }
     int index = ui_->TermPage->indexOf(sheet);
     if (index >= 0) ui_->TermPage->removeTab(index);
@@ -52,7 +52,7 @@ void TTelnetForm::FreeSheet(QWidget* sheet) {
 void TTelnetForm::ResetLastTab() {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
-    TTnEmulVT* term = panel->Emulator;
+    TTnEmulVT* term = panel->GetEmulator();
     term->ClearScreen();
     // Abort also stops a host lookup, which would otherwise still connect the tab.
     panel->Abort();

@@ -70,7 +70,7 @@ void TTelnetForm::BindFileAndEditCommands() {
         TTnEmulVTPanel* p = GetCurrentPanel();
         if (!p) return;
         p->CopySelection(checked(acAnsiCopy));
-        p->Emulator->ClearSelection();
+        p->GetEmulator()->ClearSelection();
     });
     on(acPaste, [this, checked] {
         if (TTnEmulVTPanel* p = GetCurrentPanel()) p->PasteClipboard(checked(acAnsiPaste));
@@ -80,7 +80,7 @@ void TTelnetForm::BindFileAndEditCommands() {
     });
     on(acSelectMode, [this, checked] {
         SelectMode = checked(acSelectMode);
-        if (TTnEmulVTPanel* p = GetCurrentPanel()) p->Emulator->SetSelectMode(SelectMode ? smBlock : smLine);
+        if (TTnEmulVTPanel* p = GetCurrentPanel()) p->GetEmulator()->SetSelectMode(SelectMode ? smBlock : smLine);
     });
     on(acAutoCopyClipboard, [this, checked] {
         if (TTnEmulVTPanel* p = GetCurrentPanel()) p->SetCopyOptions(checked(acAutoCopyClipboard), checked(acAnsiCopy));
@@ -180,7 +180,7 @@ void TTelnetForm::UserKeyClick(int entry) {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
     try {
-        const TUserKeyStep step = UserKeyStep(HotkeyList, entry, panel->Emulator->IsConnected());
+        const TUserKeyStep step = UserKeyStep(HotkeyList, entry, panel->GetEmulator()->IsConnected());
         switch (step.K) {
         case TUserKeyStep::SendMacro: panel->SendMacro(step.Macro); break;
         case TUserKeyStep::RunProgram:
@@ -222,7 +222,7 @@ void TTelnetForm::acSetupKeyboardExecute() {
                                 QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
         return;
     }
-    if (panel->Emulator->IsConnected() && desktop_.MessageBox)
+    if (panel->GetEmulator()->IsConnected() && desktop_.MessageBox)
         desktop_.MessageBox(this, QStringLiteral("NORVA"), QStringLiteral("NORVA鍵盤設置要到下次連接時生效。"),
                             QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
     StartProgramOrSay(desktop_, this, program, {QString::number(CurrentSite.KeyMode)});
@@ -231,8 +231,8 @@ void TTelnetForm::acSetupKeyboardExecute() {
 void TTelnetForm::acFontExecute() {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel || !desktop_.ChooseFont) return;
-    const std::string stored = panel->Site.FontName.str();
-    QFont font = StoredFaceFont(stored, panel->Site.FontSize);
+    const std::string stored = panel->GetSite().FontName.str();
+    QFont font = StoredFaceFont(stored, panel->GetSite().FontSize);
     if (!desktop_.ChooseFont(this, font)) return;
     const std::string face = ChosenFaceName(font, stored);
     const std::optional<std::string> strict = FromUnicodeStrict(font.family(), CodePage::Big5);
@@ -247,11 +247,10 @@ void TTelnetForm::acFontExecute() {
                                                            : QStringLiteral("超過 20 個位元組")));
         return;
     }
-    panel->Site.FontName.assign(face);
-    if (font.pointSize() > 0) panel->Site.FontSize = font.pointSize();
+    panel->SetSiteFont(face, font.pointSize() > 0 ? font.pointSize() : panel->GetSite().FontSize);
     // The character set stays the site's: a chosen face carries none.
     panel->ApplyFont();
-    CurrentSite = panel->Site;
+    CurrentSite = panel->GetSite();
     StoreCurrentSite();
 }
 

@@ -57,7 +57,7 @@ void QuickConnect(TTelnetForm& form) {
 void SocksProxy(TTelnetForm& form) {
     TTnEmulVTPanel* panel = form.GetCurrentPanel();
     if (!panel) return;
-    TProxyForm dlg(panel->Site.ProxySlot, &form, form.GetDesktop());
+    TProxyForm dlg(panel->GetSite().ProxySlot, &form, form.GetDesktop());
     RunDialog(form.GetDesktop(), dlg);
 }
 
@@ -71,9 +71,9 @@ void SetupAnsiColor(TTelnetForm& form) {
     // The current terminal takes its site's scheme at once; others at their next start.
     int scheme = form.CurrentSite.ColorScheme;
     if (scheme < 0 || scheme >= kPaletteCount) scheme = 0;
-    if (panel->Emulator) {
-        for (int i = 0; i < 16; ++i) panel->Emulator->SetPaletteColor(i, ToQColor(Palettes[scheme][i]));
-        panel->Emulator->update();
+    if (TTnEmulVT* term = panel->GetEmulator()) {
+        for (int i = 0; i < 16; ++i) term->SetPaletteColor(i, ToQColor(Palettes[scheme][i]));
+        term->update();
     }
 }
 
@@ -106,11 +106,12 @@ void OptSet(TTelnetForm& form) {
     h.SetTray = [&form](bool) { form.ApplyMiniToTray(); };
     h.ApplyToCurrentTab = [&form] {
         TTnEmulVTPanel* panel = form.GetCurrentPanel();
-        if (!panel || !panel->Emulator) return;
-        panel->Emulator->SetSingleCharPaint(SingleCharPaint);
+        TTnEmulVT* term = panel ? panel->GetEmulator() : nullptr;
+        if (!term) return;
+        term->SetSingleCharPaint(SingleCharPaint);
         panel->SetAutoReplyText(AutoReplyText);
-        if (panel->Site.IsBBS) panel->Emulator->SetDefaultBold(DefaultHighlight);
-        panel->Emulator->update();
+        if (panel->GetSite().IsBBS) term->SetDefaultBold(DefaultHighlight);
+        term->update();
     };
     h.SaveSettings = [&form] { return Save(form); };
     ApplyOptions(dlg.GetOptions(), h);
@@ -137,7 +138,8 @@ void InputWnd(TTelnetForm& form) {
     QPointer<TTelnetForm> owner(&form);
     memo->TabCodePage = [owner] {
         TTnEmulVTPanel* panel = owner ? owner->GetCurrentPanel() : nullptr;
-        return (panel && panel->Emulator) ? panel->Emulator->TextCodePage : CodePage::Big5;
+        const TTnEmulVT* term = panel ? panel->GetEmulator() : nullptr;
+        return term ? term->TextCodePage : CodePage::Big5;
     };
     memo->SendText = [owner](const std::string& bytes) {
         if (owner) owner->SendText(bytes);
@@ -153,7 +155,7 @@ void InputWnd(TTelnetForm& form) {
 
 void MsgLog(TTelnetForm& form) {
     TTnEmulVTPanel* panel = form.GetCurrentPanel();
-    if (!panel || !panel->Site.IsBBS) return;
+    if (!panel || !panel->GetSite().IsBBS) return;
     TMsgLogForm dlg(&form, form.GetDesktop());
     dlg.ShowLog(panel->GetMsgList());
     RunDialog(form.GetDesktop(), dlg);

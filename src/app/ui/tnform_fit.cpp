@@ -36,8 +36,8 @@ void TTelnetForm::FitWindowToTerminal(bool growOnly) {
 void TTelnetForm::FitWindowOnce(bool growOnly) {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
-    CurrentSite = panel->Site;
-    TTnEmulVT* term = panel->Emulator;
+    CurrentSite = panel->GetSite();
+    TTnEmulVT* term = panel->GetEmulator();
     SettleLayouts();
     TWindowFitInput in;
     in.CharWidth = term->CharWidth();
@@ -74,24 +74,24 @@ void TTelnetForm::FitWindowOnce(bool growOnly) {
 
 void TTelnetForm::FitFontToWindow() {
     TTnEmulVTPanel* panel = GetCurrentPanel();
-    if (!panel || !panel->Site.IsBBS) return;
-    CurrentSite = panel->Site;
-    TTnEmulVT* term = panel->Emulator;
+    if (!panel || !panel->GetSite().IsBBS) return;
+    CurrentSite = panel->GetSite();
+    TTnEmulVT* term = panel->GetEmulator();
     const int size = FitFontSize(term->width(), term->height(), BaseWidth, BaseHeight, BaseFontSize, term->Rows());
     if (size == CurrentSite.FontSize) return;
     CurrentSite.FontSize = size;
     CurrentSite.FontName = FitFontName(CurrentSite.FontName.view(), size, [](std::string_view gbName) {
         return IsFontAvailable(GB2312ToUnicode(gbName));
     });
-    panel->Site = CurrentSite;
+    panel->SetSiteFont(CurrentSite.FontName.view(), CurrentSite.FontSize);
 }
 
 void TTelnetForm::TermPageResize() {
     if (CreatingTab || !ui_->acAutoAdjust->isChecked()) return;
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
-    CurrentSite = panel->Site;
-    TTnEmulVT* term = panel->Emulator;
+    CurrentSite = panel->GetSite();
+    TTnEmulVT* term = panel->GetEmulator();
     if (CurrentSite.IsBBS && CurrentSite.Rows == 24) {
         FitFontToWindow();
         panel->ApplyFont();
@@ -100,7 +100,7 @@ void TTelnetForm::TermPageResize() {
         const int rows = std::min(term->PixelToRow(term->height() - 2), 50);
         panel->SetScreenSize(CurrentSite.IsBBS ? CurrentSite.Cols : cols, rows);
     }
-    CurrentSite = panel->Site;
+    CurrentSite = panel->GetSite();
 }
 
 }  // namespace norva

@@ -35,7 +35,7 @@ bool TTelnetForm::eventFilter(QObject* watched, QEvent* event) {
 bool TTelnetForm::FormKeyDown(int key, Qt::KeyboardModifiers mods) {
     ResetTrayIcon();
     TTnEmulVTPanel* panel = GetCurrentPanel();
-    if (panel && panel->Emulator->focusPolicy() != Qt::NoFocus) panel->Emulator->setFocus();
+    if (panel && panel->GetEmulator()->focusPolicy() != Qt::NoFocus) panel->GetEmulator()->setFocus();
     const Qt::KeyboardModifiers shifts = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (shifts == Qt::AltModifier && key >= Qt::Key_1 && key <= Qt::Key_9) {
         const int index = key - Qt::Key_1;
@@ -45,8 +45,8 @@ bool TTelnetForm::FormKeyDown(int key, Qt::KeyboardModifiers mods) {
 }
 
 void TTelnetForm::FormKeyPress() {
-    if (TTnEmulVTPanel* panel = GetCurrentPanel(); panel && panel->Emulator->focusPolicy() != Qt::NoFocus)
-        panel->Emulator->setFocus();
+    if (TTnEmulVTPanel* panel = GetCurrentPanel(); panel && panel->GetEmulator()->focusPolicy() != Qt::NoFocus)
+        panel->GetEmulator()->setFocus();
 }
 
 }  // namespace norva

@@ -74,7 +74,7 @@ QWidget* TTelnetForm::NewSessionTab(const std::string& name) {
     if (!FindSiteByName(name)) InitSiteRecord(CurrentSite);
     ui_->TermPage->setTabIcon(index, TabImage(TTabImage::Opening));
     panel->SetTabImage(TTabImage::Opening);
-    panel->Site = CurrentSite;
+    panel->SetSite(CurrentSite);
     CurrentPanel = panel;
     CurrentSheet = sheet;
     CreatingTab = false;
@@ -85,7 +85,7 @@ void TTelnetForm::StartSession(QWidget* sheet, const TSiteRecord& site) {
     TTnEmulVTPanel* panel = PanelOf(sheet);
     if (!panel) return;
     CurrentPanel = panel;
-    panel->Site = site;
+    panel->SetSite(site);
     CurrentSite = site;
     const QString name = Big5ToUnicode(site.Name.view());
     setWindowTitle(name);
@@ -94,12 +94,12 @@ void TTelnetForm::StartSession(QWidget* sheet, const TSiteRecord& site) {
     if (site.IsBBS) panel->SetMouseNavigation(ui_->acMouseOP->isChecked());
     int index = ui_->TermPage->indexOf(sheet);
     if (index >= 0) ui_->TermPage->setTabText(index, name);
-    TTnEmulVT* term = panel->Emulator;
+    TTnEmulVT* term = panel->GetEmulator();
     panel->ApplySiteRecord(site, term);
     term->SetSingleCharPaint(SingleCharPaint);
     panel->ForgetReplySender();
     if (!term->IsConnected()) {
-        panel->MoreBeep = [this](TTnEmulVTPanel* sender) { SessionMoreBeep(sender); };
+        panel->SetMoreBeep([this](TTnEmulVTPanel* sender) { SessionMoreBeep(sender); });
         term->OnFuncAction = [this](TCustomEmulVT* sender, const TFuncKey& key) { FuncAction(sender, key); };
         term->ClearScreen();
     }
@@ -146,7 +146,7 @@ void TTelnetForm::TermPageChange() {
     if (CreatingTab) return;
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
-    CurrentSite = panel->Site;
+    CurrentSite = panel->GetSite();
     SetReaderPanel(panel);
     const QString name = Big5ToUnicode(CurrentSite.Name.view());
     ApplicationTitle(name);
@@ -154,7 +154,7 @@ void TTelnetForm::TermPageChange() {
     if (ui_->acAutoAdjust->isChecked()) TermPageResize();
     UpdateSessionActions();
     ShowSessionState();
-    if (TTnEmulVT* term = panel->Emulator; term->isEnabled() && term->isVisibleTo(this)) {
+    if (TTnEmulVT* term = panel->GetEmulator(); term->isEnabled() && term->isVisibleTo(this)) {
         term->setFocus();
         term->RecreateCaret();
     }
@@ -168,7 +168,7 @@ void TTelnetForm::NextTab() {
 
 void TTelnetForm::SendText(std::string_view text) {
     TTnEmulVTPanel* panel = GetCurrentPanel();
-    if (panel && panel->Emulator->IsConnected()) panel->Emulator->SendStr(text);
+    if (panel && panel->GetEmulator()->IsConnected()) panel->GetEmulator()->SendStr(text);
 }
 
 }  // namespace norva

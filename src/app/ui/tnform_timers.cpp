@@ -38,7 +38,7 @@ void TTelnetForm::BindTimers() {
 void TTelnetForm::BlinkMsgTimer() {
     // Only the current terminal blinks; the others keep their phase meanwhile.
     TTnEmulVTPanel* panel = GetCurrentPanel();
-    if (panel && panel->Emulator->IsConnected()) panel->Emulator->Blink(2);
+    if (panel && panel->GetEmulator()->IsConnected()) panel->GetEmulator()->Blink(2);
 }
 
 // --- keep-alive --------------------------------------------------------------------------
@@ -52,8 +52,8 @@ void TTelnetForm::Timer2Timer() {
     seen.reserve(sendWatches_.size() + 1);
     for (int i = 0; i < ui_->TermPage->count(); ++i) {
         QPointer<TTnEmulVTPanel> panel = PanelOf(ui_->TermPage->widget(i));
-        if (!panel || !panel->Site.IsBBS || !panel->Emulator->IsConnected()) continue;
-        TTnEmulVT* term = panel->Emulator;
+        if (!panel || !panel->GetSite().IsBBS || !panel->GetEmulator()->IsConnected()) continue;
+        TTnEmulVT* term = panel->GetEmulator();
         TSendWatch watch;
         for (auto& [who, w] : sendWatches_)
             if (who == term) {
@@ -116,7 +116,7 @@ void TTelnetForm::SetAutoReplyAll(bool value) {
     for (int i = 0; i < ui_->TermPage->count(); ++i) {
         TTnEmulVTPanel* panel = PanelOf(ui_->TermPage->widget(i));
         if (!panel) break;
-        if (!panel->Site.IsBBS) continue;
+        if (!panel->GetSite().IsBBS) continue;
         panel->SetAutoReply(value, AutoReplyText);
     }
 }

@@ -37,7 +37,7 @@ void TTelnetForm::CreateNotices() {
 // --- the bell ------------------------------------------------------------------------
 
 void TTelnetForm::SessionMoreBeep(TTnEmulVTPanel* sender) {
-    if (!sender || !sender->Site.IsBBS) return;
+    if (!sender || !sender->GetSite().IsBBS) return;
     tray_->SetImage(1);
     sender->TakeMsgArrived();  // a flag from before this bell is dropped
     // The sound, if one follows, plays at the check's end: the player is loaded meanwhile.
@@ -49,11 +49,11 @@ void TTelnetForm::SessionMoreBeep(TTnEmulVTPanel* sender) {
 void TTelnetForm::BeepCheckTimerTimer() {
     beepCheckTimer_->stop();
     TTnEmulVTPanel* panel = GetCurrentPanel();
-    if (!panel || !panel->Site.IsBBS) return;
+    if (!panel || !panel->GetSite().IsBBS) return;
     // The current tab's message flag is read once: a later bell of another tab does not
     // play the message sound again.
     const bool arrived = panel->TakeMsgArrived();
-    const TBellSound sound = BellSound(arrived, panel->Site.RingType, MsgFile, WaveFile1, WaveFile2,
+    const TBellSound sound = BellSound(arrived, panel->GetSite().RingType, MsgFile, WaveFile1, WaveFile2,
                                        [](const std::string& p) { return QFileInfo(QString::fromLocal8Bit(p.c_str())).isFile(); });
     switch (sound.K) {
     case TBellSound::Silence: break;

@@ -14,6 +14,7 @@
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/tnform.h"
 #include "app/ui/traynotice.h"
+#include "common/editsite.h"
 #include "common/paneltest.h"
 #include "platform/files.h"
 #include "common/pulsepeer.h"
@@ -103,9 +104,11 @@ TEST_F(BellTest, CurrentTabDecidesTheSound) {
     const std::string msg = form->MsgFile, wave1 = form->WaveFile1;
     for (const Case& c : cases) {
         form->TermPage()->setCurrentIndex(0);
-        first->Site.IsBBS = c.currentBBS;
-        first->Site.RingType = c.ringType;
-        second->Site.IsBBS = c.ringerBBS;
+        testsite::EditSite(first, [&](TSiteRecord& r) {
+            r.IsBBS = c.currentBBS;
+            r.RingType = c.ringType;
+        });
+        testsite::EditSite(second, [&](TSiteRecord& r) { r.IsBBS = c.ringerBBS; });
         form->MsgFile = c.missing && std::string(c.missing) == "msg" ? msg + ".gone" : msg;
         form->WaveFile1 = c.missing && std::string(c.missing) == "wave1" ? wave1 + ".gone" : wave1;
         EXPECT_EQ(Ring(second, c.message), c.want) << c.what;
@@ -113,8 +116,11 @@ TEST_F(BellTest, CurrentTabDecidesTheSound) {
 }
 
 TEST_F(BellTest, MessageFlagIsReadOnceAndBellsWithinTheWaitGiveOneSound) {
-    first->Site.IsBBS = second->Site.IsBBS = 1;
-    first->Site.RingType = 2;
+    testsite::EditSite(first, [](TSiteRecord& r) {
+        r.IsBBS = 1;
+        r.RingType = 2;
+    });
+    testsite::EditSite(second, [](TSiteRecord& r) { r.IsBBS = 1; });
     form->TermPage()->setCurrentIndex(0);
     first->SetMsgArrived(true);  // a message from before, on the current tab
     EXPECT_EQ(Ring(second, false), QStringList{"contact.wav"});
@@ -135,8 +141,11 @@ TEST_F(BellTest, ABoardThatKeepsRingingDoesNotRestartTheSound) {
     QTemporaryDir dir;
     const QString ring = WriteWav(dir.filePath("long.wav"), 5);
     ASSERT_FALSE(ring.isEmpty());
-    first->Site.IsBBS = second->Site.IsBBS = 1;
-    first->Site.RingType = 2;
+    testsite::EditSite(first, [](TSiteRecord& r) {
+        r.IsBBS = 1;
+        r.RingType = 2;
+    });
+    testsite::EditSite(second, [](TSiteRecord& r) { r.IsBBS = 1; });
     form->WaveFile1 = ring.toStdString();
     form->TermPage()->setCurrentIndex(0);
     EXPECT_EQ(Ring(second, false), QStringList{"long.wav"});
@@ -146,8 +155,11 @@ TEST_F(BellTest, ABoardThatKeepsRingingDoesNotRestartTheSound) {
 }
 
 TEST_F(BellTest, MessageJumpBringsTheWindowForward) {
-    first->Site.IsBBS = second->Site.IsBBS = 1;
-    first->Site.RingType = 0;
+    testsite::EditSite(first, [](TSiteRecord& r) {
+        r.IsBBS = 1;
+        r.RingType = 0;
+    });
+    testsite::EditSite(second, [](TSiteRecord& r) { r.IsBBS = 1; });
     form->TermPage()->setCurrentIndex(0);
     QAction* jump = form->Action(SavedAction::MsgJump);
     for (bool on : {false, true}) {

@@ -4,6 +4,7 @@
 // batches (and a tab closed during one), next and previous, and the hand-over to the real
 // digest viewer.
 #include "boardsession.h"
+#include "common/editsite.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -140,18 +141,20 @@ TEST(CaptureBoard, LiveRowsWithTheViewScrolledBackAndRightClickedRows) {
     for (const Case& c : cases) {
         Session s(0, "kind=0,pages=2,last=scroll");
         if (c.scrolled) {
-            s.panel->Site.NoScrollBar = 0;
-            s.panel->Site.BackRows = 100;
-            s.panel->ApplySiteRecord(s.panel->Site, s.panel->Emulator);
-            for (int i = 0; i < 30; ++i) s.panel->Emulator->Screen.FeedString("older row " + std::to_string(i) + "\r\n");
+            testsite::EditSite(s.panel, [](TSiteRecord& r) {
+                r.NoScrollBar = 0;
+                r.BackRows = 100;
+            });
+            s.panel->ApplySiteRecord(s.panel->GetSite(), s.panel->GetEmulator());
+            for (int i = 0; i < 30; ++i) s.panel->GetEmulator()->Screen.FeedString("older row " + std::to_string(i) + "\r\n");
         }
         ASSERT_TRUE(s.Open());
         if (c.scrolled) {
-            s.panel->Emulator->SetTopLine(-5);
-            ASSERT_EQ(s.panel->Emulator->TopLine(), -5);
+            s.panel->GetEmulator()->SetTopLine(-5);
+            ASSERT_EQ(s.panel->GetEmulator()->TopLine(), -5);
         }
         if (c.clickRow >= 0) {
-            const TTermGeometry& g = s.panel->Emulator->Geo;
+            const TTermGeometry& g = s.panel->GetEmulator()->Geo;
             s.panel->SetRightClick(g.ColX[c.clickCol] + g.MarginLeft + 1, g.RowYAt(c.clickRow) + g.MarginTop + 1);
         } else {
             s.panel->ForgetRightClick();
@@ -163,7 +166,7 @@ TEST(CaptureBoard, LiveRowsWithTheViewScrolledBackAndRightClickedRows) {
         std::vector<std::string> expect = Expected(c.article, 2, "scroll");
         EXPECT_EQ(NonBlank(s.reader->Article), expect) << c.clickRow;
         if (c.scrolled) {
-            EXPECT_EQ(s.panel->Emulator->TopLine(), -5);  // the view stayed where the user put it
+            EXPECT_EQ(s.panel->GetEmulator()->TopLine(), -5);  // the view stayed where the user put it
         }
     }
 }
@@ -242,7 +245,7 @@ TEST(CaptureBoard, StalledBatchEndsAndNextPrevKeys) {
     n.panel->NextArticle();  // from the list: down one entry, then the capture
     ASSERT_TRUE(n.Settle());
     EXPECT_EQ(NonBlank(n.reader->Article), Expected(2, 2, "scroll"));
-    n.board->WaitFor([&] { return IsArticleList(n.panel->Emulator->Screen, TBoardKind::Maple); }, 3000);
+    n.board->WaitFor([&] { return IsArticleList(n.panel->GetEmulator()->Screen, TBoardKind::Maple); }, 3000);
     n.panel->PrevArticle();  // a list header: up one entry, then the capture
     ASSERT_TRUE(n.Settle());
     EXPECT_EQ(NonBlank(n.reader->Article), Expected(1, 2, "scroll"));
@@ -258,7 +261,7 @@ TEST(CaptureBoard, TheProgramEndingEndsACaptureAndABatch) {
         s.panel->CaptureIdleLimitMs = 60000;
         s.panel->BatchStallLimitMs = 60000;
         ASSERT_TRUE(s.Open()) << batch;
-        if (!batch) s.panel->Emulator->SendStr("\x1bOB");
+        if (!batch) s.panel->GetEmulator()->SendStr("\x1bOB");
         bool returned = false;
         QTimer::singleShot(0, s.reader.get(), [&] {
             if (batch) s.panel->BatchCapture(3);

@@ -75,7 +75,7 @@ struct Session {
         reader = std::make_unique<TAnsiReadForm>();
         panel = new TTnEmulVTPanel;
         panel->Reader = [r = QPointer<TAnsiReadForm>(reader.get())]() -> TArticleReader* { return r.data(); };
-        panel->Site = paneltest::BoardSite(board->Port(), uint8_t(kind));
+        panel->SetSite(paneltest::BoardSite(board->Port(), uint8_t(kind)));
         panel->CaptureIdleLimitMs = 3000;
         panel->BatchStallLimitMs = 3000;
         panel->show();
@@ -84,13 +84,13 @@ struct Session {
     bool Open() {
         if (board->Port() == 0) return false;
         panel->Connect();
-        return board->WaitFor([&] { return IsArticleList(panel->Emulator->Screen, BoardKind(panel->Site)); });
+        return board->WaitFor([&] { return IsArticleList(panel->GetEmulator()->Screen, BoardKind(panel->GetSite())); });
     }
     // Connected, with the board's first screen shown (any screen).
     bool Connected() {
         if (board->Port() == 0) return false;
         panel->Connect();
-        return board->WaitFor([&] { return panel->IsDataSeen() && panel->Emulator->IsConnected(); });
+        return board->WaitFor([&] { return panel->IsDataSeen() && panel->GetEmulator()->IsConnected(); });
     }
     std::string Received() { return board->Received(); }
     // Serves events until the tab's capture, batch and subject read are over (or the tab

@@ -2,6 +2,7 @@
 // cursor to leave the bottom row (3 s), and a ZModem capture whose transfer never starts
 // (30 s) or whose link closes. The clock is the desktop seam's, run fast.
 #include "boardsession.h"
+#include "common/editsite.h"
 
 #include "net/telnet/tncnx.h"
 
@@ -31,7 +32,7 @@ TEST(CaptureLimits, SubjectWaitEndsAfterThreeSeconds) {
     Session s(0, "", "quiet");  // a board that answers no key
     ASSERT_TRUE(s.Connected());
     s.board->WaitFor([] { return false; }, 200);
-    TScreen& screen = s.panel->Emulator->Screen;
+    TScreen& screen = s.panel->GetEmulator()->Screen;
     screen.FeedString("\x1b[24;1H\x1b[K    9 + 12/16 author       " + B5("討論 主題") + " same\x1b[24;1H");
     ASSERT_EQ(screen.Row, 23);
     const std::string before = s.Received();
@@ -60,9 +61,9 @@ TEST(CaptureLimits, ZModemBindingEndsWithoutATransfer) {
     for (End end : {kNoTransfer, kHangUp}) {
         const char* label = end == kNoTransfer ? "no transfer" : "hang-up";
         Session s(0, "kind=0");  // the board has no article to send by ZModem
-        s.panel->Site.ZModem = 1;
+        testsite::EditSite(s.panel, [](TSiteRecord& r) { r.ZModem = 1; });
         ASSERT_TRUE(s.Open()) << label;
-        TTnCnx* cnx = s.panel->Emulator->TelnetCnx;
+        TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx;
         const std::string downloads = cnx->DownloadPath;
         s.panel->StartCapture(s.panel);
         ASSERT_TRUE(s.panel->ArchiveBound()) << label;

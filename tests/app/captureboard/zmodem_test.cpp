@@ -2,6 +2,7 @@
 // is filed byte for byte under a stamp name, shown and listed; a transfer cut short files
 // nothing; the binding lasts one transfer, so later downloads land in zdownload/ again.
 #include "boardsession.h"
+#include "common/editsite.h"
 
 #include "net/telnet/tncnx.h"
 #include "net/zmodem/zpmodem.h"
@@ -52,9 +53,9 @@ TEST(CaptureZModem, ArticleFiledShownListedThenDownloadsAreDownloadsAgain) {
     const std::string text = ArticleText(40);
     const std::string fixture = Fixture(dir, text);
     Session s(0, QString::fromStdString("kind=0,pages=1,zmodem=" + fixture));
-    s.panel->Site.ZModem = 1;
+    testsite::EditSite(s.panel, [](TSiteRecord& r) { r.ZModem = 1; });
     ASSERT_TRUE(s.Open());
-    TTnCnx* cnx = s.panel->Emulator->TelnetCnx;
+    TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx;
     const std::string downloads = cnx->DownloadPath;
     EXPECT_EQ(downloads, ProgramFolder() + "zdownload/");
 
@@ -82,7 +83,7 @@ TEST(CaptureZModem, ArticleFiledShownListedThenDownloadsAreDownloadsAgain) {
     EXPECT_EQ(cnx->DownloadPath, downloads);
 
     // The user's own download afterwards keeps its name and lands in zdownload/.
-    s.panel->Emulator->SendStr("\x19y\r\r");
+    s.panel->GetEmulator()->SendStr("\x19y\r\r");
     ASSERT_TRUE(s.board->WaitFor([&] { return s.board->Of("SZEND").size() == 2 && cnx->FilterState() == fsIdle; }, 30000));
     std::string downloaded;
     ASSERT_TRUE(ReadWholeFile(ProgramFolder() + "zdownload/article.txt", downloaded));
@@ -99,9 +100,9 @@ TEST(CaptureZModem, TransferCutShortFilesNothing) {
         QTemporaryDir dir;
         const std::string fixture = Fixture(dir, ArticleText(4000));  // ~150 KB at 40 KB/s
         Session s(0, QString::fromStdString("kind=0,pages=1,zrate=40,zmodem=" + fixture));
-        s.panel->Site.ZModem = 1;
+        testsite::EditSite(s.panel, [](TSiteRecord& r) { r.ZModem = 1; });
         ASSERT_TRUE(s.Open()) << label;
-        TTnCnx* cnx = s.panel->Emulator->TelnetCnx;
+        TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx;
         s.panel->StartCapture(s.panel);
         ASSERT_TRUE(s.board->WaitFor([&] { return cnx->FilterState() != fsIdle && cnx->Engine(); }, 15000)) << label;
         auto* z = dynamic_cast<TzpModem*>(cnx->Engine());

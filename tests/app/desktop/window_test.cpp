@@ -88,12 +88,12 @@ TEST(DesktopWindow, RightPressOnABoardRowOpensTheTabMenuThereAndItsCaptureTakesT
     w.ConnectSite();
     QPointer<TTnEmulVTPanel> panel = w.GetCurrentPanel();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(board.WaitFor([&] { return IsArticleList(panel->Emulator->Screen, TBoardKind::Maple) && panel->IsMouseOpOn(); }));
+    ASSERT_TRUE(board.WaitFor([&] { return IsArticleList(panel->GetEmulator()->Screen, TBoardKind::Maple) && panel->IsMouseOpOn(); }));
 
     // Row 5 of the list is its third entry.
-    const TTermGeometry& g = panel->Emulator->Geo;
+    const TTermGeometry& g = panel->GetEmulator()->Geo;
     const QPoint local(g.ColX[30] + g.MarginLeft + 1, g.RowYAt(5) + g.MarginTop + 1);
-    const QPoint at = panel->Emulator->mapToGlobal(local);
+    const QPoint at = panel->GetEmulator()->mapToGlobal(local);
     MoveTo(at);
     Xdotool({"mousedown", "3"});
     QMenu* menu = w.PopupMenu1();

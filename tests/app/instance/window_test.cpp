@@ -109,7 +109,7 @@ TEST_F(InstanceTest, TargetsOpenAsAddressesOrSiteNames) {
     withCredentials();
     form.OpenTarget("telnet://127.0.0.1:" + std::to_string(board.Port()) + "/x.exe");
     ASSERT_TRUE(WaitConnects(board, 1));
-    const TSiteRecord& a = form.GetCurrentPanel()->Site;
+    const TSiteRecord& a = form.GetCurrentPanel()->GetSite();
     EXPECT_EQ(a.Host.str(), "127.0.0.1");
     EXPECT_EQ(a.Name.str(), "127.0.0.1");
     EXPECT_EQ(a.Port.str(), std::to_string(board.Port()));
@@ -127,10 +127,10 @@ TEST_F(InstanceTest, TargetsOpenAsAddressesOrSiteNames) {
     // Two labels are no address: the text names a site.
     form.OpenTarget("x.y");
     ASSERT_TRUE(WaitConnects(board, 2));
-    EXPECT_EQ(form.GetCurrentPanel()->Site.LoginUser.str(), "user of x.y");
+    EXPECT_EQ(form.GetCurrentPanel()->GetSite().LoginUser.str(), "user of x.y");
     form.OpenTarget("board");
     ASSERT_TRUE(WaitConnects(board, 3));
-    EXPECT_EQ(form.GetCurrentPanel()->Site.LoginUser.str(), "user of board");
+    EXPECT_EQ(form.GetCurrentPanel()->GetSite().LoginUser.str(), "user of board");
 
     // Neither: the current site gets its defaults, nothing opens.
     const int tabs = form.TermPage()->count();

@@ -118,7 +118,7 @@ TEST(MainWindowLook, BoardShellAndClosedTabs) {
     w.acDisConnectExecute();
     ASSERT_TRUE(testkit::WaitFor([&] { return panel(2)->GetSessionState() == 7; }, 5000));
     w.TermPage()->setCurrentIndex(1);
-    ASSERT_TRUE(testkit::WaitFor([&] { return panel(1)->Emulator->Screen.LineAt(7).Text[4] == '('; }, 5000));
+    ASSERT_TRUE(testkit::WaitFor([&] { return panel(1)->GetEmulator()->Screen.LineAt(7).Text[4] == '('; }, 5000));
     ASSERT_TRUE(testkit::WaitFor([&] { return panel(2)->TabImage() == TTabImage::Closed && panel(0)->TabImage() == TTabImage::Other; }, 2000));
     QTest::qWait(100);
 
@@ -140,7 +140,7 @@ TEST(MainWindowLook, BoardShellAndClosedTabs) {
     EXPECT_FALSE(TabHolds(bar, shot, 2, kBoard));
     EXPECT_TRUE(TabHolds(bar, shot, 2, "#808080"));
     // The board's title bar is painted blue under the terminal's first row.
-    TTnEmulVT* t = panel(1)->Emulator;
+    TTnEmulVT* t = panel(1)->GetEmulator();
     QPoint title = t->mapTo(&w, QPoint(t->Geo.MarginLeft + t->CharWidth() * 40, t->Geo.MarginTop + 2));
     QColor c(shot.pixel(title));
     EXPECT_GT(c.blue(), 100);

@@ -148,7 +148,7 @@ TEST_F(MainWindow, FirstTabIsTheLastHostNotConnectedAndIsReused) {
     ASSERT_EQ(Tabs(), 1);
     EXPECT_EQ(w.TermPage()->tabText(0), QStringLiteral("board two"));
     EXPECT_EQ(Panel(0)->GetSessionState(), 7);
-    EXPECT_EQ(Panel(0)->Site.Port.str(), std::to_string(board_.Port()));
+    EXPECT_EQ(Panel(0)->GetSite().Port.str(), std::to_string(board_.Port()));
     EXPECT_EQ(board_.Callers(), 0);
     EXPECT_TRUE(testkit::WaitFor([&] { return Panel(0)->TabImage() == TTabImage::Closed; }, 10000));
     EXPECT_EQ(Panel(0)->TabImage(), TTabImage::Closed);
@@ -198,7 +198,7 @@ TEST_F(MainWindow, AddressBookOpensTheChosenSite) {
 TEST_F(MainWindow, EnterConnectsTheFirstTab) {
     WriteBook({"enter"}, board_.Port());
     TTelnetForm& w = Show("enter");
-    EXPECT_EQ(w.focusWidget(), Panel(0)->Emulator);
+    EXPECT_EQ(w.focusWidget(), Panel(0)->GetEmulator());
     QTest::keyClick(w.focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(WaitConnected(0));
     EXPECT_EQ(Tabs(), 1);
@@ -226,16 +226,16 @@ TEST_F(MainWindow, AltDigitSelectsAnExistingTab) {
     Open("b");
     ASSERT_EQ(Tabs(), 2);
     ASSERT_EQ(w.TermPage()->currentIndex(), 1);
-    QTest::keyClick(Panel(1)->Emulator, Qt::Key_1, Qt::AltModifier);
+    QTest::keyClick(Panel(1)->GetEmulator(), Qt::Key_1, Qt::AltModifier);
     EXPECT_EQ(w.TermPage()->currentIndex(), 0);
     EXPECT_EQ(w.CurrentSite.Name.str(), "a");
     EXPECT_EQ(w.windowTitle(), QStringLiteral("a"));
-    QTest::keyClick(Panel(0)->Emulator, Qt::Key_3, Qt::AltModifier);
+    QTest::keyClick(Panel(0)->GetEmulator(), Qt::Key_3, Qt::AltModifier);
     EXPECT_EQ(w.TermPage()->currentIndex(), 0);
-    QTest::keyClick(Panel(0)->Emulator, Qt::Key_2, Qt::AltModifier);
+    QTest::keyClick(Panel(0)->GetEmulator(), Qt::Key_2, Qt::AltModifier);
     EXPECT_EQ(w.TermPage()->currentIndex(), 1);
     // Alt with another shift key is the terminal's alone.
-    QTest::keyClick(Panel(1)->Emulator, Qt::Key_1, Qt::AltModifier | Qt::ControlModifier);
+    QTest::keyClick(Panel(1)->GetEmulator(), Qt::Key_1, Qt::AltModifier | Qt::ControlModifier);
     EXPECT_EQ(w.TermPage()->currentIndex(), 1);
 }
 
@@ -256,9 +256,9 @@ TEST_F(MainWindow, TheLastConnectedTabIsAskedAboutClearedAndKept) {
     EXPECT_TRUE(w.CloseCurrentTab());
     ASSERT_EQ(Tabs(), 1);
     EXPECT_EQ(Panel(0), panel.data());
-    EXPECT_FALSE(panel->Emulator->IsConnected());
+    EXPECT_FALSE(panel->GetEmulator()->IsConnected());
     EXPECT_EQ(w.TermPage()->tabText(0), QStringLiteral("only"));
-    const std::string firstRow(reinterpret_cast<const char*>(panel->Emulator->Screen.LineAt(0).Text), 20);
+    const std::string firstRow(reinterpret_cast<const char*>(panel->GetEmulator()->Screen.LineAt(0).Text), 20);
     EXPECT_EQ(firstRow, std::string(20, ' '));
     ASSERT_TRUE(testkit::WaitFor([&] { return w.StatusPanel(1)->text() == "Closed"; }, 2000));
     // A closed tab closes without a question.
@@ -320,7 +320,7 @@ TEST_F(MainWindow, QuitStopsAtTheFirstCancel) {
     EXPECT_TRUE(w.close());
     EXPECT_EQ(prompts_.texts.size(), 2u);
     EXPECT_EQ(Tabs(), 1);
-    EXPECT_FALSE(Panel(0)->Emulator->IsConnected());
+    EXPECT_FALSE(Panel(0)->GetEmulator()->IsConnected());
 }
 
 // The per-connection settings: where and how to connect is editable only when closed.
@@ -356,11 +356,11 @@ TEST_F(MainWindow, WindowFitsTheTerminal) {
     WriteBook({"fit"}, board_.Port());
     TTelnetForm& w = Show("fit");
     TTnEmulVTPanel* p = Panel(0);
-    TTnEmulVT* t = p->Emulator;
+    TTnEmulVT* t = p->GetEmulator();
     auto wantW = [&] { return RoundHalfEven(t->CharWidth() * 81 * t->Geo.CharZoom()) + 2; };
     auto wantH = [&] {
-        return std::max(RoundHalfEven(t->LineHeight() * p->Site.Rows * t->Geo.LineZoom()),
-                        p->Site.Rows * t->Geo.RowPitch()) + 2 + t->Geo.MarginTop;
+        return std::max(RoundHalfEven(t->LineHeight() * p->GetSite().Rows * t->Geo.LineZoom()),
+                        p->GetSite().Rows * t->Geo.RowPitch()) + 2 + t->Geo.MarginTop;
     };
     auto fitted = [&](int dw, int dh) {
         return testkit::WaitFor([&] { return t->width() == wantW() + dw && t->height() == wantH() + dh; }, 10000);
@@ -368,7 +368,7 @@ TEST_F(MainWindow, WindowFitsTheTerminal) {
     EXPECT_TRUE(fitted(0, 0));
     EXPECT_EQ(t->width(), wantW());
     EXPECT_EQ(t->height(), wantH());
-    EXPECT_EQ(t->PixelToRow(t->height() - 2), p->Site.Rows);
+    EXPECT_EQ(t->PixelToRow(t->height() - 2), p->GetSite().Rows);
 
     w.resize(w.width() + 100, w.height() + 80);
     w.FitWindowToTerminal(true);
@@ -383,7 +383,7 @@ TEST_F(MainWindow, WindowFitsTheTerminal) {
     // A new tab for a taller site with a scroll bar: the window grows to show it whole.
     w.ConnectSite();
     ASSERT_TRUE(WaitConnected(0));
-    TSiteRecord tall = p->Site;
+    TSiteRecord tall = p->GetSite();
     tall.Name = "tall";
     tall.Rows = 30;
     tall.IsBBS = 0;
@@ -394,7 +394,7 @@ TEST_F(MainWindow, WindowFitsTheTerminal) {
     ASSERT_TRUE(WaitConnected(1));
     ASSERT_EQ(Tabs(), 2);
     p = Panel(1);
-    t = p->Emulator;
+    t = p->GetEmulator();
     EXPECT_TRUE(fitted(0, 0));
     EXPECT_EQ(t->width(), wantW());
     EXPECT_EQ(t->height(), wantH());
@@ -412,26 +412,26 @@ TEST_F(MainWindow, AutomaticFitFollowsTheWindow) {
     WriteBook({"auto"}, board_.Port());
     TTelnetForm& w = Show("auto");
     TTnEmulVTPanel* p = Panel(0);
-    TTnEmulVT* t = p->Emulator;
+    TTnEmulVT* t = p->GetEmulator();
     w.acAutoAdjust()->trigger();
     ASSERT_TRUE(w.acAutoAdjust()->isChecked());
 
     w.resize(3000, 2400);
-    EXPECT_TRUE(testkit::WaitFor([&] { return p->Site.Cols == 132 && p->Site.Rows == 50; }, 10000));
-    EXPECT_EQ(p->Site.Cols, 132);
-    EXPECT_EQ(p->Site.Rows, 50);
+    EXPECT_TRUE(testkit::WaitFor([&] { return p->GetSite().Cols == 132 && p->GetSite().Rows == 50; }, 10000));
+    EXPECT_EQ(p->GetSite().Cols, 132);
+    EXPECT_EQ(p->GetSite().Rows, 50);
     EXPECT_EQ(t->Cols(), 132);
     w.resize(500, 420);
     EXPECT_TRUE(testkit::WaitFor([&] {
-        return p->Site.Cols < 132 && p->Site.Cols == std::min(t->PixelToCol(t->width() - 2), 132) &&
-               p->Site.Rows == std::min(t->PixelToRow(t->height() - 2), 50);
+        return p->GetSite().Cols < 132 && p->GetSite().Cols == std::min(t->PixelToCol(t->width() - 2), 132) &&
+               p->GetSite().Rows == std::min(t->PixelToRow(t->height() - 2), 50);
     }, 10000));
-    EXPECT_EQ(p->Site.Cols, std::min(t->PixelToCol(t->width() - 2), 132));
-    EXPECT_EQ(p->Site.Rows, std::min(t->PixelToRow(t->height() - 2), 50));
-    EXPECT_EQ(w.CurrentSite.Rows, p->Site.Rows);
+    EXPECT_EQ(p->GetSite().Cols, std::min(t->PixelToCol(t->width() - 2), 132));
+    EXPECT_EQ(p->GetSite().Rows, std::min(t->PixelToRow(t->height() - 2), 50));
+    EXPECT_EQ(w.CurrentSite.Rows, p->GetSite().Rows);
 
     // A board of 24 rows keeps its screen and takes the font that fills the window.
-    TSiteRecord board = p->Site;
+    TSiteRecord board = p->GetSite();
     board.IsBBS = 1;
     board.Cols = 80;
     board.Rows = 24;
@@ -439,11 +439,11 @@ TEST_F(MainWindow, AutomaticFitFollowsTheWindow) {
     w.StartSession(w.TermPage()->widget(0), board);
     w.resize(1000, 800);
     auto fit = [&] { return FitFontSize(t->width(), t->height(), w.BaseWidth, w.BaseHeight, 12, 24); };
-    EXPECT_TRUE(testkit::WaitFor([&] { return p->Site.FontSize > 12 && p->Site.FontSize == fit(); }, 10000));
+    EXPECT_TRUE(testkit::WaitFor([&] { return p->GetSite().FontSize > 12 && p->GetSite().FontSize == fit(); }, 10000));
     const int want = fit();
     EXPECT_GT(want, 12);
-    EXPECT_EQ(p->Site.FontSize, want);
-    EXPECT_EQ(p->Site.Rows, 24);
+    EXPECT_EQ(p->GetSite().FontSize, want);
+    EXPECT_EQ(p->GetSite().Rows, 24);
     EXPECT_EQ(t->Font().pointSize(), want);
 }
 
@@ -453,7 +453,7 @@ TEST_F(MainWindow, ASiteWithTheLargestSSHVersionOpens) {
     TTelnetForm& w = Show("huge");
     ASSERT_EQ(Tabs(), 1);
     EXPECT_EQ(w.TermPage()->tabText(0), QStringLiteral("huge"));
-    EXPECT_EQ(Panel(0)->Site.SSHVersion, 1);
+    EXPECT_EQ(Panel(0)->GetSite().SSHVersion, 1);
     w.ConnectSite();
     EXPECT_TRUE(WaitConnected(0));
 }

@@ -3,6 +3,7 @@
 #include "app/model/global.h"
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/urlform.h"
+#include "common/editsite.h"
 #include "common/paneltest.h"
 #include "net/telnet/netpeers.h"
 #include "platform/files.h"
@@ -31,14 +32,14 @@ struct Live {
     explicit Live(TSiteRecord site = {}) {
         host.Listen();
         if (site.Host.empty()) site = BoardSite(host.Port());
-        panel.Site = site;
+        panel.SetSite(site);
         panel.OnTabImageChanged = [this](TTnEmulVTPanel*, TTabImage i) { images.push_back(i); };
     }
     bool Open() {
         panel.Connect();
-        return peers::WaitFor([&] { return panel.Emulator->IsConnected() && host.Accepted > 0; });
+        return peers::WaitFor([&] { return panel.GetEmulator()->IsConnected() && host.Accepted > 0; });
     }
-    TSSHWSocket* Sock() { return panel.Emulator->TelnetCnx->Socket(); }
+    TSSHWSocket* Sock() { return panel.GetEmulator()->TelnetCnx->Socket(); }
     // What the host got, once at least n bytes came.
     std::string Got(size_t n) {
         peers::WaitFor([&] { return host.Received.size() >= n; }, 5000);
@@ -50,9 +51,9 @@ TEST(Panel, StartsClosedWithItsParts) {
     TTnEmulVTPanel p;
     EXPECT_EQ(p.GetSessionState(), wsClosed);
     EXPECT_EQ(p.TabImage(), TTabImage::Closed);
-    ASSERT_NE(p.Emulator, nullptr);
+    ASSERT_NE(p.GetEmulator(), nullptr);
     EXPECT_EQ(p.GetScrollBar()->width(), 16);
-    EXPECT_EQ(p.Emulator->VScrollBar(), p.GetScrollBar());
+    EXPECT_EQ(p.GetEmulator()->VScrollBar(), p.GetScrollBar());
     EXPECT_EQ(p.GetRightClickY(), -1);
     EXPECT_FALSE(p.IsResolving());
 }
@@ -79,12 +80,12 @@ TEST(Panel, ApplyOnAClosedLink) {
     r.Charset = 134;
     r.FontSize = 13;
     p.NormalDpiProbe = [] { return false; };
-    p.ApplySiteRecord(r, p.Emulator);
-    TSSHWSocket* s = p.Emulator->TelnetCnx->Socket();
-    EXPECT_EQ(p.Emulator->HostName, std::string(DefaultSiteHost()));
-    EXPECT_EQ(p.Emulator->Port, "23");
-    EXPECT_EQ(p.Site.Host.str(), "");
-    EXPECT_EQ(p.Site.Name.str(), std::string(DefaultSiteName()));
+    p.ApplySiteRecord(r, p.GetEmulator());
+    TSSHWSocket* s = p.GetEmulator()->TelnetCnx->Socket();
+    EXPECT_EQ(p.GetEmulator()->HostName, std::string(DefaultSiteHost()));
+    EXPECT_EQ(p.GetEmulator()->Port, "23");
+    EXPECT_EQ(p.GetSite().Host.str(), "");
+    EXPECT_EQ(p.GetSite().Name.str(), std::string(DefaultSiteName()));
     EXPECT_EQ(s->SocksServer(), "127.0.0.9");
     EXPECT_EQ(s->SocksPort(), "1081");
     EXPECT_EQ(s->SocksLevel(), "4");
@@ -94,25 +95,25 @@ TEST(Panel, ApplyOnAClosedLink) {
     EXPECT_TRUE(s->SSHEnabled());
     EXPECT_EQ(s->VersionPreference, 2);
     EXPECT_EQ(s->UserName, "alice");
-    EXPECT_EQ(p.Site.AutoLogin, 0);
-    EXPECT_EQ(p.Emulator->Cols(), 80);
-    EXPECT_EQ(p.Emulator->Rows(), 24);
-    EXPECT_EQ(p.Site.Cols, 80);
+    EXPECT_EQ(p.GetSite().AutoLogin, 0);
+    EXPECT_EQ(p.GetEmulator()->Cols(), 80);
+    EXPECT_EQ(p.GetEmulator()->Rows(), 24);
+    EXPECT_EQ(p.GetSite().Cols, 80);
     // a missing face leaves the charset: the text is still read as GB
-    EXPECT_EQ(p.Site.Charset, 134);
-    EXPECT_EQ(p.Emulator->TextCodePage, CodePage::GBK);
-    EXPECT_EQ(p.Emulator->LineHeight(), 16);
-    EXPECT_EQ(p.Emulator->TelnetCnx->DownloadPath, ProgramFolder() + "zdownload/");
-    EXPECT_EQ(p.Emulator->TelnetCnx->TermType(), "vt100");
-    EXPECT_TRUE(p.Emulator->Xlat());
-    EXPECT_FALSE(p.Emulator->Screen.AutoWrap);
+    EXPECT_EQ(p.GetSite().Charset, 134);
+    EXPECT_EQ(p.GetEmulator()->TextCodePage, CodePage::GBK);
+    EXPECT_EQ(p.GetEmulator()->LineHeight(), 16);
+    EXPECT_EQ(p.GetEmulator()->TelnetCnx->DownloadPath, ProgramFolder() + "zdownload/");
+    EXPECT_EQ(p.GetEmulator()->TelnetCnx->TermType(), "vt100");
+    EXPECT_TRUE(p.GetEmulator()->Xlat());
+    EXPECT_FALSE(p.GetEmulator()->Screen.AutoWrap);
     SocksSettings = savedSlots;
 }
 
 TEST(Panel, ApplyOnALiveLinkKeepsItsSetup) {
     Live t;
     ASSERT_TRUE(t.Open());
-    TSiteRecord r = t.panel.Site;
+    TSiteRecord r = t.panel.GetSite();
     r.Host = "elsewhere.test";
     r.Port = "2323";
     r.UseProxy = 1;
@@ -121,12 +122,12 @@ TEST(Panel, ApplyOnALiveLinkKeepsItsSetup) {
     r.Cols = 100;
     r.Rows = 30;
     // none of the socket's setters may run on a live link (they raise there)
-    ASSERT_NO_THROW(t.panel.ApplySiteRecord(r, t.panel.Emulator));
-    EXPECT_EQ(t.panel.Emulator->HostName, "127.0.0.1");
+    ASSERT_NO_THROW(t.panel.ApplySiteRecord(r, t.panel.GetEmulator()));
+    EXPECT_EQ(t.panel.GetEmulator()->HostName, "127.0.0.1");
     EXPECT_FALSE(t.Sock()->SSHEnabled());
-    EXPECT_TRUE(t.panel.Emulator->IsConnected());
-    EXPECT_EQ(t.panel.Emulator->Cols(), 100);
-    EXPECT_EQ(t.panel.Emulator->TelnetCnx->WindowSize(), (TWindowSize{100, 30}));
+    EXPECT_TRUE(t.panel.GetEmulator()->IsConnected());
+    EXPECT_EQ(t.panel.GetEmulator()->Cols(), 100);
+    EXPECT_EQ(t.panel.GetEmulator()->TelnetCnx->WindowSize(), (TWindowSize{100, 30}));
     // SSH ticked while connected: still the same telnet link, still usable
     t.panel.SendMacro("ok");
     EXPECT_NE(t.Got(2).find("ok"), std::string::npos);
@@ -177,13 +178,14 @@ TEST(Panel, LookupResults) {
 TEST(Panel, ConnectUsesTheDefaultHostForARecordWithout) {
     RecordingDesktop desk;
     TTnEmulVTPanel p;
-    p.Site = BoardSite(23);
-    p.Site.Host = "";
+    TSiteRecord site = BoardSite(23);
+    site.Host = "";
+    p.SetSite(site);
     p.Connect();
     EXPECT_TRUE(p.IsResolving());
-    EXPECT_EQ(p.Emulator->HostName, std::string(DefaultSiteHost()));
+    EXPECT_EQ(p.GetEmulator()->HostName, std::string(DefaultSiteHost()));
     // Whatever the lookup finds, nothing connects outside this machine.
-    TSSHWSocket* s = p.Emulator->TelnetCnx->Socket();
+    TSSHWSocket* s = p.GetEmulator()->TelnetCnx->Socket();
     s->OnDnsLookupDone = nullptr;
     peers::WaitFor([&] { return !s->DnsLookupRunning(); }, 5000);
     p.SetResolving(false);
@@ -204,7 +206,7 @@ TEST(Panel, MacrosAndPauses) {
     };
     for (const auto& c : cases) {
         Live t(BoardSite(0, c.kind));
-        t.panel.Site = BoardSite(t.host.Port(), c.kind);
+        t.panel.SetSite(BoardSite(t.host.Port(), c.kind));
         ASSERT_TRUE(t.Open());
         t.desk.sleeps.clear();
         t.panel.SendMacro(c.macro);
@@ -214,14 +216,14 @@ TEST(Panel, MacrosAndPauses) {
     // not connected: nothing sent, no pause
     RecordingDesktop desk;
     TTnEmulVTPanel p;
-    p.Site = BoardSite(1, 1);
+    p.SetSite(BoardSite(1, 1));
     p.SendMacro("abc^M^~");
     EXPECT_TRUE(desk.sleeps.empty());
 }
 
 TEST(Panel, ConnectTextWaitsThenGoes) {
     Live t;
-    t.panel.Site.BeforeLoginCmd = "hi";
+    testsite::EditSite(t.panel, [](TSiteRecord& r) { r.BeforeLoginCmd = "hi"; });
     ASSERT_TRUE(t.Open());
     EXPECT_EQ(t.Got(4), "hi\r\n");
     EXPECT_EQ(t.desk.sleeps, std::vector<int>{300});
@@ -245,19 +247,19 @@ TEST(Panel, Wheel) {
         EXPECT_EQ(t.Got(s.sent.size()), s.sent) << s.delta;
     }
     // a Unix site scrolls the view one line a message
-    t.panel.Site.IsBBS = 0;
-    t.panel.Emulator->SetNoScrollBar(false);
-    t.panel.Emulator->SetBackRows(100);
+    testsite::EditSite(t.panel, [](TSiteRecord& r) { r.IsBBS = 0; });
+    t.panel.GetEmulator()->SetNoScrollBar(false);
+    t.panel.GetEmulator()->SetBackRows(100);
     for (int i = 0; i < 40; ++i) t.host.Write("line\r\n");
-    peers::WaitFor([&] { return t.panel.Emulator->Screen.OldestRow < -5; }, 5000);
-    t.panel.Emulator->UpdateScrollRange();
+    peers::WaitFor([&] { return t.panel.GetEmulator()->Screen.OldestRow < -5; }, 5000);
+    t.panel.GetEmulator()->UpdateScrollRange();
     const int top = t.panel.GetScrollBar()->value();
     t.host.Received.clear();
     EXPECT_TRUE(t.panel.DoMouseWheel(Qt::NoModifier, 120, {}));
     EXPECT_EQ(t.panel.GetScrollBar()->value(), top - 1);
-    EXPECT_EQ(t.panel.Emulator->TopLine(), top - 1);
+    EXPECT_EQ(t.panel.GetEmulator()->TopLine(), top - 1);
     EXPECT_TRUE(t.panel.DoMouseWheel(Qt::NoModifier, -120, {}));
-    EXPECT_EQ(t.panel.Emulator->TopLine(), top);
+    EXPECT_EQ(t.panel.GetEmulator()->TopLine(), top);
     EXPECT_EQ(t.Got(0), "");
     // not connected: left to the default handling
     TTnEmulVTPanel closed;
@@ -272,12 +274,12 @@ TEST(Panel, EnterReconnectsAClosedTab) {
     EXPECT_EQ(t.images.back(), TTabImage::Closed);
     t.panel.SetCaptureState(TCaptureState::Paging);
     t.panel.SetMsgPending(true);
-    QTest::keyClick(t.panel.Emulator, Qt::Key_Return);
+    QTest::keyClick(t.panel.GetEmulator(), Qt::Key_Return);
     EXPECT_EQ(t.panel.GetCaptureState(), TCaptureState::Idle);
     EXPECT_FALSE(t.panel.IsMsgPending());
-    ASSERT_TRUE(peers::WaitFor([&] { return t.host.Accepted == 2 && t.panel.Emulator->IsConnected(); }));
+    ASSERT_TRUE(peers::WaitFor([&] { return t.host.Accepted == 2 && t.panel.GetEmulator()->IsConnected(); }));
     // a connected tab's Enter goes to the host, it does not reconnect
-    QTest::keyClick(t.panel.Emulator, Qt::Key_Return);
+    QTest::keyClick(t.panel.GetEmulator(), Qt::Key_Return);
     EXPECT_EQ(t.Got(1), "\r");
     EXPECT_EQ(t.host.Accepted, 2);
 }
@@ -329,20 +331,20 @@ TEST(Panel, ScreenSizeAndCellErase) {
     Live t;
     ASSERT_TRUE(t.Open());
     t.panel.SetScreenSize(80, 5);
-    EXPECT_EQ(t.panel.Emulator->Rows(), 5);
-    EXPECT_EQ(t.panel.Site.Rows, 5);
-    EXPECT_EQ(t.panel.Emulator->TelnetCnx->WindowSize(), (TWindowSize{80, 5}));
+    EXPECT_EQ(t.panel.GetEmulator()->Rows(), 5);
+    EXPECT_EQ(t.panel.GetSite().Rows, 5);
+    EXPECT_EQ(t.panel.GetEmulator()->TelnetCnx->WindowSize(), (TWindowSize{80, 5}));
     t.panel.SetScreenSize(9, 4);
-    EXPECT_EQ(t.panel.Site.Cols, 80);
-    EXPECT_EQ(t.panel.Site.Rows, 24);
+    EXPECT_EQ(t.panel.GetSite().Cols, 80);
+    EXPECT_EQ(t.panel.GetSite().Rows, 24);
     t.host.Write("\x1b[HAB");
-    ASSERT_TRUE(peers::WaitFor([&] { return t.panel.Emulator->Screen.LineAt(0).Text[1] == 'B'; }));
-    const uint16_t attr = t.panel.Emulator->Screen.LineAt(0).Attr[1];
-    const int x = t.panel.Emulator->Geo.ColX[1] + t.panel.Emulator->Geo.MarginLeft + 1;
-    t.panel.EraseCellAt(x, t.panel.Emulator->Geo.MarginTop + 1);
-    EXPECT_EQ(t.panel.Emulator->Screen.LineAt(0).Text[1], ' ');
-    EXPECT_EQ(t.panel.Emulator->Screen.LineAt(0).Text[0], 'A');
-    EXPECT_EQ(t.panel.Emulator->Screen.LineAt(0).Attr[1], attr);
+    ASSERT_TRUE(peers::WaitFor([&] { return t.panel.GetEmulator()->Screen.LineAt(0).Text[1] == 'B'; }));
+    const uint16_t attr = t.panel.GetEmulator()->Screen.LineAt(0).Attr[1];
+    const int x = t.panel.GetEmulator()->Geo.ColX[1] + t.panel.GetEmulator()->Geo.MarginLeft + 1;
+    t.panel.EraseCellAt(x, t.panel.GetEmulator()->Geo.MarginTop + 1);
+    EXPECT_EQ(t.panel.GetEmulator()->Screen.LineAt(0).Text[1], ' ');
+    EXPECT_EQ(t.panel.GetEmulator()->Screen.LineAt(0).Text[0], 'A');
+    EXPECT_EQ(t.panel.GetEmulator()->Screen.LineAt(0).Attr[1], attr);
     t.host.Received.clear();
     t.panel.EraseCellAt(x, 100000);   // below the last row: nothing
     EXPECT_EQ(t.Got(0), "");
@@ -373,15 +375,16 @@ TEST(Panel, FontFacesThroughTheAliasTable) {
     // ApplyFont keeps the charset of a site whose face is missing, and the size unclamped
     RecordingDesktop desk;
     TTnEmulVTPanel p;
-    p.Site = BoardSite(23);
-    p.Site.FontName = "No Such Face";
-    p.Site.FontSize = 31;
-    p.Site.Charset = 136;
+    TSiteRecord site = BoardSite(23);
+    site.FontName = "No Such Face";
+    site.FontSize = 31;
+    site.Charset = 136;
+    p.SetSite(site);
     p.NormalDpiProbe = [] { return true; };
     p.ApplyFont();
-    EXPECT_EQ(p.Site.Charset, 136);
-    EXPECT_EQ(p.Emulator->LineHeight(), 31);
-    EXPECT_EQ(p.Emulator->TextCodePage, CodePage::Big5);
+    EXPECT_EQ(p.GetSite().Charset, 136);
+    EXPECT_EQ(p.GetEmulator()->LineHeight(), 31);
+    EXPECT_EQ(p.GetEmulator()->TextCodePage, CodePage::Big5);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // with Big5 and GB prompts apart, together and split, the after-login pauses, the
 // prompts it must not answer, and Enter on a closed tab.
 #include "app/session/tnemulvtpanel.h"
+#include "common/editsite.h"
 #include "common/paneltest.h"
 #include "term/tnemulvt.h"
 
@@ -34,7 +35,7 @@ struct Session {
         r.LoginUser = "guest";
         r.LoginPassword = "pw123";
         r.AfterLoginCmd = after;
-        panel.Site = r;
+        panel.SetSite(r);
         panel.show();
     }
     // When the session connected and when "hello" was handed to the socket (ms).
@@ -46,13 +47,13 @@ struct Session {
     bool Open() {
         if (board.Port() == 0) return false;
         clock.start();
-        auto connected = panel.Emulator->OnSessionConnected;
-        panel.Emulator->OnSessionConnected = [this, connected](TTnEmulVT* vt) {
+        auto connected = panel.GetEmulator()->OnSessionConnected;
+        panel.GetEmulator()->OnSessionConnected = [this, connected](TTnEmulVT* vt) {
             if (connectedAt < 0) connectedAt = clock.elapsed();
             connected(vt);
         };
-        auto send = panel.Emulator->RawSend;
-        panel.Emulator->RawSend = [this, send](const char* d, int n) {
+        auto send = panel.GetEmulator()->RawSend;
+        panel.GetEmulator()->RawSend = [this, send](const char* d, int n) {
             if (helloAt < 0 && n > 0 && d[0] == 'h') helloAt = clock.elapsed();
             sends.emplace_back(clock.elapsed(), std::string(d, size_t(std::max(n, 0))));
             return send(d, n);
@@ -87,8 +88,10 @@ size_t Count(const std::string& hay, const std::string& needle) {
 TEST(Board, NegotiationAndTheOnConnectText) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     Session s("quiet", "big5", 0);
-    s.panel.Site.AutoLogin = 0;
-    s.panel.Site.BeforeLoginCmd = "hello";
+    testsite::EditSite(s.panel, [](TSiteRecord& r) {
+        r.AutoLogin = 0;
+        r.BeforeLoginCmd = "hello";
+    });
     ASSERT_TRUE(s.Open());
     ASSERT_TRUE(s.board.WaitFor([&] { return s.board.Received().find("hello\r\n") != std::string::npos; }));
     ASSERT_TRUE(s.board.WaitEvent("TTYPE"));
@@ -164,7 +167,7 @@ TEST(Board, PromptsThatGetNoPassword) {
         Session s("late", "big5", 0);
         ASSERT_TRUE(s.Open());
         ASSERT_TRUE(s.board.WaitEvent("LINE"));
-        QTest::keyClick(s.panel.Emulator, Qt::Key_X);
+        QTest::keyClick(s.panel.GetEmulator(), Qt::Key_X);
         ASSERT_TRUE(s.board.WaitFor([&] { return s.board.Of("SEND").size() >= 3; }));
         s.board.WaitFor([] { return false; }, 500);
         EXPECT_NE(s.board.Received().find('x'), std::string::npos);
@@ -182,13 +185,13 @@ TEST(Board, PromptsThatGetNoPassword) {
 TEST(Board, EnterReconnects) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     Session s("hangup", "big5", 0);
-    s.panel.Site.AutoLogin = 0;
+    testsite::EditSite(s.panel, [](TSiteRecord& r) { r.AutoLogin = 0; });
     ASSERT_TRUE(s.Open());
     ASSERT_TRUE(s.board.WaitFor([&] { return s.panel.TabImage() == TTabImage::Closed && s.panel.IsDataSeen(); }));
     EXPECT_EQ(s.panel.GetSessionState(), wsClosed);
-    QTest::keyClick(s.panel.Emulator, Qt::Key_Return);
+    QTest::keyClick(s.panel.GetEmulator(), Qt::Key_Return);
     EXPECT_TRUE(s.board.WaitEvent("CONNECT", 2));
-    EXPECT_TRUE(s.board.WaitFor([&] { return s.panel.Emulator->IsConnected(); }));
+    EXPECT_TRUE(s.board.WaitFor([&] { return s.panel.GetEmulator()->IsConnected(); }));
 }
 
 }  // namespace

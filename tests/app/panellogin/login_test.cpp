@@ -1,6 +1,7 @@
 // The panel against real logins: /bin/login behind telnetd answers "login:" and
 // "Password:", and sshd's shell gets the after-login macro; both make a file.
 #include "app/session/tnemulvtpanel.h"
+#include "common/editsite.h"
 #include "common/paneltest.h"
 #include "common/sshd.h"
 #include "term/tnemulvt.h"
@@ -58,14 +59,14 @@ TEST(RealLogin, TelnetdAndBinLogin) {
     RecordingDesktop desk;
     desk.RealSleep = true;
     TTnEmulVTPanel panel;
-    panel.Site = UnixSite(port, u);
+    panel.SetSite(UnixSite(port, u));
     // login(1) drops what was typed ahead while it starts the shell: the macro waits a
     // second first, with its own pause escapes.
     const std::string touch = "touch " + marks.Mark("telnet").toStdString();
-    panel.Site.AfterLoginCmd = "^~^~^~^~^~^~^~^~^~^~" + touch + "^M";
+    testsite::EditSite(panel, [&](TSiteRecord& r) { r.AfterLoginCmd = "^~^~^~^~^~^~^~^~^~^~" + touch + "^M"; });
     std::string sent;
-    auto send = panel.Emulator->RawSend;
-    panel.Emulator->RawSend = [&sent, send](const char* d, int n) {
+    auto send = panel.GetEmulator()->RawSend;
+    panel.GetEmulator()->RawSend = [&sent, send](const char* d, int n) {
         sent.append(d, size_t(std::max(n, 0)));
         return send(d, n);
     };
@@ -79,7 +80,7 @@ TEST(RealLogin, TelnetdAndBinLogin) {
     bool made = false;
     for (int tries = 0; tries < 10 && !made; ++tries) {
         made = testkit::WaitFor([&] { return QFile::exists(marks.Mark("telnet")); }, 6000);
-        if (!made) panel.SendMacro(panel.Site.AfterLoginCmd.str());
+        if (!made) panel.SendMacro(panel.GetSite().AfterLoginCmd.str());
     }
     EXPECT_TRUE(made) << "the shell never ran the macro";
     EXPECT_TRUE(panel.Login().UserSent());
@@ -105,8 +106,8 @@ TEST(RealLogin, SshdAfterLoginMacro) {
     r.SSHPassword = u.password;
     r.LoginUser = "nobody-here";    // never typed on an SSH site
     r.AfterLoginCmd = "touch " + marks.Mark("ssh").toStdString() + "^M";
-    panel.Site = r;
-    TSSHWSocket* sock = panel.Emulator->TelnetCnx->Socket();
+    panel.SetSite(r);
+    TSSHWSocket* sock = panel.GetEmulator()->TelnetCnx->Socket();
     std::vector<std::string> errors;
     sock->KnownHostsPath = marks.Mark("known_hosts").toStdString();
     sock->OnHostKeyQuestion = [](const std::string&, int, const std::string&, const std::string&) { return true; };
@@ -115,16 +116,16 @@ TEST(RealLogin, SshdAfterLoginMacro) {
     panel.Connect();
     ASSERT_TRUE(testkit::WaitFor([&] { return QFile::exists(marks.Mark("ssh")); }, 30000))
         << (errors.empty() ? "" : errors[0]);
-    EXPECT_EQ(panel.Site.AutoLogin, 0);
+    EXPECT_EQ(panel.GetSite().AutoLogin, 0);
     EXPECT_EQ(desk.sleeps, std::vector<int>{100});
     EXPECT_FALSE(panel.LoginArmed());
 
     // SSH unticked while connected: the session goes on as it is
-    TSiteRecord off = panel.Site;
+    TSiteRecord off = panel.GetSite();
     off.UseSSH = 0;
-    panel.ApplySiteRecord(off, panel.Emulator);
+    panel.ApplySiteRecord(off, panel.GetEmulator());
     EXPECT_TRUE(sock->SSHEnabled());
-    EXPECT_TRUE(panel.Emulator->IsConnected());
+    EXPECT_TRUE(panel.GetEmulator()->IsConnected());
     panel.SendMacro("touch " + marks.Mark("again").toStdString() + "^M");
     EXPECT_TRUE(testkit::WaitFor([&] { return QFile::exists(marks.Mark("again")); }, 20000));
     panel.Abort();

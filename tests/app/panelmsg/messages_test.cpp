@@ -110,9 +110,9 @@ TEST(PanelMessages, EnterOnTheBoardsPromptRecordsTheOutgoingMessage) {
     std::string prompt = norva::test::PutBytes(22, 0, "[dan] see you soon");
     prompt += "\x1b[23;19H\x1b[7m \x1b[m\x1b[23;20H";
     tab.board.Command("send " + QByteArray::fromStdString(prompt).toHex().toStdString());
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.Emulator->Screen.LineAt(22).Attr[18] == 0x1007; }));
-    tab.panel.Emulator->setFocus();
-    QTest::keyClick(tab.panel.Emulator, Qt::Key_Return);
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetEmulator()->Screen.LineAt(22).Attr[18] == 0x1007; }));
+    tab.panel.GetEmulator()->setFocus();
+    QTest::keyClick(tab.panel.GetEmulator(), Qt::Key_Return);
     ASSERT_TRUE(tab.Wait([&] { return !tab.panel.GetMsgList().empty(); }, 3000));
     EXPECT_FALSE(tab.panel.GetMsgList()[0].Incoming);
     EXPECT_EQ(tab.panel.GetMsgList()[0].Sender.str(), "dan");

@@ -13,6 +13,7 @@
 #include "app/ui/navcursors.h"
 #include "app/ui/tnform_res.h"
 #include "common/boardscreen.h"
+#include "common/editsite.h"
 #include "platform/clipboard.h"
 #include "session.h"
 
@@ -35,7 +36,7 @@ TEST(PanelMouse, HoverAndClicksDriveTheList) {
     tab.panel.SetMouseNavigation(true);
     ASSERT_TRUE(tab.Open());
     ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
-    TTnEmulVT* term = tab.panel.Emulator;
+    TTnEmulVT* term = tab.panel.GetEmulator();
 
     Move(term, tab.Cell(8, 30));
     EXPECT_EQ(term->HoverLine, term->Geo.CellRect(8, 1).Top == term->HoverLine.Top ? term->HoverLine : kNoRect);
@@ -64,7 +65,7 @@ TEST(PanelMouse, PopupGuardAndTheRightButton) {
     tab.panel.PopupMenu1 = &menu;
     ASSERT_TRUE(tab.Open());
     ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
-    TTnEmulVT* term = tab.panel.Emulator;
+    TTnEmulVT* term = tab.panel.GetEmulator();
 
     // Mouse navigation off: no menu from the panel, no right-click point.
     tab.panel.SetRightClick(tab.panel.GetRightClickX(), 5);
@@ -96,7 +97,7 @@ TEST(PanelMouse, ShiftBlanksACellCtrlShiftDoesNot) {
     BoardTab tab("nav", 0);
     ASSERT_TRUE(tab.Open());
     ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
-    TTnEmulVT* term = tab.panel.Emulator;
+    TTnEmulVT* term = tab.panel.GetEmulator();
     const TLine& row = term->Screen.LineAt(4);
     ASSERT_EQ(row.Text[9], 'o');
     QTest::mouseClick(term, Qt::LeftButton, Qt::ShiftModifier, tab.Cell(4, 9));
@@ -113,11 +114,11 @@ TEST(PanelMouse, WideScreensShowTheRestAsAHint) {
     ASSERT_TRUE(tab.Open());
     const std::string draw = norva::test::PutBytes(10, 82, "beyond column 80");
     tab.board.Command("send " + QByteArray::fromStdString(draw).toHex().toStdString());
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.Emulator->Screen.LineAt(10).Text[82] == 'b'; }));
-    Move(tab.panel.Emulator, tab.Cell(10, 80));
-    EXPECT_EQ(tab.panel.Emulator->toolTip(), QStringLiteral("beyond column 80"));
-    Move(tab.panel.Emulator, tab.Cell(10, 40));
-    EXPECT_TRUE(tab.panel.Emulator->toolTip().isEmpty());
+    ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetEmulator()->Screen.LineAt(10).Text[82] == 'b'; }));
+    Move(tab.panel.GetEmulator(), tab.Cell(10, 80));
+    EXPECT_EQ(tab.panel.GetEmulator()->toolTip(), QStringLiteral("beyond column 80"));
+    Move(tab.panel.GetEmulator(), tab.Cell(10, 40));
+    EXPECT_TRUE(tab.panel.GetEmulator()->toolTip().isEmpty());
 }
 
 TEST(PanelClipboard, DragCopiesAndPastesReachTheBoard) {
@@ -128,7 +129,7 @@ TEST(PanelClipboard, DragCopiesAndPastesReachTheBoard) {
     const std::string draw =
         norva::test::PutBytes(12, 0, "plain ") + norva::test::PutBytes(12, 6, "gold", 0x0B) + norva::test::PutBytes(13, 0, "next row");
     tab.board.Command("send " + QByteArray::fromStdString(draw).toHex().toStdString());
-    TTnEmulVT* term = tab.panel.Emulator;
+    TTnEmulVT* term = tab.panel.GetEmulator();
     ASSERT_TRUE(tab.Wait([&] { return term->Screen.LineAt(13).Text[0] == 'n'; }));
     auto drag = [&](QPoint from, QPoint to) {
         QTest::mousePress(term, Qt::LeftButton, Qt::NoModifier, from);
@@ -156,7 +157,7 @@ TEST(PanelClipboard, DragCopiesAndPastesReachTheBoard) {
     QGuiApplication::clipboard()->setText(QString::fromUtf8("one\ntwo 中 \x1b[1;31mred"));
     tab.panel.PasteClipboard(false);
     expect("one\rtwo \xA4\xA4 red");
-    tab.panel.Site.EscKey = 0;
+    testsite::EditSite(tab.panel, [](TSiteRecord& r) { r.EscKey = 0; });
     tab.panel.PasteClipboard(true);
     expect("one\rtwo \xA4\xA4 \x15[1;31mred");
     const int32_t wrap = WrapLen;
@@ -173,7 +174,7 @@ TEST(PanelMouse, TheUnderlineAndCursorsAsPainted) {
     tab.panel.SetMouseNavigation(true);
     ASSERT_TRUE(tab.Open());
     ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
-    TTnEmulVT* term = tab.panel.Emulator;
+    TTnEmulVT* term = tab.panel.GetEmulator();
     Move(term, tab.Cell(8, 30));
     ASSERT_NE(term->HoverLine.Top, -1);
     const QImage shot = term->grab().toImage();

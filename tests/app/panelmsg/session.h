@@ -24,11 +24,11 @@ struct BoardTab {
         desk.RealSleep = true;
         norva::TSiteRecord r = paneltest::BoardSite(board.Port(), kind);
         r.Cols = cols;
-        panel.Site = r;
+        panel.SetSite(r);
         panel.ShowMessageBalloon = [this](QWidget*, const QString& title, const QString& text) {
             notices.push_back(title + "|" + text);
         };
-        panel.MoreBeep = [this](norva::TTnEmulVTPanel*) { ++beeps; };
+        panel.SetMoreBeep([this](norva::TTnEmulVTPanel*) { ++beeps; });
         panel.resize(1100, 500);
         panel.show();
     }
@@ -41,7 +41,7 @@ struct BoardTab {
     bool Wait(const std::function<bool()>& done, int ms = 8000) { return board.WaitFor(done, ms); }
     // The client pixel at the centre of a cell.
     QPoint Cell(int row, int col) const {
-        const norva::TRect r = panel.Emulator->Geo.CellRect(row, col);
+        const norva::TRect r = panel.GetEmulator()->Geo.CellRect(row, col);
         return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     }
 };

@@ -44,14 +44,14 @@ void ExpectThrough(int slot, bool wantDirect) {
     TSiteRecord r = paneltest::BoardSite(host.Port());
     r.UseProxy = 1;
     r.ProxySlot = slot;
-    panel.Site = r;
+    panel.SetSite(r);
     std::string got;
-    panel.Emulator->OnDataAvailable = [&](TTnEmulVT*, char* b, int& n) { got.append(b, size_t(n)); };
+    panel.GetEmulator()->OnDataAvailable = [&](TTnEmulVT*, char* b, int& n) { got.append(b, size_t(n)); };
     panel.Connect();
     ASSERT_TRUE(peers::WaitFor([&] { return got.find("hello") != std::string::npos; }, 20000)) << slot;
     panel.SendMacro("ping");
     ASSERT_TRUE(peers::WaitFor([&] { return host.Received.find("ping") != std::string::npos; })) << slot;
-    const int ours = LocalPort(panel.Emulator->TelnetCnx->Socket()->SocketDescriptor());
+    const int ours = LocalPort(panel.GetEmulator()->TelnetCnx->Socket()->SocketDescriptor());
     EXPECT_EQ(host.Client->peerPort() == ours, wantDirect) << slot;
     panel.Abort();
 }

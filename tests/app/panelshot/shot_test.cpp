@@ -38,9 +38,10 @@ TEST(PanelShot, ConnectedBoardTab) {
     ASSERT_GT(board.Port(), 0);
     paneltest::RecordingDesktop desk;
     TTnEmulVTPanel panel;
-    panel.Site = paneltest::BoardSite(board.Port());
-    panel.Site.FontName = "\xB2\xD3\xA9\xFA\xC5\xE9";   // 細明體
-    panel.Site.FontSize = 16;
+    TSiteRecord site = paneltest::BoardSite(board.Port());
+    site.FontName = "\xB2\xD3\xA9\xFA\xC5\xE9";   // 細明體
+    site.FontSize = 16;
+    panel.SetSite(site);
     panel.resize(820, 470);
     panel.show();
     panel.Connect();
@@ -49,9 +50,9 @@ TEST(PanelShot, ConnectedBoardTab) {
     const QImage img = panel.grab().toImage();
     Save(img, "panel-board.png");
     // the greeting "歡迎光臨 測試站" takes the first row's left cells; the rest is dark
-    const int row = panel.Emulator->Geo.RowPitch();
-    EXPECT_GT(Inked(img, QRect(panel.Emulator->x(), 0, 16 * panel.Emulator->CharWidth(), row + 4)), 40);
-    EXPECT_EQ(Inked(img, QRect(panel.Emulator->x() + 4, img.height() / 2, 200, 40)), 0);
+    const int row = panel.GetEmulator()->Geo.RowPitch();
+    EXPECT_GT(Inked(img, QRect(panel.GetEmulator()->x(), 0, 16 * panel.GetEmulator()->CharWidth(), row + 4)), 40);
+    EXPECT_EQ(Inked(img, QRect(panel.GetEmulator()->x() + 4, img.height() / 2, 200, 40)), 0);
     EXPECT_EQ(panel.TabImage(), TTabImage::Board);
     panel.Abort();
 }

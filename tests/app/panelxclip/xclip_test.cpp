@@ -6,6 +6,7 @@
 
 #include "app/panelmsg/session.h"
 #include "common/boardscreen.h"
+#include "common/editsite.h"
 #include "platform/xclipboard/xpeer.h"
 
 using namespace norva;
@@ -17,7 +18,7 @@ TEST(PanelXClipboard, ColourCopiesAndPastesOfOtherPrograms) {
     ASSERT_TRUE(tab.Open());
     const std::string draw = norva::test::PutBytes(12, 0, "plain ") + norva::test::PutBytes(12, 6, "\xA4\xA4", 0x0B);
     tab.board.Command("send " + QByteArray::fromStdString(draw).toHex().toStdString());
-    TTnEmulVT* term = tab.panel.Emulator;
+    TTnEmulVT* term = tab.panel.GetEmulator();
     ASSERT_TRUE(tab.Wait([&] { return term->Screen.LineAt(12).Text[6] == 0xA4; }));
     const QPoint from = tab.Cell(12, 0), to = tab.Cell(12, 8);
     QTest::mousePress(term, Qt::LeftButton, Qt::NoModifier, from);
@@ -41,7 +42,7 @@ TEST(PanelXClipboard, ColourCopiesAndPastesOfOtherPrograms) {
 TEST(PanelXClipboard, AGbTabPastesGbk) {
     if (!HaveXclip() || !HaveBoard()) GTEST_SKIP() << "no X display, xclip or python3";
     BoardTab tab("messages", 2);
-    tab.panel.Site.Charset = 134;
+    testsite::EditSite(tab.panel, [](TSiteRecord& r) { r.Charset = 134; });
     ASSERT_TRUE(tab.Open());
     Xclip({"-i", "-selection", "clipboard"}, "\xE4\xB8\xAD\xE6\x96\x87\n");  // 中文
     testkit::WaitFor([] { return QGuiApplication::clipboard()->text() == QStringLiteral("中文\n"); }, 5000);

@@ -9,6 +9,7 @@
 
 #include "app/panelmsg/session.h"
 #include "common/boardscreen.h"
+#include "common/editsite.h"
 #include "platform/xclipboard/xpeer.h"
 
 using namespace norva;
@@ -55,21 +56,23 @@ testing::Environment* const kWindowManager = testing::AddGlobalTestEnvironment(n
 
 // A tab on the scripted board, shown and exposed, its screen replaced by the given rows.
 struct ShownTab : BoardTab {
-    explicit ShownTab(int charset = 136) : BoardTab("messages") { panel.Site.Charset = charset; }
+    explicit ShownTab(int charset = 136) : BoardTab("messages") {
+        testsite::EditSite(panel, [charset](TSiteRecord& r) { r.Charset = charset; });
+    }
     bool OpenWith(const std::string& rows) {
         if (!Open() || !QTest::qWaitForWindowExposed(&panel)) return false;
-        TTnEmulVT* term = panel.Emulator;
+        TTnEmulVT* term = panel.GetEmulator();
         // A marker in the last cell written tells when the screen is all there.
         board.Command("send " + QByteArray::fromStdString("\x1b[2J" + rows + PutBytes(23, 79, "#")).toHex().toStdString());
         return Wait([&] { return term->Screen.LineAt(23).Text[79] == '#'; });
     }
     // The screen pixel at the centre of a cell, left of it by dx.
-    QPoint Global(int row, int col, int dx = 0) const { return panel.Emulator->mapToGlobal(Cell(row, col) + QPoint(dx, 0)); }
+    QPoint Global(int row, int col, int dx = 0) const { return panel.GetEmulator()->mapToGlobal(Cell(row, col) + QPoint(dx, 0)); }
     static QStringList Move(const QPoint& p) { return {"mousemove", QString::number(p.x()), QString::number(p.y())}; }
     // Press in one cell, move within it (the terminal anchors on the first move) and to
     // the other, release: each step is waited for, so no motion is merged away.
     void Drag(int fromRow, int fromCol, int toRow, int toCol) {
-        TTnEmulVT* term = panel.Emulator;
+        TTnEmulVT* term = panel.GetEmulator();
         Xdotool(Move(Global(fromRow, fromCol)) << "mousedown" << "1");
         Xdotool(Move(Global(fromRow, fromCol, 1)));
         Wait([&] { return term->Captured; }, 5000);
@@ -77,14 +80,14 @@ struct ShownTab : BoardTab {
         Wait([&] { return term->Selection.Top != -1; }, 5000);
     }
     void Release() {
-        TTnEmulVT* term = panel.Emulator;
+        TTnEmulVT* term = panel.GetEmulator();
         Xdotool({"mouseup", "1"});
         Wait([&] { return !term->ButtonDown; }, 5000);
     }
     // Whether the cell at (row, col) shows inverted: most of its pixels white on a black screen.
     bool Inverted(const QImage& img, int row, int col) const {
-        const TRect r = panel.Emulator->Geo.CellRect(row, col);
-        const int il = panel.Emulator->InternalLeading();
+        const TRect r = panel.GetEmulator()->Geo.CellRect(row, col);
+        const int il = panel.GetEmulator()->InternalLeading();
         int white = 0, all = 0;
         for (int y = r.Top + il; y < r.Bottom + il; ++y)
             for (int x = r.Left; x < r.Right; ++x, ++all) white += img.pixel(x, y) == qRgb(255, 255, 255);
@@ -132,7 +135,7 @@ TEST(PanelXMouse, BlockCopiesTakeWholeCharacters) {
         for (size_t i = 0; i < t.rows.size(); ++i) draw += PutBytes(5 + int(i), 0, t.rows[i]);
         ASSERT_TRUE(tab.OpenWith(draw));
         tab.panel.SetCopyOptions(true, tab.panel.IsAnsiCopy());
-        tab.panel.Emulator->SetSelectMode(smBlock);
+        tab.panel.GetEmulator()->SetSelectMode(smBlock);
         const int lastRow = 5 + int(t.rows.size()) - 1;
         tab.Drag(5, 1, lastRow, 7);
         if (t.charset == 136) {
@@ -150,7 +153,7 @@ TEST(PanelXMouse, LineDragsShowTheRowsTheyCopy) {
     std::string draw;
     for (int r = 4; r <= 11; ++r) draw += PutBytes(r, 0, std::string(1, char('a' + r)) + "0123456789 row");
     ASSERT_TRUE(tab.OpenWith(draw));
-    TTnEmulVT* term = tab.panel.Emulator;
+    TTnEmulVT* term = tab.panel.GetEmulator();
     term->SetSelectMode(smLine);
     tab.panel.SetCopyOptions(true, tab.panel.IsAnsiCopy());
     // From the pointer's row 5 at column 3 through the anchor's row 10 to column 4, both ways.
@@ -177,13 +180,15 @@ TEST(PanelXMouse, LineDragsShowTheRowsTheyCopy) {
 TEST(PanelXMouse, OnlyTheVerticalWheelScrollsAUnixTab) {
     if (!HaveHand()) GTEST_SKIP() << "no X display, xclip, xdotool or python3";
     ShownTab tab;
-    tab.panel.Site.IsBBS = 0;
-    tab.panel.Site.NoScrollBar = 0;
-    tab.panel.Site.BackRows = 200;
+    testsite::EditSite(tab.panel, [](TSiteRecord& r) {
+        r.IsBBS = 0;
+        r.NoScrollBar = 0;
+        r.BackRows = 200;
+    });
     std::string lines;
     for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
     ASSERT_TRUE(tab.OpenWith(lines));
-    TTnEmulVT* term = tab.panel.Emulator;
+    TTnEmulVT* term = tab.panel.GetEmulator();
     ASSERT_LT(term->Screen.OldestRow, -10);
     const QPoint at = tab.Global(10, 40);
     Xdotool(ShownTab::Move(at));
@@ -204,7 +209,7 @@ TEST(PanelXMouse, ComposedTextShowsAtTheCursor) {
     if (!HaveHand()) GTEST_SKIP() << "no X display, xclip, xdotool or python3";
     ShownTab tab;
     ASSERT_TRUE(tab.OpenWith(PutBytes(3, 0, B5("發文: "))));
-    TTnEmulVT* term = tab.panel.Emulator;
+    TTnEmulVT* term = tab.panel.GetEmulator();
     tab.board.Command("send " + QByteArray("\x1b[4;7H").toHex().toStdString());
     ASSERT_TRUE(tab.Wait([&] { return term->Screen.Row == 3 && term->Screen.Col == 6; }));
     term->activateWindow();
@@ -247,7 +252,7 @@ TEST(PanelXMouse, ChewingOnFcitx5ComposesAtTheCursor) {
     if (!HaveHand() || !g_haveIm) GTEST_SKIP() << "no X display, xdotool, python3, or fcitx5 with chewing";
     ShownTab tab;
     ASSERT_TRUE(tab.OpenWith(PutBytes(3, 0, B5("發文: "))));
-    TTnEmulVT* term = tab.panel.Emulator;
+    TTnEmulVT* term = tab.panel.GetEmulator();
     tab.board.Command("send " + QByteArray("\x1b[4;7H").toHex().toStdString());
     ASSERT_TRUE(tab.Wait([&] { return term->Screen.Row == 3 && term->Screen.Col == 6; }));
     // The user clicks into the terminal: the window and the terminal take the focus.

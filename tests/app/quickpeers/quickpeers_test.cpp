@@ -168,10 +168,10 @@ TEST_F(QuickPeers, DirectAndThroughEachProxyKind) {
     TTnEmulVTPanel* direct = QuickConnect(-1, 1);
     ASSERT_TRUE(direct);
     EXPECT_EQ(form_->TermPage()->count(), 1);  // the closed first tab was taken
-    EXPECT_EQ(PeerPort(direct->Emulator->TelnetCnx->Socket()->SocketDescriptor()), board_.Port());
-    EXPECT_EQ(direct->Site.Charset, 136);
-    EXPECT_EQ(direct->Site.NodeKind, 2);
-    EXPECT_EQ(direct->Site.ProxySlot, -1);
+    EXPECT_EQ(PeerPort(direct->GetEmulator()->TelnetCnx->Socket()->SocketDescriptor()), board_.Port());
+    EXPECT_EQ(direct->GetSite().Charset, 136);
+    EXPECT_EQ(direct->GetSite().NodeKind, 2);
+    EXPECT_EQ(direct->GetSite().ProxySlot, -1);
 
     int conn = 1;
     QStringList missing;
@@ -190,9 +190,9 @@ TEST_F(QuickPeers, DirectAndThroughEachProxyKind) {
         EXPECT_EQ(SocksSettings[s.slot].Port, std::to_string(proxy.Port()));
         TTnEmulVTPanel* panel = QuickConnect(s.slot, ++conn);
         ASSERT_TRUE(panel);
-        EXPECT_EQ(panel->Site.ProxySlot, s.slot);
+        EXPECT_EQ(panel->GetSite().ProxySlot, s.slot);
         // our socket talks to the proxy, not to the board
-        EXPECT_EQ(PeerPort(panel->Emulator->TelnetCnx->Socket()->SocketDescriptor()), proxy.Port());
+        EXPECT_EQ(PeerPort(panel->GetEmulator()->TelnetCnx->Socket()->SocketDescriptor()), proxy.Port());
     }
     EXPECT_EQ(form_->TermPage()->count(), conn);
     // The dialog is kept: its history holds every host, newest first.
@@ -405,7 +405,7 @@ TEST_F(QuickPeers, FtpLinkStartsTheChosenProgram) {
         answer_ = [](QDialog* dlg) { return qobject_cast<TUrlForm*>(dlg) ? TUrlForm::kGo : int(QDialog::Rejected); };
         TTnEmulVTPanel* panel = form_->GetCurrentPanel();
         ASSERT_TRUE(panel);
-        panel->LinkClick(panel->Emulator, link.toStdString());
+        panel->LinkClick(panel->GetEmulator(), link.toStdString());
         ASSERT_TRUE(testkit::WaitFor([&] { return QFile::exists(record); }, 10000));
         EXPECT_EQ(QString::fromStdString(testkit::ReadFile(record.toStdString())), link + u'\n');
     }

@@ -5,6 +5,7 @@
 #include "app/ui/aread.h"
 #include "app/ui/frmthread.h"
 #include "app/ui/shape.h"
+#include "common/editsite.h"
 #include "common/paneltest.h"
 #include "common/savedialog.h"
 #include "platform/files.h"
@@ -198,8 +199,10 @@ TEST(Reader, BatchCommandsDialogAndIndicator) {
     EXPECT_NE(ini.find(": Continuous: 0 Posts\r\nPOSTNUM=0\r\n"), std::string::npos) << ini;
 
     // On a ZModem site both batch commands only tell the user.
-    panel.Site.IsBBS = 1;
-    panel.Site.ZModem = 1;
+    testsite::EditSite(panel, [](TSiteRecord& r) {
+        r.IsBBS = 1;
+        r.ZModem = 1;
+    });
     panel.BatchCapture(3);
     panel.BatchSave("x", 3);
     EXPECT_EQ(r.desk.boxes, (std::vector<QString>{"NORVA|This function is under construction.",
@@ -216,7 +219,7 @@ TEST(Reader, BatchCommandsDialogAndIndicator) {
     EXPECT_EQ(r.desk.boxes.size(), 4u);
     EXPECT_EQ(r.HandOver(), ini);
     EXPECT_EQ(r.form->BatchCount(), 1);
-    panel.Site.ZModem = 0;
+    testsite::EditSite(panel, [](TSiteRecord& r) { r.ZModem = 0; });
 
     // Cancelled: nothing handed over, navy all the same.
     r.desk.Dialog = [](QDialog*) { return int(QDialog::Rejected); };

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "fixture.h"
+#include "common/editsite.h"
 #include "term/tnemulvt.h"
 
 using namespace norva;
@@ -68,7 +69,7 @@ TEST_F(Window, EveryMenuItemAndButtonRunsItsCommandOnce) {
 
 TEST_F(Window, CheckMarksFlipOnceFromMenuButtonAndKey) {
     Show();
-    Panel(0)->Site.IsBBS = 1;
+    testsite::EditSite(Panel(0), [](TSiteRecord& r) { r.IsBBS = 1; });
     form->Actions().UpdateAll();
     // Auto-check and self-flipping actions alike: one use, one flip.
     for (Act a : {Act::acAutoAdjust, Act::acAnsiCopy, Act::acMouseOP, Act::acAntiIdle, Act::acViewStatusBar}) {
@@ -81,7 +82,7 @@ TEST_F(Window, CheckMarksFlipOnceFromMenuButtonAndKey) {
     EXPECT_EQ(Panel(0)->IsMouseOpOn(), form->Actions().Checked(Act::acMouseOP));
     EXPECT_FALSE(form->StatusBar1()->isVisible());
     // A board-only command on a non-board tab does nothing, from its menu item either.
-    Panel(0)->Site.IsBBS = 0;
+    testsite::EditSite(Panel(0), [](TSiteRecord& r) { r.IsBBS = 0; });
     const bool jump = form->Actions().Checked(Act::acMsgJump);
     form->ActionOf(Act::acMsgJump)->trigger();
     EXPECT_EQ(form->Actions().Checked(Act::acMsgJump), jump);
@@ -91,7 +92,7 @@ TEST_F(Window, CheckMarksFlipOnceFromMenuButtonAndKey) {
 TEST_F(Window, InsertKeysInTheTerminalRunCopyAndPasteOnce) {
     Show();
     CountRuns();
-    TTnEmulVT* term = Panel(0)->Emulator;
+    TTnEmulVT* term = Panel(0)->GetEmulator();
     form->activateWindow();
     term->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

@@ -65,8 +65,8 @@ TEST_F(Sends, KeepAliveGoesToIdleBoardTabsOnTheMonotonicClock) {
     std::vector<std::pair<qint64, std::string>> fireSends;
     QElapsedTimer clock;
     clock.start();
-    auto send = Panel(1)->Emulator->RawSend;
-    Panel(1)->Emulator->RawSend = [&fireSends, &clock, send](const char* d, int n) {
+    auto send = Panel(1)->GetEmulator()->RawSend;
+    Panel(1)->GetEmulator()->RawSend = [&fireSends, &clock, send](const char* d, int n) {
         fireSends.emplace_back(clock.elapsed(), std::string(d, size_t(std::max(n, 0))));
         return send(d, n);
     };
@@ -100,8 +100,8 @@ TEST_F(Sends, KeepAliveGoesToIdleBoardTabsOnTheMonotonicClock) {
     mono += 5000;
     Panel(1)->SendMacro("k");
     form->Timer2Timer();  // the tick of that second sees the key
-    Panel(0)->Emulator->Clock = [] { return 1.0; };
-    Panel(1)->Emulator->Clock = [] { return 1e6; };
+    Panel(0)->GetEmulator()->Clock = [] { return 1.0; };
+    Panel(1)->GetEmulator()->Clock = [] { return 1e6; };
     mono += 5000;
     form->Timer2Timer();
     ASSERT_TRUE(board.WaitFor([&] { return received(1) == "a\rba\rb" && received(2) == "a\rbk"; }));

@@ -21,6 +21,7 @@
 #include "app/model/settings.h"
 #include "app/ui/addbbs.h"
 #include "app/ui/addr.h"
+#include "common/editsite.h"
 #include "common/hex.h"
 #include "common/paneltest.h"
 #include "common/shell.h"
@@ -71,7 +72,7 @@ TEST_F(Window, FirstRunIsOfficeXpAndTheMarksAreSavedAndRestored) {
     EXPECT_TRUE(BarHasBorder(form->UserDefineKeyBar()));
     EXPECT_FALSE(form->Actions().Checked(Act::acThemeOfficeXP));
 
-    Panel(0)->Site.IsBBS = 1;
+    testsite::EditSite(Panel(0), [](TSiteRecord& r) { r.IsBBS = 1; });
     for (Act a : {Act::acAnsiCopy, Act::acMouseOP, Act::acViewSciptWin, Act::acSelectMode, Act::acViewToolbar})
         form->RunAction(a);
     EXPECT_FALSE(form->ToolBar2()->isVisible());
@@ -93,7 +94,7 @@ TEST_F(Window, FirstRunIsOfficeXpAndTheMarksAreSavedAndRestored) {
     EXPECT_FALSE(form->Actions().Checked(Act::acAnsiCopy));
     EXPECT_FALSE(form->ToolBar2()->isVisible());
     EXPECT_TRUE(form->UserDefineKeyBar()->isVisible());
-    EXPECT_EQ(Panel(0)->Emulator->SelectMode(), smLine);
+    EXPECT_EQ(Panel(0)->GetEmulator()->SelectMode(), smLine);
 
     // The user closing a bar unchecks its command; hiding the window does not.
     form->UserDefineKeyBar()->toggleViewAction()->trigger();
@@ -109,7 +110,7 @@ TEST_F(Window, FontCommandStoresTheFaceOrRefusesOneTooLong) {
     if (Shell("/usr/bin/python3 -c 'import olefile'") != "") GTEST_SKIP() << "python3-olefile is missing";
     WriteBoardBook("Maple");
     Show("[LastHost]\r\nHOST1=Maple\r\n");
-    ASSERT_EQ(Panel(0)->Site.Name.str(), "Maple");
+    ASSERT_EQ(Panel(0)->GetSite().Name.str(), "Maple");
     QString face;
     TheDesktop().ChooseFont = [&](QWidget*, QFont& f) {
         f.setFamily(face);
@@ -137,13 +138,13 @@ TEST_F(Window, FontCommandStoresTheFaceOrRefusesOneTooLong) {
         if (c.stored) {
             EXPECT_TRUE(errors.empty());
             EXPECT_EQ(now, "16 " + Hex(UnicodeToBig5(c.face)));
-            EXPECT_EQ(Panel(0)->Site.FontName.str(), UnicodeToBig5(c.face));
-            EXPECT_EQ(Panel(0)->Site.Charset, 134) << "the site's character set stays";
+            EXPECT_EQ(Panel(0)->GetSite().FontName.str(), UnicodeToBig5(c.face));
+            EXPECT_EQ(Panel(0)->GetSite().Charset, 134) << "the site's character set stays";
             EXPECT_EQ(form->CurrentSite.FontSize, 16);
         } else {
             EXPECT_EQ(errors.size(), 1u) << c.face.toStdString();
             EXPECT_EQ(now, before) << c.face.toStdString();
-            EXPECT_EQ(Panel(0)->Site.FontSize, 12);
+            EXPECT_EQ(Panel(0)->GetSite().FontSize, 12);
         }
     }
 }
@@ -151,12 +152,12 @@ TEST_F(Window, FontCommandStoresTheFaceOrRefusesOneTooLong) {
 TEST_F(Window, AwayModeFollowsTheIdleSource) {
     Show();
     // Three tabs: board, host, board.
-    Panel(0)->Site.IsBBS = 1;
+    testsite::EditSite(Panel(0), [](TSiteRecord& r) { r.IsBBS = 1; });
     AddTab(*form);
     AddTab(*form);
     ASSERT_EQ(form->TermPage()->count(), 3);
-    Panel(1)->Site.IsBBS = 0;
-    Panel(2)->Site.IsBBS = 1;
+    testsite::EditSite(Panel(1), [](TSiteRecord& r) { r.IsBBS = 0; });
+    testsite::EditSite(Panel(2), [](TSiteRecord& r) { r.IsBBS = 1; });
     form->TermPage()->setCurrentIndex(0);
     uint32_t now = 0xFFFF0000u, last = now;  // the tick wraps on the way
     bool answers = true;
@@ -231,7 +232,7 @@ TEST_F(Window, HelpPagesAndTheKeyboardProgram) {
 
     const QString program = QCoreApplication::applicationDirPath() + "/qelmap";
     QFile::remove(program);
-    Panel(0)->Site.KeyMode = 2;
+    testsite::EditSite(Panel(0), [](TSiteRecord& r) { r.KeyMode = 2; });
     form->CurrentSite.KeyMode = 2;
     form->RunAction(Act::acSetupKeyboard);
     ASSERT_EQ(boxes.size(), 1u);
@@ -255,7 +256,7 @@ TEST_F(Window, FunctionKeysRunTheirCommandsInTheWindow) {
         k.Value.assign(UnicodeToBig5(QString::fromUtf8(utf8)));
         return k;
     };
-    TTnEmulVT* term = Panel(0)->Emulator;
+    TTnEmulVT* term = Panel(0)->GetEmulator();
     // One tab: closing it by key does nothing (no question, still one tab).
     form->FuncAction(term, key("關閉這個連線"));
     EXPECT_EQ(form->TermPage()->count(), 1);
@@ -273,7 +274,7 @@ TEST_F(Window, FunctionKeysRunTheirCommandsInTheWindow) {
     // The next tab, round to the first.
     AddTab(*form);
     ASSERT_EQ(form->TermPage()->count(), 2);
-    form->FuncAction(Panel(1)->Emulator, key("頁面切換"));
+    form->FuncAction(Panel(1)->GetEmulator(), key("頁面切換"));
     EXPECT_EQ(form->TermPage()->currentIndex(), 0);
     form->FuncAction(term, key("頁面切換"));
     EXPECT_EQ(form->TermPage()->currentIndex(), 1);
