@@ -29,6 +29,7 @@
 #include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "shared/iniplus.h"
+#include "shared/opentexts.h"
 #include "shared/qtbinding.h"
 #include "ui_digestform.h"
 
@@ -331,7 +332,7 @@ void TDigestForm::OpenStatusFile() {
     if (!path) return;
     const QString file = QString::fromStdString(*path);
     if (!dialogs_.OpenUrl(QUrl::fromLocalFile(file)))
-        dialogs_.ShowError(this, QStringLiteral("無法開啟 %1：沒有能開啟它的程式。").arg(file));
+        dialogs_.ShowError(this, NothingOpensText(file));
 }
 
 void TDigestForm::NextPost(int step) {

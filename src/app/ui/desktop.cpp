@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QProcess>
 
+#include "shared/opentexts.h"
+
 namespace norva {
 
 namespace {
@@ -148,7 +150,7 @@ void SayNothingOpened(const Desktop& d, QWidget* parent, const QString& text) {
 bool OpenUrlOrSay(const Desktop& d, QWidget* parent, const QUrl& url) {
     if (d.OpenUrl && d.OpenUrl(url)) return true;
     const QString what = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
-    SayNothingOpened(d, parent, QStringLiteral("無法開啟 %1：沒有能開啟它的程式。").arg(what));
+    SayNothingOpened(d, parent, NothingOpensText(what));
     return false;
 }
 
