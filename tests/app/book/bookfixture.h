@@ -34,9 +34,7 @@ protected:
     std::string home_;
 };
 
-inline TSiteRecord Site(std::string_view name, std::string_view host = "bbs.example.org") {
-    return testsite::Site(name, host);
-}
+using testsite::Site;   // a site node called name at host:23
 
 inline TBookNode* AddFolder(TAddressBook& b, TBookNode* parent, std::string_view caption) {
     TSiteRecord block;

@@ -12,6 +12,7 @@
 
 #include "app/model/archivename.h"
 #include "boardscreen.h"
+#include "common/configparser.h"
 #include "common/oddfiles.h"
 #include "platform/files.h"
 #include "shared/posttext.h"
@@ -29,31 +30,31 @@ TEST(ArchiveNames, StampsNamesAndTitles) {
     EXPECT_EQ(NewArchiveFileName(QDateTime(QDate(2005, 1, 1), QTime(12, 34, 56, 789))), "BPAM000-L4B6B10.txt");
     EXPECT_EQ(NewArchiveFileName(QDateTime(QDate(1, 1, 1), QTime(0, 0))), "1000000-0000000.txt");
 
-    const std::string line2 = "Title: " + Hex("B4 FA B8 D5") + "  x";  // 7 bytes of label on Maple boards
+    const std::string line2 = "Title: " + FromHex("B4 FA B8 D5") + "  x";  // 7 bytes of label on Maple boards
     struct Title {
         std::vector<std::string> lines;
         TBoardKind kind;
         std::string title;
     } titles[] = {
         {{"one line only"}, TBoardKind::Firebird, ""},
-        {{"head", line2}, TBoardKind::Maple, Hex("B4 FA B8 D5") + "  x"},
+        {{"head", line2}, TBoardKind::Maple, FromHex("B4 FA B8 D5") + "  x"},
         {{"head", "12345678abcdef  "}, TBoardKind::Firebird, "abcdef"},
         {{"head", "12345678" + std::string(70, 'a')}, TBoardKind::Smth, std::string(60, 'a')},
-        {{"head", "123456" + std::string(59, 'a') + Hex("B4 FA")}, TBoardKind::Maple, std::string(59, 'a') + Hex("B4")},
+        {{"head", "123456" + std::string(59, 'a') + FromHex("B4 FA")}, TBoardKind::Maple, std::string(59, 'a') + FromHex("B4")},
         {{"head", "short"}, TBoardKind::Firebird, ""},
     };
     for (const Title& t : titles) EXPECT_EQ(GetArticleTitle(t.lines, t.kind), t.title) << t.lines.back();
-    EXPECT_EQ(WholePairs(std::string(59, 'a') + Hex("B4")), std::string(59, 'a'));
-    EXPECT_EQ(WholePairs(Hex("B4 FA") + "a"), Hex("B4 FA") + "a");
+    EXPECT_EQ(WholePairs(std::string(59, 'a') + FromHex("B4")), std::string(59, 'a'));
+    EXPECT_EQ(WholePairs(FromHex("B4 FA") + "a"), FromHex("B4 FA") + "a");
 
     struct Name {
         std::string title, name;
     } names[] = {
         {"a:b?c", "a_b_c"},
         {"x/y\\z|\"*<>", "x_y_z_____"},
-        {Hex("BE 5C C5 AA"), Hex("BE 5C C5 AA")},               // 閱讀: the trail byte 0x5C stays
-        {Hex("A5 7C") + "|" + Hex("B3 5C") + "\\", Hex("A5 7C") + "_" + Hex("B3 5C") + "_"},
-        {"end" + Hex("BE"), "end" + Hex("BE")},
+        {FromHex("BE 5C C5 AA"), FromHex("BE 5C C5 AA")},               // 閱讀: the trail byte 0x5C stays
+        {FromHex("A5 7C") + "|" + FromHex("B3 5C") + "\\", FromHex("A5 7C") + "_" + FromHex("B3 5C") + "_"},
+        {"end" + FromHex("BE"), "end" + FromHex("BE")},
         {"", ""},
     };
     for (const Name& n : names) EXPECT_EQ(MakeValidFileName(n.title), n.name) << n.title;
@@ -74,20 +75,7 @@ TEST(ArchiveNames, ReservedNamesNeverCollide) {
 
 namespace {
 
-// Python's own ini reader over the hand-over file, as Big5: "section key=value" lines.
-std::string ReadWithConfigParser(const std::string& path) {
-    QProcess p;
-    p.start("/usr/bin/python3", {"-c",
-                                 "import configparser,sys\n"
-                                 "c=configparser.RawConfigParser(strict=True)\n"
-                                 "c.optionxform=str\n"
-                                 "c.read(sys.argv[1],encoding='cp950')\n"
-                                 "for s in c.sections():\n"
-                                 "  for k,v in c.items(s): print(s,k+'='+v)\n",
-                                 QString::fromStdString(path)});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).toStdString() + QString::fromUtf8(p.readAllStandardError()).toStdString();
-}
+using testini::ReadWithConfigParser;
 
 // Polls until done() holds; false when it still does not after a generous minute.
 bool Eventually(const std::function<bool()>& done) {
@@ -106,10 +94,10 @@ TEST(Handover, SectionsPileUpUntilTheViewerTakesThem) {
     if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3";
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/";
-    const std::string title = Hex("B4 FA B8 D5") + " " + Hex("BE 5C C5 AA");  // 測試 閱讀
+    const std::string title = FromHex("B4 FA B8 D5") + " " + FromHex("BE 5C C5 AA");  // 測試 閱讀
     ASSERT_TRUE(WriteDigestSection(folder, "2005/1/1 12:34:56", "", {{"A.txt", title}, {"B.txt", "two"}}));
     ASSERT_TRUE(WriteDigestSection(folder, "2005/1/2 08:00:00", "Continuous: 0 Posts", {}));
-    EXPECT_EQ(ReadWithConfigParser(folder + "norva2zendrix.ini"),
+    EXPECT_EQ(ReadWithConfigParser(folder + "norva2zendrix.ini").toStdString(),
               "SECTION1 SECTIONNAME=2005/1/1 12:34:56:\n"
               "SECTION1 POSTNUM=2\n"
               "SECTION1 POSTNAME0=A.txt\n"
@@ -153,7 +141,7 @@ TEST(Handover, ACounterThatCannotGrowStartsAFreshFile) {
         std::string error, aside;
         ASSERT_TRUE(WriteDigestSection(folder, "2005/1/1 12:34:56", "new", {{"A.txt", "t"}}, &error, &aside))
             << c.name << ": " << error;
-        const std::string got = ReadWithConfigParser(path);
+        const std::string got = ReadWithConfigParser(path).toStdString();
         if (!c.fresh) {
             EXPECT_EQ(aside, "") << c.name;
             EXPECT_NE(got.find("SECTION2 SECTIONNAME=2005/1/1 12:34:56: new\n"), std::string::npos) << c.name << ": " << got;

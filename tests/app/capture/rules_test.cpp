@@ -170,17 +170,17 @@ TEST(CaptureRules, PageStepsAndStates) {
 
 TEST(CaptureRules, GreenPromptOnTheCursorRowIsCopiedDown) {
     TScreen s;
-    Draw(s, {{10, "text"}, {12, "\x1b[32m" + kMoreBelow + Hex("B3 E1") + "\x1b[m"}, {23, "old bottom"}}, 12);
-    std::string buf = "\x1b[32m" + kMoreBelow + Hex("B3 E1");
+    Draw(s, {{10, "text"}, {12, "\x1b[32m" + kMoreBelow + FromHex("B3 E1") + "\x1b[m"}, {23, "old bottom"}}, 12);
+    std::string buf = "\x1b[32m" + kMoreBelow + FromHex("B3 E1");
     std::string_view b(buf);
     TPageStep step = JudgePage(TBoardKind::Firebird, s, &b, TCaptureState::Paging, kMorePages, 1, TColorStringList());
     EXPECT_TRUE(step.Take);
     EXPECT_EQ(step.Key, "\x1bOC");
-    EXPECT_EQ(RowBytes(s, 23).substr(0, 10), kMoreBelow + Hex("B3 E1"));
+    EXPECT_EQ(RowBytes(s, 23).substr(0, 10), kMoreBelow + FromHex("B3 E1"));
     EXPECT_EQ(s.LineAt(23).Attr[0] & attr::FgMask, 2);
     // Type 0 has no such rule.
     TScreen t;
-    Draw(t, {{12, kMoreBelow + Hex("B3 E1")}, {23, "old bottom"}}, 12);
+    Draw(t, {{12, kMoreBelow + FromHex("B3 E1")}, {23, "old bottom"}}, 12);
     EXPECT_FALSE(JudgePage(TBoardKind::Maple, t, &b, TCaptureState::Paging, kMorePages, 1, TColorStringList()).Take);
 }
 
@@ -223,7 +223,7 @@ TEST(CaptureRules, KeysOfTheSteps) {
 
 TEST(CaptureRules, ThreadKeywordIsBytes28To77OfTheCursorRow) {
     TScreen s;
-    std::string row = std::string(27, '.') + "  Re: " + Hex("B4 FA B8 D5") + " subject   " + std::string(60, '#');
+    std::string row = std::string(27, '.') + "  Re: " + FromHex("B4 FA B8 D5") + " subject   " + std::string(60, '#');
     Draw(s, {{7, row}}, 7);
     std::string expect = row.substr(27, 50);
     while (expect.back() == ' ') expect.pop_back();

@@ -3,6 +3,7 @@
 // the current tab; the reader follows the current tab; a batch command while a batch runs
 // is refused whole.
 #include "boardsession.h"
+#include "common/configparser.h"
 
 #include "app/ui/tnform.h"
 
@@ -39,10 +40,10 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     QPointer<TTnEmulVTPanel> first = w.GetCurrentPanel();
     ASSERT_TRUE(first);
     auto onList = [&](TTnEmulVTPanel* p, int conn) {
-        return board.WaitFor([&] { return board.Of("CONNECT", conn).size() == 1 && IsArticleList(p->Emulator->Screen, TBoardKind::Maple); });
+        return board.WaitFor([&] { return board.Of("CONNECT", conn).size() == 1 && IsArticleList(p->GetEmulator()->Screen, TBoardKind::Maple); });
     };
     ASSERT_TRUE(onList(first, 1));
-    const TTermGeometry& g = first->Emulator->Geo;
+    const TTermGeometry& g = first->GetEmulator()->Geo;
     auto clickRow = [&](int row) {
         first->SetRightClick(g.ColX[30] + g.MarginLeft + 1, g.RowYAt(row) + g.MarginTop + 1);
     };
@@ -87,20 +88,7 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
 
 namespace {
 
-// Python's own ini reader over the hand-over file: "section key=value" lines.
-QString ReadWithConfigParser(const std::string& path) {
-    QProcess p;
-    p.start("/usr/bin/python3", {"-c",
-                                 "import configparser,sys\n"
-                                 "c=configparser.RawConfigParser(strict=True)\n"
-                                 "c.optionxform=str\n"
-                                 "c.read(sys.argv[1],encoding='cp950')\n"
-                                 "for s in c.sections():\n"
-                                 "  for k,v in c.items(s): print(s,k+'='+v)\n",
-                                 QString::fromStdString(path)});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-}
+using testini::ReadWithConfigParser;
 
 }  // namespace
 
@@ -126,7 +114,7 @@ TEST(CaptureWindow, ABatchCommandWhileABatchRunsIsRefusedWhole) {
         w.ConnectSite();
         QPointer<TTnEmulVTPanel> panel = w.GetCurrentPanel();
         ASSERT_TRUE(panel);
-        auto listBack = [&] { return !panel->CaptureBusy() && IsArticleList(panel->Emulator->Screen, TBoardKind::Maple); };
+        auto listBack = [&] { return !panel->CaptureBusy() && IsArticleList(panel->GetEmulator()->Screen, TBoardKind::Maple); };
         ASSERT_TRUE(board.WaitFor(listBack)) << second;
         // The user reads the first article, which brings the reader up for this tab.
         EXPECT_TRUE(w.RunAction(Act::acFullRead2));

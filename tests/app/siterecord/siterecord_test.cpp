@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/model/siterecord.h"
+#include "common/hex.h"
 
 using namespace norva;
 
@@ -14,12 +15,7 @@ namespace {
 
 constexpr uint8_t kFill = 0xEE;
 
-std::string FromHex(const std::string& hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using testhex::FromHex;
 
 std::string Hex(std::string_view bytes) {
     std::string out;

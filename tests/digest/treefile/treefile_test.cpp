@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/hex.h"
 #include "digest/tree/captions.h"
 #include "digest/tree/treefile.h"
 #include "platform/files.h"
@@ -16,14 +17,7 @@ using namespace norva;
 
 namespace {
 
-std::string Hex(std::string_view h) {
-    std::string out;
-    std::string digits;
-    for (char c : h)
-        if (std::isxdigit(static_cast<unsigned char>(c))) digits.push_back(c);
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) out.push_back(char(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using testhex::FromHex;
 std::string Le32(std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string Chunk(std::int32_t type, std::string_view body) { return Le32(type) + Le32(body.size()) + std::string(body); }
 std::string Utf16(std::string_view ascii) {
@@ -44,10 +38,10 @@ std::string Block(std::uint16_t states, std::int32_t kind, std::string_view titl
                   std::string_view kids = {}, std::uint32_t nkids = 0) {
     return Chunk(1, Base(nkids, states, kids) + Chunk(4, Record(kind, title, file)) + Chunk(3, Utf16(title)));
 }
-const std::string kIdent = Hex("45 20 56 00 54 00 02 00 20 00 46 20");
+const std::string kIdent = FromHex("45 20 56 00 54 00 02 00 20 00 46 20");
 
 // The one-folder tree, byte for byte as laid out by hand.
-const std::string kNewFolderFile = Hex(
+const std::string kNewFolderFile = FromHex(
     "45 20 56 00 54 00 02 00 20 00 46 20  01 00 00 00"
     "01 00 00 00 E5 00 00 00  02 00 00 00 11 00 00 00"
     "00 00 00 00 12 00 00 00 81 01 32 00 00 00 00 00 00"
@@ -142,17 +136,17 @@ TEST(TreeFile, CaptionHandling) {
                        Chunk(1, Base(0, 0x81) + Chunk(9, "xyz") + Chunk(4, Record(2, "old", "a.txt")) +
                                     Chunk(3, Utf16("new") + "!")) +
                        Chunk(1, Base(0, 0x81) + Chunk(4, Record(2, std::string(80, 'x'), "b.txt")) +
-                                    Chunk(3, Hex("1F 75 3B 6D")));  // two Han characters
+                                    Chunk(3, FromHex("1F 75 3B 6D")));  // two Han characters
     DigestNode root;
     ReadTree(file, root, DigestTextHooks());
     ASSERT_EQ(root.Children.size(), 2u);
     EXPECT_EQ(root.Children[0]->Data.Title, "new");
-    EXPECT_EQ(root.Children[1]->Data.Title.str(), Hex("A5 CD AC A1"));  // Big5 for the same
+    EXPECT_EQ(root.Children[1]->Data.Title.str(), FromHex("A5 CD AC A1"));  // Big5 for the same
 
     // A title cut inside a character keeps its bytes through a save and a load.
     DigestNode cut;
     DigestNode* n = cut.AddChild();
-    std::string title = std::string(79, 'a') + Hex("A5 CD");
+    std::string title = std::string(79, 'a') + FromHex("A5 CD");
     n->Data = MakeDigestRecord(2, title, "c.txt");
     EXPECT_EQ(n->Data.Title.size(), 80u);
     DigestNode back;

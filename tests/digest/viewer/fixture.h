@@ -12,19 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "common/hex.h"
 #include "digest/digestform.h"
 #include "platform/files.h"
 
 namespace norva::test {
 
-// Bytes from hex digits (blanks ignored).
-inline std::string Hex(std::string_view h) {
-    std::string out, d;
-    for (char c : h)
-        if (std::isxdigit(static_cast<unsigned char>(c))) d.push_back(c);
-    for (std::size_t i = 0; i + 1 < d.size(); i += 2) out.push_back(char(std::stoi(d.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using testhex::FromHex;   // bytes from hex digits, blanks passed over
 
 class ViewerTest : public ::testing::Test {
 protected:

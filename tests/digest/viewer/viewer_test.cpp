@@ -15,13 +15,14 @@
 #include "digest/tree/treefile.h"
 #include "fixture.h"
 #include "platform/qcodepage.h"
+#include "shared/opentexts.h"
 
 using namespace norva;
 using namespace norva::test;
 
 namespace {
 
-const std::string kTest = Hex("B4 FA B8 D5");  // "測試"
+const std::string kTest = FromHex("B4 FA B8 D5");  // "測試"
 const std::string kLongTitle = std::string(79, 'x') + kTest;  // cut at 80 inside a character
 
 std::string Handover() {
@@ -34,7 +35,7 @@ std::string Handover() {
 
 // A coloured post: an author line, the title line, a red line.
 std::string Post(const std::string& title) {
-    return "\x1b[1;33;44m" + Hex("A7 40 AA CC") + ": someone\x1b[m\r\n" + Hex("BC D0 C3 44") + ": " + title +
+    return "\x1b[1;33;44m" + FromHex("A7 40 AA CC") + ": someone\x1b[m\r\n" + FromHex("BC D0 C3 44") + ": " + title +
            "\r\n\x1b[31mred text\x1b[m and plain\r\n";
 }
 
@@ -171,7 +172,7 @@ TEST_F(ViewerTest, ShowPostNavigateAndGoBack) {
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();  // the editor commits queued
     EXPECT_EQ(form->PageIndex(), 0);
-    EXPECT_EQ(m->NodeOf(first)->Data.Title.str(), Hex("A7 EF A6 57"));
+    EXPECT_EQ(m->NodeOf(first)->Data.Title.str(), FromHex("A7 EF A6 57"));
     EXPECT_TRUE(m->Modified());
     form->NextPost(1);
 
@@ -183,7 +184,8 @@ TEST_F(ViewerTest, ShowPostNavigateAndGoBack) {
     opens = false;
     form->OpenStatusFile();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains(QString::fromStdString(Path("archive/BPAM001-L4B6B11.txt")))) << errors[0].toStdString();
+    EXPECT_EQ(errors[0], NothingOpensText(QString::fromStdString(Path("archive/BPAM001-L4B6B11.txt"))))
+        << "the board client's words";
 }
 
 TEST_F(ViewerTest, DeleteRemovesFilesOfNodesBelowButKeepsSharedOnes) {
@@ -295,12 +297,12 @@ TEST_F(ViewerTest, UnreadableTreeIsSetAsideNeverOverwritten) {
 
 TEST_F(ViewerTest, SavePostProposesTitleAndWritesPlainOrColour) {
     auto form = Open(false);
-    Write("post.txt", "\x1b[1;31mhead\x1b[m\r\n" + Hex("BC D0 C3 44") + ": a:b?c \r\n\x1b[32mgreen\x1b[m\r\n");
+    Write("post.txt", "\x1b[1;31mhead\x1b[m\r\n" + FromHex("BC D0 C3 44") + ": a:b?c \r\n\x1b[32mgreen\x1b[m\r\n");
     form->LoadDroppedFile(QString::fromStdString(Path("post.txt")));
     saveAs = QString::fromStdString(Path("plain.txt"));
     form->SavePost();
     EXPECT_EQ(proposedName, "a_b_c.txt");
-    EXPECT_EQ(Read("plain.txt"), "head\r\n" + Hex("BC D0 C3 44") + ": a:b?c \r\ngreen\r\n");
+    EXPECT_EQ(Read("plain.txt"), "head\r\n" + FromHex("BC D0 C3 44") + ": a:b?c \r\ngreen\r\n");
 
     QTest::mouseClick(form->View(), Qt::LeftButton);  // harmless; the toggle is what counts
     form->findChild<QAction*>("btnAnsiCheck")->trigger();
@@ -325,7 +327,7 @@ TEST_F(ViewerTest, SettingsDefaultsWriteAndWindowsFile) {
     }
     std::string ini = Read("zendrix.ini");
     EXPECT_NE(ini.find("BackColor=clBlack\r\n"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("Font=" + Hex("B2 D3 A9 FA C5 E9") + ",12,0000,clWhite\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Font=" + FromHex("B2 D3 A9 FA C5 E9") + ",12,0000,clWhite\r\n"), std::string::npos) << ini;
     int keys = 0;
     for (const char* k : {"Top=", "Left=", "Width=", "Height=", "BackColor=", "Font="})
         keys += ini.find(std::string("\n") + k) != std::string::npos;
@@ -342,7 +344,7 @@ TEST_F(ViewerTest, SettingsDefaultsWriteAndWindowsFile) {
 }
 
 TEST_F(ViewerTest, FilesDroppedOnTheNotebookShowTheFirst) {
-    Write("a.txt", "line one\r\n" + Hex("BC D0 C3 44") + ": dropped title\r\n");
+    Write("a.txt", "line one\r\n" + FromHex("BC D0 C3 44") + ": dropped title\r\n");
     Write("b.txt", "other\r\n");
     auto form = Open();
     QWidget* notebook = form->findChild<QStackedWidget*>("Notebook1");
@@ -405,7 +407,7 @@ TEST_F(ViewerTest, WhenTheUnreadableTreeCannotBeSetAsideNothingIsSaved) {
 
 TEST_F(ViewerTest, PostsWithBig5FileNamesOpenAndAreDeleted) {
     // 測試.txt, and 許功蓋.txt whose three trail bytes are all 0x5C.
-    const std::string names[] = {Hex("B4 FA B8 D5") + ".txt", Hex("B3 5C A5 5C BB 5C") + ".txt"};
+    const std::string names[] = {FromHex("B4 FA B8 D5") + ".txt", FromHex("B3 5C A5 5C BB 5C") + ".txt"};
     Write("norva2zendrix.ini", "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION1]\r\nSECTIONNAME=big5\r\nPOSTNUM=2\r\n"
                                "POSTNAME0=" + names[0] + "\r\nPOSTTITLE0=a\r\nPOSTNAME1=" + names[1] +
                                "\r\nPOSTTITLE1=b\r\n");

@@ -80,7 +80,7 @@ TEST(SSHDes3, ChainCarriesAcrossCallsInBothDirections) {
 // With one key three times and zero IVs the construction reduces to single DES-CBC, so
 // its first block is the FIPS 81 ECB example.
 TEST(SSH1Des3, ReducesToSingleDesWithOneKey) {
-    const std::string k = Unhex("0123456789abcdef");
+    const std::string k = FromHex("0123456789abcdef");
     const std::string key = k + k + k;
     TSSH1DES3 c;
     EXPECT_EQ(c.Name(), "des3-cbc");

@@ -9,21 +9,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/hex.h"
+
 namespace sshtest {
 
-inline std::string Hex(std::string_view b) {
-    static const char* d = "0123456789abcdef";
-    std::string s;
-    for (unsigned char c : b) { s += d[c >> 4]; s += d[c & 15]; }
-    return s;
-}
-
-inline std::string Unhex(std::string_view h) {
-    std::string out;
-    auto v = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    for (size_t i = 0; i + 1 < h.size(); i += 2) out += char(v(h[i]) * 16 + v(h[i + 1]));
-    return out;
-}
+using testhex::FromHex;
+using testhex::Hex;
 
 // Runs a shell command line built by the test itself (no outside input); returns its
 // standard output, and its exit status through status.

@@ -40,7 +40,7 @@ TEST(SSHBuffer, Mpint2BothWays) {
             EXPECT_EQ(Hex(out.View()), c.wire) << c.value;
         }
         TSSHBuffer in;
-        in.Append(Unhex(c.wire) + "rest");
+        in.Append(FromHex(c.wire) + "rest");
         BNPtr back = NewBN();
         ASSERT_TRUE(in.GetMPInt2(back.get())) << c.value;
         EXPECT_EQ(BN_cmp(back.get(), v.get()), 0) << c.value << " read as " << BNToHex(back.get());
@@ -96,7 +96,7 @@ TEST(SSHBuffer, FailingReadsConsumeNothing) {
                            "7fffffff"};
     for (const char* c : cases) {
         TSSHBuffer b;
-        b.Append(Unhex(c));
+        b.Append(FromHex(c));
         std::string s;
         BNPtr v = NewBN();
         EXPECT_FALSE(b.GetString(s)) << c;
@@ -105,7 +105,7 @@ TEST(SSHBuffer, FailingReadsConsumeNothing) {
     }
     for (const char* c : {"", "00", "0009ff", "ffff00"}) {
         TSSHBuffer b;
-        b.Append(Unhex(c));
+        b.Append(FromHex(c));
         BNPtr v = NewBN();
         EXPECT_FALSE(b.GetMPInt1(v.get())) << c;
         EXPECT_EQ(Hex(b.View()), c);
