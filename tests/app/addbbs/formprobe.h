@@ -1,4 +1,5 @@
-// Site dialog tests: a form on a recording desktop, and a reader of its controls by name.
+// Site dialog tests: a form on a recording desktop, a reader of its controls by name, the
+// records they start from and the user's typing and clicks.
 #pragma once
 
 #include "app/model/global.h"
@@ -8,9 +9,11 @@
 #include "platform/qcodepage.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStringList>
@@ -132,5 +135,39 @@ inline TSiteRecord BaseSite() {
     r.ZModem = 0;
     return r;
 }
+
+// The site dialog's tests start from the standard palettes and leave them so.
+class SiteDialog : public ::testing::Test {
+protected:
+    void SetUp() override { ResetPalettesToStandard(); }
+    void TearDown() override { ResetPalettesToStandard(); }
+};
+
+// BaseSite as a Unix host: scroll-back, wrap, the normal key map, xterm.
+inline TSiteRecord UnixSite() {
+    TSiteRecord r = BaseSite();
+    r.IsBBS = 0;
+    r.NoScrollBar = 0;
+    r.BackRows = 1000;
+    r.AutoWrap = 1;
+    r.KeyMode = 0;
+    r.ColorScheme = 1;
+    r.RingType = 0;
+    r.TermType = "xterm";
+    return r;
+}
+
+// Types text one character at a time, as a keyboard or input method delivers it.
+inline void Type(QWidget* w, const QString& text) {
+    for (char32_t c : text.toUcs4()) {
+        QString one = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+inline void Click(TAddBBSForm& form, const char* name) { Child<QAbstractButton>(form, name)->click(); }
 
 }  // namespace norva::test

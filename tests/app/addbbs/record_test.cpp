@@ -44,113 +44,115 @@ struct RoundTrip {
     std::function<void(TSiteRecord&)> stored;  // what GetSite must change in it
 };
 
+// Records shown and read back, and what reading them back must change.
+const RoundTrip kRoundTrips[] = {
+    {"board site, gaps 0xEE", [](TSiteRecord&) {}, [](TSiteRecord&) {}},
+    {"unix ssh site with logins and a proxy",
+     [](TSiteRecord& r) {
+         r.Host = "bbs.example.org";
+         r.Port = "2222";
+         r.Name = Big5("功能測試站");
+         r.BeforeLoginCmd = "echo hi^M";
+         r.AfterLoginCmd = Big5("進站^M");
+         r.KeyMode = 2;
+         r.Cols = 132;
+         r.Rows = 50;
+         r.AutoWrap = 1;
+         r.BackRows = 3000;
+         r.NoScrollBar = 0;
+         r.ParseURL = 0;
+         r.BBSType = 2;
+         r.EscKey = 0;
+         r.ReplyKey = 0;
+         r.IsBBS = 0;
+         r.UseProxy = 1;
+         r.ProxySlot = 4;
+         r.ColorScheme = 2;
+         r.FontSize = 16;
+         r.FontName = "DejaVu Sans Mono";
+         r.BackColor = 0x00804000;
+         r.CaretType = 2;
+         r.RingType = 3;
+         r.TermType = "xterm-color";
+         r.AutoLogin = 1;
+         r.LoginUser = "guest";
+         r.LoginPassword = Big5("密碼pass");
+         r.UseSSH = 1;
+         r.SSHVersion = 0;
+         r.SSHUser = "root";
+         r.SSHPassword = "s3cret";
+         r.ZModem = 1;
+     },
+     [](TSiteRecord&) {}},
+    {"legacy, reserved and trailing bytes",
+     [](TSiteRecord& r) {
+         const unsigned char legacy[] = {0x02, 0x00, 0x7F, 0x01};
+         std::memcpy(r.Legacy184, legacy, 4);
+         r.Reserved240 = 0xEE;
+         r.Trailing477[0] = 0x01;
+         r.NodeKind = 1;  // the dialog always stores a site
+     },
+     [](TSiteRecord& r) { r.NodeKind = 2; }},
+    {"flags other than 1 come back as 1",
+     [](TSiteRecord& r) {
+         r.AutoWrap = 7;
+         r.NoScrollBar = 0;
+         r.ParseURL = 0x80;
+         r.IsBBS = 0xFF;
+         r.UseProxy = 2;
+         r.AutoLogin = 9;
+         r.UseSSH = 0x10;
+         r.ZModem = 3;
+     },
+     [](TSiteRecord& r) {
+         r.AutoWrap = r.ParseURL = r.IsBBS = r.UseProxy = r.AutoLogin = r.UseSSH = 1;
+         r.ZModem = 1;
+     }},
+    {"list values out of range read back as -1",
+     [](TSiteRecord& r) {
+         r.KeyMode = 4;
+         r.EscKey = 2;
+         r.ReplyKey = -7;
+         r.ProxySlot = 5;
+         r.ColorScheme = 3;
+         r.CaretType = 0x10000;
+         r.RingType = -1;
+         r.SSHVersion = 2;
+         r.BBSType = 3;
+     },
+     [](TSiteRecord& r) {
+         r.KeyMode = r.EscKey = r.ReplyKey = r.ProxySlot = r.ColorScheme = -1;
+         r.CaretType = r.RingType = r.SSHVersion = -1;
+         r.BBSType = 0xFF;  // the low byte of the radio group's -1
+     }},
+    {"spin values brought into range",
+     [](TSiteRecord& r) {
+         r.Cols = 500;
+         r.Rows = 0;
+         r.BackRows = 9000;
+         r.NoScrollBar = 0;
+     },
+     [](TSiteRecord& r) {
+         r.Cols = 132;
+         r.Rows = 1;
+         r.BackRows = 8150;
+     }},
+    {"font size, charset and background kept as stored",
+     [](TSiteRecord& r) {
+         r.FontSize = 0;
+         r.Charset = 2;
+         r.BackColor = static_cast<TColor>(0xFF00000F);
+     },
+     [](TSiteRecord&) {}},
+    {"an empty name is stored as new site",
+     [](TSiteRecord& r) { r.Name = ""; },
+     [](TSiteRecord& r) { r.Name = "new site"; }},
+};
+
 }  // namespace
 
 TEST(SiteDialogRecord, ShownThenReadBackKeepsEveryByte) {
-    const RoundTrip rows[] = {
-        {"board site, gaps 0xEE", [](TSiteRecord&) {}, [](TSiteRecord&) {}},
-        {"unix ssh site with logins and a proxy",
-         [](TSiteRecord& r) {
-             r.Host = "bbs.example.org";
-             r.Port = "2222";
-             r.Name = Big5("功能測試站");
-             r.BeforeLoginCmd = "echo hi^M";
-             r.AfterLoginCmd = Big5("進站^M");
-             r.KeyMode = 2;
-             r.Cols = 132;
-             r.Rows = 50;
-             r.AutoWrap = 1;
-             r.BackRows = 3000;
-             r.NoScrollBar = 0;
-             r.ParseURL = 0;
-             r.BBSType = 2;
-             r.EscKey = 0;
-             r.ReplyKey = 0;
-             r.IsBBS = 0;
-             r.UseProxy = 1;
-             r.ProxySlot = 4;
-             r.ColorScheme = 2;
-             r.FontSize = 16;
-             r.FontName = "DejaVu Sans Mono";
-             r.BackColor = 0x00804000;
-             r.CaretType = 2;
-             r.RingType = 3;
-             r.TermType = "xterm-color";
-             r.AutoLogin = 1;
-             r.LoginUser = "guest";
-             r.LoginPassword = Big5("密碼pass");
-             r.UseSSH = 1;
-             r.SSHVersion = 0;
-             r.SSHUser = "root";
-             r.SSHPassword = "s3cret";
-             r.ZModem = 1;
-         },
-         [](TSiteRecord&) {}},
-        {"legacy, reserved and trailing bytes",
-         [](TSiteRecord& r) {
-             const unsigned char legacy[] = {0x02, 0x00, 0x7F, 0x01};
-             std::memcpy(r.Legacy184, legacy, 4);
-             r.Reserved240 = 0xEE;
-             r.Trailing477[0] = 0x01;
-             r.NodeKind = 1;  // the dialog always stores a site
-         },
-         [](TSiteRecord& r) { r.NodeKind = 2; }},
-        {"flags other than 1 come back as 1",
-         [](TSiteRecord& r) {
-             r.AutoWrap = 7;
-             r.NoScrollBar = 0;
-             r.ParseURL = 0x80;
-             r.IsBBS = 0xFF;
-             r.UseProxy = 2;
-             r.AutoLogin = 9;
-             r.UseSSH = 0x10;
-             r.ZModem = 3;
-         },
-         [](TSiteRecord& r) {
-             r.AutoWrap = r.ParseURL = r.IsBBS = r.UseProxy = r.AutoLogin = r.UseSSH = 1;
-             r.ZModem = 1;
-         }},
-        {"list values out of range read back as -1",
-         [](TSiteRecord& r) {
-             r.KeyMode = 4;
-             r.EscKey = 2;
-             r.ReplyKey = -7;
-             r.ProxySlot = 5;
-             r.ColorScheme = 3;
-             r.CaretType = 0x10000;
-             r.RingType = -1;
-             r.SSHVersion = 2;
-             r.BBSType = 3;
-         },
-         [](TSiteRecord& r) {
-             r.KeyMode = r.EscKey = r.ReplyKey = r.ProxySlot = r.ColorScheme = -1;
-             r.CaretType = r.RingType = r.SSHVersion = -1;
-             r.BBSType = 0xFF;  // the low byte of the radio group's -1
-         }},
-        {"spin values brought into range",
-         [](TSiteRecord& r) {
-             r.Cols = 500;
-             r.Rows = 0;
-             r.BackRows = 9000;
-             r.NoScrollBar = 0;
-         },
-         [](TSiteRecord& r) {
-             r.Cols = 132;
-             r.Rows = 1;
-             r.BackRows = 8150;
-         }},
-        {"font size, charset and background kept as stored",
-         [](TSiteRecord& r) {
-             r.FontSize = 0;
-             r.Charset = 2;
-             r.BackColor = static_cast<TColor>(0xFF00000F);
-         },
-         [](TSiteRecord&) {}},
-        {"an empty name is stored as new site",
-         [](TSiteRecord& r) { r.Name = ""; },
-         [](TSiteRecord& r) { r.Name = "new site"; }},
-    };
-    for (const RoundTrip& row : rows) {
+    for (const RoundTrip& row : kRoundTrips) {
         TSiteRecord site = BaseSite();
         row.site(site);
         FakeDesktop fake;

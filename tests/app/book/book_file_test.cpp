@@ -220,19 +220,21 @@ TEST_F(BookTest, LoadingFixesOldBoardKindsSmthHostsAndUnknownKinds) {
     EXPECT_EQ(b.Selected(), b.FirstNode());
 }
 
+// A book of one top folder "T" holding folders d0, d1, ... levels deep, the last a site.
+void WriteNestedBook(const std::string& path, int levels) {
+    RawBook raw(path);
+    raw.Models(1);
+    IStorage at = raw.Top(0, "T", 1);
+    for (int d = 0; d < levels; ++d)
+        at = raw.Node(at, 0, "d" + std::to_string(d), d + 1 < levels ? 1 : 0, Site("d"));
+    raw.Commit();
+}
+
 // Damaged files: the nodes read before the fault stay, other top folders still load, the
 // file goes to norva.str.bad before the first save replaces it, with one notice.
 TEST_F(BookTest, DamagedFilesKeepWhatWasReadAndAreSetAsideOnce) {
     struct Case { const char* what; std::function<void(const std::string&)> write; const char* names; };
     const TSiteRecord s = Site("x");
-    auto deep = [&](const std::string& path, int levels) {
-        RawBook raw(path);
-        raw.Models(1);
-        IStorage at = raw.Top(0, "T", 1);
-        for (int d = 0; d < levels; ++d)
-            at = raw.Node(at, 0, "d" + std::to_string(d), d + 1 < levels ? 1 : 0, Site("d"));
-        raw.Commit();
-    };
     std::string sixtyFour = "T";
     for (int d = 0; d < 64; ++d) sixtyFour += " d" + std::to_string(d);
     const Case cases[] = {
@@ -275,7 +277,7 @@ TEST_F(BookTest, DamagedFilesKeepWhatWasReadAndAreSetAsideOnce) {
              raw.Top(1, "U", 0);
              raw.Commit();
          }, "T s1 U"},
-        {"nesting past 64 levels", [&](const std::string& p) { deep(p, 70); }, sixtyFour.c_str()},
+        {"nesting past 64 levels", [](const std::string& p) { WriteNestedBook(p, 70); }, sixtyFour.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,9 +307,12 @@ TEST_F(BookTest, DamagedFilesKeepWhatWasReadAndAreSetAsideOnce) {
         ASSERT_TRUE(again.SaveBook());
         EXPECT_EQ(notices, 1);
     }
-    // 64 levels are read whole.
+}
+
+// The deepest nesting a book keeps, 64 levels, is read whole and not set aside.
+TEST_F(BookTest, SixtyFourLevelsAreReadWhole) {
     std::filesystem::remove(BookPath() + ".bad");
-    deep(BookPath(), 64);
+    WriteNestedBook(BookPath(), 64);
     TAddressBook b;
     b.LoadBook();
     EXPECT_FALSE(b.LoadIncomplete());
