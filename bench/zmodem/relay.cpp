@@ -1,6 +1,7 @@
 // lrzsz on both ends of a telnet link: logs in to a telnet host, types a command there and
 // runs a local program on the other end of the stream (telnet escapes undone inbound and
-// applied outbound). Prints the seconds from the command to the local program's end.
+// applied outbound). Prints the seconds from the command to the local program's end and
+// the CPU seconds the relay and the program used meanwhile.
 //
 // Usage: zmodem_relay PORT REMOTE-COMMAND LOCAL-FOLDER LOCAL-PROGRAM [ARGS...]
 // A small loop of its own, so that the relay never sets the pace of what it measures.
@@ -9,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,17 @@ namespace {
 
 constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 constexpr std::size_t kBound = 1 << 20;  // each way holds at most this before it stops reading
+
+// CPU seconds this process and its waited-for children have used.
+double CpuSeconds() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        ::getrusage(who, &u);
+        total += u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
 
 double Now() {
     using namespace std::chrono;
@@ -129,7 +142,7 @@ int main(int argc, char** argv) {
     std::string wire;
     Escape(command.data(), command.size(), wire);
     SendAll(sock, wire.data(), wire.size());
-    double start = Now();
+    double start = Now(), startCpu = CpuSeconds();
 
     int toChild[2], fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return 5;
@@ -200,7 +213,7 @@ int main(int argc, char** argv) {
     ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) & ~O_NONBLOCK);
     SendAll(sock, toHost.data() + toHostAt, toHost.size() - toHostAt);
     if (!exited) ::waitpid(pid, &status, 0);
-    std::printf("%.3f\n", Now() - start);
+    std::printf("%.3f %.3f\n", Now() - start, CpuSeconds() - startCpu);
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     SendAll(sock, "exit\r\0", 6);
