@@ -84,13 +84,8 @@ void Line(const char* what, double value, const char* unit, const char* goal, bo
     std::printf("%-58s %10.3f %-6s (goal %s)%s\n", what, value, unit, goal, ok ? "" : "   MISSED");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-
-    // 1. Board art with the message rules.
+// 1. Board art with the message rules.
+void MessageRules() {
     const std::string art = Art(16u << 20);
     std::vector<double> on, off;
     for (int i = 0; i < 5; ++i) {
@@ -100,11 +95,10 @@ int main(int argc, char** argv) {
     const double ratio = Median(off) / Median(on);
     std::printf("16 MB board art: %.1f ms alone, %.1f ms with bells and detection\n", Median(off), Median(on));
     Line("board art: screen alone / with message rules", ratio, "", ">= 0.95", ratio >= 0.95);
+}
 
-    // 2. Hover over a list (the model and the panel's whole move).
-    TTnEmulVTPanel panel;
-    panel.resize(900, 500);
-    panel.show();
+// 2. Hover over a list (the model and the panel's whole move).
+void Hover(TTnEmulVTPanel& panel) {
     TTnEmulVT* term = panel.GetEmulator();
     term->Screen.FeedString("\x1b[1;31H\xAC\xDD\xAA\x4F\xA6\x43\xAA\xED");  // 看板列表
     for (int r = 3; r <= 20; ++r)
@@ -124,17 +118,25 @@ int main(int argc, char** argv) {
     const double panelUs = t.nsecsElapsed() / 1e3 / panelMoves;
     std::printf("hover: %.3f us the rules alone (%d)\n", modelUs, sink % 7);
     Line("hover: one move through the panel", panelUs, "us", "< 20", panelUs < 20);
+}
 
-    // 3. Paste to the board's last byte: the scripted board logs every byte it reads.
-    QProcess board;
-    board.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(NORVA_SOURCE_DIR "/tests/peers/fakebbs.py"), QStringLiteral("--scene"),
-                 QStringLiteral("quiet")});
+// The scripted board, which logs every byte it reads: its port once it listens, and the
+// bytes it has read so far.
+struct LoggingBoard {
+    QProcess proc;
     int port = 0;
     qint64 received = 0;
     QByteArray pending;
-    auto readBoard = [&] {
-        pending += board.readAllStandardOutput();
+
+    void Start() {
+        QObject::connect(&proc, &QProcess::readyReadStandardOutput, [this] { Read(); });
+        proc.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(NORVA_SOURCE_DIR "/tests/peers/fakebbs.py"), QStringLiteral("--scene"),
+                    QStringLiteral("quiet")});
+        Pump([&] { return port != 0 || proc.state() == QProcess::NotRunning; }, 20000);
+    }
+    void Read() {
+        pending += proc.readAllStandardOutput();
         int nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(nl);
@@ -146,62 +148,71 @@ int main(int argc, char** argv) {
             const QList<QByteArray> f = line.split(' ');
             if (f.size() == 4 && f[2] == "RECV") received += f[3].size() / 2;
         }
-    };
-    QObject::connect(&board, &QProcess::readyReadStandardOutput, readBoard);
-    Pump([&] { return port != 0 || board.state() == QProcess::NotRunning; }, 20000);
+    }
+    ~LoggingBoard() {
+        proc.closeWriteChannel();
+        if (!proc.waitForFinished(3000)) proc.kill();
+    }
+};
+
+// 3. Paste to the board's last byte, against sending the same bytes.
+void Paste(TTnEmulVTPanel& panel) {
+    TTnEmulVT* term = panel.GetEmulator();
+    LoggingBoard board;
+    board.Start();
     TSiteRecord site = panel.GetSite();
     site.Host = "127.0.0.1";
-    site.Port = std::to_string(port);
+    site.Port = std::to_string(board.port);
     site.IsBBS = 1;
     site.Cols = 80;
     site.Rows = 24;
     site.Charset = 136;
     panel.SetSite(site);
-    if (port != 0) panel.Connect();
-    if (port == 0 || !Pump([&] { return term->IsConnected(); }, 10000)) {
+    if (board.port != 0) panel.Connect();
+    if (board.port == 0 || !Pump([&] { return term->IsConnected(); }, 10000)) {
         std::printf("paste: no board (/usr/bin/python3 and tests/peers/fakebbs.py)\n");
-    } else {
-        Pump([] { return false; }, 500);  // the greeting and the negotiation settle
-        std::string text;
-        std::mt19937 rng(3);
-        while (text.size() < (1u << 20)) {
-            text += (rng() % 4 == 0) ? "\xA4\xA4" : "word ";
-            if (rng() % 16 == 0) text += "\n";
-        }
-        QGuiApplication::clipboard()->setText(Big5ToUnicode(text));  // another program's text
-        auto timed = [&](const std::function<void()>& send, size_t bytes) {
-            received = 0;
-            QElapsedTimer clock;
-            clock.start();
-            send();
-            Pump([&] { return received >= static_cast<qint64>(bytes); }, 60000);
-            return clock.nsecsElapsed() / 1e6;
-        };
-        const std::string clip = ClipboardBytes(CodePage::Big5);
-        const std::string plain = PasteText(clip, false, 1), wrapped = WrapText(clip, WrapLen);
-        QElapsedTimer build;
-        build.start();
-        for (int i = 0; i < 5; ++i) (void)PasteText(ClipboardBytes(CodePage::Big5), false, 1);
-        const double buildMs = build.nsecsElapsed() / 1e6 / 5;
-        std::vector<double> p, ps, w, ws;
-        for (int i = 0; i < 5; ++i) {
-            ps.push_back(timed([&] { term->SendStr(plain); }, plain.size()));
-            p.push_back(timed([&] { panel.PasteClipboard(false); }, plain.size()));
-            ws.push_back(timed([&] { term->SendStr(wrapped); }, wrapped.size()));
-            w.push_back(timed([&] { panel.WrapPasteClipboard(); }, wrapped.size()));
-        }
-        std::printf("1 MB paste to the board's last byte: %.1f ms (the same bytes sent: %.1f ms); wrapped %.1f ms "
-                    "(sent: %.1f ms); reading the clipboard and building the text: %.1f ms\n",
-                    Median(p), Median(ps), Median(w), Median(ws), buildMs);
-        Line("paste: bytes sent / paste", Median(ps) / Median(p), "", ">= 0.9", Median(ps) / Median(p) >= 0.9);
-        Line("wrapped paste: bytes sent / wrapped paste", Median(ws) / Median(w), "", ">= 0.9",
-             Median(ws) / Median(w) >= 0.9);
-        panel.Abort();
+        return;
     }
-    board.closeWriteChannel();
-    if (!board.waitForFinished(3000)) board.kill();
+    Pump([] { return false; }, 500);  // the greeting and the negotiation settle
+    std::string text;
+    std::mt19937 rng(3);
+    while (text.size() < (1u << 20)) {
+        text += (rng() % 4 == 0) ? "\xA4\xA4" : "word ";
+        if (rng() % 16 == 0) text += "\n";
+    }
+    QGuiApplication::clipboard()->setText(Big5ToUnicode(text));  // another program's text
+    auto timed = [&](const std::function<void()>& send, size_t bytes) {
+        board.received = 0;
+        QElapsedTimer clock;
+        clock.start();
+        send();
+        Pump([&] { return board.received >= static_cast<qint64>(bytes); }, 60000);
+        return clock.nsecsElapsed() / 1e6;
+    };
+    const std::string clip = ClipboardBytes(CodePage::Big5);
+    const std::string plain = PasteText(clip, false, 1), wrapped = WrapText(clip, WrapLen);
+    QElapsedTimer build;
+    build.start();
+    for (int i = 0; i < 5; ++i) (void)PasteText(ClipboardBytes(CodePage::Big5), false, 1);
+    const double buildMs = build.nsecsElapsed() / 1e6 / 5;
+    std::vector<double> p, ps, w, ws;
+    for (int i = 0; i < 5; ++i) {
+        ps.push_back(timed([&] { term->SendStr(plain); }, plain.size()));
+        p.push_back(timed([&] { panel.PasteClipboard(false); }, plain.size()));
+        ws.push_back(timed([&] { term->SendStr(wrapped); }, wrapped.size()));
+        w.push_back(timed([&] { panel.WrapPasteClipboard(); }, wrapped.size()));
+    }
+    std::printf("1 MB paste to the board's last byte: %.1f ms (the same bytes sent: %.1f ms); wrapped %.1f ms "
+                "(sent: %.1f ms); reading the clipboard and building the text: %.1f ms\n",
+                Median(p), Median(ps), Median(w), Median(ws), buildMs);
+    Line("paste: bytes sent / paste", Median(ps) / Median(p), "", ">= 0.9", Median(ps) / Median(p) >= 0.9);
+    Line("wrapped paste: bytes sent / wrapped paste", Median(ws) / Median(w), "", ">= 0.9",
+         Median(ws) / Median(w) >= 0.9);
+    panel.Abort();
+}
 
-    // 4. A 10,000-entry log.
+// 4. A 10,000-entry log.
+void MessageLog() {
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("Board.txt")).toStdString();
     std::vector<TMsgLog> list;
@@ -221,5 +232,19 @@ int main(int argc, char** argv) {
     }
     std::printf("log: %zu entries read back\n", count);
     Line("message log: 10,000 entries loaded", Median(loads), "ms", "< 50", Median(loads) < 50);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    MessageRules();
+    TTnEmulVTPanel panel;
+    panel.resize(900, 500);
+    panel.show();
+    Hover(panel);
+    Paste(panel);
+    MessageLog();
     return 0;
 }
