@@ -1,26 +1,21 @@
-// Compound files on libgsf. A file opened for reading is loaded into memory once and read
-// through GsfInfileMSOle; a new file is a tree of our own (names, order, stream bytes)
-// that Commit lays out with GsfOutfileMSOle into memory and writes whole.
+// Compound files as a tree in memory (storagetree.h). A file opened for reading is read
+// whole and parsed into the tree at once; a new file is such a tree that Commit lays out
+// and writes whole. Parsing and laying out are the storage module's (libnorva_storage.so,
+// on libgsf), loaded when a compound file is first opened or created.
 #include "platform/storage/structstorage.h"
 
 #include "platform/files.h"
+#include "platform/storage/storagetree.h"
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-input.h>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-memory.h>
-#include <gsf/gsf-output.h>
+#include <QLibrary>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
-#include <vector>
 
 namespace norva {
 namespace {
@@ -36,6 +31,13 @@ std::string UpperName(std::string_view name) {
     return out;
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+}
+
 // Element names are ASCII, 1..31 characters, without the separators the format reserves.
 bool ValidName(std::string_view name) {
     if (name.empty() || name.size() > kMaxNameLength) return false;
@@ -46,151 +48,104 @@ bool ValidName(std::string_view name) {
     return true;
 }
 
-// Owns one GObject reference.
-template <typename T>
-struct GRef {
-    T* p = nullptr;
-    GRef() = default;
-    explicit GRef(T* q) : p(q) {}
-    GRef(const GRef&) = delete;
-    GRef& operator=(const GRef&) = delete;
-    GRef(GRef&& o) noexcept : p(o.p) { o.p = nullptr; }
-    GRef& operator=(GRef&& o) noexcept {
-        std::swap(p, o.p);
-        return *this;
-    }
-    ~GRef() {
-        if (p) g_object_unref(p);
-    }
-    explicit operator bool() const { return p != nullptr; }
-};
+// The module, loaded once per process and never unloaded (the trees it parses own
+// objects whose code is in it); null when it cannot be loaded (said once on standard
+// error), and then no compound file opens or is written.
+const TStorageBackEnd* BackEnd() {
+    static const TStorageBackEnd* table = []() -> const TStorageBackEnd* {
+        const std::string path = ResourcePath(kStorageModuleFile);
+        QLibrary module(path.empty() ? QString::fromLatin1(kStorageModuleFile) : QString::fromStdString(path));
+        if (!module.load()) {
+            std::fprintf(stderr, "norva: no compound files: %s\n", module.errorString().toLocal8Bit().constData());
+            return nullptr;
+        }
+        auto entry = reinterpret_cast<TStorageBackEndEntry>(module.resolve(kStorageBackEndSymbol));
+        if (!entry) {
+            std::fprintf(stderr, "norva: no compound files: %s\n", module.errorString().toLocal8Bit().constData());
+            return nullptr;
+        }
+        return entry();
+    }();
+    return table;
+}
 
 }  // namespace
 
-// A storage: the children of a read file (looked up by name in any ASCII case) or the
-// children of a new file (in creation order).
-class StorageNode {
-public:
-    struct Child {
-        std::string name;
-        std::string upper;  // name in upper case, for look-ups
-        IStorage storage;   // one of the two is set
-        IStream stream;
-    };
-
-    StorageNode(GsfInfile* in, gsf_off_t fileSize) : in_(in), fileSize_(fileSize) {}
-    StorageNode() = default;
-
-    bool Writable() const { return !in_; }
-    gsf_off_t FileSize() const { return fileSize_; }
-
-    // Read side: the child named (the exact name first, else the first in any ASCII
-    // case), opened; null when there is none.
-    GsfInput* ReadChild(std::string_view name) const {
-        if (name.empty() || name.find('\0') != std::string_view::npos) return nullptr;
-        const std::string z(name);
-        if (GsfInput* c = gsf_infile_child_by_name(in_.p, z.c_str())) return c;
-        int n = gsf_infile_num_children(in_.p);
-        for (int i = 0; i < n; ++i)
-            if (SameName(gsf_infile_name_by_index(in_.p, i), name)) return gsf_infile_child_by_index(in_.p, i);
-        return nullptr;
-    }
-    int ReadStorageCount() const {
-        int n = gsf_infile_num_children(in_.p), count = 0;
-        for (int i = 0; i < n; ++i) {
-            GRef<GsfInput> c(gsf_infile_child_by_index(in_.p, i));
-            if (c && IsStorage(c.p)) ++count;
+std::size_t StorageNode::Scan(std::string_view name) const {
+    std::size_t any = children.size();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const TStorageElement& c = children[i];
+        if (writable_) {
+            if (SameName(c.name, name)) return i;
+        } else if (c.name == name && c.kind != TElementKind::Unreadable) {
+            return i;
+        } else if (any == children.size() && SameName(c.name, name)) {
+            any = i;
         }
-        return count;
     }
-    static bool IsStorage(GsfInput* input) {
-        // a stream of a compound file is an infile without children (-1)
-        return GSF_IS_INFILE(input) && gsf_infile_num_children(reinterpret_cast<GsfInfile*>(input)) >= 0;
-    }
+    return any;
+}
 
-    // Write side.
-    std::vector<Child> children;
-    Child* FindWritten(std::string_view name) {
-        std::size_t i = WrittenIndex(UpperName(name));
-        return i < children.size() ? &children[i] : nullptr;
+void StorageNode::Index() {
+    for (std::size_t k = 0; k < children.size(); ++k) {
+        if (!writable_ && children[k].kind != TElementKind::Unreadable) exact_.emplace(children[k].name, k);
+        upper_.emplace(UpperName(children[k].name), k);
     }
-    // A new child replaces one of the same name in its place (a created element
-    // replaces what was there), else it goes last.
-    Child& Place(std::string_view name) {
-        std::string upper = UpperName(name);
-        std::size_t i = WrittenIndex(upper);
-        if (i < children.size()) {
-            children[i] = Child{std::string(name), std::move(upper), nullptr, nullptr};
-            return children[i];
+}
+
+TStorageElement* StorageNode::Find(std::string_view name) {
+    if (!writable_ && (name.empty() || name.find('\0') != std::string_view::npos)) return nullptr;
+    std::size_t i = children.size();
+    if (children.size() < kIndexFrom) {
+        i = Scan(name);
+    } else {
+        if (upper_.empty()) Index();
+        auto e = writable_ ? exact_.end() : exact_.find(std::string(name));
+        if (e != exact_.end()) {
+            i = e->second;
+        } else if (auto u = upper_.find(UpperName(name)); u != upper_.end()) {
+            i = u->second;
         }
-        if (!byName_.empty() || children.size() >= kIndexFrom) {
-            if (byName_.empty())
-                for (std::size_t k = 0; k < children.size(); ++k) byName_.emplace(children[k].upper, k);
-            byName_.emplace(upper, children.size());
-        }
-        children.push_back(Child{std::string(name), std::move(upper), nullptr, nullptr});
-        return children.back();
     }
+    return i < children.size() ? &children[i] : nullptr;
+}
 
-private:
-    // A storage with this many children looks names up in a table; smaller ones scan.
-    static constexpr std::size_t kIndexFrom = 32;
-
-    std::size_t WrittenIndex(const std::string& upper) const {
-        if (!byName_.empty()) {
-            auto it = byName_.find(upper);
-            return it == byName_.end() ? children.size() : it->second;
-        }
-        for (std::size_t i = 0; i < children.size(); ++i)
-            if (children[i].upper == upper) return i;
-        return children.size();
+TStorageElement& StorageNode::Place(std::string_view name, TElementKind kind) {
+    TStorageElement fresh{std::string(name), kind, nullptr, nullptr};
+    if (TStorageElement* there = Find(name)) {
+        *there = std::move(fresh);
+        return *there;
     }
-    static bool SameName(const char* stored, std::string_view name) {
-        if (!stored) return false;
-        std::size_t i = 0;
-        for (; i < name.size(); ++i)
-            if (stored[i] == '\0' || AsciiUpper(stored[i]) != AsciiUpper(name[i])) return false;
-        return stored[i] == '\0';
-    }
+    if (!upper_.empty()) upper_.emplace(UpperName(name), children.size());
+    children.push_back(std::move(fresh));
+    if (children.size() == kIndexFrom) Index();
+    return children.back();
+}
 
-    GRef<GsfInfile> in_;
-    gsf_off_t fileSize_ = 0;
-    std::unordered_map<std::string, std::size_t> byName_;  // upper-case name -> index, once large
-};
-
-// A stream: a reader over a read file's stream, read whole when opened (it lies in
-// memory with the rest of the file anyway; the bytes stay in the reader libgsf gave), or
-// the growing bytes of a new stream, which is only ever written at its end.
+// A stream as opened or created: a writer appends to a new file's stream; a reader goes
+// once through bytes it keeps alive (a read file's, or a copy of what a new stream held
+// when it was opened).
 class StreamNode {
 public:
-    StreamNode() : writable_(true) {}
-    StreamNode(GsfInput* in, std::string_view bytes) : writable_(false), in_(in) { Show(bytes); }
-    explicit StreamNode(std::string copy) : data(std::move(copy)), writable_(false) { Show(data); }
+    StreamNode(std::shared_ptr<std::string> bytes, bool writable) : bytes_(std::move(bytes)), writable_(writable) {}
 
     bool Writable() const { return writable_; }
 
-    std::size_t Left() const { return static_cast<std::size_t>(end_ - cur_); }
+    // A writer has nothing to read.
+    std::size_t Left() const { return writable_ ? 0 : bytes_->size() - pos_; }
     // Up to n bytes from the position on; fewer at the end.
     std::string_view Read(std::size_t n) {
         n = std::min(n, Left());
-        std::string_view out(cur_, n);
-        cur_ += n;
+        std::string_view out(bytes_->data() + pos_, n);
+        pos_ += n;
         return out;
     }
-    void Write(std::string_view bytes) { data.append(bytes); }
-
-    std::string data;  // a new stream's bytes (or the copy a reader of one holds)
+    void Write(std::string_view bytes) { bytes_->append(bytes); }
 
 private:
-    void Show(std::string_view bytes) {
-        cur_ = bytes.data();
-        end_ = bytes.data() + bytes.size();
-    }
-
+    std::shared_ptr<std::string> bytes_;
     bool writable_;
-    GRef<GsfInput> in_;  // keeps a read stream's bytes
-    const char* cur_ = nullptr;
-    const char* end_ = nullptr;
+    std::size_t pos_ = 0;
 };
 
 struct TStructuredStorage::Impl {
@@ -207,30 +162,17 @@ bool TStructuredStorage::CreateFile(const std::string& fileName, uint32_t /*mode
         last_ = STG_E_INVALIDNAME_;
         return false;
     }
+    // Without the module nothing could be committed: a save fails here, before it has
+    // changed anything on disk.
+    if (!BackEnd()) {
+        last_ = STG_E_WRITEFAULT_;
+        return false;
+    }
     d_->fileName = fileName;
-    root_ = std::make_shared<StorageNode>();
+    root_ = std::make_shared<StorageNode>(true);
     last_ = S_OK_;
     return true;
 }
-
-namespace {
-
-bool WriteTree(GsfOutfile* parent, const StorageNode& node) {
-    for (const StorageNode::Child& c : node.children) {
-        GRef<GsfOutput> out(gsf_outfile_new_child(parent, c.name.c_str(), c.storage ? TRUE : FALSE));
-        if (!out) return false;
-        bool ok = true;
-        if (c.storage)
-            ok = WriteTree(GSF_OUTFILE(out.p), *c.storage);
-        else if (!c.stream->data.empty())
-            ok = gsf_output_write(out.p, c.stream->data.size(),
-                                  reinterpret_cast<const guint8*>(c.stream->data.data()));
-        if (!gsf_output_close(out.p) || !ok) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool TStructuredStorage::Commit(std::string* error) {
     auto fail = [&](int32_t code, const std::string& why) {
@@ -240,20 +182,13 @@ bool TStructuredStorage::Commit(std::string* error) {
     };
     if (!root_ || !root_->Writable() || d_->fileName.empty())
         return fail(STG_E_ACCESSDENIED_, "no new compound file to write");
-    GRef<GsfOutput> sink(gsf_output_memory_new());
-    GRef<GsfOutfile> ole(gsf_outfile_msole_new(sink.p));
-    if (!ole) return fail(STG_E_WRITEFAULT_, "cannot start the compound file");
-    bool built = WriteTree(ole.p, *root_);
-    built = gsf_output_close(GSF_OUTPUT(ole.p)) && built;
-    // the compound file closes its sink itself
-    if (!gsf_output_is_closed(sink.p)) built = gsf_output_close(sink.p) && built;
-    if (!built) return fail(STG_E_WRITEFAULT_, "cannot lay out the compound file");
-    auto size = static_cast<std::size_t>(gsf_output_size(sink.p));
-    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
+    const TStorageBackEnd* backEnd = BackEnd();
+    if (!backEnd) return fail(STG_E_WRITEFAULT_, "the compound file module cannot be loaded");
+    auto put = [](void* path, std::string_view bytes, std::string& why) {
+        return WriteFileAtomic(*static_cast<const std::string*>(path), bytes, 0600, &why);
+    };
     std::string why;
-    if (!WriteFileAtomic(d_->fileName, std::string_view(reinterpret_cast<const char*>(bytes), size), 0600,
-                         &why))
-        return fail(STG_E_WRITEFAULT_, why);
+    if (!backEnd->LayOut(*root_, put, &d_->fileName, why)) return fail(STG_E_WRITEFAULT_, why);
     last_ = S_OK_;
     return true;
 }
@@ -292,8 +227,13 @@ bool TStructuredStorage::OpenFile(const std::string& fileName, uint32_t /*mode*/
         last_ = STG_E_FILEALREADYEXISTS_;
         return false;
     }
-    // The whole file is read at once: later changes on disk (a save renames a new file
-    // over it) never show through a half-read book.
+    const TStorageBackEnd* backEnd = BackEnd();
+    if (!backEnd) {
+        last_ = STG_E_READFAULT_;
+        return false;
+    }
+    // The whole file is read and parsed at once: later changes on disk (a save renames a
+    // new file over it) never show through a half-read book.
     // Through the one bounded reader: a file swapped for a FIFO or a device meanwhile is
     // refused, never waited on or read without end.
     std::string bytes;
@@ -301,21 +241,10 @@ bool TStructuredStorage::OpenFile(const std::string& fileName, uint32_t /*mode*/
         last_ = STG_E_READFAULT_;
         return false;
     }
-    const gsize length = bytes.size();
-    auto* contents = static_cast<guint8*>(g_memdup2(bytes.data(), length));
-    GRef<GsfInput> input(gsf_input_memory_new(contents, static_cast<gsf_off_t>(length), TRUE));
-    if (!input) {
-        g_free(contents);
-        last_ = STG_E_READFAULT_;
-        return false;
-    }
-    GsfInfile* ole = gsf_infile_msole_new(input.p, nullptr);
-    if (!ole) {
-        last_ = STG_E_INVALIDHEADER_;
-        return false;
-    }
-    root_ = std::make_shared<StorageNode>(ole, static_cast<gsf_off_t>(length));
-    last_ = S_OK_;
+    auto root = std::make_shared<StorageNode>(false);
+    last_ = backEnd->Parse(bytes, *root);
+    if (last_ != S_OK_) return false;
+    root_ = std::move(root);
     return true;
 }
 
@@ -330,8 +259,8 @@ bool TStructuredStorage::CreateStorage(const IStorage& parent, std::string_view 
         last_ = STG_E_INVALIDNAME_;
         return false;
     }
-    out = std::make_shared<StorageNode>();
-    parent->Place(name).storage = out;
+    out = std::make_shared<StorageNode>(true);
+    parent->Place(name, TElementKind::Storage).storage = out;
     last_ = S_OK_;
     return true;
 }
@@ -339,24 +268,14 @@ bool TStructuredStorage::CreateStorage(const IStorage& parent, std::string_view 
 bool TStructuredStorage::OpenStorage(const IStorage& parent, std::string_view name, uint32_t /*mode*/,
                                      IStorage& out) {
     out.reset();
-    last_ = STG_E_FILENOTFOUND_;
     if (!parent) {
         last_ = STG_E_INVALIDFUNCTION_;
         return false;
     }
-    if (parent->Writable()) {
-        StorageNode::Child* c = parent->FindWritten(name);
-        if (!c || !c->storage) return false;
-        out = c->storage;
-    } else {
-        GsfInput* child = parent->ReadChild(name);
-        if (!child) return false;
-        if (!StorageNode::IsStorage(child)) {
-            g_object_unref(child);
-            return false;
-        }
-        out = std::make_shared<StorageNode>(reinterpret_cast<GsfInfile*>(child), parent->FileSize());
-    }
+    last_ = STG_E_FILENOTFOUND_;
+    const TStorageElement* c = parent->Find(name);
+    if (!c || c->kind != TElementKind::Storage) return false;
+    out = c->storage;
     last_ = S_OK_;
     return true;
 }
@@ -372,8 +291,9 @@ bool TStructuredStorage::CreateStream(const IStorage& storage, std::string_view 
         last_ = STG_E_INVALIDNAME_;
         return false;
     }
-    out = std::make_shared<StreamNode>();
-    storage->Place(name).stream = out;
+    auto bytes = std::make_shared<std::string>();
+    storage->Place(name, TElementKind::Stream).bytes = bytes;
+    out = std::make_shared<StreamNode>(std::move(bytes), true);
     last_ = S_OK_;
     return true;
 }
@@ -381,36 +301,20 @@ bool TStructuredStorage::CreateStream(const IStorage& storage, std::string_view 
 bool TStructuredStorage::OpenStream(const IStorage& storage, std::string_view name, uint32_t /*mode*/,
                                     IStream& out) {
     out.reset();
-    last_ = STG_E_FILENOTFOUND_;
     if (!storage) {
         last_ = STG_E_INVALIDFUNCTION_;
         return false;
     }
-    if (storage->Writable()) {
-        StorageNode::Child* c = storage->FindWritten(name);
-        if (!c || !c->stream) return false;
-        // A fresh reader over the bytes written so far.
-        out = std::make_shared<StreamNode>(c->stream->data);
-    } else {
-        GRef<GsfInput> child(storage->ReadChild(name));
-        if (!child || StorageNode::IsStorage(child.p)) return false;
-        // No stream is larger than the file that holds it: a damaged size allocates nothing.
-        gsf_off_t size = gsf_input_size(child.p);
-        if (size < 0 || size > storage->FileSize()) {
-            last_ = STG_E_READFAULT_;
-            return false;
-        }
-        // Read whole at once: the bytes libgsf hands back stay valid while the reader lives
-        // and is not read again.
-        const guint8* bytes = size > 0 ? gsf_input_read(child.p, static_cast<std::size_t>(size), nullptr) : nullptr;
-        if (size > 0 && !bytes) {
-            last_ = STG_E_READFAULT_;
-            return false;
-        }
-        std::string_view view(reinterpret_cast<const char*>(bytes), bytes ? static_cast<std::size_t>(size) : 0);
-        out = std::make_shared<StreamNode>(child.p, view);
-        child.p = nullptr;  // the stream owns it now
+    last_ = STG_E_FILENOTFOUND_;
+    const TStorageElement* c = storage->Find(name);
+    if (!c || (c->kind != TElementKind::Stream && c->kind != TElementKind::DamagedStream)) return false;
+    if (c->kind == TElementKind::DamagedStream) {
+        last_ = STG_E_READFAULT_;
+        return false;
     }
+    // A new file's stream may still grow: the reader gets what it holds now.
+    out = std::make_shared<StreamNode>(storage->Writable() ? std::make_shared<std::string>(*c->bytes) : c->bytes,
+                                       false);
     last_ = S_OK_;
     return true;
 }
@@ -465,11 +369,8 @@ bool TStructuredStorage::ReadString(const IStream& stream, std::string& text) {
 
 int TStructuredStorage::ChildStorageCount(const IStorage& storage) const {
     if (!storage) return 0;
-    if (!storage->Writable()) return storage->ReadStorageCount();
-    int count = 0;
-    for (const StorageNode::Child& c : storage->children)
-        if (c.storage) ++count;
-    return count;
+    return static_cast<int>(std::count_if(storage->children.begin(), storage->children.end(),
+                                          [](const TStorageElement& c) { return c.kind == TElementKind::Storage; }));
 }
 
 }  // namespace norva

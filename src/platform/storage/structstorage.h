@@ -1,4 +1,5 @@
-// Platform layer: compound files (storages and streams) for the address book, on libgsf.
+// Platform layer: compound files (storages and streams) for the address book; the file
+// format itself is the storage module's (storagetree.h), loaded on first use.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,8 @@ using IStream = std::shared_ptr<StreamNode>;
 // file and rename, mode 0600). Without Commit, or when Commit fails, the file on disk
 // stays as it was. Names are matched without regard to ASCII case; creating an element
 // whose name is taken replaces it. A file is read into memory whole when it is opened.
+// Without the storage module nothing opens or is created (STG_E_READFAULT_,
+// STG_E_WRITEFAULT_), so nothing on disk changes either.
 class TStructuredStorage {
 public:
     TStructuredStorage();
