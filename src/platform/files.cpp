@@ -6,13 +6,16 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>  // renameat2
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #ifndef NORVA_DATA_DIR
@@ -179,6 +182,25 @@ TFileLock::TFileLock(const std::string& path) {
         close(fd_);
         fd_ = -1;
         return;
+    }
+}
+
+TFileLock::TFileLock(const std::string& path, int timeoutMs) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    std::chrono::milliseconds pause(5);
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const Clock::time_point now = Clock::now();
+        if (errno != EWOULDBLOCK || now >= deadline) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }
 

@@ -61,6 +61,10 @@ class TFileLock {
 public:
     // Blocks until the lock is held; Held() is false when the file cannot be opened.
     explicit TFileLock(const std::string& path);
+    // Waits at most timeoutMs for the lock (0: one try); Held() is false when another
+    // holder kept it that long or the file cannot be opened. Taking it writes nothing, and
+    // a holder that ends, however it ends, lets it go.
+    TFileLock(const std::string& path, int timeoutMs);
     ~TFileLock();
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;

@@ -60,10 +60,14 @@ QString TSingleInstance::ServerName(const QString& programFolder, const QString&
     return dir + QString("/%1-%2-%3").arg(program).arg(getuid()).arg(QString::fromLatin1(hash.toHex().left(16)));
 }
 
+std::string TSingleInstance::LockPath() const {
+    return QFile::encodeName(QDir(folder_).filePath(program_ + ".lock")).toStdString();
+}
+
 bool TSingleInstance::Acquire() {
-    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(program_ + ".lock"));
-    lock_->setStaleLockTime(0);  // a lock whose process is gone is taken over
-    if (!lock_->tryLock(0)) {
+    // A copy that ended, however it ended, has let go of its lock.
+    lock_ = std::make_unique<TFileLock>(LockPath(), 0);
+    if (!lock_->Held()) {
         lock_.reset();
         return false;
     }
@@ -84,9 +88,8 @@ bool TSingleInstance::NotifyRunning(int timeoutMs) {
 }
 
 bool TSingleInstance::LockStart(int timeoutMs) {
-    startLock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(program_ + ".lock"));
-    startLock_->setStaleLockTime(0);
-    if (startLock_->tryLock(timeoutMs)) return true;
+    startLock_ = std::make_unique<TFileLock>(LockPath(), timeoutMs);
+    if (startLock_->Held()) return true;
     startLock_.reset();
     return false;
 }

@@ -4,14 +4,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QByteArray>
 #include <QList>
-#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include "platform/files.h"
 #include "platform/singleinstance/locallistener.h"
 
 class QLocalSocket;
@@ -75,12 +76,15 @@ public:
     static QString SocketFolder();
 
 private:
+    std::string LockPath() const;
     void Accept(int fd);
     void Serve(QLocalSocket* s);
     void PutOff(QLocalSocket* s);
 
     QString folder_, program_;
-    std::unique_ptr<QLockFile> lock_, startLock_;
+    // flock locks on the folder's "<program>.lock": taking one writes nothing to disk (a
+    // lock file whose taking is synced costs a start tens of milliseconds on a slow disk).
+    std::unique_ptr<TFileLock> lock_, startLock_;
     TLocalListener listener_;
     QList<QPointer<QLocalSocket>> callers_;  // oldest first
 };

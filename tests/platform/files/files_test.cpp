@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <csignal>
 #include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,4 +138,44 @@ TEST(Files, FileLockExcludesAnotherProcess) {
     ASSERT_TRUE(ReadWholeFile(mark, order));
     EXPECT_EQ(order, "parent\nchild\n");
     EXPECT_FALSE(TFileLock(dir.path().toStdString() + "/no/such/x.lock").Held());
+}
+
+TEST(Files, TimedFileLockWaitsBoundedAndIsFreeOnceItsHolderEnds) {
+    QTemporaryDir dir;
+    const std::string lock = dir.path().toStdString() + "/x.lock";
+    // Held elsewhere: one try and a bounded wait both give up.
+    std::optional<TFileLock> held(std::in_place, lock, 0);
+    ASSERT_TRUE(held->Held());
+    EXPECT_FALSE(TFileLock(lock, 0).Held());
+    EXPECT_FALSE(TFileLock(lock, 30).Held());
+    // Let go while another waits: the waiter takes it.
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        held.reset();
+    });
+    EXPECT_TRUE(TFileLock(lock, 20000).Held());
+    letGo.join();
+    // A holder killed outright has let go: nothing stale is left to wait for.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        TFileLock l(lock, 0);
+        if (write(ready[1], l.Held() ? "y" : "n", 1) != 1) _exit(2);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(c, 'y');
+    EXPECT_FALSE(TFileLock(lock, 0).Held());
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(TFileLock(lock, 0).Held());
+    EXPECT_FALSE(TFileLock(dir.path().toStdString() + "/no/such/x.lock", 0).Held());
 }
