@@ -1,6 +1,8 @@
 // Transfer component: TzpModem wiring the core to TTnCnx, QTimer, the status dialog and QFileDialog.
 #include "net/zmodem/zpmodem.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <QApplication>
@@ -83,6 +85,19 @@ void TzpModem::Reset() {
     Core.Reset();
     if (form_) form_->Cancelled = false;
     watchTimer_->start();
+}
+
+void TzpModem::SendData(const char* buf, int len) {
+    // What arrives while we send is the receiver's answers. A host that holds back a
+    // small write until its last one is acknowledged (Nagle's rule, as telnetd does)
+    // sends its next answer only when our side acknowledges, which the system delays
+    // by up to 40 ms unless told not to; while the window waits for that answer, every
+    // such delay is a stall. Acknowledge at once for as long as the upload reads.
+    const TCustomWSocket* socket = owner_.Socket();
+    const qintptr fd = socket ? socket->SocketDescriptor() : -1;
+    const int on = 1;
+    if (fd >= 0) ::setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    Core.SendData(buf, len);
 }
 
 void TzpModem::LimitSystemQueue() {

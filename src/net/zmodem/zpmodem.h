@@ -36,7 +36,7 @@ public:
     void StartReceive() override { Core.StartReceive(); }
     void StartSend() override { Core.StartSend(); }
     void ReceiveData(const char* buf, int len) override { Core.ReceiveData(buf, len); }
-    void SendData(const char* buf, int len) override { Core.SendData(buf, len); }
+    void SendData(const char* buf, int len) override;
     int State() const override { return Core.State; }
     void SetState(int state) override { Core.State = static_cast<TZModemEngineState>(state); }
     bool StatusVisible() const override;
