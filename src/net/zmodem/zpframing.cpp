@@ -19,7 +19,6 @@ int HexValue(std::uint8_t c) {
 
 bool IsFlowControl(std::uint8_t b) { return (b & 0x7F) == 17 || (b & 0x7F) == 19; }
 
-
 }  // namespace
 
 TZModemCore::TZModemCore() : Subpacket(kMaxSubpacket) { Reset(); }

@@ -3,12 +3,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QUrl>
 
-#include <cstdio>
-
-#include "platform/files.h"
+#include "platform/modules.h"
 #include "platform/sound/soundbackend.h"
 
 namespace norva {
@@ -16,15 +13,8 @@ namespace norva {
 namespace {
 // The module, loaded once per process and kept: each player makes its own back end.
 TSoundBackEndFactory LoadFactory() {
-    static TSoundBackEndFactory factory = [] () -> TSoundBackEndFactory {
-        const std::string path = ResourcePath(kSoundModuleFile);
-        QLibrary module(path.empty() ? QString::fromLatin1(kSoundModuleFile) : QString::fromStdString(path));
-        if (!module.load()) {
-            std::fprintf(stderr, "norva: no sound: %s\n", module.errorString().toLocal8Bit().constData());
-            return nullptr;
-        }
-        return reinterpret_cast<TSoundBackEndFactory>(module.resolve(kSoundFactorySymbol));
-    }();
+    static TSoundBackEndFactory factory =
+        reinterpret_cast<TSoundBackEndFactory>(ModuleEntry(kSoundModuleFile, kSoundFactorySymbol, "sound"));
     return factory;
 }
 }  // namespace

@@ -5,13 +5,11 @@
 #include "platform/storage/structstorage.h"
 
 #include "platform/files.h"
+#include "platform/modules.h"
 #include "platform/storage/storagetree.h"
-
-#include <QLibrary>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,18 +51,9 @@ bool ValidName(std::string_view name) {
 // error), and then no compound file opens or is written.
 const TStorageBackEnd* BackEnd() {
     static const TStorageBackEnd* table = []() -> const TStorageBackEnd* {
-        const std::string path = ResourcePath(kStorageModuleFile);
-        QLibrary module(path.empty() ? QString::fromLatin1(kStorageModuleFile) : QString::fromStdString(path));
-        if (!module.load()) {
-            std::fprintf(stderr, "norva: no compound files: %s\n", module.errorString().toLocal8Bit().constData());
-            return nullptr;
-        }
-        auto entry = reinterpret_cast<TStorageBackEndEntry>(module.resolve(kStorageBackEndSymbol));
-        if (!entry) {
-            std::fprintf(stderr, "norva: no compound files: %s\n", module.errorString().toLocal8Bit().constData());
-            return nullptr;
-        }
-        return entry();
+        auto entry = reinterpret_cast<TStorageBackEndEntry>(
+            ModuleEntry(kStorageModuleFile, kStorageBackEndSymbol, "compound files"));
+        return entry ? entry() : nullptr;
     }();
     return table;
 }

@@ -40,8 +40,8 @@ bool IsStorage(GsfInput* input) {
     return GSF_IS_INFILE(input) && gsf_infile_num_children(reinterpret_cast<GsfInfile*>(input)) >= 0;
 }
 
-// Reads a stream whole. The streams of a sound compound file together fit in the file, so `budget`
-// (what the file's size leaves) bounds what a damaged one makes us allocate.
+// Reads a stream whole. The streams of an intact compound file together fit in the file, so
+// `budget` (what the file's size leaves) bounds what a damaged one makes us allocate.
 TElementKind ReadStream(GsfInput* in, gsf_off_t& budget, std::string& bytes) {
     const gsf_off_t size = gsf_input_size(in);
     if (size < 0 || size > budget) return TElementKind::DamagedStream;
