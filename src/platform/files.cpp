@@ -66,43 +66,30 @@ std::string ResourcePath(std::string_view name) {
 
 bool ReadWholeFile(const std::string& path, std::string& out, TReadFault* fault, std::size_t maxBytes) {
     out.clear();
+    // O_NONBLOCK: opening a FIFO that no one writes to returns at once; the type check
+    // below then refuses it. A regular file reads the same either way.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     auto fail = [&](TReadFault why) {
+        if (fd >= 0) ::close(fd);
         out.clear();
         out.shrink_to_fit();
         if (fault) *fault = why;
         return false;
     };
-    // O_NONBLOCK: opening a FIFO that no one writes to returns at once; the type check
-    // below then refuses it. A regular file reads the same either way.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return fail(errno == ENOENT || errno == ENOTDIR ? TReadFault::Missing : TReadFault::ReadError);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return fail(TReadFault::ReadError);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(TReadFault::NotRegular);
-    }
-    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        ::close(fd);
-        return fail(TReadFault::TooLarge);
-    }
+    if (::fstat(fd, &st) != 0) return fail(TReadFault::ReadError);
+    if (!S_ISREG(st.st_mode)) return fail(TReadFault::NotRegular);
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) return fail(TReadFault::TooLarge);
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return fail(TReadFault::ReadError);
-        }
+        if (n < 0) return fail(TReadFault::ReadError);
         if (n == 0) break;
-        if (static_cast<std::size_t>(n) > maxBytes - out.size()) {  // grew past the bound meanwhile
-            ::close(fd);
-            return fail(TReadFault::TooLarge);
-        }
+        // grew past the bound meanwhile
+        if (static_cast<std::size_t>(n) > maxBytes - out.size()) return fail(TReadFault::TooLarge);
         out.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
@@ -174,8 +161,11 @@ std::optional<std::string> MoveAsideBad(const std::string& path, const std::stri
     return std::nullopt;
 }
 
-TFileLock::TFileLock(const std::string& path) {
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+namespace {
+int OpenLockFile(const std::string& path) { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); }
+}  // namespace
+
+TFileLock::TFileLock(const std::string& path) : fd_(OpenLockFile(path)) {
     if (fd_ < 0) return;
     while (flock(fd_, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
@@ -185,8 +175,7 @@ TFileLock::TFileLock(const std::string& path) {
     }
 }
 
-TFileLock::TFileLock(const std::string& path, int timeoutMs) {
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+TFileLock::TFileLock(const std::string& path, int timeoutMs) : fd_(OpenLockFile(path)) {
     if (fd_ < 0) return;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
