@@ -1,71 +1,80 @@
 # Helpers that let every folder add its sources without editing shared files.
 
 # norva_library(<name> [DEPS targets...])
-# A library from every .cpp/.h/.ui under the current folder (recursively),
-# except main.cpp files, which belong to the folder's program.
+# A library from every .cpp/.h/.ui/.qrc under the current folder (recursively), except
+# main.cpp files, which belong to the folder's program.
 function(norva_library name)
     cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-    list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
-    set(has_cpp FALSE)
-    foreach(s ${srcs})
-        if(s MATCHES "\\.cpp$")
-            set(has_cpp TRUE)
-        endif()
-    endforeach()
-    if(NOT has_cpp)
-        # A folder with no sources yet still gives a target, so others can link it.
-        set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-        file(WRITE ${stub} "// empty\n")
-        list(APPEND srcs ${stub})
-    endif()
+    norva_folder_sources(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
-# norva_split_library(<core> <gui> CORE <names...> CORE_DEPS <targets...> DEPS <targets...>)
-# Two libraries from every .cpp/.h/.ui under the current folder (main.cpp left out): the
-# core one from the files named (a name is a file stem beside this CMakeLists.txt, or a
-# sub-folder when it ends with "/"), on Qt Core only through CORE_DEPS, so that a core
-# file including a widget header fails to build; the GUI one from all the others, over
-# the core and DEPS.
+# norva_split_library(<core> <gui> {CORE|GUI} <names...> [EXCLUDE <regexes...>]
+#                     CORE_DEPS <targets...> DEPS <targets...>)
+# Two libraries from every .cpp/.h/.ui/.qrc under the current folder (main.cpp and what
+# an EXCLUDE regex matches left out): the core one on CORE_DEPS only (Qt Core, never a
+# widget library), so that a core file including a widget header fails to build; the GUI
+# one over the core and DEPS. Either the core's files are named (CORE) and the GUI takes
+# the rest, or the GUI's are (GUI) and the core takes the rest. A name is a sub-folder
+# when it ends with "/", a file when it has an extension, else a stem (its .cpp, .h and
+# .ui), relative to this folder.
 function(norva_split_library core gui)
-    cmake_parse_arguments(A "" "" "CORE;CORE_DEPS;DEPS" ${ARGN})
-    file(GLOB_RECURSE all CONFIGURE_DEPENDS
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-    list(FILTER all EXCLUDE REGEX "/main\\.cpp$")
-    set(core_srcs)
-    foreach(n ${A_CORE})
-        if(n MATCHES "/$")
-            file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${n}*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${n}*.h)
-        else()
-            file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${n}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${n}.h)
-        endif()
-        list(APPEND core_srcs ${s})
+    cmake_parse_arguments(A "" "" "CORE;GUI;EXCLUDE;CORE_DEPS;DEPS" ${ARGN})
+    if((A_CORE AND A_GUI) OR (NOT A_CORE AND NOT A_GUI))
+        message(FATAL_ERROR "norva_split_library(${core} ${gui}): name either the CORE or the GUI files")
+    endif()
+    norva_folder_sources(all)
+    foreach(r ${A_EXCLUDE})
+        list(FILTER all EXCLUDE REGEX "${r}")
     endforeach()
-    set(gui_srcs ${all})
-    list(REMOVE_ITEM gui_srcs ${core_srcs})
+    set(named)
+    foreach(n ${A_CORE} ${A_GUI})
+        set(base ${CMAKE_CURRENT_SOURCE_DIR}/${n})
+        if(n MATCHES "/$")
+            file(GLOB_RECURSE s CONFIGURE_DEPENDS ${base}*.cpp ${base}*.h ${base}*.ui)
+        elseif(n MATCHES "\\.[a-z]+$")
+            set(s ${base})
+        else()
+            file(GLOB s CONFIGURE_DEPENDS ${base}.cpp ${base}.h ${base}.ui)
+        endif()
+        if(NOT s)
+            message(FATAL_ERROR "norva_split_library(${core} ${gui}): ${n} names no file")
+        endif()
+        list(APPEND named ${s})
+    endforeach()
+    set(rest ${all})
+    list(REMOVE_ITEM rest ${named})
+    set(kept)
+    foreach(f ${all})
+        if(NOT f IN_LIST rest)
+            list(APPEND kept ${f})
+        endif()
+    endforeach()
+    if(A_CORE)
+        set(core_srcs ${kept})
+        set(gui_srcs ${rest})
+    else()
+        set(core_srcs ${rest})
+        set(gui_srcs ${kept})
+    endif()
     add_library(${core} STATIC ${core_srcs})
     target_include_directories(${core} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${core} PUBLIC ${A_CORE_DEPS})
-    set(has_cpp FALSE)
-    foreach(s ${gui_srcs})
-        if(s MATCHES "\\.cpp$")
-            set(has_cpp TRUE)
-        endif()
-    endforeach()
-    if(NOT has_cpp)
-        set(stub ${CMAKE_CURRENT_BINARY_DIR}/${gui}_empty.cpp)
-        file(WRITE ${stub} "// empty\n")
-        list(APPEND gui_srcs ${stub})
-    endif()
     add_library(${gui} STATIC ${gui_srcs})
     target_include_directories(${gui} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${gui} PUBLIC ${core} ${A_DEPS})
+endfunction()
+
+# norva_folder_sources(<out>): every .cpp/.h/.ui/.qrc under the current folder, main.cpp
+# files left out.
+function(norva_folder_sources out)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+    set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
 # norva_tests(<lib-target>)

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/heldchild.h"
 #include "digest/handover.h"
 #include "digest/tree/captions.h"
 #include "digest/tree/treefile.h"
@@ -429,28 +430,15 @@ TEST_F(ViewerTest, PostsWithBig5FileNamesOpenAndAreDeleted) {
 
 TEST_F(ViewerTest, TakingTheHandoverWaitsForTheTerminalsLock) {
     Write("norva2zendrix.ini", "[CURRENT]\r\nSECTIONNUM=0\r\n");
-    // The child starts before the lock is taken, so it holds no copy of the lock's descriptor.
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char c;
-        close(go[1]);
-        if (read(go[0], &c, 1) != 1) _exit(2);
-        _exit(TakeHandoverFile(folder).empty() ? 1 : 0);
-    }
-    close(go[0]);
+    testkit::HeldChild child([&] { return TakeHandoverFile(folder).empty() ? 1 : 0; });
+    ASSERT_TRUE(child.Started());
     std::optional<TFileLock> writer(std::in_place, Path("norva2zendrix.ini.lock"));
     ASSERT_TRUE(writer->Held());
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-    close(go[1]);
+    ASSERT_TRUE(child.Go());
     usleep(300 * 1000);
     EXPECT_TRUE(Exists("norva2zendrix.ini"));  // still waiting for the lock
     writer.reset();
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(child.Wait(), 0);
     EXPECT_FALSE(Exists("norva2zendrix.ini"));
     EXPECT_EQ(QDir(dir.path()).entryList({"norva2zendrix.ini.import-*"}, QDir::Files).size(), 1);
     EXPECT_TRUE(TakeHandoverFile(folder).empty());

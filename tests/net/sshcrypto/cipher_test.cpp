@@ -1,7 +1,6 @@
 // 3des-cbc, the SSH-1 three-pass des3 and AES-CTR against the openssl tool, Python and FIPS 81.
 #include <gtest/gtest.h>
 
-#include <openssl/rand.h>
 
 #include "net/ssh/sshaes.h"
 #include "net/ssh/sshdes.h"
@@ -12,12 +11,6 @@ using namespace norva;
 using namespace sshtest;
 
 namespace {
-
-std::string RandomString(size_t n) {
-    std::string s(n, '\0');
-    RAND_bytes(reinterpret_cast<unsigned char*>(s.data()), int(n));
-    return s;
-}
 
 std::string Apply(TSSHCipher& c, bool encrypt, std::string data) {
     if (encrypt) c.Encrypt(data.data(), data.data(), data.size());

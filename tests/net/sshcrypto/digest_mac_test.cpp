@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include <openssl/rand.h>
 
 #include "net/ssh/sshhash.h"
 #include "net/ssh/sshmac.h"
@@ -13,12 +12,6 @@ using namespace norva;
 using namespace sshtest;
 
 namespace {
-
-std::string RandomString(size_t n) {
-    std::string s(n, '\0');
-    RAND_bytes(reinterpret_cast<unsigned char*>(s.data()), int(n));
-    return s;
-}
 
 struct DigestCase { const char* input; const char* sha1; const char* md5; };
 

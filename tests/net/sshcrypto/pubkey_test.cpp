@@ -8,7 +8,6 @@
 #include <openssl/dsa.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/rand.h>
 
 #include "net/ssh/sshdh.h"
 #include "net/ssh/sshdsa.h"
@@ -21,12 +20,6 @@ using namespace norva;
 using namespace sshtest;
 
 namespace {
-
-std::string RandomString(size_t n) {
-    std::string s(n, '\0');
-    RAND_bytes(reinterpret_cast<unsigned char*>(s.data()), int(n));
-    return s;
-}
 
 BNPtr KeyParam(const std::string& pemFile, const char* name) {
     FILE* f = fopen(pemFile.c_str(), "r");

@@ -1,4 +1,4 @@
-// Test helpers for the SSH groups: hex, running peer programs, scratch folders.
+// Test helpers for the SSH groups: hex, random bytes, running peer programs, scratch folders.
 #pragma once
 
 #include <cstdio>
@@ -9,12 +9,21 @@
 #include <string>
 #include <unistd.h>
 
+#include <openssl/rand.h>
+
 #include "common/hex.h"
 
 namespace sshtest {
 
 using testhex::FromHex;
 using testhex::Hex;
+
+// n random bytes from OpenSSL's generator.
+inline std::string RandomString(size_t n) {
+    std::string s(n, '\0');
+    RAND_bytes(reinterpret_cast<unsigned char*>(s.data()), int(n));
+    return s;
+}
 
 // Runs a shell command line built by the test itself (no outside input); returns its
 // standard output, and its exit status through status.

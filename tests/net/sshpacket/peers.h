@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "net/ssh/ssh2algs.h"
 #include "net/ssh/sshdes.h"
@@ -21,9 +22,13 @@ struct Message {
     bool operator==(const Message&) const = default;
 };
 
-class Ssh2End : public norva::TSSHSession, public norva::TSSH2Keys {
+// One end of a test link: what it sends goes to wire (or fails while failSends is set);
+// the messages its receiver frames are recorded. Keys is the protocol version's key state;
+// the sender and receiver are the version's packet layer over this end.
+template <class Keys, class Sender, class Receiver>
+class SshEnd : public norva::TSSHSession, public Keys {
 public:
-    Ssh2End() {
+    SshEnd() {
         RawSender = [this](const void* d, int n) {
             if (failSends) return -1;
             wire.append(static_cast<const char*>(d), size_t(n));
@@ -34,10 +39,6 @@ public:
         received.push_back({r.MessageType, std::string(r.Rest())});
     }
     norva::TSSHPacketReceiver* PacketReceiver() override { return &receiver; }
-    void PeerDisconnected(int reason) override {
-        disconnectReason = reason;
-        TSSHSession::PeerDisconnected(reason);
-    }
     void Send(int type, std::string_view body) {
         sender.BeginPacket(uint8_t(type));
         sender.PutBytes(body.data(), int(body.size()));
@@ -45,16 +46,30 @@ public:
     }
     // Appends bytes to the input and frames what is complete.
     void Feed(std::string_view bytes) {
-        InBuffer.Append(bytes);
-        receiver.ConsumeInput(InBuffer);
+        this->InBuffer.Append(bytes);
+        receiver.ConsumeInput(this->InBuffer);
     }
 
     std::string wire;
     std::vector<Message> received;
-    int disconnectReason = 0;
     bool failSends = false;
-    norva::TSSH2PacketSender sender{*this, *this};
-    norva::TSSH2PacketReceiver receiver{*this, *this, sender};
+    Sender sender{*this, *this};
+    Receiver receiver = MakeReceiver();
+
+private:
+    Receiver MakeReceiver() {
+        if constexpr (std::is_constructible_v<Receiver, SshEnd&, SshEnd&, Sender&>) return Receiver(*this, *this, sender);
+        else return Receiver(*this, *this);
+    }
+};
+
+class Ssh2End : public SshEnd<norva::TSSH2Keys, norva::TSSH2PacketSender, norva::TSSH2PacketReceiver> {
+public:
+    void PeerDisconnected(int reason) override {
+        disconnectReason = reason;
+        TSSHSession::PeerDisconnected(reason);
+    }
+    int disconnectReason = 0;
 };
 
 // Keys one direction: from's sending side and to's receiving side, with the named
@@ -69,33 +84,7 @@ inline void KeyDirection(Ssh2End& from, Ssh2End& to, char seed, std::string_view
     to.In = norva::MakeSSH2PacketCipher(*c, m, false, iv.data(), key.data(), mk.data());
 }
 
-class Ssh1End : public norva::TSSHSession, public norva::TSSH1Keys {
-public:
-    Ssh1End() {
-        RawSender = [this](const void* d, int n) {
-            wire.append(static_cast<const char*>(d), size_t(n));
-            return n;
-        };
-    }
-    void HandlePacket(norva::TSSHPacketReceiver& r) override {
-        received.push_back({r.MessageType, std::string(r.Rest())});
-    }
-    norva::TSSHPacketReceiver* PacketReceiver() override { return &receiver; }
-    void Send(int type, std::string_view body) {
-        sender.BeginPacket(uint8_t(type));
-        sender.PutBytes(body.data(), int(body.size()));
-        sender.SendPacket();
-    }
-    void Feed(std::string_view bytes) {
-        InBuffer.Append(bytes);
-        receiver.ConsumeInput(InBuffer);
-    }
-
-    std::string wire;
-    std::vector<Message> received;
-    norva::TSSH1PacketSender sender{*this, *this};
-    norva::TSSH1PacketReceiver receiver{*this, *this};
-};
+using Ssh1End = SshEnd<norva::TSSH1Keys, norva::TSSH1PacketSender, norva::TSSH1PacketReceiver>;
 
 inline void KeySsh1(Ssh1End& from, Ssh1End& to, char seed) {
     std::string key(24, seed);

@@ -2,6 +2,8 @@
 
 #include "platform/files.h"
 
+#include "common/childrun.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -64,8 +66,14 @@ TEST_F(KnownHostsTest, HostNamesCannotBreakTheFile) {
 }
 
 TEST_F(KnownHostsTest, UnreadableFileIsNotReplaced) {
+    if (geteuid() == 0) {
+        // Root reads any file: the case runs as an unprivileged user instead.
+        const testkit::ChildRun run = testkit::RunCurrentTestAsNobody();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+        return;
+    }
     ASSERT_TRUE(WriteFileAtomic(path(), "a:22 ssh-dss AAAA\n"));
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file; cannot make it unreadable";
     ASSERT_EQ(chmod(path().c_str(), 0), 0);
     TKnownHosts kh(path());
     std::string err;

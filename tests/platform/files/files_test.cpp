@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "common/heldchild.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -106,34 +108,23 @@ TEST(Files, FileLockExcludesAnotherProcess) {
     QTemporaryDir dir;
     const std::string lock = dir.path().toStdString() + "/x.lock";
     const std::string mark = dir.path().toStdString() + "/order";
-    // The child starts before the lock is taken, so it holds no copy of the lock's descriptor.
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char c;
-        close(go[1]);
-        if (read(go[0], &c, 1) != 1) _exit(2);
+    testkit::HeldChild child([&] {
         TFileLock l(lock);  // blocks until the parent lets go
         FILE* f = fopen(mark.c_str(), "a");
         fputs("child\n", f);
         fclose(f);
-        _exit(l.Held() ? 0 : 1);
-    }
-    close(go[0]);
+        return l.Held() ? 0 : 1;
+    });
+    ASSERT_TRUE(child.Started());
     std::optional<TFileLock> held(std::in_place, lock);
     ASSERT_TRUE(held->Held());
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-    close(go[1]);
+    ASSERT_TRUE(child.Go());
     usleep(300 * 1000);
     FILE* f = fopen(mark.c_str(), "a");
     fputs("parent\n", f);
     fclose(f);
     held.reset();
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(child.Wait(), 0);
     std::string order;
     ASSERT_TRUE(ReadWholeFile(mark, order));
     EXPECT_EQ(order, "parent\nchild\n");

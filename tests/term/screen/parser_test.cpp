@@ -13,30 +13,30 @@ const std::string E = "\x1b";
 TEST(ScreenTranslation, SwitchTable) {
     const std::vector<Case> cases = {
         // ESC ( 0 switches the table and marks later glyphs; XlatOn follows XlatDefault.
-        {"ESC ( 0 with Xlat in force", E + "(0q", {"\xC4"}, 0, 1, {{0, 0, 0x207}}, 0, true},
-        {"ESC ( 0 without Xlat", E + "(0q", {"q"}, 0, 1, {{0, 0, 0x207}}},
-        {"ESC ( B clears bit 9", E + "(0q" + E + "(Bq", {"\xC4q"}, 0, 2, {{0, 1, 7}}, 0, true},
-        {"SO translates with Xlat", "\x0eq", {"\xC4"}, 0, 1, {{0, 0, 0x207}}, 0, true},
-        {"SO without Xlat stores as is", "\x0eq", {"q"}, 0, 1, {{0, 0, 7}}},
-        {"SI keeps bit 9", "\x0eq\x0fq", {"\xC4q"}, 0, 2, {{0, 1, 0x207}}, 0, true},
-        {"CSI 0 I turns translation on", "\x0e" + E + "[0Iq", {"\xC4"}, 0, 1},
-        {"CSI 4 I turns it off", E + "[0I\x0e" + E + "[4Iq", {"q"}, 0, 1},
-        {"CSI 2 I and 3 I do nothing", E + "[0I\x0e" + E + "[2;5I" + E + "[3Iq", {"\xC4"}, 0, 1},
-        {"high bytes translated", "\x0e\xfc\xa9\x85", {"\x9a\x43 "}, 0, 3, {}, 0, true},
-        {"box drawing letters", "\x0ejklmnqtuvwx", {"\xD9\xBF\xDA\xC0\xC5\xC4\xC3\xB4\xC1\xC2"}, 1, 1, {}, 0, true},
-        {"sequence bytes are not translated", "\x0e" + E + "[1mq", {"\xC4"}, 0, 1, {{0, 0, 0x20F}}, 0, true},
-        {"colour clears bit 9, table stays", "\x0eq" + E + "[32mq", {"\xC4\xC4"}, 0, 2, {{0, 1, 0x202}}, 0, true},
+        {.name = "ESC ( 0 with Xlat in force", .input = E + "(0q", .rows = {"\xC4"}, .row = 0, .col = 1, .attrs = {{0, 0, 0x207}}, .back = 0, .xlat = true},
+        {.name = "ESC ( 0 without Xlat", .input = E + "(0q", .rows = {"q"}, .row = 0, .col = 1, .attrs = {{0, 0, 0x207}}},
+        {.name = "ESC ( B clears bit 9", .input = E + "(0q" + E + "(Bq", .rows = {"\xC4q"}, .row = 0, .col = 2, .attrs = {{0, 1, 7}}, .back = 0, .xlat = true},
+        {.name = "SO translates with Xlat", .input = "\x0eq", .rows = {"\xC4"}, .row = 0, .col = 1, .attrs = {{0, 0, 0x207}}, .back = 0, .xlat = true},
+        {.name = "SO without Xlat stores as is", .input = "\x0eq", .rows = {"q"}, .row = 0, .col = 1, .attrs = {{0, 0, 7}}},
+        {.name = "SI keeps bit 9", .input = "\x0eq\x0fq", .rows = {"\xC4q"}, .row = 0, .col = 2, .attrs = {{0, 1, 0x207}}, .back = 0, .xlat = true},
+        {.name = "CSI 0 I turns translation on", .input = "\x0e" + E + "[0Iq", .rows = {"\xC4"}, .row = 0, .col = 1},
+        {.name = "CSI 4 I turns it off", .input = E + "[0I\x0e" + E + "[4Iq", .rows = {"q"}, .row = 0, .col = 1},
+        {.name = "CSI 2 I and 3 I do nothing", .input = E + "[0I\x0e" + E + "[2;5I" + E + "[3Iq", .rows = {"\xC4"}, .row = 0, .col = 1},
+        {.name = "high bytes translated", .input = "\x0e\xfc\xa9\x85", .rows = {"\x9a\x43 "}, .row = 0, .col = 3, .attrs = {}, .back = 0, .xlat = true},
+        {.name = "box drawing letters", .input = "\x0ejklmnqtuvwx", .rows = {"\xD9\xBF\xDA\xC0\xC5\xC4\xC3\xB4\xC1\xC2"}, .row = 1, .col = 1, .attrs = {}, .back = 0, .xlat = true},
+        {.name = "sequence bytes are not translated", .input = "\x0e" + E + "[1mq", .rows = {"\xC4"}, .row = 0, .col = 1, .attrs = {{0, 0, 0x20F}}, .back = 0, .xlat = true},
+        {.name = "colour clears bit 9, table stays", .input = "\x0eq" + E + "[32mq", .rows = {"\xC4\xC4"}, .row = 0, .col = 2, .attrs = {{0, 1, 0x202}}, .back = 0, .xlat = true},
     };
     for (const Case& c : cases) RunCase(c);
 }
 
 TEST(ScreenTranslation, LiteralRunTable) {
     const std::vector<Case> cases = {
-        {"odd bytes kept", E + "[1;4IABCD", {"BD"}, 0, 2},
-        {"default one byte", E + "[1I\rA", {"\rA"}, 0, 2},
-        {"controls are stored raw", E + "[1;2I\x07" + E + "X", {"\x1bX"}, 0, 2},
-        {"no translation inside the run", "\x0e" + E + "[1;1Iq", {"q"}, 0, 1, {}, 0, true},
-        {"zero length", E + "[1;0IA", {"A"}, 0, 1},
+        {.name = "odd bytes kept", .input = E + "[1;4IABCD", .rows = {"BD"}, .row = 0, .col = 2},
+        {.name = "default one byte", .input = E + "[1I\rA", .rows = {"\rA"}, .row = 0, .col = 2},
+        {.name = "controls are stored raw", .input = E + "[1;2I\x07" + E + "X", .rows = {"\x1bX"}, .row = 0, .col = 2},
+        {.name = "no translation inside the run", .input = "\x0e" + E + "[1;1Iq", .rows = {"q"}, .row = 0, .col = 1, .attrs = {}, .back = 0, .xlat = true},
+        {.name = "zero length", .input = E + "[1;0IA", .rows = {"A"}, .row = 0, .col = 1},
     };
     for (const Case& c : cases) RunCase(c);
 }
@@ -80,28 +80,28 @@ TEST(ScreenTranslation, HighHalfMatchesCodePage437) {
 
 TEST(ScreenParser, CollectionTable) {
     const std::vector<Case> cases = {
-        {"ESC c shows c", E + "c", {"c"}, 0, 1},
-        {"ESC [ > c shows c", E + "[>c", {"c"}, 0, 1},
-        {"ESC # 8 shows #8", E + "#8", {"#8"}, 0, 2},
-        {"ESC ESC shows the second", E + E + "A", {"\x1b" "A"}, 0, 2},
-        {"ESC CR stores CR", E + "\rA", {"\rA"}, 0, 2},
-        {"ignored finals", E + "E" + E + "H" + E + "=" + E + ">" + E + "<" + E + "\x07" + "A", {"A"}, 0, 1},
-        {"modes 1 and 4 do nothing", E + "[?1h" + E + "[4hA", {"A"}, 0, 1},
-        {"designations consumed", E + ")0" + E + "*B" + E + "+\x1b" + "A", {"A"}, 0, 1},
-        {"SP sequence ignored", E + " FA", {"A"}, 0, 1},
-        {"digits then final ignored", E + "5xA", {"A"}, 0, 1},
-        {"no reports", E + "[5n" + E + "[6n" + E + "[c" + E + "[0gA", {"A"}, 0, 1},
-        {"CR inside CSI ends it and is lost", "xy" + E + "[1\rA", {"xyA"}, 0, 3},
-        {"LF inside CSI ends it and is lost", "ab" + E + "[\nc", {"abc"}, 0, 3},
-        {"ESC inside CSI ends it and is lost", "ab" + E + "[3" + E + "[31mc", {"ab[31mc"}, 0, 7},
-        {"OSC ended by BEL", E + "]0;title\x07" + "A", {"A"}, 0, 1},
-        {"OSC ended by ESC backslash", E + "]0;title" + E + "\\A", {"A"}, 0, 1},
-        {"OSC cut by a new sequence", E + "]0;t" + E + "[31mA", {"A"}, 0, 1, {{0, 0, 1}}},
-        {"long OSC dropped whole", E + "]2;" + std::string(300, 't') + "\x07" + "A", {"A"}, 0, 1},
-        {"OSC keeps controls", E + "]0;a\rb\n\x07" + "A", {"A"}, 0, 1},
-        {"C0 bytes are glyphs", "\x01\x0b\x0c\x1c\x7f", {"\x01\x0b\x0c\x1c\x7f"}, 0, 5},
-        {"NUL ignored", std::string("a\0b", 3), {"ab"}, 0, 2},
-        {"modes", E + "[?7l" + E + "[?25l" + E + "[?1000h", {}, 0, 0},
+        {.name = "ESC c shows c", .input = E + "c", .rows = {"c"}, .row = 0, .col = 1},
+        {.name = "ESC [ > c shows c", .input = E + "[>c", .rows = {"c"}, .row = 0, .col = 1},
+        {.name = "ESC # 8 shows #8", .input = E + "#8", .rows = {"#8"}, .row = 0, .col = 2},
+        {.name = "ESC ESC shows the second", .input = E + E + "A", .rows = {"\x1b" "A"}, .row = 0, .col = 2},
+        {.name = "ESC CR stores CR", .input = E + "\rA", .rows = {"\rA"}, .row = 0, .col = 2},
+        {.name = "ignored finals", .input = E + "E" + E + "H" + E + "=" + E + ">" + E + "<" + E + "\x07" + "A", .rows = {"A"}, .row = 0, .col = 1},
+        {.name = "modes 1 and 4 do nothing", .input = E + "[?1h" + E + "[4hA", .rows = {"A"}, .row = 0, .col = 1},
+        {.name = "designations consumed", .input = E + ")0" + E + "*B" + E + "+\x1b" + "A", .rows = {"A"}, .row = 0, .col = 1},
+        {.name = "SP sequence ignored", .input = E + " FA", .rows = {"A"}, .row = 0, .col = 1},
+        {.name = "digits then final ignored", .input = E + "5xA", .rows = {"A"}, .row = 0, .col = 1},
+        {.name = "no reports", .input = E + "[5n" + E + "[6n" + E + "[c" + E + "[0gA", .rows = {"A"}, .row = 0, .col = 1},
+        {.name = "CR inside CSI ends it and is lost", .input = "xy" + E + "[1\rA", .rows = {"xyA"}, .row = 0, .col = 3},
+        {.name = "LF inside CSI ends it and is lost", .input = "ab" + E + "[\nc", .rows = {"abc"}, .row = 0, .col = 3},
+        {.name = "ESC inside CSI ends it and is lost", .input = "ab" + E + "[3" + E + "[31mc", .rows = {"ab[31mc"}, .row = 0, .col = 7},
+        {.name = "OSC ended by BEL", .input = E + "]0;title\x07" + "A", .rows = {"A"}, .row = 0, .col = 1},
+        {.name = "OSC ended by ESC backslash", .input = E + "]0;title" + E + "\\A", .rows = {"A"}, .row = 0, .col = 1},
+        {.name = "OSC cut by a new sequence", .input = E + "]0;t" + E + "[31mA", .rows = {"A"}, .row = 0, .col = 1, .attrs = {{0, 0, 1}}},
+        {.name = "long OSC dropped whole", .input = E + "]2;" + std::string(300, 't') + "\x07" + "A", .rows = {"A"}, .row = 0, .col = 1},
+        {.name = "OSC keeps controls", .input = E + "]0;a\rb\n\x07" + "A", .rows = {"A"}, .row = 0, .col = 1},
+        {.name = "C0 bytes are glyphs", .input = "\x01\x0b\x0c\x1c\x7f", .rows = {"\x01\x0b\x0c\x1c\x7f"}, .row = 0, .col = 5},
+        {.name = "NUL ignored", .input = std::string("a\0b", 3), .rows = {"ab"}, .row = 0, .col = 2},
+        {.name = "modes", .input = E + "[?7l" + E + "[?25l" + E + "[?1000h", .rows = {}, .row = 0, .col = 0},
     };
     for (const Case& c : cases) RunCase(c);
 }
