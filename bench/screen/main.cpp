@@ -1,4 +1,4 @@
-// Benchmark: screen parser MB/s on plain Big5 text and on board art; memory per scroll-back line.
+// Benchmark: screen parser MB/s on plain Big5 text and on board art, against libvterm; memory per scroll-back line.
 #include <malloc.h>
 
 #include <algorithm>
@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "term/screen/screen.h"
+
+#ifdef NORVA_HAVE_VTERM
+#include <vterm.h>
+#endif
 
 // Counts heap allocations, to show that feeding allocates nothing.
 static std::size_t g_allocations = 0;
@@ -112,6 +116,41 @@ double OursMBs(const std::string& stream) {
     return static_cast<double>(stream.size()) / s / 1e6;
 }
 
+#ifdef NORVA_HAVE_VTERM
+// A scroll-back of 1000 lines kept for libvterm too, so both sides keep what scrolls off.
+struct VtermBack {
+    std::vector<VTermScreenCell> cells;
+    int next = 0;
+};
+
+int PushLine(int cols, const VTermScreenCell* cells, void* user) {
+    auto* back = static_cast<VtermBack*>(user);
+    std::memcpy(&back->cells[static_cast<std::size_t>(back->next) * 80], cells,
+                sizeof(VTermScreenCell) * static_cast<std::size_t>(std::min(cols, 80)));
+    back->next = (back->next + 1) % 1000;
+    return 1;
+}
+
+double VtermMBs(const std::string& stream) {
+    const double s = Seconds([&] {
+        VtermBack back;
+        back.cells.resize(80 * 1000);
+        VTerm* vt = vterm_new(25, 80);
+        vterm_set_utf8(vt, 0);
+        VTermScreen* screen = vterm_obtain_screen(vt);
+        VTermScreenCallbacks cb;
+        std::memset(&cb, 0, sizeof cb);
+        cb.sb_pushline = &PushLine;
+        vterm_screen_set_callbacks(screen, &cb, &back);
+        vterm_screen_reset(screen, 1);
+        for (std::size_t i = 0; i < stream.size(); i += 2048)
+            vterm_input_write(vt, stream.data() + i, std::min<std::size_t>(2048, stream.size() - i));
+        vterm_free(vt);
+    });
+    return static_cast<double>(stream.size()) / s / 1e6;
+}
+#endif
+
 // Heap allocations made while a stream is fed (the screen is set up before).
 std::size_t AllocationsWhileFeeding(const std::string& stream) {
     norva::TScreen screen;
@@ -146,7 +185,13 @@ int main() {
                 kStreamBytes >> 20);
     for (const auto& s : streams) {
         const double ours = OursMBs(*s.data);
-        std::printf("  %-16s %8.1f MB/s\n", s.name, ours);
+#ifdef NORVA_HAVE_VTERM
+        const double theirs = VtermMBs(*s.data);
+        std::printf("  %-16s ours %8.1f MB/s   libvterm %8.1f MB/s   ratio %.2fx\n", s.name, ours, theirs,
+                    ours / theirs);
+#else
+        std::printf("  %-16s ours %8.1f MB/s   (libvterm not built in)\n", s.name, ours);
+#endif
         std::printf("  %-16s heap allocations while feeding: %zu\n", "", AllocationsWhileFeeding(*s.data));
     }
     std::printf("memory per scroll-back line: %.1f bytes (text and attributes: %zu bytes of cells)\n",
