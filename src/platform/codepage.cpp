@@ -1,6 +1,7 @@
 // Code-page conversion on glibc iconv, with per-code-page pair tables for decoding.
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -37,20 +38,45 @@ struct Iconv {
 constexpr int kTrails = 192;
 using PairRow = std::array<char32_t, kTrails>;
 
+// The character of one pair, or U+FFFD unless exactly one character comes of exactly both bytes.
+char32_t DecodeOne(const Iconv& conv, int lead, int trail) {
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    unsigned char out[8];
+    char* ip = in;
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = 2, ol = sizeof out;
+    iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+    size_t r = iconv(conv.cd, &ip, &il, &op, &ol);
+    if (r == static_cast<size_t>(-1) || il != 0 || ol != sizeof out - 4) return kReplacementChar;
+    return out[0] | (out[1] << 8) | (out[2] << 16) | (char32_t(out[3]) << 24);
+}
+
 void BuildRow(const Iconv& conv, int lead, PairRow& row) {
     row.fill(kReplacementChar);
     if (!conv.ok()) return;
+    for (int trail = 0x40; trail <= 0xFF; ++trail) row[trail - 0x40] = DecodeOne(conv, lead, trail);
+}
+
+constexpr bool IsPrivateUse(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
+
+// The ETEN pairs of Big5 (circled and parenthesised numbers, Roman numerals, radicals,
+// kana, Cyrillic letters): CP950 gives them private-use code points, which only one
+// font shows and other programs show as boxes once copied. Each pair that the Hong Kong
+// form of Big5 reads as a standard character reads so here; the others stay as CP950
+// reads them.
+constexpr int kEtenFirst = 0xC6A1;
+constexpr int kEtenLast = 0xC8D3;
+
+void ReadEtenPairs(int lead, PairRow& row) {
+    if (lead < (kEtenFirst >> 8) || lead > (kEtenLast >> 8)) return;
+    Iconv hk("UTF-32LE", "BIG5-HKSCS");
+    if (!hk.ok()) return;
     for (int trail = 0x40; trail <= 0xFF; ++trail) {
-        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        unsigned char out[8];
-        char* ip = in;
-        char* op = reinterpret_cast<char*>(out);
-        size_t il = 2, ol = sizeof out;
-        iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
-        size_t r = iconv(conv.cd, &ip, &il, &op, &ol);
-        // Exactly one character from exactly both bytes.
-        if (r != static_cast<size_t>(-1) && il == 0 && ol == sizeof out - 4)
-            row[trail - 0x40] = out[0] | (out[1] << 8) | (out[2] << 16) | (char32_t(out[3]) << 24);
+        const int code = lead << 8 | trail;
+        char32_t& c = row[trail - 0x40];
+        if (code < kEtenFirst || code > kEtenLast || !IsPrivateUse(c)) continue;
+        const char32_t standard = DecodeOne(hk, lead, trail);
+        if (standard != kReplacementChar && !IsPrivateUse(standard)) c = standard;
     }
 }
 
@@ -74,6 +100,7 @@ private:
         if (!conv_) conv_ = std::make_unique<Iconv>("UTF-32LE", IconvName(cp_));
         owned_.push_back(std::make_unique<PairRow>());
         BuildRow(*conv_, lead, *owned_.back());
+        if (cp_ == CodePage::Big5) ReadEtenPairs(lead, *owned_.back());
         slot.store(owned_.back().get(), std::memory_order_release);
         return owned_.back().get();
     }
@@ -122,25 +149,60 @@ std::u32string Decode(std::string_view bytes, CodePage cp) {
 
 namespace {
 
+// The ETEN characters that Big5 pairs decode to outside the private-use area, with
+// their pairs, sorted by character: CP950 has no form for them, so they are written as
+// the pairs they are read from.
+struct EtenChar {
+    char32_t c;
+    char pair[2];
+};
+
+const std::vector<EtenChar>& EtenChars() {
+    static const std::vector<EtenChar> chars = [] {
+        std::vector<EtenChar> out;
+        for (int code = kEtenFirst; code <= kEtenLast; ++code) {
+            const auto lead = static_cast<unsigned char>(code >> 8), trail = static_cast<unsigned char>(code);
+            if (!IsTrailByte(trail)) continue;
+            const char32_t c = DecodePair(lead, trail, CodePage::Big5);
+            if (c != kReplacementChar && !IsPrivateUse(c))
+                out.push_back({c, {static_cast<char>(lead), static_cast<char>(trail)}});
+        }
+        std::sort(out.begin(), out.end(), [](const EtenChar& a, const EtenChar& b) { return a.c < b.c; });
+        return out;
+    }();
+    return chars;
+}
+
+bool AppendEtenPair(char32_t c, std::string& out) {
+    const std::vector<EtenChar>& chars = EtenChars();
+    auto at = std::lower_bound(chars.begin(), chars.end(), c, [](const EtenChar& e, char32_t v) { return e.c < v; });
+    if (at == chars.end() || at->c != c) return false;
+    out.append(at->pair, 2);
+    return true;
+}
+
 // Appends the code page's bytes for c; false (nothing appended) when it has none.
 // With exact, a conversion iconv itself calls irreversible counts as none.
-bool EncodeChar(const Iconv& conv, char32_t c, bool exact, std::string& out) {
+bool EncodeChar(const Iconv& conv, CodePage cp, char32_t c, bool exact, std::string& out) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
         return true;
     }
-    if (!conv.ok()) return false;
-    unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
-                           static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
-    char buf[8];
-    char* ip = reinterpret_cast<char*>(in);
-    char* op = buf;
-    size_t il = 4, ol = sizeof buf;
-    iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
-    size_t r = iconv(conv.cd, &ip, &il, &op, &ol);
-    if (r == static_cast<size_t>(-1) || il != 0 || op == buf || (exact && r != 0)) return false;
-    out.append(buf, op - buf);
-    return true;
+    if (conv.ok()) {
+        unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                               static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
+        char buf[8];
+        char* ip = reinterpret_cast<char*>(in);
+        char* op = buf;
+        size_t il = 4, ol = sizeof buf;
+        iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+        size_t r = iconv(conv.cd, &ip, &il, &op, &ol);
+        if (r != static_cast<size_t>(-1) && il == 0 && op != buf && (!exact || r == 0)) {
+            out.append(buf, op - buf);
+            return true;
+        }
+    }
+    return cp == CodePage::Big5 && AppendEtenPair(c, out);
 }
 
 }  // namespace
@@ -150,7 +212,7 @@ std::string Encode(std::u32string_view text, CodePage cp) {
     out.reserve(text.size() * 2);
     Iconv conv(IconvName(cp), "UTF-32LE");
     for (char32_t c : text)
-        if (!EncodeChar(conv, c, false, out)) out.push_back('?');
+        if (!EncodeChar(conv, cp, c, false, out)) out.push_back('?');
     return out;
 }
 
@@ -159,7 +221,7 @@ std::optional<std::string> EncodeStrict(std::u32string_view text, CodePage cp) {
     out.reserve(text.size() * 2);
     Iconv conv(IconvName(cp), "UTF-32LE");
     for (char32_t c : text)
-        if (!EncodeChar(conv, c, true, out)) return std::nullopt;
+        if (!EncodeChar(conv, cp, c, true, out)) return std::nullopt;
     return out;
 }
 

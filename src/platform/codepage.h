@@ -5,6 +5,10 @@
 // Decoding is lenient and never stops: a pair that does not map, or a lead byte with
 // no usable trail byte, becomes one U+FFFD (which still stands for two cells on a
 // screen). Encoding replaces a character the code page lacks with '?'.
+// Big5 is CP950 except for the ETEN pairs 0xC6A1-0xC8D3 (kana, Cyrillic letters, circled
+// numbers, radicals...), which CP950 reads as private-use code points: each that has a
+// standard character (as the Hong Kong form of Big5 reads it) decodes to that character,
+// and the character encodes back to the pair.
 //
 // This interface has no Qt types: the conversions to and from QString are in
 // platform/qcodepage.h.

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QScreen>
 #include <QMouseEvent>
 
 #include "app/panelmsg/session.h"
@@ -48,4 +51,71 @@ TEST(PanelXClipboard, AGbTabPastesGbk) {
     testkit::WaitFor([] { return QGuiApplication::clipboard()->text() == QStringLiteral("中文\n"); }, 5000);
     tab.panel.PasteClipboard(false);
     EXPECT_TRUE(tab.Wait([&] { return tab.board.Received() == "\xD6\xD0\xCE\xC4\r"; })) << tab.board.Received();
+}
+
+// A board row of kana and Cyrillic letters (ETEN pairs) is drawn, copied and pasted as the
+// standard characters: other programs get kana and Cyrillic, not private-use code points,
+// and what they give back reaches the board as the same pairs. The row's picture is saved
+// as "eten-row.png" in $NORVA_SHOT_DIR when set.
+TEST(PanelXClipboard, EtenRowShowsCopiesAndPastesAsStandardCharacters) {
+    if (!HaveXclip() || !HaveBoard()) GTEST_SKIP() << "no X display, xclip or python3";
+    BoardTab tab("messages", 0);
+    tab.panel.SetCopyOptions(true, false);
+    testsite::EditSite(tab.panel, [](TSiteRecord& r) {
+        r.FontName = "\xB2\xD3\xA9\xFA\xC5\xE9";  // 細明體
+        r.FontSize = 16;
+    });
+    ASSERT_TRUE(tab.Open());
+    // 日文 ぁあぃい アイウエ 俄文 АБВГ абвг ①② ㈱
+    const std::string row = "\xA4\xE9\xA4\xE5 \xC6\xE7\xC6\xE8\xC6\xE9\xC6\xEA \xC7|\xC7~\xC7\xA2\xC7\xA4 \xABX\xA4\xE5 "
+                            "\xC7\xF3\xC7\xF4\xC7\xF5\xC7\xF6 \xC8U\xC8V\xC8W\xC8X \xC6\xA1\xC6\xA2 \xC8\xD1";
+    const std::string utf8 = "日文 ぁあぃい アイウエ 俄文 АБВГ абвг ①② ㈱";
+    const int cols = static_cast<int>(row.size());
+    tab.board.Command("send " + QByteArray::fromStdString(norva::test::PutBytes(12, 0, row, 0x0F)).toHex().toStdString());
+    TTnEmulVT* term = tab.panel.GetEmulator();
+    ASSERT_TRUE(tab.Wait([&] {
+        return std::string(reinterpret_cast<const char*>(term->Screen.LineAt(12).Text), row.size()) == row;
+    }));
+    // What the X server shows: every pair's cells have ink.
+    QImage shot;
+    const QPoint origin = term->mapToGlobal(QPoint(0, 0));
+    const norva::TRect first = term->Geo.CellRect(12, 0), last = term->Geo.CellRect(12, cols - 1);
+    const QRect band(origin.x() + first.Left, origin.y() + first.Top - 4, last.Right - first.Left,
+                     first.Bottom - first.Top + 8);
+    auto inked = [&](int col) {
+        const norva::TRect c = term->Geo.CellRect(12, col), n = term->Geo.CellRect(12, col + 1);
+        const QRect r = QRect(QPoint(origin.x() + c.Left, origin.y() + c.Top), QPoint(origin.x() + n.Right - 1, origin.y() + c.Bottom - 1));
+        int ink = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) ink += shot.pixel(x, y) != shot.pixel(r.topLeft() - QPoint(0, 1));
+        return ink;
+    };
+    auto allInked = [&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        for (int col = 0; col + 1 < cols; ++col) {
+            if (row[static_cast<std::size_t>(col)] == ' ') continue;
+            if (inked(col) < 6) return false;
+            ++col;
+        }
+        return true;
+    };
+    EXPECT_TRUE(tab.Wait(allInked));
+    const QString dir = qEnvironmentVariable("NORVA_SHOT_DIR");
+    if (!dir.isEmpty()) shot.copy(band.adjusted(-8, -20, 40, 20)).save(QDir(dir).filePath(QStringLiteral("eten-row.png")));
+
+    const QPoint from = tab.Cell(12, 0), to = tab.Cell(12, cols - 1);
+    QTest::mousePress(term, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& p : {from + QPoint(1, 0), to}) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(term->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(term, &e);
+    }
+    QTest::mouseRelease(term, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(Xclip({"-o", "-selection", "clipboard"}), utf8);
+    EXPECT_EQ(Xclip({"-o", "-selection", "clipboard", "-t", "application/x-big5-text"}), row);
+
+    Xclip({"-i", "-selection", "clipboard"}, "ぁА①\n");
+    testkit::WaitFor([] { return QGuiApplication::clipboard()->text().startsWith(QStringLiteral("ぁ")); }, 5000);
+    tab.panel.PasteClipboard(false);
+    EXPECT_TRUE(tab.Wait([&] { return tab.board.Received() == "\xC6\xE7\xC7\xF3\xC6\xA1\r"; })) << tab.board.Received();
 }

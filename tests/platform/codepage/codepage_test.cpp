@@ -2,8 +2,11 @@
 #include "platform/qcodepage.h"
 #include "platform/shortstring.h"
 
+#include <QProcess>
 #include <QString>
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
@@ -88,6 +91,99 @@ TEST(CodePage, EncodeRoundTripsAndReplacesMissing) {
     EXPECT_EQ(UnicodeToBig5(Big5ToUnicode("\xB3\\")), "\xB3\\");
     EXPECT_EQ(CodePageForCharset(134), CodePage::GBK);
     EXPECT_EQ(CodePageForCharset(136), CodePage::Big5);
+}
+
+// What a converter reads each pair of the ETEN range as: the pair's one character, or 0
+// where the converter has none; empty when iconv could not be run. The pairs go one a line
+// through iconv; where it stops at a pair it cannot read, it runs again from the next one.
+std::map<int, char32_t> ReadWithIconv(const char* charset) {
+    std::vector<int> codes;
+    for (int code = 0xC6A1; code <= 0xC8D3; ++code)
+        if (IsTrailByte(static_cast<unsigned char>(code))) codes.push_back(code);
+    std::map<int, char32_t> out;
+    std::size_t from = 0;
+    while (from < codes.size()) {
+        std::string in;
+        for (std::size_t i = from; i < codes.size(); ++i)
+            in += {static_cast<char>(codes[i] >> 8), static_cast<char>(codes[i]), '\n'};
+        QProcess iconv;
+        iconv.start(QStringLiteral("iconv"),
+                    {QStringLiteral("-f"), QString::fromLatin1(charset), QStringLiteral("-t"), QStringLiteral("UTF-32LE")});
+        if (!iconv.waitForStarted(10000)) return {};
+        iconv.write(in.data(), static_cast<qint64>(in.size()));
+        iconv.closeWriteChannel();
+        if (!iconv.waitForFinished(60000) || iconv.exitStatus() != QProcess::NormalExit) return {};
+        const QByteArray bytes = iconv.readAllStandardOutput();
+        std::u32string line;
+        for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) {
+            const auto b = [&](int k) { return char32_t(static_cast<unsigned char>(bytes[i + k])); };
+            const char32_t c = b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+            if (c != U'\n') {
+                line.push_back(c);
+                continue;
+            }
+            out[codes[from++]] = line.size() == 1 ? line[0] : 0;
+            line.clear();
+        }
+        if (iconv.exitCode() == 0) break;
+        if (from < codes.size()) out[codes[from++]] = 0;  // the pair it stopped at
+    }
+    if (out.size() != codes.size()) return {};
+    return out;
+}
+
+bool PrivateUse(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
+
+// Board posts carry the ETEN pairs: each reads as the standard character the Hong Kong
+// converter gives it, as iconv reads it now; every other pair of the range reads as CP950
+// reads it; the characters write back to their pairs (strict, lenient, from Qt text).
+TEST(CodePage, EtenPairsReadAsStandardCharactersAndWriteBack) {
+    const std::map<int, char32_t> hk = ReadWithIconv("BIG5-HKSCS"), cp950 = ReadWithIconv("CP950");
+    ASSERT_FALSE(hk.empty()) << "iconv did not read the range";
+    ASSERT_EQ(cp950.size(), hk.size());
+    int standard = 0;
+    for (const auto& [code, hkChar] : hk) {
+        SCOPED_TRACE(testing::Message() << "pair " << std::hex << code << " iconv BIG5-HKSCS U+" << unsigned(hkChar));
+        const auto lead = static_cast<unsigned char>(code >> 8), trail = static_cast<unsigned char>(code);
+        const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+        const char32_t got = DecodePair(lead, trail, CodePage::Big5);
+        EXPECT_EQ(Decode(pair, CodePage::Big5), std::u32string(1, got));
+        if (hkChar == 0 || PrivateUse(hkChar)) {
+            EXPECT_EQ(got, cp950.at(code) ? cp950.at(code) : kReplacementChar);
+            continue;
+        }
+        ++standard;
+        EXPECT_EQ(got, hkChar);
+        const std::u32string text(1, hkChar);
+        EXPECT_EQ(EncodeStrict(text, CodePage::Big5), pair);
+        EXPECT_EQ(Encode(text, CodePage::Big5), pair);
+        EXPECT_EQ(FromUnicodeStrict(QString::fromStdU32String(text), CodePage::Big5), pair);
+        // the private-use code point CP950 gives still writes as the pair
+        EXPECT_EQ(EncodeStrict(std::u32string(1, cp950.at(code)), CodePage::Big5), pair);
+    }
+    EXPECT_EQ(standard, 319);
+
+    // The pairs a board post shows most, independent of the converter; a line of them
+    // and of other Big5 text reads and writes back byte for byte.
+    struct Known { std::string pair; char32_t c; } known[] = {
+        {"\xC6\xE7", U'\u3041'},      // ぁ
+        {"\xC7\x7B", U'\u30A1'},      // ァ
+        {"\xC7\xF3", U'\u0410'},      // А
+        {"\xC6\xA1", U'\u2460'},      // ①
+        {"\xC6\xB5", U'\u2170'},      // ⅰ
+        {"\xC8\xD3", U'\u2121'},      // ℡, the range's last pair
+    };
+    std::string line = "\xA4\xA4 ";
+    for (const Known& k : known) {
+        EXPECT_EQ(DecodePair(k.pair[0], k.pair[1], CodePage::Big5), k.c) << std::hex << unsigned(k.c);
+        line += k.pair;
+    }
+    const QString shown = Big5ToUnicode(line);
+    EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), [](QChar c) { return PrivateUse(c.unicode()); }));
+    EXPECT_EQ(FromUnicodeStrict(shown, CodePage::Big5), line);
+    EXPECT_EQ(UnicodeToBig5(shown), line);
+    // GBK and GB2312 have no such pairs: ぁ stays theirs.
+    EXPECT_EQ(EncodeStrict(U"\u3041", CodePage::GBK), "\xA4\xA1");
 }
 
 struct StrictCase {

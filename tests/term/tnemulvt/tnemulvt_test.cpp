@@ -80,6 +80,28 @@ TEST(Big5Input, ComposedTextSendsWholePairs) {
     EXPECT_EQ(f.immediate, 1);
 }
 
+// Kana, Cyrillic letters and circled numbers from an input method or a key's text go out
+// as the ETEN pairs boards show them by.
+TEST(Big5Input, EtenCharactersTypedSendTheirPairs) {
+    struct Case { const char* text; std::vector<std::string> sends; } cases[] = {
+        {"ぁ", {"\xC6\xE7"}},
+        {"ァА①", {"\xC7\x7B", "\xC7\xF3", "\xC6\xA1"}},
+        {"中ぁa", {"\xA4\xA4", "\xC6\xE7", "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Fixture im;
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(c.text));
+        QApplication::sendEvent(&im.vt, &commit);
+        EXPECT_EQ(im.sends, c.sends);
+        Fixture key;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(c.text));
+        QApplication::sendEvent(&key.vt, &press);
+        EXPECT_EQ(key.sends, c.sends);
+    }
+}
+
 // A commit the code page cannot hold whole goes nowhere: the host never gets part of what
 // was written ("人" without "个"), whether the missing character leads, follows or stands alone.
 TEST(Big5Input, ACommitBig5CannotHoldWholeSendsNothing) {

@@ -77,4 +77,34 @@ TEST(GlyphCache, TableLookupsMatchLayout) {
     }
 }
 
+// The characters the ETEN pairs read as (kana, Cyrillic, circled numbers, radicals...)
+// have real glyphs in the installed fonts: from the Ming face itself where a site names
+// 細明體, and a glyph of some face (never the empty box) in the ASCII face.
+TEST(GlyphCache, EtenCharactersHaveGlyphs) {
+    std::vector<char32_t> chars;
+    for (int code = 0xC6A1; code <= 0xC8D3; ++code) {
+        const char32_t c = DecodePair(static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code), CodePage::Big5);
+        if (c != kReplacementChar && (c < 0xE000 || c > 0xF8FF)) chars.push_back(c);
+    }
+    ASSERT_GT(chars.size(), 300u);
+    for (const char* face : {"細明體", "Fixedsys"}) {
+        const QFont font = MakeTerminalFont(QString::fromUtf8(face), 16);
+        const bool ming = QString::fromUtf8(face) == QStringLiteral("細明體");
+        if (ming && !font.family().startsWith(QStringLiteral("AR PL UMing"))) GTEST_SKIP() << "no AR PL UMing font";
+        TGlyphCache cache;
+        cache.SetFont(font, QFontMetrics(font).ascent());
+        for (char32_t c : chars) {
+            const TGlyphCache::Glyph& g = cache.Get(c);
+            ASSERT_FALSE(g.Runs.isEmpty()) << face << " U+" << std::hex << unsigned(c);
+            for (const QGlyphRun& r : g.Runs) {
+                EXPECT_FALSE(r.glyphIndexes().contains(0u)) << face << " U+" << std::hex << unsigned(c) << " in "
+                                                           << r.rawFont().familyName().toStdString();
+                if (ming) {
+                    EXPECT_EQ(r.rawFont().familyName(), font.family()) << "U+" << std::hex << unsigned(c);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
