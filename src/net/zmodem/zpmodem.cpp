@@ -160,6 +160,20 @@ void TzpModem::ApplyStatus(bool force) {
     form_->Apply(Core.Status);
 }
 
+void TzpModem::LinkLost() {
+    CloseFileDialog();
+    Core.LinkLost();
+}
+
+void TzpModem::CloseFileDialog() {
+    QFileDialog* dlg = fileDialog_.data();
+    if (!dlg) return;
+    fileDialog_ = nullptr;
+    dlg->disconnect(this);   // its answer reaches no transfer now
+    dlg->hide();
+    dlg->deleteLater();
+}
+
 void TzpModem::OpenFileDialog() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         Core.FileChoiceCancelled();

@@ -45,7 +45,8 @@ public:
     void SetPresetFileName(const std::string& name) override { Core.SetPresetFileName(name); }
     std::string ReceivedPath() const override;
     bool LastTransferOk() const override;
-    void LinkLost() override { Core.LinkLost(); }
+    // The transfer ends with its link, and so does the file choice of an upload.
+    void LinkLost() override;
 
     // Picks the file to upload. Unset: a non-modal open-file dialog. The handler answers
     // with Core.FileChosen or Core.FileChoiceCancelled, at once or later.
@@ -62,6 +63,7 @@ public:
 
 private:
     void OpenFileDialog();
+    void CloseFileDialog();
     void ApplyStatus(bool force);
     void LimitSystemQueue();
 

@@ -454,6 +454,8 @@ bool TZModemCore::CheckTimeout() {
 }
 
 bool TZModemCore::LinkLost() {
+    // A file chosen from here on belongs to no link: the choice is withdrawn.
+    Choosing = false;
     if (!Active()) return false;
     const char* text = "The connection was closed";
     if (Receiving) {

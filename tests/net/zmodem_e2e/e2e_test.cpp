@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -42,9 +43,12 @@ public:
             proc_.waitForFinished(3000);
         }
     }
-    int Start(const QString& folder) {
-        proc_.start("/usr/bin/python3", {NORVA_SOURCE_DIR "/tests/peers/telnet_host.py", "--once", "--folder", folder,
-                                          "--prompt", "host$ ", "--interactive"});
+    // once: it serves one connection; otherwise any number, one after another.
+    int Start(const QString& folder, bool once = true) {
+        QStringList args{NORVA_SOURCE_DIR "/tests/peers/telnet_host.py", "--folder", folder, "--prompt", "host$ ",
+                         "--interactive"};
+        if (once) args << "--once";
+        proc_.start("/usr/bin/python3", args);
         if (!proc_.waitForStarted(5000) || !proc_.waitForReadyRead(5000)) return 0;
         return proc_.readLine().trimmed().toInt();
     }
@@ -225,6 +229,47 @@ TEST(ThroughTelnet, ClosingDuringTheFileChoice) {
     EXPECT_EQ(dialogs(), 1);
     s.reset();
     EXPECT_TRUE(WaitFor([&] { return dialogs() == 0; }, 10000));
+}
+
+// The link closes while the upload's file dialog is open: the dialog goes with it, and a
+// file picked late (after a reconnect) sends nothing to the new link.
+TEST(ThroughTelnet, TheFileDialogClosesWithItsLink) {
+    for (const char* p : {"/usr/sbin/telnetd", "/usr/bin/rz", "/usr/bin/python3"})
+        if (!QFile::exists(p)) GTEST_SKIP() << p << " is not installed";
+    QTemporaryDir host, downloads, local;
+    TelnetHost server;
+    int port = server.Start(host.path(), false);
+    ASSERT_GT(port, 0) << "telnet host did not start";
+    Session s(port, downloads.path().toStdString() + "/");
+    s.useFileDialog = true;
+    s.cnx.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.screen.find("host$ ") != std::string::npos; }, 15000)) << s.screen;
+    s.cnx.SendStr("rz -q\r");
+    ASSERT_TRUE(WaitFor([&] { return s.engine && s.engine->Core.Choosing; }, 20000));
+    QPointer<QFileDialog> dialog;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+    ASSERT_FALSE(dialog.isNull());
+
+    s.cnx.Close();
+    EXPECT_FALSE(s.engine->Core.Choosing);
+    EXPECT_FALSE(s.engine->LastTransferOk());
+    EXPECT_TRUE(WaitFor([&] { return dialog.isNull(); }, 10000)) << "the file dialog outlived its link";
+
+    // A new link to a shell; a file choice that comes late is no one's.
+    s.screen.clear();
+    s.cnx.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.screen.find("host$ ") != std::string::npos; }, 15000)) << s.screen;
+    const std::string file = local.path().toStdString() + "/late.txt";
+    {
+        std::ofstream(file) << "late choice\n";
+    }
+    s.engine->Core.FileChosen(file);
+    EXPECT_TRUE(s.Command("echo fine-$((1+1))", "fine-2")) << s.screen;
+    EXPECT_EQ(s.screen.find("late.txt"), std::string::npos) << s.screen;
+    EXPECT_EQ(s.screen.find("not found"), std::string::npos) << s.screen;
+    EXPECT_EQ(s.cnx.FilterState(), fsIdle);
+    s.cnx.Close();
 }
 
 }  // namespace
