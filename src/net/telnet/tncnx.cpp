@@ -154,10 +154,15 @@ void TTnCnx::SocketDataAvailable() {
     // One byte more than a read, for the NUL that ends each delivery.
     char chunk[ChunkSize + 1];
     int n = socket_->Receive(chunk, ChunkSize);
-    // A host that keeps streaming after a failed transfer starves the wait's timer.
-    if (filter_.State() == fsWaitCancel && cancelWaitClock_.isValid() && cancelWaitClock_.elapsed() >= CancelWaitMs)
+    // A host that keeps sending long after a failed transfer gets the terminal back.
+    if (filter_.State() == fsWaitCancel && cancelWaitClock_.isValid() &&
+        cancelWaitClock_.elapsed() >= CancelWaitLimitMs)
         filter_.Stop();
-    if (ZModemEnabled && filter_.Filter(chunk, n, DownloadPath)) return;
+    if (ZModemEnabled && filter_.Filter(chunk, n, DownloadPath)) {
+        // The sender is still sending: the quiet time starts again.
+        if (filter_.State() == fsWaitCancel && n > 0) cancelWait_->start(CancelWaitMs);
+        return;
+    }
     if (n == 0) {
         Display("\r\n**** Remote has closed ****\r\n");
         return;

@@ -93,9 +93,11 @@ public:
 
     // Makes the ZModem engine at the first transfer; tests put a fake one here.
     std::function<std::unique_ptr<TZModemEngine>(TTnCnx&)> EngineFactory = CreateZModemEngine;
-    // Quiet time after a failed or cancelled download before the link is read as text
-    // again (when the sender's cancel bytes never come).
+    // After a failed or cancelled download the link is read as text again once the
+    // sender has stopped: its cancel bytes, or this long without a byte from it.
     int CancelWaitMs = 3000;
+    // The longest that wait lasts while the host keeps sending.
+    int CancelWaitLimitMs = 30000;
 
     TTnSessionConnected OnSessionConnected;
     TTnSessionClosed OnSessionClosed;
@@ -122,7 +124,7 @@ private:
     TTelnetParser parser_;
     TZModemFilter filter_;
     QTimer* cancelWait_ = nullptr;
-    QElapsedTimer cancelWaitClock_;   // the timer cannot fire while data keeps coming
+    QElapsedTimer cancelWaitClock_;   // since the wait began
 };
 
 }  // namespace norva

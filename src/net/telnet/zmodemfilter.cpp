@@ -15,6 +15,16 @@ std::string_view CText(const char* chunk, int n, int pos) {
     return s.substr(0, s.find('\0'));
 }
 
+// Text a host writes to a terminal: no control byte beyond the line's own (CR, LF,
+// backspace, tab, bell), and no escape.
+bool PlainText(const char* p, int n) {
+    for (int i = 0; i < n; ++i) {
+        const auto b = static_cast<uint8_t>(p[i]);
+        if ((b < 0x20 && b != '\r' && b != '\n' && b != '\b' && b != '\t' && b != '\a') || b == 0x7f) return false;
+    }
+    return true;
+}
+
 int FirstCan(const char* chunk, int n) {
     const void* p = std::memchr(chunk, CAN, n);
     return p ? static_cast<int>(static_cast<const char*>(p) - chunk) : -1;
@@ -51,13 +61,9 @@ bool TZModemFilter::EnsureEngine() {
 
 void TZModemFilter::EngineFinished() {
     if (state_ == fsReceiving) {
-        // The engine has ended the download; the host's next bytes take it through to
-        // its end as usual. A host that has fallen silent sends none: the owner's wait
-        // time-out then stops the filter, so the tab is the terminal's again.
-        if (!endedByEngine_) {
-            endedByEngine_ = true;
-            if (OnCancelWait) OnCancelWait(true);
-        }
+        // The engine has ended the download (the user's Cancel, a time-out) and sent the
+        // abort. What the sender still has in flight is swallowed until it has stopped.
+        SetState(fsWaitCancel);
     } else if (state_ == fsSending) {
         if (engine_->State() == zstate::TxDone) engine_->CloseStatus();
         SetState(fsAfterSend);
@@ -68,11 +74,9 @@ void TZModemFilter::SetState(TZModemFilterState s) {
     TZModemFilterState old = state_;
     state_ = s;
     if (s == fsAfterReceive) closingSeen_ = 0;
-    bool wasWaiting = old == fsWaitCancel || (old == fsReceiving && endedByEngine_);
-    if (s != fsReceiving) endedByEngine_ = false;
-    if (s == fsWaitCancel) {
-        if (!wasWaiting && OnCancelWait) OnCancelWait(true);
-    } else if (wasWaiting && s != old && OnCancelWait) {
+    if (s == fsWaitCancel && old != fsWaitCancel) {
+        if (OnCancelWait) OnCancelWait(true);
+    } else if (old == fsWaitCancel && s != fsWaitCancel && OnCancelWait) {
         OnCancelWait(false);
     }
 }
@@ -141,11 +145,16 @@ bool TZModemFilter::Filter(char* chunk, int& n, const std::string& downloadPath)
     }
 
     case fsWaitCancel: {
+        // Swallowed until the sender's cancel bytes, or until it has been quiet a while
+        // (the owner's timer calls Stop).
         if (!CancelTest(chunk, n)) return true;
         // What follows the sender's cancel bytes (and the backspaces that wipe them)
-        // is the host talking again, often its prompt: that goes to the terminal.
+        // is the host talking again, often its prompt: that goes to the terminal. A
+        // sender may still let out the rest of a buffered block after them: a rest with
+        // control bytes in it is that, and the wait goes on until the quiet moment.
         int k = FirstCan(chunk, n);
         while (k < n && (chunk[k] == CAN || chunk[k] == '\b')) ++k;
+        if (!PlainText(chunk + k, n - k)) return true;
         DropLeading(chunk, n, k);
         Stop();
         return n == 0;

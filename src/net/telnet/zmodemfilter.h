@@ -63,8 +63,7 @@ private:
 
     std::unique_ptr<TZModemEngine> engine_;
     TZModemFilterState state_ = fsIdle;
-    int closingSeen_ = 0;
-    bool endedByEngine_ = false;   // the engine ended the download; waiting for the host   // 'O' bytes of the sender's "OO" already removed
+    int closingSeen_ = 0;   // 'O' bytes of the sender's "OO" already removed
 };
 
 }  // namespace norva

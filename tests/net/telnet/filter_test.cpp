@@ -174,17 +174,28 @@ TEST(ZModemFilter, AbortedUploadLeavesTheDialogForTheNextChunk) {
 }
 
 TEST(ZModemFilter, TransferEndedByTheEngineLeavesTheTransferState) {
-    // Receiving: the user cancels, or the host falls silent. The host's next bytes take
-    // the download to its end as usual...
+    // Receiving: the user cancels, or the host falls silent; the engine has sent the
+    // abort. What the sender still had in flight is nobody's: not the engine's, not the
+    // terminal's, until the sender's cancel bytes (or the quiet moment, below)...
     {
         Rig r({19, 36});
         r.Chunk(ZRQINIT);
         ASSERT_EQ(r.f.State(), fsReceiving);
         r.engine->state = 33;
         r.engine->OnFinished();
+        EXPECT_EQ(r.f.State(), fsWaitCancel);
         EXPECT_EQ(r.waits, 1);
-        EXPECT_EQ(r.Chunk("rest"), "<taken>");
-        EXPECT_EQ(r.f.State(), fsAfterReceive);
+        r.log.clear();
+        EXPECT_EQ(r.Chunk("\x18" "C\x0a" "data\x1b[5m\x0e"), "<taken>");
+        EXPECT_EQ(r.Chunk("\x18" "kmore data"), "<taken>");
+        EXPECT_EQ(r.log, "");
+        EXPECT_EQ(r.f.State(), fsWaitCancel);
+        // The rest of a block let out after the cancel bytes is swallowed too...
+        EXPECT_EQ(r.Chunk("\x18\x18\x18\x18\x18\x18\b\b\bh\xe7\x06k\x18\xd1host$ "), "<taken>");
+        EXPECT_EQ(r.f.State(), fsWaitCancel);
+        // ...and the host's text after them is its own.
+        EXPECT_EQ(r.Chunk("\x18\x18\x18\x18\x18\b\b\r\n\xa4\xa4host$ "), "\r\n\xa4\xa4host$ ");
+        EXPECT_EQ(r.f.State(), fsIdle);
         EXPECT_EQ(r.waits, 0);
     }
     // ...and when none come, the wait's time-out returns the tab to the terminal.

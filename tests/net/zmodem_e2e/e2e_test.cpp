@@ -14,10 +14,12 @@
 #include <random>
 
 #include "common/qtwait.h"
+#include "common/hex.h"
 #include "common/readfile.h"
 #include "net/telnet/tncnx.h"
 #include "net/zmodem/zpmodem.h"
 #include "net/zmodem/zstatdlg.h"
+#include "term/tnemulvt.h"
 
 namespace norva {
 namespace {
@@ -166,8 +168,26 @@ TEST(ThroughTelnet, UploadResentFromWhereTheReceiverAsks) {
     s.cnx.Close();
 }
 
-// Cancel pressed during a download: the abort goes out at once, the partial file is set
-// aside, the dialog says so, and the shell answers again.
+// The terminal's modes and colours: what a byte of the file sprayed on the screen changes.
+struct TermModes {
+    std::uint16_t attribute;
+    bool reverse, underline, autoWrap, cursorHidden, mouseMode, xlatOn, inEscape;
+    int regionTop, regionBottom, literalCount;
+    bool operator==(const TermModes&) const = default;
+    explicit TermModes(const TScreen& s)
+        : attribute(s.Attribute), reverse(s.Reverse), underline(s.Underline), autoWrap(s.AutoWrap),
+          cursorHidden(s.CursorHidden), mouseMode(s.MouseMode), xlatOn(s.XlatOn), inEscape(s.InEscape),
+          regionTop(s.RegionTop), regionBottom(s.RegionBottom), literalCount(s.LiteralCount) {}
+};
+
+std::string RowText(const TScreen& s, int row) {
+    const TLine& l = s.LineAt(row);
+    return std::string(reinterpret_cast<const char*>(l.Text), static_cast<std::size_t>(s.ColCount()));
+}
+
+// Cancel pressed during a download in the terminal: the abort goes out at once, the
+// partial file is set aside, the dialog says so, nothing the sender still had in flight
+// reaches the screen, and the shell's prompt does.
 TEST(ThroughTelnet, CancelFromTheDialogMidDownload) {
     for (const char* p : {"/usr/sbin/telnetd", "/usr/bin/sz", "/usr/bin/python3"})
         if (!QFile::exists(p)) GTEST_SKIP() << p << " is not installed";
@@ -179,28 +199,61 @@ TEST(ThroughTelnet, CancelFromTheDialogMidDownload) {
     TelnetHost server;
     int port = server.Start(host.path());
     ASSERT_GT(port, 0) << "telnet host did not start";
-    Session s(port, dl);
-    s.cnx.Connect();
-    ASSERT_TRUE(WaitFor([&] { return s.screen.find("host$ ") != std::string::npos; }, 15000)) << s.screen;
-    s.cnx.SendStr("sz -q big.bin\r");
-    ASSERT_TRUE(WaitFor([&] { return s.engine && s.engine->Core.RxPos > 200000; }, 30000));
-    Tzstatfrm* form = s.engine->StatusForm();
+    TTnEmulVT vt;
+    vt.resize(vt.sizeHint());
+    vt.show();
+    TTnCnx& cnx = *vt.TelnetCnx;
+    cnx.ZModemEnabled = true;
+    cnx.DownloadPath = dl;
+    TzpModem* engine = nullptr;
+    cnx.EngineFactory = [&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
+        auto e = std::make_unique<TzpModem>(owner);
+        engine = e.get();
+        return e;
+    };
+    std::string shown;   // every byte the terminal was given
+    vt.OnDataAvailable = [&](TTnEmulVT*, char* b, int& n) { shown.append(b, static_cast<std::size_t>(n)); };
+    vt.HostName = "127.0.0.1";
+    vt.Port = std::to_string(port);
+    vt.Connect();
+    ASSERT_TRUE(WaitFor([&] { return shown.find("host$ ") != std::string::npos; }, 15000)) << shown;
+    cnx.SendStr("sz -q big.bin\r");
+    ASSERT_TRUE(WaitFor([&] { return engine && engine->Core.RxPos > 200000; }, 30000));
+    Tzstatfrm* form = engine->StatusForm();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
-    s.screen.clear();
+    const TermModes before(vt.Screen);
+    shown.clear();
     QTest::mouseClick(form->psCancel, Qt::LeftButton);
-    EXPECT_EQ(s.engine->Core.Outcome, TZModemOutcome::Cancelled);
-    EXPECT_FALSE(s.engine->Core.Active());
-    // What the sender had in flight may still show; then its shell prompt comes back.
-    EXPECT_TRUE(WaitFor([&] { return s.screen.find("host$ ") != std::string::npos; }, 60000))
-        << "the shell did not come back; filter " << int(s.cnx.FilterState()) << " engine " << s.engine->State();
-    EXPECT_TRUE(s.Command("echo back-$((40+2))", "back-42"));
-    EXPECT_FALSE(s.engine->LastTransferOk());
-    EXPECT_EQ(s.engine->ReceivedPath(), "");
+    EXPECT_EQ(engine->Core.Outcome, TZModemOutcome::Cancelled);
+    EXPECT_FALSE(engine->Core.Active());
+    // The terminal is the shell's again once the sender has stopped; then a command
+    // typed is answered (typed again while the program's leaving discards it).
+    ASSERT_TRUE(WaitFor([&] { return cnx.FilterState() == fsIdle; }, 60000))
+        << "the download's wait did not end; shown " << shown.size() << " bytes";
+    bool answered = false;
+    for (int waited = 0; !answered && waited < 60000; waited += 2000) {
+        cnx.SendStr("echo back-$((40+2))\r");
+        answered = WaitFor([&] { return shown.find("back-42\r\nhost$ ") != std::string::npos; }, 2000);
+    }
+    ASSERT_TRUE(answered) << "the shell did not come back; filter " << int(cnx.FilterState()) << " engine "
+                          << engine->State() << "; shown " << shown.size() << " bytes";
+    EXPECT_EQ(cnx.FilterState(), fsIdle);
+    // Only the shell's own text reached the terminal: no byte of the file.
+    std::size_t foreign = 0;
+    for (char c : shown)
+        if (!((c >= 0x20 && c < 0x7f) || c == '\r' || c == '\n' || c == '\b')) ++foreign;
+    EXPECT_EQ(foreign, 0u) << shown.size() << " bytes shown after the cancel: " << testhex::Hex(shown);
+    EXPECT_TRUE(TermModes(vt.Screen) == before) << "the terminal's modes or colours changed";
+    EXPECT_EQ(RowText(vt.Screen, vt.Screen.Row).substr(0, 6), "host$ ");
+
+    // The partial file is set aside, and the dialog says so.
+    EXPECT_FALSE(engine->LastTransferOk());
+    EXPECT_EQ(engine->ReceivedPath(), "");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dl + "big.bin")));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(dl + "big.bin.part")));
     EXPECT_EQ(form->psCancel->text(), "Close");
-    s.cnx.Close();
+    vt.Disconnect();
 }
 
 // The tab closes while the file dialog of an upload is open: nothing is left behind.
