@@ -138,10 +138,13 @@ void TSSHWSocket::AskCredentials(const std::string& host, const std::string& use
             Password = p;
         }
         form->WipePassword();
+        QPointer<TSSHWSocket> self(this);
         client_->AnswerCredentials(ok, u, p);
         WipeString(p);
+        if (self) ReadHoldChanged();
     });
     form->open();
+    ReadHoldChanged();
 }
 
 void TSSHWSocket::AskHostKey(const std::string& host, int port, const std::string& type, const std::string& fp) {
@@ -160,12 +163,17 @@ void TSSHWSocket::AskHostKey(const std::string& host, int port, const std::strin
     connect(box, &QDialog::finished, this, [this, box](int) {
         if (question_ != box) return;
         question_ = nullptr;
+        QPointer<TSSHWSocket> self(this);
         client_->AnswerHostKey(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
+        if (self) ReadHoldChanged();
     });
     box->open();
+    ReadHoldChanged();
 }
 
 bool TSSHWSocket::SSHActive() const { return sshEnabled_ && started_; }
+
+bool TSSHWSocket::ReadHeld() const { return SSHActive() && client_->Asking(); }
 
 void TSSHWSocket::StartSession() {
     TSSHClient& c = *client_;

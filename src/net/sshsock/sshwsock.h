@@ -79,6 +79,9 @@ protected:
     void TriggerSessionConnected(uint16_t error) override;
     void TriggerSessionClosed(uint16_t error) override;
     void LinkClosed() override;
+    // While a question waits for the user nothing is read: the host is held back by TCP
+    // and what is held meanwhile stays bounded, however much it sends.
+    bool ReadHeld() const override;
 
 private:
     void StartSession();

@@ -386,7 +386,7 @@ void TCustomWSocket::QueueDataSteps() {
 }
 
 void TCustomWSocket::OnBytesWritten() {
-    if (readPaused_ && sock_->bytesToWrite() <= WriteQueueLimit / 2) {
+    if (readPaused_ && sock_->bytesToWrite() <= WriteQueueLimit / 2 && !ReadHeld()) {
         SetReadPaused(false);
         QueueDataSteps();
     }
@@ -400,6 +400,18 @@ void TCustomWSocket::SetReadPaused(bool paused) {
     sock_->setReadBufferSize(paused ? kReadBufferSize : 0);
 }
 
+void TCustomWSocket::ReadHoldChanged() {
+    if (ReadHeld()) {
+        if (!readPaused_ && TcpOpen()) SetReadPaused(true);
+        return;
+    }
+    if (readPaused_) {
+        if (sock_->bytesToWrite() > WriteQueueLimit / 2) return;   // OnBytesWritten resumes
+        SetReadPaused(false);
+    }
+    QueueDataSteps();   // what waits is read now
+}
+
 bool TCustomWSocket::WriteQueueFull() const {
     return sock_->state() == QAbstractSocket::ConnectedState && sock_->bytesToWrite() > WriteQueueLimit;
 }
@@ -408,8 +420,8 @@ void TCustomWSocket::RunDataSteps(bool draining) {
     QPointer<TCustomWSocket> self(this);
     try {
         while (self && RcvdCount() > 0) {
-            if (!draining && WriteQueueFull()) {
-                SetReadPaused(true);   // OnBytesWritten resumes
+            if (!draining && (WriteQueueFull() || ReadHeld())) {
+                SetReadPaused(true);   // OnBytesWritten or ReadHoldChanged resumes
                 break;
             }
             int before = RcvdCount();

@@ -197,6 +197,12 @@ protected:
     // while the write queue is over its limit, unless draining (the link is gone).
     void RunDataSteps(bool draining = false);
     bool WriteQueueFull() const;
+    // A layer above takes nothing more for now (it waits for the user): while this holds
+    // the socket stops reading as when its write queue is full, so that at most
+    // kReadBufferSize is held here and TCP holds the host back. The layer calls
+    // ReadHoldChanged when it starts or stops holding.
+    virtual bool ReadHeld() const { return false; }
+    void ReadHoldChanged();
 
 private:
     void OnTcpConnected();

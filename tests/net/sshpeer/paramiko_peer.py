@@ -5,7 +5,10 @@ default the legacy ones (diffie-hellman-group1-sha1, ssh-dss, 3des-cbc, hmac-sha
 key (an OpenSSH private key file) instead of a fresh DSA one, "--ciphers" and "--macs"
 name other ciphers and MACs (comma-separated, in the server's order).
 
-Password login ("--password"), optional "--banner TEXT". The shell answers lines:
+Password login ("--password"), optional "--banner TEXT". "--flood N": from the first
+login request on, the server sends IGNORE packets of 64 KiB until N bytes have gone or
+the login succeeded, printing "flooded K" (KiB) as it goes and "flood done" at the end.
+The shell answers lines:
   rekey   the server starts a key re-exchange, then prints "rekeyed"
   global  the server sends a global request wanting a reply; prints the outcome
   x11     the server opens an X11 channel to the client; prints the refusal code
@@ -24,15 +27,36 @@ class Server(paramiko.ServerInterface):
         self.o = opts
         self.events = []
         self.shell = threading.Event()
+        self.logged_in = threading.Event()
+        self.flooding = False
+        self.transport = None
 
     def get_allowed_auths(self, username):
         return "password"
 
     def check_auth_none(self, username):
+        if self.o.flood and self.transport is not None and not self.flooding:
+            self.flooding = True
+            threading.Thread(target=self.flood, daemon=True).start()
         return paramiko.AUTH_FAILED
 
     def check_auth_password(self, username, password):
-        return paramiko.AUTH_SUCCESSFUL if password == self.o.password else paramiko.AUTH_FAILED
+        if password == self.o.password:
+            self.logged_in.set()
+            return paramiko.AUTH_SUCCESSFUL
+        return paramiko.AUTH_FAILED
+
+    def flood(self):
+        sent = 0
+        while sent < self.o.flood and not self.logged_in.is_set():
+            try:
+                self.transport.send_ignore(65536)
+            except Exception:
+                return
+            sent += 65536
+            if sent % (256 * 1024) == 0:
+                print("flooded", sent // 1024, flush=True)
+        print("flood done", flush=True)
 
     def get_banner(self):
         return (self.o.banner + "\n", "en") if self.o.banner else (None, None)
@@ -62,6 +86,7 @@ def handle(sock, opts):
     sec.digests = tuple(opts.macs.split(","))
     t.add_server_key(opts.key)
     server = Server(opts)
+    server.transport = t
     t.start_server(server=server)
     chan = t.accept(30)
     if chan is None or not server.shell.wait(30):
@@ -105,6 +130,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--password", default="secret")
     ap.add_argument("--banner", default="")
+    ap.add_argument("--flood", type=int, default=0)
     ap.add_argument("--kex", default="diffie-hellman-group1-sha1")
     ap.add_argument("--ed25519", default="")
     ap.add_argument("--ciphers", default="3des-cbc")

@@ -1,0 +1,92 @@
+// The SSH socket while its questions wait for the user, against paramiko: a host that
+// floods meanwhile is held back by TCP, and what norva holds stays bounded.
+#include "peers.h"
+
+#include "net/sshsession/sshauthfrm.h"
+#include "net/sshsock/sshwsock.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+
+using namespace norva;
+using namespace peers;
+
+namespace {
+
+const QString kPeer = QStringLiteral(NORVA_TEST_DATA) + "/paramiko_peer.py";
+
+// Resident memory of this process, in KiB, as the kernel counts it.
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// The last "flooded K" the peer printed.
+long FloodedKiB(const std::string& log) {
+    const auto at = log.rfind("flooded ");
+    return at == std::string::npos ? 0 : std::stol(log.substr(at + 8));
+}
+
+TEST(WhileTheLoginDialogWaits, AFloodingHostIsHeldBack) {
+    if (!HavePython("paramiko")) GTEST_SKIP() << "python3-paramiko is not installed";
+    constexpr long kFloodKiB = 48 * 1024;
+    PyPeer peer(kPeer, {"--password", "s3cret", "--ciphers", "aes128-ctr", "--macs", "hmac-sha2-256", "--flood",
+                        QString::number(kFloodKiB * 1024)});
+    ASSERT_NE(peer.port, 0) << peer.Log();
+    QTemporaryDir home;
+    TSSHWSocket sock;
+    sock.SetSSH(true);
+    sock.KnownHostsPath = home.filePath("known_hosts").toStdString();
+    sock.OnHostKeyQuestion = [](auto&&...) { return true; };
+    sock.TermType = "vt100";
+    sock.SetTermSize(80, 24);
+    sock.SetCredentials("bob", "");   // no stored password: the login dialog asks
+    std::string screen;
+    std::vector<std::string> errors;
+    sock.OnSSHError = [&](const std::string& m) { errors.push_back(m); };
+    sock.OnDataAvailable = [&](TCustomWSocket*, uint16_t) {
+        char buf[2048];
+        int n;
+        while ((n = sock.Receive(buf, sizeof buf)) > 0) screen.append(buf, size_t(n));
+    };
+    sock.Addr = "127.0.0.1";
+    sock.Port = std::to_string(peer.port);
+    sock.Connect();
+    auto login = [&] { return qobject_cast<TSSHAuthForm*>(sock.OpenQuestion()); };
+    ASSERT_TRUE(WaitFor([&] { return login() && login()->isVisible(); }, 30000)) << peer.Log();
+    const long before = ResidentKiB();
+
+    // The host sends as fast as it can; the socket stops reading (or, were it not held,
+    // the whole flood arrives).
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string log = peer.Log();
+        return (sock.ReadPaused() && FloodedKiB(log) >= 256) || log.find("flood done") != std::string::npos;
+    }, 120000)) << peer.Log();
+    const long held = ResidentKiB();
+    const long sent = FloodedKiB(peer.Log());
+    std::cout << "resident " << before << " KiB at the dialog, " << held << " KiB after the host sent " << sent
+              << " KiB" << std::endl;
+    EXPECT_TRUE(sock.ReadPaused());
+    EXPECT_LT(sent, kFloodKiB) << "the host was not held back";
+    EXPECT_LT(held - before, 8 * 1024) << "resident memory grew while the dialog waited";
+
+    // The answer: reading resumes, the rest of the flood is read and dropped, the shell starts.
+    login()->edPass()->setText("s3cret");
+    login()->OKBtn()->click();
+    EXPECT_TRUE(WaitFor([&] { return screen.find("ready") != std::string::npos; }, 120000))
+        << screen << peer.Log();
+    EXPECT_FALSE(sock.ReadPaused());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    std::cout << "resident " << ResidentKiB() << " KiB once logged in" << std::endl;
+    sock.Close();
+}
+
+}  // namespace
