@@ -1,6 +1,7 @@
 // Terminal application model: the user key bar.
 #include "app/model/userkeys.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include "platform/qcodepage.h"
@@ -37,6 +38,32 @@ std::vector<TKeyBarItem> BuildUserKeyBarItems(const std::vector<THotkeyEntry>& l
     return bar;
 }
 
+bool ProgramLine(const QString& command, QString& program, QStringList& args) {
+    const QString text = command.trimmed();
+    program.clear();
+    args.clear();
+    if (text.isEmpty()) return false;
+    // A path the file button chose is stored as it is, blanks and all: when the text up
+    // to some blank (or the whole text) is a file, that is the program and the rest its
+    // arguments. The longest such file wins, so "/opt/my tools/run" is not "/opt/my". A
+    // bare name is a command for the search path, whatever lies in the working folder.
+    if (!text.startsWith(QLatin1Char('"'))) {
+        for (qsizetype end = text.size(); end > 0; end = text.lastIndexOf(QLatin1Char(' '), end - 1)) {
+            const QString head = text.left(end).trimmed();
+            if (!head.contains(QLatin1Char('/')) || !QFileInfo(head).isFile()) continue;
+            program = head;
+            args = QProcess::splitCommand(text.mid(end));
+            return true;
+        }
+    }
+    // Otherwise a command line: words split at blanks, a double-quoted part kept whole.
+    QStringList words = QProcess::splitCommand(text);
+    if (words.isEmpty()) return false;
+    program = words.takeFirst();
+    args = words;
+    return true;
+}
+
 TUserKeyStep UserKeyStep(const std::vector<THotkeyEntry>& list, int entry, bool connected) {
     TUserKeyStep step;
     if (entry < 0 || static_cast<std::size_t>(entry) >= list.size()) return step;
@@ -51,11 +78,8 @@ TUserKeyStep UserKeyStep(const std::vector<THotkeyEntry>& list, int entry, bool 
         }
         break;
     case 1: {
-        QStringList words = QProcess::splitCommand(Big5ToUnicode(obj.Command));
-        if (words.isEmpty()) break;
+        if (!ProgramLine(Big5ToUnicode(obj.Command), step.Program, step.Args)) break;
         step.K = TUserKeyStep::RunProgram;
-        step.Program = words.takeFirst();
-        step.Args = words;
         break;
     }
     case 2:

@@ -42,6 +42,12 @@ struct TUserKeyStep {
 // outside the list or one without its object does nothing.
 TUserKeyStep UserKeyStep(const std::vector<THotkeyEntry>& list, int entry, bool connected);
 
+// The program and arguments of a run-kind command: a file path (holding a slash) made
+// of the text up to a blank, or of the whole text, is the program, the longest such
+// first (a path chosen with the file button keeps its blanks); else the first word of the
+// command line, quotes honoured. False for a blank command.
+bool ProgramLine(const QString& command, QString& program, QStringList& args);
+
 // What an open-kind command opens: a path to an existing file or folder (absolute, or
 // relative to workingDir) as that file; anything else as an address ("example.org"
 // becomes http://example.org). Empty for a blank command.
