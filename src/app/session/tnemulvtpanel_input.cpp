@@ -71,7 +71,11 @@ void TTnEmulVTPanel::EmuKeyDown(int&, uint8_t&, bool&, uint8_t& scanCode, bool&)
     if (Emulator->IsConnected()) {
         CaptureOutgoingMessage();
     } else if (GetSessionState() == wsClosed) {
-        Connect();
+        try {
+            Connect();
+        } catch (const std::exception& e) {
+            ReportHandlerError(e.what());  // a key's event: the application shows it
+        }
     }
 }
 
@@ -91,8 +95,11 @@ void TTnEmulVTPanel::LinkClick(TTnEmulVT*, const std::string& link) { OpenUrl(li
 
 void TTnEmulVTPanel::EraseCellAt(int x, int y) {
     const int col = Emulator->PixelToCol(x);
-    const int row = Emulator->PixelToRow(y);
-    if (col < 0 || row < 0 || col >= Emulator->Cols() || row >= Emulator->Rows()) return;
+    const int viewRow = Emulator->PixelToRow(y);
+    if (col < 0 || viewRow < 0 || col >= Emulator->Cols() || viewRow >= Emulator->Rows()) return;
+    // The line shown there: scrolled back, a line of the scroll-back.
+    const int row = viewRow + Emulator->TopLine();
+    if (row < -Emulator->BackRows() || row >= Emulator->Rows()) return;
     Emulator->Screen.LineAt(row).Text[col] = ' ';
     Emulator->update();
 }

@@ -26,6 +26,7 @@
 #include "platform/fonts/fontalias.h"
 #include "platform/hotkey/globalhotkey.h"
 #include "platform/startsteps.h"
+#include "platform/wsocket/wsocket.h"
 #include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
@@ -51,10 +52,16 @@ TTelnetForm::TTelnetForm(QStringList args, Desktop& desktop, QWidget* parent)
     TrackBarPlaces();
     StartStep("form: bars and commands");
     qApp->installEventFilter(this);
+    // An error raised inside a connection's event (a port or proxy port that is no
+    // number, say) is the application's to show, as any other.
+    SetHandlerErrorSink([this](const std::string& text) {
+        if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), QString::fromLocal8Bit(text.c_str()));
+    });
     FormCreate();
 }
 
 TTelnetForm::~TTelnetForm() {
+    SetHandlerErrorSink(nullptr);
     qApp->removeEventFilter(this);
     FormDestroy();
 }

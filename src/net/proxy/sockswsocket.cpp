@@ -39,6 +39,9 @@ TCustomSocksWSocket::TCustomSocksWSocket(QObject* parent) : TCustomWSocket(paren
         QPointer<TCustomSocksWSocket> self(this);
         try {
             Failed(WSAETIMEDOUT, "proxy negotiation timed out");
+        } catch (const std::exception& e) {
+            if (self) Abort();
+            ReportHandlerError(e.what());
         } catch (...) {
             if (self) Abort();
         }
@@ -155,8 +158,11 @@ void TCustomSocksWSocket::Connect() {
             std::string msg = info.error() == QHostInfo::NoError ? std::string("no IPv4 address")
                                                                   : info.errorString().toStdString();
             Failed(SOCKS_RESOLVE_FAILED, "ESocketException " + msg);
+        } catch (const std::exception& e) {
+            if (self) Abort();   // an owner's handler failed: the link goes, and its error is shown
+            ReportHandlerError(e.what());
         } catch (...) {
-            if (self) Abort();   // an owner's handler failed: the link goes, silently
+            if (self) Abort();
         }
     });
 }

@@ -1,6 +1,7 @@
 // Platform layer: the asynchronous TCP client socket over QTcpSocket and QHostInfo.
 #include "platform/wsocket/wsocket.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QHostInfo>
@@ -19,8 +20,32 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 namespace norva {
+
+namespace {
+std::function<void(const std::string&)>& HandlerErrorSink() {
+    static std::function<void(const std::string&)> sink;
+    return sink;
+}
+}  // namespace
+
+void SetHandlerErrorSink(std::function<void(const std::string& text)> sink) { HandlerErrorSink() = std::move(sink); }
+
+void ReportHandlerError(const std::string& text) {
+    QObject* app = QCoreApplication::instance();
+    if (!app) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    QMetaObject::invokeMethod(app, [text] {
+        if (const auto& sink = HandlerErrorSink())
+            sink(text);
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
+    }, Qt::QueuedConnection);
+}
 
 std::string WSocketErrorDesc(int code) {
     switch (code) {
@@ -161,16 +186,21 @@ bool TCustomWSocket::PeerReset() const {
 template <class F>
 void TCustomWSocket::Guarded(F&& f) {
     QPointer<TCustomWSocket> self(this);
+    std::string error;
     try {
         f();
+        return;
+    } catch (const std::exception& e) {
+        error = e.what();
     } catch (...) {
-        if (self) {
-            try {
-                Abort();
-            } catch (...) {
-            }
+    }
+    if (self) {
+        try {
+            Abort();
+        } catch (...) {
         }
     }
+    if (!error.empty()) ReportHandlerError(error);
 }
 
 void TCustomWSocket::Connect() {
@@ -430,8 +460,10 @@ void TCustomWSocket::RunDataSteps(bool draining) {
             // A step that took nothing would spin: wait for the next notification.
             if (RcvdCount() >= before) break;
         }
+    } catch (const std::exception& e) {
+        // The link stays open; later bytes call the step again.
+        ReportHandlerError(e.what());
     } catch (...) {
-        // Dropped: the link stays open; later bytes call the step again.
     }
 }
 

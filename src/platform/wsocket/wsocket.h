@@ -59,6 +59,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Where an error that an owner's event handler raised goes. An event comes from the event
+// loop, so no caller is left to catch it: the socket is aborted, and the text is handed
+// to the sink from the event loop, after the event's handling (the program shows it in a
+// box). Without a sink it is written to standard error.
+void SetHandlerErrorSink(std::function<void(const std::string& text)> sink);
+void ReportHandlerError(const std::string& text);
+
 // Resolves a port given as a decimal number or a service name ("telnet", "ssh") for a
 // protocol ("tcp"). False, with a message in error, when it is neither.
 bool ResolvePort(const std::string& port, const std::string& proto, uint16_t& out,

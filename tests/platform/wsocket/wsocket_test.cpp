@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -151,7 +153,11 @@ TEST(WSocket, ResetIsReportedAsConnectionReset) {
     }
 }
 
-TEST(WSocket, ExceptionsAreDroppedInTheDataStepAndAbortElsewhere) {
+// An owner's handler that throws: the data step keeps the link, any other step aborts it;
+// either way the error's text reaches the sink, after the event.
+TEST(WSocket, HandlerErrorsAreShownTheDataStepKeepsTheLinkOthersAbort) {
+    std::vector<std::string> shown;
+    SetHandlerErrorSink([&](const std::string& text) { shown.push_back(text); });
     Host h;
     Sock a(h.Port());
     int calls = 0;
@@ -176,6 +182,9 @@ TEST(WSocket, ExceptionsAreDroppedInTheDataStepAndAbortElsewhere) {
     ASSERT_TRUE(WaitFor([&] { return !b.events.empty(); }));
     EXPECT_EQ(b.events, "X" + std::to_string(WSAECONNABORTED) + " ");
     EXPECT_EQ(b.s.State(), wsClosed);
+    ASSERT_TRUE(WaitFor([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown, (std::vector<std::string>{"handler fault", "connect fault"}));
+    SetHandlerErrorSink(nullptr);
 }
 
 TEST(WSocket, OwnerMayDeleteTheSocketInsideAnEvent) {
