@@ -452,7 +452,7 @@ TPaintParams TCustomEmulVT::PaintParams() const {
     p.Selection = Selection;
     p.LinkRect = LinkRect;
     p.HoverLine = HoverLine;
-    p.SelectMode = selectMode_;
+    p.SelectMode = SelectionMode();
     p.Preedit = PreeditCells(nullptr);
     p.ClientWidth = width();
     p.ClientHeight = height();

@@ -83,6 +83,10 @@ public:
     void SetCaretType(TCaretType t);
     TSelectMode SelectMode() const { return selectMode_; }
     void SetSelectMode(TSelectMode m);
+    // The shape of the selection being dragged or kept: a block when its drag began with
+    // Alt held (or Ctrl+Alt, which window managers leave to the program), else the
+    // switch's.
+    TSelectMode SelectionMode() const { return blockDrag_ ? smBlock : selectMode_; }
 
     // --- colours ------------------------------------------------------------------
     std::array<TRgb, 16> Colors = DefaultPalette();
@@ -172,6 +176,7 @@ public:
     QRect CaretCellRect() const;
 
 protected:
+    bool blockDrag_ = false;  // the selection's drag began with Alt
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;

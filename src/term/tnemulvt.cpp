@@ -180,7 +180,7 @@ void TTnEmulVT::CnxSessionClosed(std::uint16_t code) {
 
 void TTnEmulVT::InvalidateShapes(const TRect& r) {
     if (r.Top == -1) return;
-    for (const TRect& s : Geo.SelectionShapes(r, SelectMode(), Cols())) {
+    for (const TRect& s : Geo.SelectionShapes(r, SelectionMode(), Cols())) {
         QRect q(QPoint(s.Left, s.Top + InternalLeading()), QPoint(s.Right, s.Bottom + InternalLeading()));
         update(q);
     }
@@ -267,6 +267,7 @@ void TTnEmulVT::mousePressEvent(QMouseEvent* e) {
         Selection.Top = -1;
         update();
     }
+    if (e->button() == Qt::LeftButton) blockDrag_ = mods.testFlag(Qt::AltModifier);
 }
 
 void TTnEmulVT::mouseMoveEvent(QMouseEvent* e) {
@@ -336,7 +337,7 @@ void TTnEmulVT::mouseReleaseEvent(QMouseEvent* e) {
         const bool up = s.Bottom < s.Top;
         const bool multiRow =
             PixelToRow(up ? s.Bottom + GetRowHeight(0) : s.Top) != PixelToRow(up ? s.Top : s.Bottom - 1);
-        bool tooSmall = SelectMode() == smLine && multiRow ? false : (w < GetColWidth(col) || h < GetRowHeight(row));
+        bool tooSmall = SelectionMode() == smLine && multiRow ? false : (w < GetColWidth(col) || h < GetRowHeight(row));
         if (tooSmall) {
             InvalidateShapes(DragRect);
             DragRect.Top = -1;

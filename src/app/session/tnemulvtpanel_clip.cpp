@@ -16,7 +16,7 @@ void TTnEmulVTPanel::CopySelection(bool ansi) {
     if (!Emulator->IsConnected()) return;
     TRect r = Emulator->Selection.Top > 0 ? Emulator->Selection : Emulator->LinkRect;
     if (r.Top <= 0) return;  // neither a selection nor a link: the clipboard keeps what it has
-    const TSelectMode mode = Emulator->SelectMode();
+    const TSelectMode mode = Emulator->SelectionMode();
     const TCopyRange range = CopyRangeOf(r, Emulator->Geo, mode);
     const std::string text =
         CopyText(TScreenText(Emulator->Screen, Emulator->TopLine()), range, mode, Emulator->Cols(), ansi);

@@ -131,17 +131,23 @@ TEST(PanelClipboard, DragCopiesAndPastesReachTheBoard) {
     tab.board.Command("send " + QByteArray::fromStdString(draw).toHex().toStdString());
     TTnEmulVT* term = tab.panel.GetEmulator();
     ASSERT_TRUE(tab.Wait([&] { return term->Screen.LineAt(13).Text[0] == 'n'; }));
-    auto drag = [&](QPoint from, QPoint to) {
-        QTest::mousePress(term, Qt::LeftButton, Qt::NoModifier, from);
+    auto drag = [&](QPoint from, QPoint to, Qt::KeyboardModifiers held = Qt::NoModifier) {
+        QTest::mousePress(term, Qt::LeftButton, held, from);
         Move(term, from + QPoint(1, 0), Qt::LeftButton);
         Move(term, to, Qt::LeftButton);
-        QTest::mouseRelease(term, Qt::LeftButton, Qt::NoModifier, to);
+        QTest::mouseRelease(term, Qt::LeftButton, held, to);
     };
     term->SetSelectMode(smBlock);
     drag(tab.Cell(12, 0), tab.Cell(13, 4));
     EXPECT_EQ(ClipboardBytes(CodePage::Big5), "plai\r\nnext\r\n");
     EXPECT_EQ(term->Selection.Top, -1);  // cleared after the copy
     term->SetSelectMode(smLine);
+    drag(tab.Cell(12, 0), tab.Cell(13, 4));
+    EXPECT_EQ(ClipboardBytes(CodePage::Big5), "plain gold\r\nnext\r\n");
+    // Begun with Alt (where the window manager leaves it), a drag is a block whatever the
+    // switch; the next plain drag follows the switch again.
+    drag(tab.Cell(12, 0), tab.Cell(13, 4), Qt::AltModifier);
+    EXPECT_EQ(ClipboardBytes(CodePage::Big5), "plai\r\nnext\r\n");
     drag(tab.Cell(12, 0), tab.Cell(13, 4));
     EXPECT_EQ(ClipboardBytes(CodePage::Big5), "plain gold\r\nnext\r\n");
     tab.panel.SetCopyOptions(true, true);

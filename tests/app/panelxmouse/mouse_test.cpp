@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QScreen>
+#include <QScrollBar>
 
 #include "app/panelmsg/session.h"
 #include "common/boardscreen.h"
@@ -177,6 +178,45 @@ TEST(PanelXMouse, LineDragsShowTheRowsTheyCopy) {
     }
 }
 
+// With the switch on lines, a drag begun with Ctrl+Alt still selects and copies a block;
+// Alt alone is the window manager's (openbox moves the window with it). Without either
+// the drag follows the switch.
+TEST(PanelXMouse, CtrlAltDragsSelectABlockWhateverTheSwitch) {
+    if (!HaveHand()) GTEST_SKIP() << "no X display, xclip, xdotool or python3";
+    ShownTab tab;
+    std::string draw;
+    for (int r = 5; r <= 7; ++r) draw += PutBytes(r, 0, std::string(1, char('a' + r)) + "0123456789 row");
+    ASSERT_TRUE(tab.OpenWith(draw));
+    TTnEmulVT* term = tab.panel.GetEmulator();
+    term->SetSelectMode(smLine);
+    tab.panel.SetCopyOptions(true, tab.panel.IsAnsiCopy());
+    const struct {
+        const char* keys;  // held through the drag, as xdotool names them
+        bool block;
+        std::string copied;
+    } drags[] = {
+        {nullptr, false, "23456789 row\ng0123456789 row\nh0123\n"},
+        {"ctrl+alt", true, "23\n23\n23\n"},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.keys ? d.keys : "no keys");
+        Xclip({"-i", "-selection", "clipboard"}, "before");
+        if (d.keys) Xdotool({"keydown", d.keys});
+        tab.Drag(5, 3, 7, 5);
+        const QImage shown = term->grab().toImage();
+        if (d.block) {
+            EXPECT_TRUE(SavePicture(&tab.panel, "panelxmouse-ctrlalt.png"));
+        }
+        // A block leaves the middle row's start and end alone; lines take the whole row.
+        EXPECT_EQ(tab.Inverted(shown, 6, 1), !d.block);
+        EXPECT_EQ(tab.Inverted(shown, 6, 10), !d.block);
+        EXPECT_TRUE(tab.Inverted(shown, 6, 3));
+        tab.Release();
+        if (d.keys) Xdotool({"keyup", d.keys});
+        ASSERT_TRUE(tab.Wait([&] { return Clipboard() == d.copied; }, 8000)) << Clipboard();
+    }
+}
+
 TEST(PanelXMouse, OnlyTheVerticalWheelScrollsAUnixTab) {
     if (!HaveHand()) GTEST_SKIP() << "no X display, xclip, xdotool or python3";
     ShownTab tab;
@@ -203,6 +243,35 @@ TEST(PanelXMouse, OnlyTheVerticalWheelScrollsAUnixTab) {
     Xdotool({"click", "7"});
     EXPECT_TRUE(click("4", -4)) << term->TopLine();
     EXPECT_TRUE(click("5", -3)) << term->TopLine();
+}
+
+// Shift+click on a board tab scrolled back blanks the cell shown under the pointer, a
+// line of the scroll-back, and leaves the live screen's cell at that place alone.
+TEST(PanelXMouse, ShiftClickScrolledBackBlanksTheCellShown) {
+    if (!HaveHand()) GTEST_SKIP() << "no X display, xclip, xdotool or python3";
+    ShownTab tab;
+    testsite::EditSite(tab.panel, [](TSiteRecord& r) {
+        r.NoScrollBar = 0;
+        r.BackRows = 200;
+    });
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(tab.OpenWith(lines));
+    TTnEmulVT* term = tab.panel.GetEmulator();
+    QScrollBar* bar = term->VScrollBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    ASSERT_LT(bar->minimum(), -3);
+    // Three lines back, as the bar's thumb takes it.
+    bar->setValue(-3);
+    ASSERT_TRUE(tab.Wait([&] { return term->TopLine() == -3; }, 5000)) << term->TopLine();
+    const TLine& shown = term->Screen.LineAt(10 - 3);
+    const TLine& live = term->Screen.LineAt(10);
+    ASSERT_EQ(shown.Text[2], 'n');
+    ASSERT_EQ(live.Text[2], 'n');
+    Xdotool(ShownTab::Move(tab.Global(10, 2)) << "keydown" << "shift" << "click" << "1" << "keyup" << "shift");
+    ASSERT_TRUE(tab.Wait([&] { return shown.Text[2] == ' '; }, 5000));
+    EXPECT_EQ(live.Text[2], 'n');
+    EXPECT_EQ(term->TopLine(), -3);
 }
 
 TEST(PanelXMouse, ComposedTextShowsAtTheCursor) {
