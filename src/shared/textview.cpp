@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include <QFile>
+#include <QImage>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
@@ -46,6 +48,32 @@ std::vector<std::string> SplitLines(const std::string& data) {
 
 void PutOnClipboard(const std::optional<std::string>& text, CodePage cp) {
     if (text) PutClipboardBytes(*text, cp);
+}
+
+// The pixel rows, from the baseline (above it negative), that the glyphs reaching
+// furthest up and down cover when drawn in f as the cells draw them.
+std::pair<int, int> InkRows(const QFont& f) {
+    static const QString kSample = QString::fromUtf8(
+        "中兙國龘｜︳（）｛｝〔〕《》〈〉︽◇◆＿ˍ﹟√↑↓／＼∥∫∮’”█▉▁▔│┼╞╪╡╒╕╠╬╱╳gjpqy|_^");
+    const QFontMetrics fm(f);
+    const int room = 2 * fm.height() + 4;
+    QImage img(fm.horizontalAdvance(kSample) + 2 * room, 3 * room, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    const int base = 2 * room;
+    p.drawText(QPoint(room, base), kSample);
+    p.end();
+    int top = 0, bottom = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        if (std::any_of(line, line + img.width(), [](QRgb c) { return c != qRgb(255, 255, 255); })) {
+            top = std::min(top, y - base);
+            bottom = std::max(bottom, y - base);
+        }
+    }
+    return {top, bottom};
 }
 
 }  // namespace
@@ -207,18 +235,33 @@ void TTextView::UpdateMetrics() {
     cellFont_ = CellFont(font());
     const QFontMetrics fm(cellFont_);
     grid_.cellWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
-    grid_.lineHeight = std::max(1, fm.height() + std::max(0, fm.leading()));
-    grid_.ascent = fm.ascent();
+    // A row holds its glyphs whole: the face's ascent and descent, widened to the ink of
+    // the glyphs that reach furthest up and down (full-width brackets and bars, arrows,
+    // block and box drawing, some ideographs), which in the CJK faces, and in the faces
+    // Qt falls back to for what a face lacks, lie past them. Rows just that tall: block
+    // art still joins from row to row.
+    const auto [inkTop, inkBottom] = InkRows(cellFont_);
+    const int ascent = std::max(fm.ascent(), -inkTop);
+    const int descent = std::max(fm.descent(), inkBottom + 1);
+    grid_.lineHeight = std::max(1, ascent + descent);
+    grid_.ascent = ascent;
+    // Exactly: a face whose advance is a fraction of a pixel more or less than the cell
+    // (DejaVu Sans Mono at 12 pixels: 7.22) drifts out of its cells along a run.
+    const QFontMetricsF exact(cellFont_);
     bool fixed = true;
     for (int c = 0x20; c < 0x7F && fixed; ++c)
-        fixed = fm.horizontalAdvance(QLatin1Char(char(c))) == grid_.cellWidth;
+        fixed = exact.horizontalAdvance(QLatin1Char(char(c))) == grid_.cellWidth;
     grid_.asciiFixed = fixed;
 }
 
+QRect TTextView::TextArea() const {
+    return viewport()->rect().adjusted(kMarginLeft, kMarginTop, 0, 0);
+}
+
 void TTextView::UpdateLayout() {
-    const QSize size = viewport()->size();
-    visibleCols_ = size.width() / grid_.cellWidth;
-    visibleRows_ = size.height() / grid_.lineHeight;
+    const QSize size = TextArea().size();
+    visibleCols_ = std::max(0, size.width()) / grid_.cellWidth;
+    visibleRows_ = std::max(0, size.height()) / grid_.lineHeight;
     maxLeft_ = std::max(1, kMaxColumns - visibleCols_);
     maxTop_ = std::max(1, LineCount() - visibleRows_);
     left_ = std::min(left_, maxLeft_);
@@ -259,7 +302,7 @@ void TTextView::scrollContentsBy(int, int) {
     if (syncingBars_) {
         viewport()->update();
     } else if (dx != 0 || dy != 0) {
-        viewport()->scroll(dx, dy);
+        viewport()->scroll(dx, dy, TextArea());  // the margins stay as they are
     }
 }
 
@@ -287,7 +330,7 @@ void TTextView::ScrollByCode(Qt::Orientation bar, ScrollCode code, int position)
 }
 
 void TTextView::SetCaretFromPoint(QPoint p) {
-    int x = p.x(), y = p.y();
+    int x = p.x() - kMarginLeft, y = p.y() - kMarginTop;
     if (x < 0) x = left_ > 0 ? -1 : 0;
     if (y < 0) y = top_ > 0 ? -grid_.lineHeight : 0;
     caretRow_ = FloorDiv(y, grid_.lineHeight) + top_;
@@ -303,8 +346,8 @@ int TTextView::ColumnAt(int pixelX, int row, int* pixelOut) const {
 }
 
 QRect TTextView::CaretRect() const {
-    return QRect(caretX_ - left_ * grid_.cellWidth, (caretRow_ - top_) * grid_.lineHeight, 2,
-                 grid_.lineHeight);
+    return QRect(kMarginLeft + caretX_ - left_ * grid_.cellWidth, kMarginTop + (caretRow_ - top_) * grid_.lineHeight,
+                 2, grid_.lineHeight);
 }
 
 void TTextView::UpdateCaret() { viewport()->update(CaretRect()); }
@@ -318,8 +361,8 @@ void TTextView::PlaceCaret(QPoint p) {
 
 void TTextView::RedrawRows(int from, int to) {
     if (from > to) std::swap(from, to);
-    const int y0 = (from - top_) * grid_.lineHeight;
-    const int y1 = (to - top_ + 1) * grid_.lineHeight;
+    const int y0 = kMarginTop + (from - top_) * grid_.lineHeight;
+    const int y1 = kMarginTop + (to - top_ + 1) * grid_.lineHeight;
     viewport()->update(QRect(0, y0, viewport()->width(), y1 - y0));
 }
 
@@ -368,12 +411,12 @@ void TTextView::PaintRow(QPainter& p, int row, int y, int fromCol, int toCol) {
     if (len == 0) {
         if (selMade_ && selStart_.row >= 0 && std::min(selStart_.row, selEnd_.row) <= row &&
             row <= std::max(selStart_.row, selEnd_.row))
-            p.fillRect(QRect(-left_ * grid_.cellWidth, y, 4, grid_.lineHeight), Q(fontColor_));
+            p.fillRect(QRect(kMarginLeft - left_ * grid_.cellWidth, y, 4, grid_.lineHeight), Q(fontColor_));
         return;
     }
     const int count = std::min(len, toCol + 1);
     StyleRow(row, count);
-    PaintCellRow(p, QPoint(-left_ * grid_.cellWidth, y), grid_, std::string_view(text).substr(0, size_t(count)),
+    PaintCellRow(p, QPoint(kMarginLeft - left_ * grid_.cellWidth, y), grid_, std::string_view(text).substr(0, size_t(count)),
                  styles_, fromCol, toCol, codePage_);
 }
 
@@ -383,13 +426,18 @@ void TTextView::paintEvent(QPaintEvent* event) {
     p.fillRect(r, Q(color_));
     p.setFont(cellFont_);
     const int count = LineCount();
-    const int firstCol = left_ + std::max(0, r.left()) / grid_.cellWidth;
-    const int lastCol = left_ + r.right() / grid_.cellWidth + 1;
-    const int firstRow = top_ + std::max(0, r.top()) / grid_.lineHeight;
-    const int lastRow = std::min({top_ + visibleRows_, top_ + r.bottom() / grid_.lineHeight, count - 1});
+    const QRect text = TextArea();
+    const int firstCol = left_ + std::max(0, r.left() - text.left()) / grid_.cellWidth;
+    const int lastCol = left_ + std::max(0, r.right() - text.left()) / grid_.cellWidth + 1;
+    const int firstRow = top_ + std::max(0, r.top() - text.top()) / grid_.lineHeight;
+    const int lastRow =
+        std::min({top_ + visibleRows_, top_ + std::max(0, r.bottom() - text.top()) / grid_.lineHeight, count - 1});
+    p.save();
+    p.setClipRect(text, Qt::IntersectClip);  // a row scrolled right stays out of the margin
     for (int row = firstRow; row <= lastRow; ++row)
-        PaintRow(p, row, (row - top_) * grid_.lineHeight, firstCol, lastCol);
-    if (hasFocus() && caretShown_) p.fillRect(CaretRect(), Q(fontColor_));
+        PaintRow(p, row, text.top() + (row - top_) * grid_.lineHeight, firstCol, lastCol);
+    p.restore();
+    if (hasFocus() && caretShown_) p.fillRect(CaretRect() & text, Q(fontColor_));
 }
 
 QRegion TTextView::BlinkRegion() const {
@@ -409,9 +457,9 @@ QRegion TTextView::BlinkRegion() const {
             int j = c + 1;
             while (j < n && ((*a)[size_t(j)] & (attr::kBlink | attr::kLink)) == attr::kBlink) ++j;
             // one cell more on each side: a pair cut by the run's edge is redrawn whole
-            const int x0 = (std::max(0, c - 1) - left_) * grid_.cellWidth;
-            const int x1 = (std::min(n, j + 1) - left_) * grid_.cellWidth;
-            region += QRect(x0, (row - top_) * grid_.lineHeight, x1 - x0, grid_.lineHeight);
+            const int x0 = kMarginLeft + (std::max(0, c - 1) - left_) * grid_.cellWidth;
+            const int x1 = kMarginLeft + (std::min(n, j + 1) - left_) * grid_.cellWidth;
+            region += QRect(x0, kMarginTop + (row - top_) * grid_.lineHeight, x1 - x0, grid_.lineHeight);
             c = j;
         }
     }

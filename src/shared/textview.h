@@ -38,6 +38,9 @@ class TTextView : public QAbstractScrollArea {
 public:
     // The view never scrolls further right than this column.
     static constexpr int kMaxColumns = 255;
+    // The text starts this far from the view's left and top edges.
+    static constexpr int kMarginLeft = 3;
+    static constexpr int kMarginTop = 2;
 
     enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };
 
@@ -104,6 +107,8 @@ public:
     int VisibleRows() const { return visibleRows_; }
     int CharWidth() const { return grid_.cellWidth; }
     int LineHeight() const { return grid_.lineHeight; }
+    // Where column 0 of the top line is drawn, in viewport pixels.
+    QPoint TextOrigin() const { return {kMarginLeft, kMarginTop}; }
     TextPos Caret() const { return {caretCol_, caretRow_}; }
     TextPos SelStart() const { return selStart_; }
     TextPos SelEnd() const { return selEnd_; }
@@ -147,6 +152,7 @@ private:
     int LineCount() const;  // the count taken at binding, never past the store's size
     int LineLength(int row) const;
     void UpdateMetrics();
+    QRect TextArea() const;  // the viewport without its margins
     void UpdateScrollBars();
     void SetCaretFromPoint(QPoint p);
     int ColumnAt(int pixelX, int row, int* pixelOut) const;

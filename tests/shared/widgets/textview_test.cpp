@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,6 +17,8 @@
 #include <random>
 
 #include "platform/files.h"
+#include "platform/qcodepage.h"
+#include "shared/cellpaint.h"
 #include "shared/textview.h"
 
 using norva::TColorStringList;
@@ -47,12 +51,13 @@ protected:
     }
 
     QPoint CellCenter(int col, int row) const {
-        return {(col - view.LeftCol()) * view.CharWidth() + view.CharWidth() / 2,
-                (row - view.TopLine()) * view.LineHeight() + view.LineHeight() / 2};
+        return view.TextOrigin() + QPoint((col - view.LeftCol()) * view.CharWidth() + view.CharWidth() / 2,
+                                          (row - view.TopLine()) * view.LineHeight() + view.LineHeight() / 2);
     }
     QRect Cell(int col, int row, int n = 1) const {
-        return {(col - view.LeftCol()) * view.CharWidth(), (row - view.TopLine()) * view.LineHeight(),
-                n * view.CharWidth(), view.LineHeight()};
+        return {view.TextOrigin() + QPoint((col - view.LeftCol()) * view.CharWidth(),
+                                           (row - view.TopLine()) * view.LineHeight()),
+                QSize(n * view.CharWidth(), view.LineHeight())};
     }
     QImage Shot() { return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
@@ -146,6 +151,88 @@ TEST_F(ViewTest, PaintsColoursPairsLinksAndSelection) {
     EXPECT_GT(Count(img, Cell(4, 8, 8), link), 8 * view.CharWidth() - 1);  // a blinking link never hides
     view.BlinkTick();
     EXPECT_EQ(Count(Shot(), Cell(0, 8, 4), red), on);
+}
+
+// Every glyph's ink lies whole inside its row, for the faces boards are read in (a CJK
+// face at the small sizes, and a Latin face whose CJK glyphs come from another face):
+// each glyph in the view has all the pixels it has drawn alone. The text keeps off the
+// view's left and top edges.
+TEST_F(ViewTest, RowsHoldEveryGlyphWholeBesideAMargin) {
+    const struct {
+        const char* family;
+        int pixels, points;
+    } faces[] = {
+        {"AR PL UMing TW", 12, 0}, {"AR PL UMing TW", 13, 0}, {"AR PL UMing TW", 16, 0},
+        {"\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94", 0, 12},  // 細明體, as a site stores it
+        {"DejaVu Sans Mono", 12, 0},
+    };
+    // Ideographs and the Big5 glyphs that reach furthest up and down in these faces.
+    const QString wide = QString::fromUtf8("中文國龘兙兛兞【】「」『』（）｛｝〔〕《》〈〉︽◇◆＿ˍ﹟√↑↓／＼∥∫∮’”"
+                                           "｜︳│─┼╳▁▔█▉╞╪╡╒╕╠╬");
+    const QString narrow = QStringLiteral("gjpqy|_^W(){}[]$@");
+    // Glyphs a blank apart (a narrow glyph may lean into the cells beside it), from
+    // column 2 on (clear of the caret), in rows short enough to show whole.
+    std::vector<std::pair<QString, int>> rows;  // the glyphs of a row, and their width in cells
+    for (int i = 0; i < wide.size(); i += 12) rows.push_back({wide.mid(i, 12), 2});
+    rows.push_back({narrow, 1});
+    std::vector<std::string> lines;
+    for (const auto& [glyphs, cells] : rows) {
+        QString line = QStringLiteral("  ");
+        for (const QChar ch : glyphs) line += QString(ch) + QLatin1Char(' ');
+        lines.push_back(norva::UnicodeToBig5(line));
+        ASSERT_EQ(norva::Big5ToUnicode(lines.back()), line) << "a glyph Big5 lacks";
+    }
+    for (const auto& face : faces) {
+        QFont f(QString::fromUtf8(face.family));
+        if (face.pixels) f.setPixelSize(face.pixels);
+        else f.setPointSize(face.points);
+        const QString resolved = QFontInfo(norva::CellFont(f)).family();
+        if (!QFontDatabase::hasFamily(resolved)) continue;
+        SCOPED_TRACE(QString("%1 %2").arg(face.family).arg(face.pixels ? face.pixels : face.points).toStdString());
+        view.setFont(f);
+        Bind(lines);
+        const QImage img = Shot();
+        if (const char* dir = std::getenv("NORVA_SHOT_DIR"))
+            img.save(QString("%1/textview-rows-%2-%3.png").arg(dir).arg(face.pixels).arg(face.points));
+        auto ink = [](const QImage& im, QRect r) {
+            r &= im.rect();
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) n += im.pixelColor(x, y) != kBlack;
+            return n;
+        };
+        // Nothing in the margins.
+        EXPECT_EQ(ink(img, QRect(0, 0, view.TextOrigin().x(), img.height())), 0);
+        EXPECT_EQ(ink(img, QRect(0, 0, img.width(), view.TextOrigin().y())), 0);
+        // Each glyph drawn alone in the view's cell face, a cell of room each side and
+        // rows of room above and below.
+        const QFont cell = norva::CellFont(view.font());
+        const QFontMetricsF m(cell);
+        const int cw = view.CharWidth(), lh = view.LineHeight();
+        ASSERT_LE(view.TextOrigin().x() + int(lines[0].size()) * cw, img.width());
+        auto alone = [&](const QString& ch, int cells) {
+            QImage im((cells + 2) * cw, 4 * lh, QImage::Format_RGB32);
+            im.fill(kBlack);
+            QPainter p(&im);
+            p.setFont(cell);
+            p.setPen(kWhite);
+            const qreal gw = m.horizontalAdvance(ch);
+            const qreal x = cells == 2 && gw < 2 * cw ? (2 * cw - gw) / 2 : 0;
+            // A pair is drawn clipped to its two cells, as the view draws it.
+            if (cells == 2) p.setClipRect(QRect(cw, 0, 2 * cw, im.height()));
+            p.drawText(QPointF(cw + x, 2 * lh), ch);
+            p.end();
+            return ink(im, im.rect());
+        };
+        for (int r = 0; r < int(rows.size()); ++r) {
+            int col = 2;
+            for (const QChar ch : rows[size_t(r)].first) {
+                const int cells = rows[size_t(r)].second;
+                EXPECT_EQ(ink(img, Cell(col - 1, r, cells + 2)), alone(ch, cells)) << QString(ch).toStdString();
+                col += cells + 1;
+            }
+        }
+    }
 }
 
 TEST_F(ViewTest, MouseSelectionAndCopy) {
