@@ -217,14 +217,13 @@ void TDigestForm::LoadTree() {
 bool TDigestForm::SaveTree() {
     const std::string path = folder_ + kTreeFile;
     if (saveRefused_) {
-        dialogs_.ShowError(this, QString("The tree file \"%1\" could not be read whole and could not be set aside, "
-                                         "so the tree is not saved over it.")
+        dialogs_.ShowError(this, QStringLiteral("文章樹 %1 未能完整讀出，也無法改名保存，所以不寫入文章樹。")
                                      .arg(QString::fromStdString(path)));
         return false;
     }
     std::string error;
     if (!WriteFileAtomic(path, WriteTree(model_->Root(), DigestTextHooks()), 0644, &error)) {
-        dialogs_.ShowError(this, QString("Cannot create file \"%1\". %2")
+        dialogs_.ShowError(this, QStringLiteral("無法建立檔案 %1。%2")
                                      .arg(QString::fromStdString(path), QString::fromStdString(error)));
         return false;
     }
@@ -405,7 +404,7 @@ void TDigestForm::SavePost() {
         for (const std::string& line : View()->GetLines()) text += line + "\r\n";
         ok = WriteFileAtomic(path.toStdString(), text, 0644, &error);
     }
-    if (!ok) dialogs_.ShowError(this, QString("Cannot create file \"%1\". %2").arg(path, QString::fromStdString(error)));
+    if (!ok) dialogs_.ShowError(this, QStringLiteral("無法建立檔案 %1。%2").arg(path, QString::fromStdString(error)));
 }
 
 void TDigestForm::CopyPost(bool selectAll) {

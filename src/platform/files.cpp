@@ -104,13 +104,13 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mo
     };
     std::string tmpl = path + ".XXXXXX";
     int fd = mkstemp(tmpl.data());
-    if (fd < 0) return fail("cannot create a temporary file");
+    if (fd < 0) return fail("無法建立暫存檔");
     if (fchmod(fd, mode) != 0) {
         int e = errno;
         close(fd);
         unlink(tmpl.c_str());
         errno = e;
-        return fail("cannot set the file mode");
+        return fail("無法設定檔案權限");
     }
     const char* p = data.data();
     size_t left = data.size();
@@ -122,7 +122,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mo
             close(fd);
             unlink(tmpl.c_str());
             errno = e;
-            return fail("cannot write");
+            return fail("無法寫入");
         }
         p += w;
         left -= static_cast<size_t>(w);
@@ -131,13 +131,13 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mo
         int e = errno;
         unlink(tmpl.c_str());
         errno = e;
-        return fail("cannot flush");
+        return fail("無法寫入磁碟");
     }
     if (rename(tmpl.c_str(), path.c_str()) != 0) {
         int e = errno;
         unlink(tmpl.c_str());
         errno = e;
-        return fail("cannot replace the file");
+        return fail("無法取代原檔");
     }
     return true;
 }

@@ -53,7 +53,7 @@ std::string ReserveArchiveFile(const std::string& folder, const QDateTime& momen
             return {};
         }
     }
-    if (error) *error = "no free name";
+    if (error) *error = "沒有可用的檔名";
     return {};
 }
 
@@ -61,7 +61,7 @@ bool WriteDigestSection(const std::string& folder, const std::string& dateText, 
                         const std::vector<TBatchEntry>& entries, std::string* error, std::string* setAside) {
     TFileLock lock(folder + kHandoverLockName);
     if (!lock.Held()) {
-        if (error) *error = "the hand-over lock cannot be taken";
+        if (error) *error = "無法鎖定交接檔";
         return false;
     }
     const std::string path = folder + kHandoverFileName;
@@ -73,7 +73,7 @@ bool WriteDigestSection(const std::string& folder, const std::string& dateText, 
         ini->SectionExists("SECTION" + std::to_string(last + 1))) {
         const std::optional<std::string> aside = MoveAsideBad(path);
         if (!aside) {
-            if (error) *error = "the hand-over file cannot take another batch and cannot be set aside";
+            if (error) *error = "交接檔無法再加入一批文章，也無法改名保存";
             return false;
         }
         if (setAside) *setAside = *aside;

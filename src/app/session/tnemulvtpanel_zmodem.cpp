@@ -40,7 +40,7 @@ void TTnEmulVTPanel::ArchiveArticle() {
     struct stat st;
     if ((::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) || ::stat(folder.c_str(), &st) != 0 ||
         !S_ISDIR(st.st_mode)) {
-        TheDesktop().ShowError(this, "NORVA", QString("\"%1\" is not a folder; the article cannot be received.")
+        TheDesktop().ShowError(this, "NORVA", QStringLiteral("%1 不是資料夾，無法接收文章。")
                                                   .arg(QFile::decodeName(folder.c_str())));
         return;
     }
@@ -74,7 +74,7 @@ void TTnEmulVTPanel::WatchArchive() {
             if (cancelled || neverStarted || !Emulator->IsConnected()) {
                 UnbindArchive();
                 if (cancelled) {
-                    TheDesktop().ShowError(this, "NORVA", "The article did not arrive whole; nothing is filed.");
+                    TheDesktop().ShowError(this, "NORVA", QStringLiteral("文章沒有完整收到，沒有存檔。"));
                 }
             }
         });
@@ -119,7 +119,7 @@ void TTnEmulVTPanel::ArchiveReceived() {
     UnbindArchive();
     auto path = whole && inArchive ? ArchiveFile(folder, name) : std::nullopt;
     if (!path) {
-        TheDesktop().ShowError(this, "NORVA", "The article did not arrive whole; nothing is filed.");
+        TheDesktop().ShowError(this, "NORVA", QStringLiteral("文章沒有完整收到，沒有存檔。"));
         return;
     }
     TArticleReader* reader = ReaderNow();

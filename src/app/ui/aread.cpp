@@ -44,6 +44,14 @@ QPointer<TAnsiReadForm> theReader;
 constexpr char kSaveFilter[] = "Text File (*.TXT);;All File(*.*)";
 constexpr char kOpenFilter[] = "Text File(*.TXT);;All File(*.*)";
 
+// The batch dialogs stand over the reader, centred on the main window (the tab's).
+void CentreOnMainWindow(QDialog& dlg, const QWidget* tab) {
+    const QWidget* main = tab ? tab->window() : nullptr;
+    if (!main) return;
+    dlg.adjustSize();
+    dlg.move(main->frameGeometry().center() - dlg.rect().center());
+}
+
 }  // namespace
 
 TAnsiReadForm* AnsiReadForm() { return theReader; }
@@ -213,24 +221,24 @@ bool TAnsiReadForm::SaveArticleToArchive(std::string title) {
     const std::string folder = AppDir + "archive/";
     struct stat st;
     if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        Report(QString("The folder \"%1\" cannot be created: %2").arg(QFile::decodeName(folder.c_str()), strerror(errno)));
+        Report(QStringLiteral("無法建立資料夾 %1：%2").arg(QFile::decodeName(folder.c_str()), strerror(errno)));
         return false;
     }
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        Report(QString("\"%1\" is not a folder; the article is not filed.").arg(QFile::decodeName(folder.c_str())));
+        Report(QStringLiteral("%1 不是資料夾，文章沒有存檔。").arg(QFile::decodeName(folder.c_str())));
         return false;
     }
     if (title.empty()) title = GetArticleTitle();
     std::string error;
     const std::string name = ReserveArchiveFile(folder, TheDesktop().Now(), &error);
     if (name.empty()) {
-        Report(QString("No file can be created in \"%1\": %2").arg(QFile::decodeName(folder.c_str()), QString::fromStdString(error)));
+        Report(QStringLiteral("無法在 %1 建立檔案：%2").arg(QFile::decodeName(folder.c_str()), QString::fromStdString(error)));
         return false;
     }
     const std::string path = folder + name;
     if (!TextView1->SaveAnsiToFile(QFile::decodeName(path.c_str()), &error)) {
         ::unlink(path.c_str());
-        Report(QString("The article cannot be written to \"%1\": %2")
+        Report(QStringLiteral("文章無法寫入 %1：%2")
                    .arg(QFile::decodeName(path.c_str()), QString::fromStdString(error)));
         return false;
     }
@@ -242,11 +250,10 @@ bool TAnsiReadForm::WriteDigestSection(std::string_view label) {
     const bool ok = norva::WriteDigestSection(AppDir, Big5DateTimeText(TheDesktop().Now()), label, batch_, &error, &aside);
     const QString handover = QFile::decodeName((AppDir + kHandoverFileName).c_str());
     if (!aside.empty())
-        Report(QString("The hand-over file \"%1\" could not take another batch; the original has been renamed to "
-                       "\"%2\" and a new one begun.")
+        Report(QStringLiteral("交接檔 %1 無法再加入一批文章，原檔已改名為 %2，另起新檔。")
                    .arg(handover, QFile::decodeName(aside.c_str())));
     if (!ok) {
-        Report(QString("The batch cannot be handed over in \"%1\": %2").arg(handover, QString::fromStdString(error)));
+        Report(QStringLiteral("這批文章無法交接到 %1：%2").arg(handover, QString::fromStdString(error)));
         return false;
     }
     BatchHandedOver = true;
@@ -272,7 +279,7 @@ void TAnsiReadForm::SaveAsBtnClick() {
     for (const std::string& line : TextView1->GetLines()) text += line + "\r\n";
     std::string error;
     if (!WriteFileAtomic(QFile::encodeName(path).toStdString(), text, 0644, &error))
-        Report(QString("Cannot create file \"%1\". %2").arg(path, QString::fromStdString(error)));
+        Report(QStringLiteral("無法建立檔案 %1。%2").arg(path, QString::fromStdString(error)));
 }
 
 void TAnsiReadForm::acAnsiSaveExecute() {
@@ -280,7 +287,7 @@ void TAnsiReadForm::acAnsiSaveExecute() {
     if (path.isEmpty()) return;
     std::string error;
     if (!TextView1->SaveAnsiToFile(path, &error))
-        Report(QString("Cannot create file \"%1\". %2").arg(path, QString::fromStdString(error)));
+        Report(QStringLiteral("無法建立檔案 %1。%2").arg(path, QString::fromStdString(error)));
 }
 
 void TAnsiReadForm::OpenBtnClick() {
@@ -329,7 +336,7 @@ void TAnsiReadForm::SaveZendrixClick(bool realClick) {
     ClearBatch();
     if (!realClick) return;
     const QString program = QCoreApplication::applicationDirPath() + "/zendrix";
-    if (!TheDesktop().StartProgram(program, {})) Report(QString("\"%1\" cannot be started.").arg(program));
+    if (!TheDesktop().StartProgram(program, {})) Report(QStringLiteral("無法啟動程式 %1。").arg(program));
 }
 
 void TAnsiReadForm::mnNext20Click() {
@@ -341,6 +348,7 @@ void TAnsiReadForm::mnNext20Click() {
         dlg.lblKeyStr->hide();
         dlg.edKeyStr->hide();
         dlg.setWindowTitle("連接下載");
+        CentreOnMainWindow(dlg, panel);
         if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel && !Refused(panel) && HandOverPending("")) {
             const int count = dlg.edMaxThread->value();
             TextView1->setFocus();
@@ -368,6 +376,7 @@ void TAnsiReadForm::AskSameSubject(QPointer<TTnEmulVTPanel> panel, const std::st
     TThreadOptForm dlg(this);
     const QString shown = Big5ToUnicode(WholePairs(keyword));
     dlg.edKeyStr->setText(shown);
+    CentreOnMainWindow(dlg, panel);
     if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel && !Refused(panel)) {
         // The subject as it was read, unless the user changed it; a changed one Big5
         // cannot hold is refused, and nothing is searched for.

@@ -128,7 +128,7 @@ TEST(CaptureZModem, TransferCutShortFilesNothing) {
         for (const QString& f : Files(ProgramFolder() + "archive"))
             EXPECT_FALSE(f.endsWith(".txt")) << label << " left " << f.toStdString();
         ASSERT_EQ(s.errors.size(), 1u) << label;
-        EXPECT_TRUE(s.errors[0].contains("nothing is filed")) << label;
+        EXPECT_EQ(s.errors[0], QString::fromUtf8("文章沒有完整收到，沒有存檔。")) << label;
         EXPECT_EQ(cnx->DownloadPath, ProgramFolder() + "zdownload/") << label;
     }
 }

@@ -94,7 +94,8 @@ TEST(Reader, FilesTheShownArticleWholeOrReportsWhy) {
             EXPECT_TRUE(r.Archive().isEmpty()) << setup;
             EXPECT_EQ(r.errors.size(), setup == kFileInFolderPlace ? 1u : 0u) << setup;
             if (setup == kFileInFolderPlace) {
-                EXPECT_TRUE(r.errors[0].contains("is not a folder")) << setup;
+                EXPECT_EQ(r.errors[0], QString::fromStdString(r.Folder() + "archive/") + QString::fromUtf8(" 不是資料夾，文章沒有存檔。"))
+                    << setup;
             }
             continue;
         }
@@ -121,7 +122,8 @@ TEST(Reader, DigestButtonHandsTheBatchOverOnceAndKeepsItWhenThatFails) {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r.Folder() + "norva2zendrix.ini.lock")));
     r.form->SaveZendrixClick(true);
     ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_TRUE(r.errors[0].contains("cannot be handed over"));
+    EXPECT_EQ(r.errors[0], QString::fromUtf8("這批文章無法交接到 %1：無法鎖定交接檔")
+                              .arg(QString::fromStdString(r.Folder() + "norva2zendrix.ini")));
     EXPECT_EQ(r.form->BatchCount(), 1);
     EXPECT_TRUE(r.desk.started.empty());
     ASSERT_TRUE(QDir().rmdir(QString::fromStdString(r.Folder() + "norva2zendrix.ini.lock")));
@@ -143,7 +145,7 @@ TEST(Reader, DigestButtonHandsTheBatchOverOnceAndKeepsItWhenThatFails) {
     norva::TheDesktop().StartProgram = [](const QString&, const QStringList&) { return false; };
     r.form->SaveZendrixClick(true);
     ASSERT_EQ(r.errors.size(), 2u);
-    EXPECT_TRUE(r.errors[1].contains("cannot be started"));
+    EXPECT_EQ(r.errors[1], QString::fromUtf8("無法啟動程式 %1。").arg(zendrix));
 }
 
 // The hand-over file's counter is at the largest number (a wrapped one was written as
