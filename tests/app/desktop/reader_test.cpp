@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 
 #include "app/ui/aread.h"
@@ -10,6 +11,7 @@
 #include "app/ui/tnform.h"
 #include "common/editsite.h"
 #include "desktopkit.h"
+#include "platform/files.h"
 
 using namespace norva;
 
