@@ -185,17 +185,37 @@ void TCustomEmulVT::SetVScrollBar(QScrollBar* bar) {
     }
 }
 
-void TCustomEmulVT::UpdateScrollRange() {
-    if (!scrollBar_ || noScrollBar_) return;
+int TCustomEmulVT::PageRows() const {
     int lh = Geo.LineHeight() == 0 ? 12 : Geo.LineHeight();
     int visible = static_cast<int>((height() - Geo.MarginTop - 2) / (lh * Geo.LineZoom()));
-    visible = std::clamp(visible, 0, Rows());
+    return std::clamp(visible, 0, Rows());
+}
+
+std::pair<int, int> TCustomEmulVT::TopLineRange() const {
+    const int lo = Screen.OldestRow;
+    return {lo, std::max(lo, Rows() - PageRows())};
+}
+
+void TCustomEmulVT::ClampTopLine() {
+    const auto [lo, hi] = TopLineRange();
+    const int n = std::clamp(topLine_, lo, hi);
+    if (n == topLine_) return;
+    // The rows the view showed are gone (a smaller scroll-back or screen, a taller
+    // window): it shows the nearest rows that are still there.
+    topLine_ = n;
+    PlaceCaret();
+    update();
+}
+
+void TCustomEmulVT::UpdateScrollRange() {
+    ClampTopLine();
+    if (!scrollBar_ || noScrollBar_) return;
+    const auto [lo, hi] = TopLineRange();
     const QSignalBlocker block(scrollBar_);
-    int lo = Screen.OldestRow, hi = Rows() - visible;
-    scrollBar_->setRange(lo, std::max(lo, hi));
+    scrollBar_->setRange(lo, hi);
     scrollBar_->setValue(topLine_);
     scrollBar_->setSingleStep(1);
-    scrollBar_->setPageStep(std::max(1, visible));
+    scrollBar_->setPageStep(std::max(1, PageRows()));
     scrollBar_->setEnabled(lo < hi);
 }
 
@@ -212,7 +232,12 @@ void TCustomEmulVT::SetTopLine(int n) {
 }
 
 void TCustomEmulVT::ScrollBarMoved(int pos) {
-    if (scrollBar_) pos = std::clamp(pos, scrollBar_->minimum(), scrollBar_->maximum());
+    if (scrollBar_) {
+        pos = std::clamp(pos, scrollBar_->minimum(), scrollBar_->maximum());
+    } else {
+        const auto [lo, hi] = TopLineRange();
+        pos = std::clamp(pos, lo, hi);
+    }
     topLine_ = pos;
     PlaceCaret();
     update();

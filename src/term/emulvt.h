@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "term/framepace.h"
@@ -101,7 +102,12 @@ public:
     void SetVScrollBar(QScrollBar* bar);
     int TopLine() const { return topLine_; }
     void SetTopLine(int n);
+    // Sets the bar's range and brings TopLine within it (also without a bar).
     void UpdateScrollRange();
+    // The rows a page of the view shows, and TopLine's range: the oldest scroll-back row
+    // held, to the top row that leaves the screen's last row at the view's bottom.
+    int PageRows() const;
+    std::pair<int, int> TopLineRange() const;
     void ScrollToLine(int n) { ScrollBarMoved(n); }
 
     // --- marks (client pixels, Top -1 = none) -------------------------------------
@@ -190,6 +196,7 @@ protected:
     void Paint(QPainter& p, const QRect& update);
 
 private:
+    void ClampTopLine();
     void CursorVisibleChanged();
     void DrawGlyph(QPainter& p, const TPaintOp& op);
     void DrawFigureSpans(QPainter& p, const TPaintOp& op, const std::vector<TGlyphSpan>& spans);

@@ -62,17 +62,27 @@ int TTnEmulVT::SendStr(std::string_view s) {
     return Send(s.data(), static_cast<int>(s.size()));
 }
 
+int TTnEmulVT::SendTyped(std::string_view s) {
+    if (IsConnected()) ReturnToLiveScreen();
+    return SendStr(s);
+}
+
+void TTnEmulVT::ReturnToLiveScreen() {
+    if (TopLine() == 0) return;
+    SetTopLine(0);
+    UpdateScreen();
+    repaint();
+}
+
 void TTnEmulVT::SendKeyBuffer(const char* buffer, int len) {
-    if (IsConnected()) Send(buffer, len);
+    if (!IsConnected()) return;
+    ReturnToLiveScreen();
+    Send(buffer, len);
 }
 
 void TTnEmulVT::KeyPress(std::uint8_t key) {
     if (!IsConnected()) return;
-    if (TopLine() != 0) {
-        SetTopLine(0);
-        UpdateScreen();
-        repaint();
-    }
+    ReturnToLiveScreen();
     if (key == 0) return;
     if (key >= 0x80) {
         if (NoLeadHeld) {
@@ -97,6 +107,8 @@ void TTnEmulVT::KeyPress(std::uint8_t key) {
 }
 
 void TTnEmulVT::TypeText(const std::string& bytes) {
+    if (bytes.empty() || !IsConnected()) return;
+    ReturnToLiveScreen();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<std::uint8_t>(bytes[i]);
         if (b >= 0x80 && i + 1 < bytes.size()) {

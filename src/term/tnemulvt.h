@@ -56,6 +56,9 @@ public:
     void Connect();
     void Disconnect();
     int SendStr(std::string_view s);
+    // Text the user types in one piece (a paste, the input window's send): the view
+    // returns to the live screen, then the text goes as SendStr sends it.
+    int SendTyped(std::string_view s);
     bool IsConnected() const;
     void ClearSelection();
     void SetLinkRect(const TRect& r);
@@ -83,6 +86,8 @@ protected:
 
 private:
     void ImmediateRepaint();
+    // Typing shows the live screen: a view scrolled back returns to it.
+    void ReturnToLiveScreen();
     int Send(const char* data, int len);
     void InvalidateShapes(const TRect& r);
     TRect LinkPixels(int viewRow, int start, int end) const;

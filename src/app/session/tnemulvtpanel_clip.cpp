@@ -28,13 +28,13 @@ void TTnEmulVTPanel::CopySelection(bool ansi) {
 void TTnEmulVTPanel::PasteClipboard(bool ansi) {
     if (!Emulator->IsConnected()) return;
     const std::string out = PasteText(ClipboardBytes(CodePageForCharset(Site.Charset)), ansi, Site.EscKey);
-    if (!out.empty()) Emulator->SendStr(out);
+    if (!out.empty()) Emulator->SendTyped(out);
 }
 
 void TTnEmulVTPanel::WrapPasteClipboard() {
     if (!Emulator->IsConnected()) return;
     const std::string out = WrapText(ClipboardBytes(CodePageForCharset(Site.Charset)), WrapLen);
-    if (!out.empty()) Emulator->SendStr(out);
+    if (!out.empty()) Emulator->SendTyped(out);
 }
 
 }  // namespace norva

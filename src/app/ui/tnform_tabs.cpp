@@ -168,7 +168,7 @@ void TTelnetForm::NextTab() {
 
 void TTelnetForm::SendText(std::string_view text) {
     TTnEmulVTPanel* panel = GetCurrentPanel();
-    if (panel && panel->GetEmulator()->IsConnected()) panel->GetEmulator()->SendStr(text);
+    if (panel && panel->GetEmulator()->IsConnected()) panel->GetEmulator()->SendTyped(text);
 }
 
 }  // namespace norva

@@ -3,6 +3,8 @@
 // a wide screen, and copy and paste through the clipboard.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -172,6 +174,39 @@ TEST(PanelClipboard, DragCopiesAndPastesReachTheBoard) {
     tab.panel.WrapPasteClipboard();
     expect("abcd efgh\r ij");
     WrapLen = wrap;
+}
+
+// A paste types: a view the user scrolled back returns to the live screen, where the
+// board's echo shows.
+TEST(PanelClipboard, APasteReturnsAScrolledBackViewToTheLiveScreen) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    BoardTab tab("messages", 0);
+    testsite::EditSite(tab.panel, [](TSiteRecord& r) {
+        r.NoScrollBar = 0;
+        r.BackRows = 200;
+    });
+    ASSERT_TRUE(tab.Open());
+    TTnEmulVT* term = tab.panel.GetEmulator();
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    tab.board.Command("send " + QByteArray::fromStdString(lines).toHex().toStdString());
+    ASSERT_TRUE(tab.Wait([&] { return term->Screen.OldestRow <= -30; }));
+    std::string sent;
+    struct Case { const char* name; std::function<void()> paste; std::string bytes; } cases[] = {
+        {"paste", [&] { tab.panel.PasteClipboard(false); }, "abc efg"},
+        {"paste with colours", [&] { tab.panel.PasteClipboard(true); }, "abc efg"},
+        {"wrapped paste", [&] { tab.panel.WrapPasteClipboard(); }, "abc efg"},
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("abc efg"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        term->SetTopLine(-20);
+        ASSERT_EQ(term->TopLine(), -20);
+        c.paste();
+        sent += c.bytes;
+        EXPECT_TRUE(tab.Wait([&] { return tab.board.Received() == sent; })) << tab.board.Received();
+        EXPECT_EQ(term->TopLine(), 0);
+    }
 }
 
 TEST(PanelMouse, TheUnderlineAndCursorsAsPainted) {
