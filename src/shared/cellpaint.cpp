@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "platform/fonts/fontalias.h"
+#include "shared/boxfigures.h"
 
 namespace norva {
 namespace {
@@ -42,6 +43,15 @@ struct Row {
     }
 
     void Pair(size_t col, char32_t ch) {
+        if (IsCellFigure(ch)) {
+            // Lines and blocks from the cells' geometry, each half in its own colour.
+            const QRect box = Cell(col, 2);
+            for (size_t k = col; k < col + 2; ++k)
+                if (!styles[k].hideGlyph) DrawCellFigure(p, ch, box, Cell(k) & clip, styles[k].fg);
+            Underline(col);
+            Underline(col + 1);
+            return;
+        }
         const QString s = QString::fromUcs4(&ch, 1);
         const qreal gw = metrics.horizontalAdvance(s);
         const QRect box = Cell(col, 2);

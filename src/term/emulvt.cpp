@@ -17,6 +17,7 @@
 #include <iconv.h>
 
 #include "platform/fonts/fontalias.h"
+#include "shared/boxfigures.h"
 
 namespace norva {
 
@@ -499,6 +500,9 @@ void TCustomEmulVT::DrawGlyph(QPainter& p, const TPaintOp& op) {
         else c = b;
     }
     if (c == U' ' || c == 0) return;
+    // Lines and blocks come from the cell's geometry, so that neighbouring cells meet:
+    // the box is the character's own (both cells of a pair), the clip the cells painted.
+    if (DrawCellFigure(p, c, QRect(op.X, op.Rect.Top, op.Width, op.Rect.Height()), clip, ToQColor(op.Fg))) return;
     const TGlyphCache::Glyph& glyph = glyphs_.Get(c);
     const QList<QGlyphRun>& runs = glyph.Runs;
     const qreal advance = glyph.Advance;
