@@ -14,6 +14,10 @@ TTnEmulVT::TTnEmulVT(QWidget* parent) : TEmulVT(parent) {
     ConnectedProbe = [this] { return TelnetCnx && TelnetCnx->IsConnected(); };
     RawSend = [this](const char* d, int n) { return TelnetCnx ? TelnetCnx->Send(d, n) : -1; };
     Beeper = [] { QApplication::beep(); };
+    // An escape text too long to be one is abandoned with the same information beep.
+    Screen.OnInfoBeep = [this] {
+        if (Beeper) Beeper();
+    };
     Selection = kNoRect;
     GraphicDraw = false;
     SetCharZoom(1.0f);

@@ -306,3 +306,36 @@ TEST(ChunkFeed, ConnectStartsWithAFreshParser) {
 }
 
 }  // namespace
+
+namespace {
+
+// An escape text too long to be one (80 bytes collected) is abandoned with the terminal's
+// information beep, once, also when the text comes in two chunks; what follows shows as
+// text. A sequence of normal length beeps nothing.
+TEST(ChunkFeed, AnAbandonedEscapeTextBeeps) {
+    struct Case { const char* name; std::string chunk; int beeps; std::string shown; } cases[] = {
+        {"79 digits after ESC [", "\x1b[" + std::string(79, '1') + "ok", 1, "ok"},
+        {"split over two chunks", "\x1b[" + std::string(40, '2') + "|" + std::string(39, '2') + "ok", 1, "ok"},
+        {"a normal sequence", "\x1b[12;1Hok", 0, "ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        int beeps = 0;
+        f.vt.Beeper = [&] { ++beeps; };
+        const std::size_t cut = c.chunk.find('|');
+        if (cut == std::string::npos) {
+            f.Chunk(c.chunk);
+        } else {
+            f.Chunk(c.chunk.substr(0, cut));
+            f.Chunk(c.chunk.substr(cut + 1));
+        }
+        EXPECT_EQ(beeps, c.beeps);
+        const int row = f.vt.Screen.Row;
+        const int col = f.vt.Screen.Col;
+        ASSERT_GE(col, 2);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.vt.Screen.LineAt(row).Text) + col - 2, 2), c.shown);
+    }
+}
+
+}  // namespace
