@@ -172,9 +172,6 @@ void TCustomSocksWSocket::TriggerSessionConnected(uint16_t error) {
         TCustomWSocket::TriggerSessionConnected(error);
         return;
     }
-    QPointer<TCustomSocksWSocket> self(this);
-    if (OnSocksConnected) OnSocksConnected(this, error);
-    if (!self) return;
     if (error != 0) {
         negState_ = socksData;
         TCustomWSocket::TriggerSessionConnected(error);

@@ -58,7 +58,6 @@ public:
     int RcvdCount() override;
 
     std::function<void(TCustomWSocket* sender, int error, const std::string& msg)> OnSocksError;
-    std::function<void(TCustomWSocket* sender, uint16_t error)> OnSocksConnected;
     std::function<void(TCustomWSocket* sender, TSocksAuthState state)> OnSocksAuthState;
 
 protected:

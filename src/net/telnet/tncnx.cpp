@@ -18,10 +18,6 @@ TTnCnx::TTnCnx(QObject* parent) : QObject(parent) {
     socket_->TermType = parser_.Settings.TermType;
 
     parser_.Send = [this](std::string_view b) { SendRaw(b); };
-    parser_.OnEndOfRecord = [this] { Fire(OnEndOfRecord); };
-    parser_.OnSendLoc = [this] { Fire(OnSendLoc); };
-    parser_.OnTermType = [this] { Fire(OnTermType); };
-    parser_.OnLocalEcho = [this] { Fire(OnLocalEcho); };
     parser_.OnNawsRequested = [this] { SetWindowSize(WindowSize()); };
 
     cancelWait_ = new QTimer(this);
@@ -145,10 +141,6 @@ void TTnCnx::EndTransferWithLink() {
     if (s == fsReceiving || s == fsSending || s == fsWaitCancel) filter_.Stop();
 }
 
-void TTnCnx::Display(const std::string& text) {
-    if (OnDisplay) OnDisplay(this, text);
-}
-
 void TTnCnx::SocketDataAvailable() {
     if (!socket_) return;
     // One byte more than a read, for the NUL that ends each delivery.
@@ -163,15 +155,8 @@ void TTnCnx::SocketDataAvailable() {
         if (filter_.State() == fsWaitCancel && n > 0) cancelWait_->start(CancelWaitMs);
         return;
     }
-    if (n == 0) {
-        Display("\r\n**** Remote has closed ****\r\n");
-        return;
-    }
-    if (n < 0) {
-        if (socket_->LastError() != WSAEWOULDBLOCK)
-            Display("\r\n**** ERROR: " + std::to_string(socket_->LastError()) + " ****\r\n");
-        return;
-    }
+    // Nothing read, or a failed read: the socket reports a close or an error itself.
+    if (n <= 0) return;
     // Parsed in place: the data is never longer than the bytes it came in.
     if (!GetIsSSH()) n = static_cast<int>(parser_.Feed(chunk, n, chunk));
     Deliver(chunk, n);

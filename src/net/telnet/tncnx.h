@@ -40,7 +40,6 @@ public:
     using TTnSessionConnected = std::function<void(TTnCnx* sender, uint16_t error)>;
     using TTnSessionClosed = std::function<void(TTnCnx* sender, uint16_t error)>;
     using TTnDataAvailable = std::function<void(TTnCnx* sender, char* buffer, int len)>;
-    using TTnDisplay = std::function<void(TTnCnx* sender, const std::string& str)>;
     using TNotifyEvent = std::function<void(TTnCnx* sender)>;
 
     explicit TTnCnx(QObject* parent = nullptr);
@@ -102,8 +101,6 @@ public:
     TTnSessionConnected OnSessionConnected;
     TTnSessionClosed OnSessionClosed;
     TTnDataAvailable OnDataAvailable;
-    TTnDisplay OnDisplay;
-    TNotifyEvent OnEndOfRecord, OnSendLoc, OnTermType, OnLocalEcho;
     TNotifyEvent OnRZBegin, OnRZEnd, OnSZBegin, OnSZEnd;
 
     static constexpr int ChunkSize = 2048;
@@ -112,7 +109,6 @@ private:
     void SocketSessionConnected(uint16_t error);
     void SocketSessionClosed(uint16_t error);
     void SocketDataAvailable();
-    void Display(const std::string& text);
     void EndTransferWithLink();
     void Deliver(char* block, int n);
     int SendRaw(std::string_view bytes);

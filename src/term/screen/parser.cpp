@@ -31,7 +31,7 @@ void TScreen::FeedString(std::string_view s) {
     auto p = reinterpret_cast<const std::uint8_t*>(s.data());
     const auto end = p + s.size();
     while (p < end) {
-        if (LiteralCount == 0 && !OnChar) {
+        if (LiteralCount == 0) {
             if (InEscape) {
                 Translated = 0;
                 while (p < end && InEscape) {
@@ -53,7 +53,6 @@ void TScreen::FeedString(std::string_view s) {
 }
 
 void TScreen::FeedChar(std::uint8_t ch) {
-    if (OnChar) OnChar(*this, ch);
     if (LiteralCount >= 1) {
         Translated = 0;
         if (LiteralCount & 1) PutGlyph(ch);

@@ -103,7 +103,6 @@ public:
     TDirtyRect Dirty;
 
     // --- hooks (one handler each) -----------------------------------------
-    std::function<void(TScreen&, std::uint8_t&)> OnChar;  // every byte, before parsing; may replace it
     std::function<void(TScreen&)> OnCursorVisible;        // private mode 25 changed
     std::function<void(TScreen&)> OnBell;                 // BEL
     std::function<void()> OnInfoBeep;  // an escape text reached 80 bytes and was abandoned

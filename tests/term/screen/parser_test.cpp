@@ -130,13 +130,10 @@ TEST(ScreenParser, HooksAndModes) {
         ++bells;
     };
     s.OnCursorVisible = [&](TScreen&) { ++cursor; };
-    s.OnChar = [](TScreen&, std::uint8_t& ch) {
-        if (ch == 'a') ch = 'b';
-    };
     s.FeedString("a\x07");
     EXPECT_EQ(bells, 1);
     EXPECT_TRUE(s.AllInvalid);
-    EXPECT_EQ(s.LineAt(0).Text[0], 'b');
+    EXPECT_EQ(s.LineAt(0).Text[0], 'a');
     s.FeedString("\x1b[?25l");
     EXPECT_TRUE(s.CursorHidden);
     s.FeedString("\x1b[?25h");
