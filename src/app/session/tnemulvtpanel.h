@@ -111,8 +111,10 @@ public:
     // Automatic login or the after-login macro is still to run; the user name went out.
     bool LoginArmed() const { return login_.Armed(); }
     bool UserSent() const { return login_.UserSent(); }
-    // Where the right button was last pressed on the terminal (Y -1: nowhere, or mouse
-    // navigation off); the capture opens the entry of that row.
+    // Where the right button was last pressed on the terminal (Y -1: nowhere, mouse
+    // navigation off, or the press's menu is over); the capture the menu starts opens the
+    // entry of that row, and only that capture: it takes the row, and the menu closing
+    // forgets it once its command has run.
     int32_t GetRightClickX() const { return RightClickX; }
     int32_t GetRightClickY() const { return RightClickY; }
     // The tool bar's capture command has no right-clicked row.
@@ -346,6 +348,9 @@ private:
     // The capture itself (a batch's too, which has its own refusal); fileIt: file the
     // article when it ends.
     void BeginCapture(bool fileIt);
+    // The right-clicked row for the capture starting now, on the screen's rows (-1: none);
+    // a capture takes it once.
+    int TakeRightClickRow();
     void CaptureWatchStep();
     void CaptureMayBeOver();
     void FinishCapture(bool file);

@@ -145,7 +145,10 @@ void TTnEmulVTPanel::BeginCapture(bool fileIt) {
         return;
     }
     TArticleReader* reader = ReaderNow();
-    if (!reader) return;
+    if (!reader) {
+        ForgetRightClick();
+        return;
+    }
     MakeCaptureTimers();
     capture_ = TCaptureRun::Paging;
     captureFiles_ = fileIt || FullReadAutoSave;
@@ -165,16 +168,23 @@ void TTnEmulVTPanel::BeginCapture(bool fileIt) {
         if (more) {
             runPage();
         } else {
-            const int clickRow = RightClickY > 0 ? Emulator->PixelToRow(RightClickY) : -1;
+            const int clickRow = TakeRightClickRow();
             for (const std::string& k : OpenArticleKeys(s.Row, clickRow, norva::LastListRow(TScreenText(s, 0)))) SendBytes(k);
         }
     } else {
         reader->ClearArticle();
         runPage();
     }
+    ForgetRightClick();  // taken by this capture, or of no use to it
     reader->ShowCapture(this, Emulator->font(), FromQColor(Emulator->GetPaletteColor(7)), FromQColor(Emulator->BackColor()));
     captureWatch_->start();
     CaptureMayBeOver();
+}
+
+int TTnEmulVTPanel::TakeRightClickRow() {
+    const int row = RightClickY > 0 ? Emulator->PixelToRow(RightClickY) : -1;
+    ForgetRightClick();
+    return row;
 }
 
 void TTnEmulVTPanel::CaptureWatchStep() {

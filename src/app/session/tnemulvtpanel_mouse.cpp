@@ -2,6 +2,7 @@
 #include "app/session/tnemulvtpanel.h"
 #include "platform/qcodepage.h"
 
+#include <QTimer>
 #include <QToolTip>
 
 #include "app/model/mousenav.h"
@@ -76,10 +77,16 @@ void TTnEmulVTPanel::EmuMouseDown(TTnEmulVT*, Qt::MouseButton button, Qt::Keyboa
     if (!PopupMenu1) return;
     // Not exec(): a command chosen from the menu (a capture with its own waits) runs
     // once the menu has closed, not inside the menu's loop. The release that closes the
-    // menu counts from when it closed.
+    // menu counts from when it closed. The row is the chosen command's alone: that runs
+    // as the menu closes, and the row is forgotten behind it (also when the menu closes
+    // with no command), so no later command starts from it.
     const QPointer<TTnEmulVTPanel> self(this);
     connect(PopupMenu1, &QMenu::aboutToHide, this, [self] {
-        if (self) self->PopupTick = Tick();
+        if (!self) return;
+        self->PopupTick = Tick();
+        QTimer::singleShot(0, self, [self] {
+            if (self) self->ForgetRightClick();
+        });
     }, Qt::SingleShotConnection);
     PopupMenu1->popup(Emulator->mapToGlobal(QPoint(x, y)));
 }

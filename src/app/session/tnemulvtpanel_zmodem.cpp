@@ -32,10 +32,11 @@ int64_t Now() { return TheDesktop().MonotonicMs(); }
 void TTnEmulVTPanel::ArchiveArticle() {
     TScreen& s = Emulator->Screen;
     const bool list = IsArticleList(s, BoardKind(Site));
+    const int clickRow = TakeRightClickRow();
     if (!list && !IsMorePrompt(s) && !IsReadPrompt(s)) return;
     if (zBound_) return;  // one transfer at a time
-    if (list && RightClickY > 0)
-        for (const std::string& k : MoveToRowKeys(s.Row, Emulator->PixelToRow(RightClickY))) SendBytes(k);
+    if (list && clickRow >= 0)
+        for (const std::string& k : MoveToRowKeys(s.Row, clickRow)) SendBytes(k);
     const std::string folder = ProgramFolder() + "archive/";
     struct stat st;
     if ((::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) || ::stat(folder.c_str(), &st) != 0 ||
