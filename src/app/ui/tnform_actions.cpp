@@ -101,7 +101,9 @@ void TTelnetForm::UpdateSessionActions() {
         const bool bbs = CurrentSite.IsBBS, ssh = CurrentSite.UseSSH;
         SetSheetImage(CurrentSheet, bbs ? (ssh ? TTabImage::BoardSsh : TTabImage::Board)
                                         : (ssh ? TTabImage::OtherSsh : TTabImage::Other));
-        ui_->acAutoReply->setChecked(panel->IsAutoReplyOn());
+        // Auto-reply is a board tab's: another tab leaves the mark as the boards have it,
+        // which away mode reads to switch them back.
+        if (panel->GetSite().IsBBS) ui_->acAutoReply->setChecked(panel->IsAutoReplyOn());
         panel->SetMouseNavigation(ui_->acMouseOP->isChecked());
         panel->GetEmulator()->SetDefaultBold(DefaultHighlight);
         panel->GetEmulator()->SetSingleCharPaint(SingleCharPaint);
