@@ -41,7 +41,7 @@ bool TTrayNotice::WindowMinimized() {
     if (restoring && window_->windowHandle() && !window_->windowHandle()->isExposed()) {
         // Minimised after a restore before it was ever on the screen: the window manager's
         // late word on the old state, not the user's. The window is shown again (once).
-        window_->showNormal();
+        ShowAsItWas();
         return false;
     }
     tray_->setIcon(icons_[trayImage_]);
@@ -51,19 +51,27 @@ bool TTrayNotice::WindowMinimized() {
     return true;
 }
 
+void TTrayNotice::ShowAsItWas() {
+    // Minimising keeps the state under it (maximised, full screen); the window comes
+    // back in that state, not at its normal size.
+    const Qt::WindowStates kept = window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    window_->setWindowState(kept);
+    window_->show();
+}
+
 void TTrayNotice::Restore() {
     tray_->hide();
     testInTray_ = false;
     if (!window_) return;
     restoring_ = true;
-    window_->showNormal();
+    ShowAsItWas();
     window_->raise();
     window_->activateWindow();
 }
 
 void TTrayNotice::BringToFront() {
     if (!window_ || InTray()) return;
-    if (window_->isMinimized()) window_->showNormal();
+    if (window_->isMinimized()) ShowAsItWas();
     window_->raise();
     window_->activateWindow();
 }
@@ -74,7 +82,7 @@ void TTrayNotice::Activate() {
         return;
     }
     if (!window_) return;
-    if (window_->isMinimized() || !window_->isVisible()) window_->showNormal();
+    if (window_->isMinimized() || !window_->isVisible()) ShowAsItWas();
     window_->raise();
     window_->activateWindow();
 }

@@ -38,7 +38,8 @@ public:
     // The icon is shown: the window is in the notification area.
     bool InTray() const;
 
-    // mnRestoreClick: hide the icon, show the window normally, raise and focus it.
+    // mnRestoreClick: hide the icon, show the window in the state it had (maximised stays
+    // maximised), raise and focus it.
     void Restore();
     // Restores from minimised and brings the window to the front; a window in the tray
     // stays there (a new message with acMsgJump).
@@ -63,6 +64,9 @@ public:
     QSystemTrayIcon* Icon() const { return tray_; }
 
 private:
+    // Shows the window out of minimised or hidden, in the state it had before.
+    void ShowAsItWas();
+
     QPointer<QWidget> window_;
     QIcon icons_[2];
     QSystemTrayIcon* tray_ = nullptr;

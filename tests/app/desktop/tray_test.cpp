@@ -12,6 +12,7 @@
 #include <QTabWidget>
 
 #include "app/model/global.h"
+#include "app/session/tnemulvtpanel.h"
 #include "app/ui/instance.h"
 #include "app/ui/tnform.h"
 #include "app/ui/traynotice.h"
@@ -297,4 +298,74 @@ TEST_F(DesktopTest, WithoutATrayTheWindowOnlyMinimises) {
     EXPECT_EQ(form->BalloonSheet, nullptr);
     EXPECT_TRUE(RestoredBy([] { Xdotool({"key", "ctrl+alt+f"}); }));
     EXPECT_TRUE(g_desktop->StartTray());
+}
+
+// Minimised from maximised, the window comes back maximised whatever brings it back: the
+// hot key (from the tray and from minimised), the tray icon, a second start's hand-over,
+// and a board's bell with 訊息跳轉 on.
+TEST_F(DesktopTest, RestoringKeepsTheMaximisedState) {
+    ASSERT_TRUE(form->ActivateHotKey()->Registered());
+    const QString exe = NORVA_BIN_DIR "/norva";
+    const bool haveExe = QFileInfo(exe).isExecutable();
+    TSingleInstance channel(QString::fromStdString(ProgramFolder()), nullptr, "norva");
+    ASSERT_EQ(ActivateOtherInstance(channel, true, QString()), THandOver::Start);
+    ServeInstance(channel, *form);
+    auto handOver = [&] {
+        QProcess b;
+        b.start(exe, {});
+        testkit::WaitFor([&] { return b.waitForFinished(10); }, 30000);
+        EXPECT_EQ(b.exitCode(), 0);
+    };
+    paneltest::FakeBoard board("messages");
+    ASSERT_GT(board.Port(), 0);
+    form->CurrentSite = paneltest::BoardSite(board.Port());
+    form->ConnectSite();
+    ASSERT_TRUE(board.WaitFor([&] { return form->GetCurrentPanel() && form->GetCurrentPanel()->IsDataSeen(); }));
+    QAction* jump = form->ActionOf(Act::acMsgJump);
+    if (!jump->isChecked()) jump->trigger();
+    ASSERT_TRUE(jump->isChecked());
+
+    auto hotKey = [] { Xdotool({"key", "ctrl+alt+f"}); };
+    auto icon = [&] {
+        IconEmbedded();
+        const QPoint at = Tray()->Icon()->geometry().center();
+        Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2", "1"});
+    };
+    const struct {
+        const char* what;
+        bool intoTray;
+        std::function<void()> act;
+        bool needsExe;
+    } ways[] = {
+        {"the hot key, from the tray", true, hotKey, false},
+        {"the hot key, from minimised", false, hotKey, false},
+        {"a double click on the tray icon", true, icon, false},
+        {"a second start's hand-over, from the tray", true, handOver, true},
+        {"a second start's hand-over, from minimised", false, handOver, true},
+        {"a board's bell with the message jump on", false, [&] { board.Command("bell"); }, false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        if (way.needsExe && !haveExe) {
+            std::fprintf(stderr, "skipped, the norva program is not built: %s\n", way.what);
+            continue;
+        }
+        form->showMaximized();
+        // Maximised by the window manager: over most of the 1024-pixel screen (the normal
+        // window is 652 wide).
+        ASSERT_TRUE(testkit::WaitFor([&] {
+            return form->isMaximized() && form->windowHandle()->isExposed() && form->width() > 900;
+        }, 20000));
+        const QSize maxSize = form->size();
+        MiniToTray = way.intoTray;
+        form->ApplyMiniToTray();
+        ASSERT_TRUE(Minimize(way.intoTray));
+        ASSERT_TRUE(RestoredBy(way.act));
+        EXPECT_TRUE(testkit::WaitFor([&] { return form->isMaximized() && form->size() == maxSize; }, 10000))
+            << "back at " << form->width() << "x" << form->height() << ", maximised " << form->isMaximized()
+            << "; it was " << maxSize.width() << "x" << maxSize.height();
+    }
+    EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("restored-maximised.png")));
+    if (TTnEmulVTPanel* p = form->GetCurrentPanel()) p->Abort();
+    form->showNormal();
 }
