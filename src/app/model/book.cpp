@@ -218,6 +218,9 @@ bool TAddressBook::AddSaveHost(TBookNode** out) {
 
 TSiteRecord TAddressBook::NewHostRecord() const {
     TSiteRecord rec = CurrentSite;
+    // No site shown yet (a new book, a folder chosen first): a new site's defaults, not
+    // a record of zeros.
+    if (rec.ToBytes() == TSiteRecord().ToBytes()) InitSiteRecord(rec);
     rec.UseSSH = 0;
     rec.Port = "23";
     rec.Host = "";

@@ -132,8 +132,9 @@ public:
     // False when CurrentSite has no name (nothing changes) or the save failed; the new or
     // overwritten node in *node.
     bool AddSaveHost(TBookNode** node = nullptr);
-    // The record acNewHost gives the site dialog: CurrentSite without SSH, on port 23,
-    // with address, name, login and SSH credentials and after-login text emptied.
+    // The record acNewHost gives the site dialog: CurrentSite (the new-site defaults when
+    // it holds no site yet) without SSH, on port 23, with address, name, login and SSH
+    // credentials and after-login text emptied.
     TSiteRecord NewHostRecord() const;
     // Adds block as a new site by acAddSaveHost's rule for new sites and selects it.
     TBookNode* AddNewSite(const TSiteRecord& block);

@@ -10,19 +10,25 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
+#include "app/model/encryp.h"
 #include "app/model/global.h"
 #include "app/ui/addbbs.h"
 #include "app/ui/addr.h"
@@ -376,6 +382,68 @@ TEST_F(AddrForm, TheSiteDialogOpensOnItsPagesAndNewSitesStartClean) {
     TAddressBook back;
     back.LoadBook();
     EXPECT_EQ(Order(back), "T0 .F ..s1 ..fresh .renamed ");  // caption and name, stored
+}
+
+// A new user's first site: a fresh book, 新建分類, then 新建站台 from the tool bar. No site
+// was shown before it, so the dialog starts from a new site's defaults (24 × 80, Big5,
+// 細明體 12), and so does the stored record (the file read back by olefile).
+TEST_F(AddrForm, AFirstSiteInAFreshBookStartsFromTheNewSiteDefaults) {
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) != 0) GTEST_SKIP() << "no python3-olefile";
+    const std::string file = GetDataFolder() + TAddressBook::kFileName;
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+    auto form = Open();
+    TAddrForm& f = *form;
+    auto press = [&](const char* name) {
+        QToolBar* bar = Child<QToolBar>(&f, "ToolBar1");
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(f.action(name)));
+        ASSERT_TRUE(button) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    auto* tree = Child<QTreeView>(&f, "addrtree");
+    tree->setCurrentIndex(tree->model()->index(0, 0));  // the book's own folder
+    press("acNewFolder");
+    ASSERT_TRUE(f.Book().Selected() && f.Book().Selected()->IsFolder());
+    struct Shown {
+        int rows = 0, cols = 0;
+        QString charset, sample;
+    } shown;
+    OnNextDialog([&](QDialog* d) {
+        shown.rows = Child<QSpinBox>(d, "edRows")->value();
+        shown.cols = Child<QSpinBox>(d, "edCols")->value();
+        shown.charset = Child<QComboBox>(d, "cbCharset")->currentText();
+        shown.sample = Child<QLabel>(d, "lblFont")->text().section(QLatin1Char('\n'), 0, 0);
+        if (const QString shots = qEnvironmentVariable("NORVA_SHOT_DIR"); !shots.isEmpty()) {
+            static_cast<TAddBBSForm*>(d)->PageControl1()->setCurrentIndex(TAddBBSForm::PageFont);
+            d->grab().save(QDir(shots).filePath("new-site-font-page.png"));
+        }
+        static_cast<TAddBBSForm*>(d)->IPEdit()->setText("first.example.org");
+        static_cast<TAddBBSForm*>(d)->DescEdit()->setText("first");
+        d->accept();
+    });
+    press("acNewHost");
+    EXPECT_EQ(shown.rows, 24);
+    EXPECT_EQ(shown.cols, 80);
+    EXPECT_EQ(shown.charset, QStringLiteral("繁體中文 (Big5)"));
+    EXPECT_EQ(shown.sample, QStringLiteral("細明體  12"));
+
+    QProcess py;
+    py.start("/usr/bin/python3", {NORVA_SOURCE_DIR "/tests/app/book/olebook.py", QString::fromStdString(file),
+                                  QString::fromStdString(SitePasswordKey())});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QJsonObject nodes = QJsonDocument::fromJson(py.readAllStandardOutput()).object()["nodes"].toObject();
+    QJsonObject site;
+    for (const QString& path : nodes.keys())
+        if (nodes[path].toObject()["name"].toString() == QString::fromLatin1(QByteArray("first").toHex()))
+            site = nodes[path].toObject();
+    ASSERT_FALSE(site.isEmpty()) << QJsonDocument(nodes).toJson().toStdString();
+    EXPECT_EQ(site["kind"].toInt(), 2);
+    EXPECT_EQ(site["rows"].toInt(), 24);
+    EXPECT_EQ(site["cols"].toInt(), 80);
+    EXPECT_EQ(site["charset"].toInt(), kCharsetBig5);
+    EXPECT_EQ(site["fontsize"].toInt(), 12);
+    EXPECT_EQ(site["fontname"].toString(), QString::fromLatin1(QByteArray(UnicodeToBig5(QStringLiteral("細明體")).c_str()).toHex()));
+    EXPECT_EQ(site["host"].toString(), QString::fromLatin1(QByteArray("first.example.org").toHex()));
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ def main():
             node["host"] = short(rec, 1, 40).hex()
             node["name"] = short(rec, 48, 30).hex()
             node["bbstype"] = rec[183]
+            node["cols"], node["rows"] = struct.unpack_from("<ii", rec, 164)
+            node["charset"] = rec[336]
+            node["fontsize"] = struct.unpack_from("<i", rec, 204)[0]
+            node["fontname"] = short(rec, 208, 20).hex()
             node["autologin"] = rec[269]
             node["usessh"] = rec[418]
             for field, off, cap in (("login_pw", 291, 40), ("ssh_pw", 445, 30)):
