@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "platform/qcodepage.h"
+
 namespace norva {
 
 TTnEmulVT::TTnEmulVT(QWidget* parent) : TEmulVT(parent) {
@@ -18,6 +20,9 @@ TTnEmulVT::TTnEmulVT(QWidget* parent) : TEmulVT(parent) {
     Screen.OnInfoBeep = [this] {
         if (Beeper) Beeper();
     };
+    // An SSH server's banner shows in the terminal before the login, as ssh clients do.
+    if (TSSHWSocket* sock = TelnetCnx->Socket())
+        sock->OnSSHBanner = [this](const std::string& text) { ShowHostText(text); };
     Selection = kNoRect;
     GraphicDraw = false;
     SetCharZoom(1.0f);
@@ -32,6 +37,7 @@ TTnEmulVT::~TTnEmulVT() {
         TelnetCnx->OnDataAvailable = nullptr;
         TelnetCnx->OnSessionConnected = nullptr;
         TelnetCnx->OnSessionClosed = nullptr;
+        if (TSSHWSocket* sock = TelnetCnx->Socket()) sock->OnSSHBanner = nullptr;
     }
 }
 
@@ -178,6 +184,28 @@ void TTnEmulVT::CnxDataAvailable(char* buffer, int len) {
     UpdateScreen();
     if (len < 30 && !all && b[0] > 0xA0) ImmediateRepaint();
     if (AfterDataAvailable) AfterDataAvailable(this, buffer, len);
+}
+
+std::string TTnEmulVT::PrintableText(std::string_view utf8, CodePage cp) {
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QString shown;
+    shown.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == u'\n') shown += QStringLiteral("\r\n");
+        else if (c == u'\t' || c.category() != QChar::Other_Control) shown += c;   // C0, DEL and C1 go
+    }
+    if (!shown.isEmpty() && !shown.endsWith(u'\n')) shown += QStringLiteral("\r\n");
+    return FromUnicode(shown, cp);
+}
+
+void TTnEmulVT::ShowHostText(std::string_view utf8) {
+    const std::string bytes = PrintableText(utf8, TextCodePage);
+    if (bytes.empty()) return;
+    try {
+        WriteBytes(bytes);
+    } catch (...) {
+    }
+    UpdateScreen();
 }
 
 void TTnEmulVT::CnxSessionConnected(std::uint16_t code) {

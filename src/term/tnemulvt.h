@@ -71,6 +71,14 @@ public:
     // Sends composed text: each Big5 pair in one send, marking "a pair was just sent".
     void TypeText(const std::string& bytes) override;
 
+    // A notice of the host's own (the SSH server's banner before the login, UTF-8) as
+    // the terminal shows it: bytes of code page cp that only print. Control characters
+    // (escapes among them) are dropped, so the host cannot drive the terminal with it;
+    // lines end CR LF, the last one too; what the code page lacks shows as "?".
+    static std::string PrintableText(std::string_view utf8, CodePage cp);
+    // Writes such a notice on the screen.
+    void ShowHostText(std::string_view utf8);
+
     // The connection's events (public so a test can drive them).
     void CnxDataAvailable(char* buffer, int len);
     void CnxSessionConnected(std::uint16_t code);

@@ -324,8 +324,8 @@ bool TSSHClient::AcceptHostKey(const std::string& type, const std::string& blob,
         return false;
     }
     std::string err;
-    if (!KnownHosts->Add(Host, Port, type, blob, &err) && OnBanner)
-        OnBanner("The host key could not be saved: " + err);
+    if (!KnownHosts->Add(Host, Port, type, blob, &err) && OnNotice)
+        OnNotice("The host key could not be saved in " + KnownHosts->Path() + ": " + err);
     return true;
 }
 

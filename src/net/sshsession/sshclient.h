@@ -55,8 +55,11 @@ public:
     std::function<void()> OnWithdrawQuestion;
     // A fatal SSH error for the user (one message box), before the link is closed.
     std::function<void(const std::string& message)> OnError;
-    // A server banner or notice for the status line.
+    // The server's banner before the login, as it sent it (UTF-8 text).
     std::function<void(const std::string& text)> OnBanner;
+    // Something the user should know that does not end the connection (a host key that
+    // could not be saved).
+    std::function<void(const std::string& text)> OnNotice;
     // The link must be closed now (session over, error, not an SSH server).
     std::function<void()> OnCloseRequest;
 

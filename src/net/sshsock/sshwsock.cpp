@@ -46,6 +46,12 @@ TSSHWSocket::TSSHWSocket(QObject* parent)
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     };
+    OnSSHNotice = [](const std::string& message) {
+        auto* box = new QMessageBox(QMessageBox::Information, "SSH", Text(message), QMessageBox::Ok,
+                                    QuestionParent());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
 
     TSSHClient& c = *client_;
     c.SendRaw = [this](const void* d, int n) { return RawSend(d, n); };
@@ -61,6 +67,9 @@ TSSHWSocket::TSSHWSocket(QObject* parent)
         if (OnSSHError) OnSSHError(m);
     };
     c.OnBanner = [this](const std::string& m) {
+        if (OnSSHBanner) OnSSHBanner(m);
+    };
+    c.OnNotice = [this](const std::string& m) {
         if (OnSSHNotice) OnSSHNotice(m);
     };
     // Closed from the event loop, outside the session's own call (the owner may free

@@ -60,7 +60,11 @@ public:
     std::function<void(const std::string& message)> OnSSHError;
     // The question this connection has open (the login dialog or the host-key box).
     QWidget* OpenQuestion() const;
-    // Server banners and notices (status line).
+    // The server's banner before the login (UTF-8 text as the server sent it, to be
+    // shown in the terminal); unset, it is dropped.
+    std::function<void(const std::string& text)> OnSSHBanner;
+    // A notice that does not end the connection (the host key could not be saved); the
+    // default shows a message box that does not block.
     std::function<void(const std::string& text)> OnSSHNotice;
 
     int Send(const void* data, int len) override;

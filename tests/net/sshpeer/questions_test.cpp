@@ -1,11 +1,14 @@
-// The SSH socket while its questions wait for the user, against paramiko: a host that
-// floods meanwhile is held back by TCP, and what norva holds stays bounded.
+// The SSH socket and the user, against paramiko: while a question waits, a host that
+// floods is held back by TCP and what norva holds stays bounded; a notice that does not
+// end the connection reaches the user in a box.
 #include "peers.h"
 
 #include "net/sshsession/sshauthfrm.h"
 #include "net/sshsock/sshwsock.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -86,6 +89,48 @@ TEST(WhileTheLoginDialogWaits, AFloodingHostIsHeldBack) {
     EXPECT_FALSE(sock.ReadPaused());
     EXPECT_TRUE(errors.empty()) << errors.front();
     std::cout << "resident " << ResidentKiB() << " KiB once logged in" << std::endl;
+    sock.Close();
+}
+
+// A host key that cannot be saved (the known-hosts file lies under a plain file): the
+// user hears of it in a box, and the connection goes on.
+TEST(WhenTheHostKeyCannotBeSaved, TheUserIsToldAndTheLoginGoesOn) {
+    if (!HavePython("paramiko")) GTEST_SKIP() << "python3-paramiko is not installed";
+    PyPeer peer(kPeer, {"--password", "s3cret"});
+    ASSERT_NE(peer.port, 0) << peer.Log();
+    QTemporaryDir home;
+    {
+        std::ofstream(home.filePath("plain").toStdString()) << "not a folder\n";
+    }
+    TSSHWSocket sock;
+    sock.SetSSH(true);
+    sock.KnownHostsPath = home.filePath("plain/known_hosts").toStdString();
+    sock.OnHostKeyQuestion = [](auto&&...) { return true; };
+    sock.TermType = "vt100";
+    sock.SetTermSize(80, 24);
+    sock.SetCredentials("bob", "s3cret");
+    std::string screen;
+    sock.OnDataAvailable = [&](TCustomWSocket*, uint16_t) {
+        char buf[2048];
+        int n;
+        while ((n = sock.Receive(buf, sizeof buf)) > 0) screen.append(buf, size_t(n));
+    };
+    sock.Addr = "127.0.0.1";
+    sock.Port = std::to_string(peer.port);
+    sock.Connect();
+    auto notice = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    ASSERT_TRUE(WaitFor([&] { return notice() != nullptr; }, 30000)) << peer.Log();
+    EXPECT_TRUE(notice()->text().startsWith("The host key could not be saved in " + home.filePath("plain/known_hosts")))
+        << notice()->text().toStdString();
+    // Not modal to the session: the shell starts while the box is up.
+    EXPECT_TRUE(WaitFor([&] { return screen.find("ready") != std::string::npos; }, 30000)) << screen << peer.Log();
+    EXPECT_NE(notice(), nullptr);
+    notice()->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(WaitFor([&] { return notice() == nullptr; }));
     sock.Close();
 }
 
