@@ -25,6 +25,42 @@ bool NeedsQuotes(std::string_view s) {
 
 std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// The log file for appending, made (0600) when missing: only a regular file of this
+// user's that has no other name. A link is not followed, so no other file gets the lines,
+// and nothing is waited on (a FIFO opens at once or not at all, and is then refused). -1
+// and *error when it cannot be had; else the descriptor, blocking, and its status in st.
+int OpenOwnFile(const std::string& path, struct stat& st, std::string* error) {
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(path.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
+    }
+    if (fd < 0) {
+        if (error) *error = errno == ELOOP   ? "a symbolic link stands there"
+                            : errno == ENXIO ? "a FIFO or device stands there"
+                                             : Failure("open");
+        return -1;
+    }
+    std::string why;
+    int flags = 0;
+    if (::fstat(fd, &st) != 0)
+        why = Failure("stat");
+    else if (!S_ISREG(st.st_mode))
+        why = "not a regular file";
+    else if (st.st_uid != ::geteuid())
+        why = "the file belongs to another user";
+    else if (st.st_nlink != 1)
+        why = "the file has other names (hard links)";
+    else if ((flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        why = Failure("fcntl");
+    else
+        return fd;
+    ::close(fd);
+    if (error) *error = why;
+    return -1;
+}
+
 }  // namespace
 
 std::string CommaText(const std::vector<std::string>& items) {
@@ -140,21 +176,9 @@ bool AppendMsgLog(const std::string& path, const std::vector<TMsgLog>& list, int
     std::string text;
     for (size_t i = static_cast<size_t>(savedCount); i < list.size(); ++i) text += MsgLogLine(list[i], locale) + "\r\n";
 
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    }
-    if (fd < 0) {
-        if (error) *error = Failure("open");
-        return false;
-    }
     struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        if (error) *error = Failure("stat");
-        ::close(fd);
-        return false;
-    }
+    const int fd = OpenOwnFile(path, st, error);
+    if (fd < 0) return false;
     const off_t oldSize = st.st_size;
     size_t done = 0;
     bool ok = true;

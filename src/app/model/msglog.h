@@ -33,9 +33,12 @@ std::optional<TMsgLog> ReadMsgLogLine(std::string_view line, const QLocale& loca
 std::vector<TMsgLog> LoadMsgLog(const std::string& path, const QLocale& locale = QLocale());
 
 // Appends the entries from savedCount on to the file in one write, making the file
-// (mode 0600) only when it is missing; an existing file is never cut. When the write
-// fails or falls short, the file is cut back to its old size and false comes back with
-// savedCount unchanged; else savedCount is list.size(). error, when given, says why.
+// (mode 0600) only when it is missing; an existing file is never cut. Only a regular
+// file of this user's with no other name is written: a symbolic link, a FIFO, a device,
+// another user's file or a hard-linked one is refused at once (never followed, never
+// waited on). When the file is refused or the write fails or falls short (the file is
+// then cut back to its old size), false comes back with savedCount unchanged; else
+// savedCount is list.size(). error, when given, says why.
 bool AppendMsgLog(const std::string& path, const std::vector<TMsgLog>& list, int32_t& savedCount,
                   const QLocale& locale = QLocale(), std::string* error = nullptr);
 

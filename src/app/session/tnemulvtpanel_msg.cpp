@@ -2,6 +2,9 @@
 // answer, outgoing capture and the message log.
 #include "app/session/tnemulvtpanel.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include "app/model/boardtext.h"
 #include "app/model/messages.h"
 #include "app/model/msglog.h"
@@ -92,8 +95,18 @@ void TTnEmulVTPanel::LoadMessageLog() {
 
 void TTnEmulVTPanel::SaveMessageLog() {
     if (!PrivateProfile) return;
-    // A failure keeps the entries unsaved; a later close writes them.
-    AppendMsgLog(GetDataFolder() + MessageLogFileName(Site.Name.view()), MsgList, SavedCount);
+    const std::string path = GetDataFolder() + MessageLogFileName(Site.Name.view());
+    std::string why;
+    if (AppendMsgLog(path, MsgList, SavedCount, QLocale(), &why)) return;
+    // A failure keeps the entries unsaved; a later close writes them. The box comes from
+    // the event loop, never from inside the link's close or the tab's end; over the main
+    // window, which outlives a closing tab.
+    const QString text = QStringLiteral("訊息記錄 %1 無法寫入 (%2)，這些訊息未存入檔案")
+                             .arg(QString::fromStdString(path), QString::fromStdString(why));
+    QPointer<QWidget> top = window() != this ? window() : nullptr;
+    QTimer::singleShot(0, qApp, [top, text] {
+        if (TheDesktop().ShowError) TheDesktop().ShowError(top, QStringLiteral("NORVA"), text);
+    });
 }
 
 }  // namespace norva

@@ -3,9 +3,17 @@
 // reconnects and a tab closed while connected.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include "app/model/global.h"
 #include "app/model/msglog.h"
 #include "common/boardscreen.h"
+#include "common/oddfiles.h"
+#include "common/readfile.h"
+#include "platform/files.h"
 #include "session.h"
 
 using namespace norva;
@@ -99,6 +107,57 @@ TEST(PanelMessages, TheLogSurvivesReconnectOnlyWithPrivateProfile) {
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(GetDataFolder() + MessageLogFileName("Test board"))));
     EXPECT_EQ(LoadMsgLog(path).size(), 2u);
+    PrivateProfile = saved;
+}
+
+// Where the log file should be, something else stands: a FIFO (an open for writing would
+// wait for ever for a reader), links to a device and to another file, a second name of
+// another file. The close of the link goes on at once, nothing is written through the
+// thing, and one box names the log file.
+TEST(PanelMessages, TheLogIsWrittenOnlyToARegularFileOfItsOwn) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    const bool saved = PrivateProfile;
+    PrivateProfile = true;
+    const std::string path = GetDataFolder() + MessageLogFileName("Test board");
+    const std::string victim = GetDataFolder() + "victim.txt";
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+    } cases[] = {
+        {testkit::kOddFiles[0].name, [&] { return testkit::kOddFiles[0].make(path); }},
+        {testkit::kOddFiles[1].name, [&] { return testkit::kOddFiles[1].make(path); }},
+        {"a link to another file", [&] { return ::symlink(victim.c_str(), path.c_str()) == 0; }},
+        {"a hard link to another file", [&] { return ::link(victim.c_str(), path.c_str()) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(path.c_str());
+        ASSERT_TRUE(WriteFileAtomic(victim, "untouched\r\n"));
+        ASSERT_TRUE(c.make());
+        struct stat before{};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        std::vector<QString> boxes;
+        {
+            BoardTab tab("messages", 0);
+            TheDesktop().ShowError = [&](QWidget*, const QString&, const QString& text) { boxes.push_back(text); };
+            ASSERT_TRUE(tab.Open());
+            tab.board.Command("ring 0 bob one");
+            ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetMsgList().size() == 1; }));
+            tab.board.Command("close");
+            ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTabImage::Closed; }));
+            ASSERT_TRUE(tab.Wait([&] { return !boxes.empty(); }));
+            EXPECT_FALSE(tab.panel.GetMsgList()[0].Saved);
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].contains(QString::fromStdString(path))) << boxes[0].toStdString();
+        struct stat after{};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(testkit::ReadFile(victim), "untouched\r\n");
+    }
+    ::unlink(path.c_str());
+    ::unlink(victim.c_str());
     PrivateProfile = saved;
 }
 
