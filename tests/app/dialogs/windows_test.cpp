@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/model/global.h"
 #include "app/ui/dialogs/memounit.h"
 #include "app/ui/dialogs/msglogform.h"
 #include "app/ui/dialogs/script.h"
 #include "app/ui/dialogs/zovegrid.h"
+#include "common/oddfiles.h"
 #include "common/qtwait.h"
 #include "common/readfile.h"
 #include "common/savedialog.h"
@@ -131,6 +133,27 @@ TEST(MemoForm, WrapsWithCrLfAndSendsTheTabsBytes) {
     EXPECT_EQ(memo->Memo1()->toPlainText(), QStringLiteral("測\nb\nc\nd"));  // kept
     memo->close();  // frees itself
     QApplication::processEvents();
+}
+
+// The input window's Open on what is no file a user meant to read: a FIFO (which would
+// wait for ever for a writer), a link to an endless device, a file past the read bound.
+// Each is refused at once with one message naming it, and the memo keeps its text.
+TEST(MemoForm, OpenRefusesWhatIsNoRegularFileAtOnce) {
+    QTemporaryDir dir;
+    for (const testkit::OddFile& k : testkit::kOddFiles) {
+        SCOPED_TRACE(k.name);
+        const QString path = dir.filePath(QStringLiteral("odd.txt"));
+        QFile::remove(path);
+        ASSERT_TRUE(k.make(path.toStdString()));
+        Errors err;
+        err.desktop.OpenFileName = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+        TMemoForm memo(err.desktop);
+        memo.Memo1()->setPlainText(QStringLiteral("kept"));
+        QTest::mouseClick(memo.findChild<QPushButton*>(QStringLiteral("btnOpen")), Qt::LeftButton);
+        ASSERT_EQ(err.shown.size(), 1);
+        EXPECT_TRUE(err.shown[0].contains(path)) << err.shown[0].toStdString();
+        EXPECT_EQ(memo.Memo1()->toPlainText(), QStringLiteral("kept"));
+    }
 }
 
 std::vector<TMsgLog> ThreeMessages() {

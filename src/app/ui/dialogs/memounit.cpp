@@ -9,6 +9,7 @@
 #include "app/model/global.h"
 #include "app/ui/fontchoice.h"
 #include "platform/fieldtext.h"
+#include "platform/files.h"
 #include "platform/qcodepage.h"
 
 namespace norva {
@@ -29,18 +30,30 @@ TMemoForm::TMemoForm(Desktop& desktop) : QWidget(nullptr), ui_(new Ui::TMemoForm
 TMemoForm::~TMemoForm() = default;
 QPlainTextEdit* TMemoForm::Memo1() const { return ui_->Memo1; }
 
+namespace {
+
+QString ReadFaultText(TReadFault fault) {
+    switch (fault) {
+    case TReadFault::Missing: return QStringLiteral("there is no such file");
+    case TReadFault::NotRegular: return QStringLiteral("it is not a regular file (a FIFO, a device or a folder)");
+    case TReadFault::TooLarge: return QStringLiteral("it is larger than %1 MiB").arg(kMaxReadFileSize >> 20);
+    default: return QStringLiteral("it cannot be read");
+    }
+}
+
+}  // namespace
+
+// Through the one bounded reader: a FIFO, a device or an endless file is refused at once.
 bool TMemoForm::LoadFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), f.errorString());
+    std::string bytes;
+    TReadFault fault = TReadFault::None;
+    if (!ReadWholeFile(QFile::encodeName(path).toStdString(), bytes, &fault)) {
+        if (desktop_.ShowError)
+            desktop_.ShowError(this, windowTitle(),
+                               QStringLiteral("\"%1\" is not opened: %2.").arg(path, ReadFaultText(fault)));
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), f.errorString());
-        return false;
-    }
-    QString text = ToUnicode(std::string_view(bytes.constData(), bytes.size()), Page());
+    QString text = ToUnicode(bytes, Page());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     ui_->Memo1->setPlainText(text);
