@@ -10,11 +10,17 @@
 
 namespace norva {
 
-TModuleEntry ModuleEntry(const char* fileName, const char* symbol, const char* what) {
+TModuleEntry ModuleEntry(const char* fileName, const char* symbol, const char* what, std::string* why) {
     const std::string path = ResourcePath(fileName);
     QLibrary module(path.empty() ? QString::fromLatin1(fileName) : QString::fromStdString(path));
-    TModuleEntry entry = module.load() ? module.resolve(symbol) : nullptr;
-    if (!entry) std::fprintf(stderr, "norva: no %s: %s\n", what, module.errorString().toLocal8Bit().constData());
+    const bool loaded = module.load();
+    TModuleEntry entry = loaded ? module.resolve(symbol) : nullptr;
+    if (!entry) {
+        const std::string reason = loaded ? module.fileName().toStdString() + " has no entry point " + symbol
+                                          : module.errorString().toStdString();
+        std::fprintf(stderr, "norva: no %s: %s\n", what, reason.c_str());
+        if (why) *why = reason;
+    }
     return entry;  // the QLibrary object goes; the module stays loaded until the run ends
 }
 

@@ -103,7 +103,7 @@ public:
     void ShowNodeDetails(TBookNode* node);
 
     // Finds and reads the file once: the data folder's norva.str, else the program
-    // folder's.
+    // folder's. A notice when there is a file but the storage module cannot be loaded.
     void LoadBook();
     // Reads a file into the tree. False when it was not read whole (the nodes read are
     // kept): the file is then set aside as ".bad" before a save replaces it.
@@ -111,7 +111,10 @@ public:
     // Writes the tree to the data folder's norva.str, whole or not at all. False (and a
     // notice) when the file could not be written; the old file is then kept.
     bool SaveBook();
-    bool SaveBookToFile(const std::string& path, std::string* error = nullptr);
+    // A file set aside by the load is moved to ".bad" only once the new one is written
+    // whole beside it. False and *error when the save failed; *oldKept (when given) is
+    // false only when the file at path is no longer the old one (error says where both are).
+    bool SaveBookToFile(const std::string& path, std::string* error = nullptr, bool* oldKept = nullptr);
     // True after a load that did not read its file whole, until a save sets it aside.
     bool LoadIncomplete() const { return !badPath_.empty(); }
 

@@ -1,6 +1,11 @@
 // Terminal application model: the address book's file "norva.str", read and written
 // through the compound-file layer, with the site passwords enciphered.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -27,6 +32,11 @@ std::string Numbered(const char* prefix, int n) { return prefix + std::to_string
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
+}
+
+// The storage module's name and why it cannot be had, for the user.
+std::string ModuleFault(const std::string& why) {
+    return std::string("程式的複合檔模組 ") + TStructuredStorage::ModuleFile() + " 無法載入 (" + why + ")";
 }
 
 std::string Transform(const std::string& text, TActionType action) {
@@ -136,13 +146,14 @@ bool TAddressBook::LoadBookFromFile(const std::string& path) {
 void TAddressBook::LoadBook() {
     if (BookLoaded) return;
     BookLoaded = true;
-    const std::string data = GetDataFolder() + kFileName;
-    if (FileExists(data)) {
-        LoadBookFromFile(data);
-        return;
-    }
-    const std::string program = ProgramFolder() + kFileName;
-    if (FileExists(program)) LoadBookFromFile(program);
+    std::string path = GetDataFolder() + kFileName;
+    if (!FileExists(path)) path = ProgramFolder() + kFileName;
+    if (!FileExists(path)) return;
+    LoadBookFromFile(path);
+    // The sites are in the file, but nothing can read it: say so rather than show an
+    // empty book.
+    if (std::string why; !TStructuredStorage::Available(&why))
+        Notify("地址簿 " + path + " 無法讀出: " + ModuleFault(why));
 }
 
 struct TAddressBook::Saver {
@@ -210,24 +221,52 @@ struct TAddressBook::Saver {
     }
 };
 
-bool TAddressBook::SaveBookToFile(const std::string& path, std::string* error) {
-    Saver saver{*this, {}};
-    // The new file is built whole before anything on disk changes.
-    if (!saver.Save(path)) {
-        if (error) *error = "檔案內容無法建立";
+bool TAddressBook::SaveBookToFile(const std::string& path, std::string* error, bool* oldKept) {
+    if (oldKept) *oldKept = true;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
         return false;
+    };
+    if (std::string why; !TStructuredStorage::Available(&why)) return fail(ModuleFault(why));
+    Saver saver{*this, {}};
+    struct stat st {};
+    if (badPath_ != path || ::lstat(path.c_str(), &st) != 0) {
+        // The new file is built whole before anything on disk changes.
+        if (!saver.Save(path)) return fail("檔案內容無法建立");
+        if (!saver.stg.Commit(error)) return false;
+        if (badPath_ == path) badPath_.clear();
+        return true;
     }
-    if (badPath_ == path) {
-        // What could not be read stays beside the new book, never under it.
-        const std::optional<std::string> aside = MoveAsideBad(path);
-        if (!aside && FileExists(path)) {
-            if (error) *error = "損壞的舊檔無法改名保存";
-            return false;
+    // What could not be read stays beside the new book, never under it, and is moved only
+    // once the new book is written whole under a name of its own beside it.
+    std::string fresh = path + ".XXXXXX";
+    const int fd = ::mkstemp(fresh.data());
+    if (fd < 0) return fail(std::string("新檔無法建立: ") + std::strerror(errno));
+    ::close(fd);
+    std::string why;
+    if (!saver.Save(fresh) || !saver.stg.Commit(&why)) {
+        ::unlink(fresh.c_str());
+        return fail(why.empty() ? "檔案內容無法建立" : why);
+    }
+    const std::optional<std::string> aside = MoveAsideBad(path);
+    if (!aside && ::lstat(path.c_str(), &st) == 0) {
+        ::unlink(fresh.c_str());
+        return fail("損壞的舊檔無法改名保存");
+    }
+    if (::rename(fresh.c_str(), path.c_str()) != 0) {
+        why = std::strerror(errno);
+        if (aside && ::rename(aside->c_str(), path.c_str()) == 0) {
+            ::unlink(fresh.c_str());
+            return fail("新檔無法放上: " + why);
         }
-        badPath_.clear();
-        if (aside) Notify("地址簿 " + path + " 未能完整讀出，原檔已改名為 " + *aside);
+        // Neither file is under the book's name: say where each is.
+        if (oldKept) *oldKept = false;
+        return fail("新檔無法改名為 " + path + " (" + why + ")，新檔在 " + fresh +
+                    (aside ? "，原檔已改名為 " + *aside : std::string()));
     }
-    return saver.stg.Commit(error);
+    badPath_.clear();
+    if (aside) Notify("地址簿 " + path + " 未能完整讀出，原檔已改名為 " + *aside);
+    return true;
 }
 
 void TAddressBook::Notify(const std::string& utf8) const {
@@ -238,8 +277,9 @@ bool TAddressBook::SaveBook() {
     if (roots_.empty()) return true;
     const std::string path = GetDataFolder() + kFileName;
     std::string error;
-    if (SaveBookToFile(path, &error)) return true;
-    Notify("地址簿無法儲存 (" + path + ": " + error + ")，原檔未變");
+    bool oldKept = true;
+    if (SaveBookToFile(path, &error, &oldKept)) return true;
+    Notify(oldKept ? "地址簿無法儲存 (" + path + ": " + error + ")，原檔未變" : "地址簿無法儲存: " + error);
     return false;
 }
 

@@ -48,13 +48,15 @@ bool ValidName(std::string_view name) {
 
 // The module, loaded once per process and never unloaded (the trees it parses own
 // objects whose code is in it); null when it cannot be loaded (said once on standard
-// error), and then no compound file opens or is written.
-const TStorageBackEnd* BackEnd() {
+// error, the reason kept in *why), and then no compound file opens or is written.
+const TStorageBackEnd* BackEnd(std::string* why = nullptr) {
+    static std::string reason;
     static const TStorageBackEnd* table = []() -> const TStorageBackEnd* {
         auto entry = reinterpret_cast<TStorageBackEndEntry>(
-            ModuleEntry(kStorageModuleFile, kStorageBackEndSymbol, "compound files"));
+            ModuleEntry(kStorageModuleFile, kStorageBackEndSymbol, "compound files", &reason));
         return entry ? entry() : nullptr;
     }();
+    if (!table && why) *why = reason;
     return table;
 }
 
@@ -140,6 +142,10 @@ private:
 struct TStructuredStorage::Impl {
     std::string fileName;  // the file a new tree is committed to
 };
+
+bool TStructuredStorage::Available(std::string* why) { return BackEnd(why) != nullptr; }
+
+const char* TStructuredStorage::ModuleFile() { return kStorageModuleFile; }
 
 TStructuredStorage::TStructuredStorage() : d_(std::make_unique<Impl>()) {}
 TStructuredStorage::~TStructuredStorage() = default;

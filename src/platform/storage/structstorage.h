@@ -47,6 +47,11 @@ public:
     TStructuredStorage(const TStructuredStorage&) = delete;
     TStructuredStorage& operator=(const TStructuredStorage&) = delete;
 
+    // Whether compound files can be read and written at all: false, with the loader's
+    // reason in *why, when the storage module (ModuleFile()) cannot be loaded.
+    static bool Available(std::string* why = nullptr);
+    static const char* ModuleFile();
+
     int32_t LastResult() const { return last_; }
     IStorage RootStorage() const { return root_; }
 

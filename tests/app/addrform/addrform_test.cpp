@@ -1,6 +1,9 @@
 // Address-book window, offscreen: the commands through its widgets.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +288,81 @@ TEST_F(AddrForm, TheSetAsideNoticeNamesTheFileMade) {
                                   QString::fromStdString(book)});
     ASSERT_TRUE(py.waitForFinished(20000));
     EXPECT_EQ(py.readAllStandardOutput().trimmed(), "True older plain text") << py.readAllStandardError().toStdString();
+}
+
+// The window's save over a book that could not be read, when the new file cannot be put
+// in place: the old file is still norva.str, byte for byte, with nothing set aside and no
+// temporary left, and the box says so. Once the save can be made, the old file is set aside.
+TEST_F(AddrForm, ABookSetAsideOnlyOnceTheNewOneIsInPlace) {
+    const std::string folder = dir_.path().toStdString() + "/";
+    const std::string book = folder + "norva.str";
+    struct Case {
+        const char* what;
+        const char* said;          // in the box of the failed save
+        std::function<void()> obstruct, clear;
+    } cases[] = {
+        {"the new file cannot be written", "原檔未變",
+         [] {
+             // Files may grow no larger than the old book.
+             rlimit small{};
+             getrlimit(RLIMIT_FSIZE, &small);
+             small.rlim_cur = 64;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [] {
+             rlimit all{};
+             getrlimit(RLIMIT_FSIZE, &all);
+             all.rlim_cur = all.rlim_max;
+             setrlimit(RLIMIT_FSIZE, &all);
+         }},
+        {"every name to set it aside under is taken", "損壞的舊檔無法改名保存",
+         [&] {
+             for (int i = 1; i <= 99; ++i)
+                 std::ofstream(book + ".bad" + (i == 1 ? std::string() : std::to_string(i))) << "older";
+         },
+         [&] {
+             for (int i = 1; i <= 99; ++i)
+                 std::filesystem::remove(book + ".bad" + (i == 1 ? std::string() : std::to_string(i)));
+         }},
+    };
+    auto prev = std::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(book, std::ios::binary) << "plain text";
+        errors_.clear();
+        TSiteRecord current = Site("s2");
+        OnNextDialog([&](QDialog* d) {
+            c.obstruct();
+            QTest::keyClick(d, Qt::Key_Escape);  // Escape saves
+            c.clear();
+        });
+        EXPECT_FALSE(ExecuteAddrBook(nullptr, current, desk_));
+        ASSERT_EQ(errors_.size(), 1);
+        EXPECT_TRUE(errors_[0].contains(QString::fromUtf8(c.said))) << errors_[0].toStdString();
+        EXPECT_TRUE(errors_[0].contains(QString::fromUtf8("原檔未變"))) << errors_[0].toStdString();
+        c.clear();
+        const QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left.filter("norva.str"), QStringList{"norva.str"});  // nothing aside, no temporary
+        std::ifstream in(book, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "plain text");
+
+        // Nothing in the way: saved, and the old file is beside it.
+        errors_.clear();
+        OnNextDialog([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+        EXPECT_FALSE(ExecuteAddrBook(nullptr, current, desk_));
+        ASSERT_EQ(errors_.size(), 1);
+        EXPECT_TRUE(errors_[0].contains(QString::fromStdString(book + ".bad"))) << errors_[0].toStdString();
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c", "import olefile, os, sys; b = sys.argv[1];"
+                                            "print(olefile.isOleFile(b), open(b + '.bad').read(),"
+                                            " sorted(f for f in os.listdir(os.path.dirname(b)) if f.startswith('norva.str')))",
+                                      QString::fromStdString(book)});
+        ASSERT_TRUE(py.waitForFinished(20000));
+        EXPECT_EQ(py.readAllStandardOutput().trimmed(), "True plain text ['norva.str', 'norva.str.bad']")
+            << py.readAllStandardError().toStdString();
+        std::filesystem::remove(book + ".bad");
+    }
+    std::signal(SIGXFSZ, prev);
 }
 
 TEST_F(AddrForm, DropsFollowTheZonesOfTheRow) {
