@@ -210,7 +210,9 @@ private:
     bool OpenReceivedFile();
     bool WriteSubpacket();
     void SendFin();
-    void CloseReceivedFile(bool complete);
+    // Closes the file being received; an incomplete one is renamed to ".part". Empty, or
+    // what the user must be told when that rename failed.
+    std::string CloseReceivedFile(bool complete);
     void FailReceive(TZModemOutcome outcome, const std::string& text);
     void FailSend(TZModemOutcome outcome, const std::string& text, bool abort);
     void StartDataPhase(std::uint32_t pos);

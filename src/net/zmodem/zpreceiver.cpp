@@ -1,4 +1,5 @@
 // Transfer core: the ZModem receiver (download) state machine and received-file handling.
+#include <fcntl.h>  // AT_FDCWD
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,26 @@ bool ValidUtf8(const std::string& s) {
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+// The longest name a file in folder may have, in bytes.
+std::size_t NameLimit(const std::string& folder) {
+    const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<std::size_t>(n) : 255;
+}
+
+// name + suffix within limit bytes: the name is cut short before a whole UTF-8
+// character where the two do not fit, so the suffix always stands at the end.
+std::string FittedName(const std::string& name, const std::string& suffix, std::size_t limit) {
+    if (name.size() + suffix.size() <= limit) return name + suffix;
+    std::size_t keep = limit > suffix.size() ? limit - suffix.size() : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return name.substr(0, keep) + suffix;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
 
 // A byte that completes a Big5 pair after a lead byte; '/' and NUL never do.
 bool IsBig5Trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
@@ -188,23 +209,50 @@ void TZModemCore::SetOutcome(TZModemOutcome outcome, const std::string& text) {
     OutcomeText = text;
 }
 
-void TZModemCore::CloseReceivedFile(bool complete) {
-    if (!RxFileOpen) return;
+std::string TZModemCore::CloseReceivedFile(bool complete) {
+    if (!RxFileOpen) return {};
     bool closed = RxFile.Close();
     RxFileOpen = false;
-    if (complete && closed) return;
-    // A partial file keeps its bytes under a name that says so; nobody takes it as whole.
-    std::string part = ReceivedPath + ".part";
-    for (int i = 1; i < 1000 && ::access(part.c_str(), F_OK) == 0; ++i)
-        part = ReceivedPath + ".part" + std::to_string(i);
-    std::rename(ReceivedPath.c_str(), part.c_str());
+    if (complete && closed) return {};
+    // A partial file keeps its bytes under a name that says so (one that fits the file
+    // system: the name is shortened for the suffix), beside any earlier one; nobody takes
+    // it as whole. What cannot be renamed is removed rather than left under its full name.
+    const std::string folder = FolderOf(ReceivedPath);
+    const std::string name = ReceivedPath.substr(folder.size());
+    const std::size_t limit = NameLimit(folder);
+    std::string part;
+    int error = 0;
+    for (int i = 0; i < 1000; ++i) {
+        part = folder + FittedName(name, i == 0 ? ".part" : ".part" + std::to_string(i), limit);
+        if (::renameat2(AT_FDCWD, ReceivedPath.c_str(), AT_FDCWD, part.c_str(), RENAME_NOREPLACE) == 0) {
+            error = 0;
+            break;
+        }
+        error = errno;
+        if (error == EINVAL || error == ENOSYS) {  // a file system without the no-replace rename
+            if (::access(part.c_str(), F_OK) == 0) continue;
+            error = std::rename(ReceivedPath.c_str(), part.c_str()) == 0 ? 0 : errno;
+            break;
+        }
+        if (error != EEXIST) break;
+    }
+    std::string note;
+    if (error != 0) {
+        const std::string why = std::strerror(error);
+        if (::unlink(ReceivedPath.c_str()) == 0)
+            note = "the partial file could not be renamed to " + part + " (" + why + ") and is removed";
+        else
+            note = "the partial file could not be renamed to " + part + " (" + why + "): " + ReceivedPath +
+                   " is NOT complete";
+    }
     ReceivedPath.clear();
+    return note;
 }
 
 void TZModemCore::FailReceive(TZModemOutcome outcome, const std::string& text) {
-    CloseReceivedFile(false);
+    const std::string note = CloseReceivedFile(false);
     ReceivedPath.clear();
-    SetOutcome(outcome, text);
+    SetOutcome(outcome, note.empty() ? text : text + "; " + note);
     State = kRxError;
 }
 
@@ -229,6 +277,10 @@ bool TZModemCore::OpenReceivedFile() {
     if (folder.back() != '/') folder.push_back('/');
     if (UsePreset) FileName = SafeFileName(ReceivedPath);
 
+    // Names that fit the file system: a Big5 name of 255 bytes is longer as UTF-8, and a
+    // number added to a taken name needs room too.
+    const std::size_t limit = NameLimit(folder);
+    FileName = FittedName(FileName, "", limit);
     std::string path = folder + FileName;
     bool ok;
     if (UsePreset) {
@@ -236,7 +288,7 @@ bool TZModemCore::OpenReceivedFile() {
     } else {
         ok = CreateNewFileForWrite(RxFile, path);
         for (int n = 1; !ok && errno == EEXIST && n < 1000; ++n) {
-            path = folder + FileName + "." + std::to_string(n);
+            path = folder + FittedName(FileName, "." + std::to_string(n), limit);
             ok = CreateNewFileForWrite(RxFile, path);
         }
     }
@@ -392,10 +444,11 @@ void TZModemCore::ReceiveStep(std::uint8_t b) {
         if (ReadHeader(b) != 4) return;
         ResetHeaderReader();
         if (HeaderType == ZEOF && HeaderPos == static_cast<std::uint32_t>(RxPos)) {
-            CloseReceivedFile(true);
+            const std::string note = CloseReceivedFile(true);
             if (!RxFileOpen && ReceivedPath.empty()) {
                 SendAbort();
-                FailReceive(TZModemOutcome::Failed, "Cannot close the received file");
+                FailReceive(TZModemOutcome::Failed,
+                            "Cannot close the received file" + (note.empty() ? std::string() : "; " + note));
                 return;
             }
             if (!Cancelled) {
@@ -417,7 +470,7 @@ void TZModemCore::ReceiveStep(std::uint8_t b) {
         break;
     case kRxError:
         SetStatusText("Error");
-        CloseReceivedFile(false);
+        if (const std::string note = CloseReceivedFile(false); !note.empty()) OutcomeText += "; " + note;
         State = kRxCancelling;
         break;
     case kRxCancelling:

@@ -6,6 +6,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "lrzsz_peer.h"
 
 namespace norva::test {
@@ -135,6 +138,89 @@ TEST(DownloadRecovery, SenderKilledMidFile) {
         EXPECT_NE(::stat(f.Dst("big.bin").c_str(), &st), 0) << "partial file under the real name";
         EXPECT_EQ(::stat(f.Dst("big.bin.part").c_str(), &st), 0);
         (void)r;
+    }
+}
+
+// A download cut at 70,000 of 200,000 bytes, under names up to the file system's 255
+// bytes: the partial file's name fits (the name is shortened before ".part", never inside
+// a character), so it never keeps the complete name; when no partial name can be had,
+// the cut file is removed and the outcome says so. A long name that is taken already
+// gets its number within the limit too, and arrives whole.
+TEST(DownloadNames, LongNamesCutAndTaken) {
+    if (!HaveProgram("sz")) GTEST_SKIP() << "lrzsz's sz is not installed";
+    std::string utf8;
+    while (utf8.size() < 255) utf8 += "\xE6\xB8\xAC";  // 測, three bytes: 255 in all
+    struct Case {
+        std::string name;
+        std::string kept;        // the name the partial or the whole file has, or "" for none
+        bool cut = true;
+        bool taken = false;      // a file has the name already
+        bool partsTaken = false;  // every partial name is taken
+    } cases[] = {
+        {"short.bin", "short.bin.part"},
+        {std::string(251, 'a'), std::string(250, 'a') + ".part"},
+        {std::string(255, 'b'), std::string(250, 'b') + ".part"},
+        {utf8, utf8.substr(0, 249) + ".part"},
+        {std::string(255, 'c'), "", true, false, true},
+        {std::string(255, 'd'), std::string(253, 'd') + ".1", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.name.size()) + " bytes, " + c.kept);
+        Folders f;
+        const std::string data = RandomBytes(200000, 12);
+        WriteFile(f.Src(c.name), data);
+        if (c.taken) WriteFile(f.Dst(c.name), "mine");
+        for (int i = 0; c.partsTaken && i < 1000; ++i) {
+            const std::string suffix = ".part" + (i ? std::to_string(i) : std::string());
+            ASSERT_EQ(::mkdir(f.Dst(c.name.substr(0, 255 - suffix.size()) + suffix).c_str(), 0700), 0);
+        }
+        TZModemCore core;
+        core.InactivityMs = 1500;
+        PumpOptions opt;
+        bool killed = false;
+        if (c.cut)
+            opt.afterChunk = [&](TZModemCore& z, int pid) {
+                if (!killed && z.RxPos > 70000) {
+                    ::kill(pid, SIGKILL);
+                    killed = true;
+                }
+            };
+        RunPeer(core, {"sz", "-q", c.name}, f.Src(), opt, [&] {
+            core.Reset();
+            core.DownloadFolder = f.Dst();
+            core.StartReceive();
+        });
+        while (core.Active() && !core.CheckTimeout()) ::usleep(100000);
+        EXPECT_EQ(killed, c.cut);
+        std::vector<std::string> files;  // what the folder holds, the obstacles left out
+        for (const auto& e : std::filesystem::directory_iterator(f.Dst()))
+            if (!e.is_directory()) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> expected;
+        if (!c.kept.empty()) expected.push_back(c.kept);
+        if (c.taken) expected.push_back(c.name);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected);
+        if (c.taken) {
+            EXPECT_EQ(ReadFile(f.Dst(c.name)), "mine");
+        }
+        if (!c.cut) {
+            EXPECT_EQ(core.Outcome, TZModemOutcome::Done) << core.OutcomeText;
+            EXPECT_EQ(core.ReceivedPath, f.Dst(c.kept));
+            EXPECT_TRUE(ReadFile(f.Dst(c.kept)) == data);
+            continue;
+        }
+        EXPECT_NE(core.Outcome, TZModemOutcome::Done);
+        EXPECT_TRUE(core.ReceivedPath.empty());
+        if (c.kept.empty()) {
+            EXPECT_NE(core.OutcomeText.find("could not be renamed"), std::string::npos) << core.OutcomeText;
+            EXPECT_NE(core.OutcomeText.find("removed"), std::string::npos) << core.OutcomeText;
+        } else {
+            const std::string part = ReadFile(f.Dst(c.kept));
+            EXPECT_GT(part.size(), 70000u);
+            EXPECT_LT(part.size(), data.size());
+            EXPECT_TRUE(part == data.substr(0, part.size()));
+        }
     }
 }
 
