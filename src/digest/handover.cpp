@@ -145,7 +145,11 @@ THandoverRead ReadHandoverFile(const std::string& path) {
     if (static_cast<long long>(sections.size()) < count) damaged = true;
     out.Batches.reserve(sections.size());
     for (const auto& [s, keys] : sections) out.Batches.push_back(ReadBatch(*keys, damaged));
-    out.State = damaged ? THandoverState::Damaged : THandoverState::Whole;
+    // The terminal writes a file only with a batch in it: one with none is no hand-over
+    // file at all (a stray or ruined file), and nothing of it is taken.
+    out.State = out.Batches.empty() ? THandoverState::Unreadable
+                : damaged           ? THandoverState::Damaged
+                                    : THandoverState::Whole;
     return out;
 }
 

@@ -28,7 +28,8 @@ enum class THandoverState {
     Whole,       // every batch and post the counts announce, nothing else
     Damaged,     // the counts announce what the file does not hold, or the file holds
                  // batches or posts outside them: what it holds was read
-    Unreadable,  // not a regular file, larger than the read bound, or not readable: nothing read
+    Unreadable,  // not a regular file, larger than the read bound, not readable, or
+                 // holding no batch at all: nothing read
 };
 
 struct THandoverRead {

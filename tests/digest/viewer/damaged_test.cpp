@@ -4,6 +4,8 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+
+#include <random>
 #include <unistd.h>
 
 #include "common/oddfiles.h"
@@ -13,6 +15,13 @@ using namespace norva;
 using namespace norva::test;
 
 namespace {
+
+std::string RandomBytes(std::size_t n) {
+    std::mt19937 gen(32);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(gen());
+    return s;
+}
 
 QStringList Entries(const QTemporaryDir& dir, const QString& pattern) {
     return QDir(dir.path()).entryList({pattern}, QDir::Files | QDir::System | QDir::Hidden);
@@ -44,6 +53,9 @@ TEST_F(ViewerTest, HugeCountsAreBoundedByWhatTheFileHolds) {
         {"a number with a leading zero", "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION01]\r\nSECTIONNAME=x\r\n", {}, true},
         {"posts past POSTNUM",
          "[CURRENT]\r\nSECTIONNUM=1\r\n[SECTION1]\r\nPOSTNUM=1\r\nPOSTNAME0=a.txt\r\nPOSTNAME1=b.txt\r\n", {1}, true},
+        // No batch at all: nothing to import, and the file is kept for a look all the same.
+        {"1 MiB of random bytes", RandomBytes(1 << 20), {}, true},
+        {"another program's settings", "[Window]\r\nWidth=640\r\nHeight=480\r\n", {}, true},
         {"whole", "[CURRENT]\r\nSECTIONNUM=2\r\n[SECTION1]\r\nPOSTNUM=1\r\nPOSTNAME0=a.txt\r\nPOSTTITLE0=a\r\n[SECTION2]\r\n",
          {1, 0}, false},
     };
@@ -63,6 +75,8 @@ TEST_F(ViewerTest, HugeCountsAreBoundedByWhatTheFileHolds) {
                 ASSERT_EQ(errors.size(), 1) << c.name;
                 EXPECT_TRUE(errors[0].contains(handover + " ")) << c.name;
                 EXPECT_TRUE(errors[0].contains(handover + ".bad")) << c.name;
+                // A file of which nothing was taken says so.
+                EXPECT_EQ(errors[0].contains(QStringLiteral("未匯入任何文章")), c.posts.empty()) << c.name;
                 EXPECT_EQ(Read("norva2zendrix.ini.bad"), c.bytes) << c.name;
             } else {
                 EXPECT_TRUE(errors.isEmpty()) << c.name << ": " << errors.join("\n").toStdString();
