@@ -269,7 +269,8 @@ bool TAnsiReadForm::HandOverPending(std::string_view label) {
 
 QString TAnsiReadForm::SaveName(const QString& caption) {
     const QString proposed = Big5ToUnicode(WholePairs(MakeValidFileName(GetArticleTitle()))) + ".txt";
-    return TheDesktop().SaveFileName(this, caption, proposed, kSaveFilter, QStringLiteral("TXT"));
+    // A name typed without an extension gets ".txt", as the proposal has it.
+    return TheDesktop().SaveFileName(this, caption, proposed, kSaveFilter, QStringLiteral("txt"));
 }
 
 void TAnsiReadForm::SaveAsBtnClick() {

@@ -7,6 +7,7 @@
 #include "app/ui/shape.h"
 #include "common/editsite.h"
 #include "common/paneltest.h"
+#include "common/readfile.h"
 #include "common/savedialog.h"
 #include "platform/files.h"
 #include "platform/qcodepage.h"
@@ -283,15 +284,15 @@ TEST(Reader, BatchEntriesDropsCopyCommandsAndSaveDialogs) {
     EXPECT_TRUE(r.form->acAnsiCopy->isEnabled());
 
     // Save: the proposed name is the title made valid; the dialog gives a name without an
-    // extension TXT; the lines are written plain, CR LF after each.
+    // extension ".txt"; the lines are written plain, CR LF after each.
     r.Show();
     QString proposed;
-    const QString chosen = r.dir.filePath("saved.TXT");
+    const QString chosen = r.dir.filePath("saved.txt");
     TheDesktop().SaveFileName = [&](QWidget*, const QString&, const QString& dir, const QString& filter,
                                     const QString& suffix) {
         proposed = dir;
         EXPECT_EQ(filter, "Text File (*.TXT);;All File(*.*)");
-        EXPECT_EQ(suffix, "TXT");
+        EXPECT_EQ(suffix, "txt");
         return chosen;
     };
     r.form->SaveAsBtnClick();
@@ -304,27 +305,42 @@ TEST(Reader, BatchEntriesDropsCopyCommandsAndSaveDialogs) {
 }
 
 TEST(Reader, ColourSaveAsksAboutTheFileItWrites) {
-    // The real save dialog: "art" typed where art.TXT is asks about art.TXT, and Yes
-    // writes the colour text there.
-    Reader r;
-    r.Show();
-    const QString existing = r.dir.filePath("art.TXT");
-    ASSERT_TRUE(WriteFileAtomic(QFile::encodeName(existing).toStdString(), "old", 0644));
-    testkit::SaveDialogAnswer answer;
-    testkit::AnswerNextSaveDialog(r.dir.filePath("art"), true, answer);
-    r.form->acAnsiSave->trigger();
-    ASSERT_TRUE(testkit::WaitFor([&] { return answer.done; }, 10000));
-    ASSERT_EQ(answer.asked.size(), 1);
-    EXPECT_TRUE(answer.asked[0].contains("art.TXT")) << answer.asked[0].toStdString();
-    EXPECT_FALSE(QFile::exists(r.dir.filePath("art")));
-    QProcess py;
-    py.start("/usr/bin/python3", {"-c", "import sys; data = open(sys.argv[1], 'rb').read();"
-                                        "print(data.count(b'\\r\\n'), b'\\x1b[' in data, "
-                                        "data.split(b'\\r\\n')[0].decode('cp950'))",
-                                  existing});
-    ASSERT_TRUE(py.waitForFinished(20000));
-    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput().trimmed()), QString::fromUtf8("3 True 作者: sysop (站長)"));
-    EXPECT_TRUE(r.errors.empty());
+    // The real save dialog: "art" typed is art.txt, as the proposed name and the message
+    // log have it, also where an art.TXT stands on a case-sensitive disk; the dialog asks
+    // about art.txt only when that is there, and Yes writes the colour text there.
+    const struct {
+        const char* existing;  // the file there before, holding "old"
+        bool asked;
+    } cases[] = {{"art.txt", true}, {"art.TXT", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.existing);
+        Reader r;
+        r.Show();
+        const QString existing = r.dir.filePath(c.existing);
+        ASSERT_TRUE(WriteFileAtomic(QFile::encodeName(existing).toStdString(), "old", 0644));
+        testkit::SaveDialogAnswer answer;
+        testkit::AnswerNextSaveDialog(r.dir.filePath("art"), true, answer);
+        r.form->acAnsiSave->trigger();
+        ASSERT_TRUE(testkit::WaitFor([&] { return answer.done; }, 10000));
+        ASSERT_EQ(answer.asked.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_TRUE(answer.asked[0].contains("art.txt")) << answer.asked[0].toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(r.dir.filePath("art")));
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c", "import sys, os; d = sys.argv[1]; data = open(d + '/art.txt', 'rb').read();"
+                                            "print(sorted(os.listdir(d)), data.count(b'\\r\\n'), b'\\x1b[' in data, "
+                                            "data.split(b'\\r\\n')[0].decode('cp950'))",
+                                      r.dir.path()});
+        ASSERT_TRUE(py.waitForFinished(20000));
+        const QString files = c.asked ? "['art.txt']" : "['art.TXT', 'art.txt']";
+        EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput().trimmed()),
+                  files + QString::fromUtf8(" 3 True 作者: sysop (站長)"));
+        if (!c.asked) {
+            EXPECT_EQ(testkit::ReadFile(QFile::encodeName(existing).toStdString()), "old");
+        }
+        EXPECT_TRUE(r.errors.empty());
+    }
 }
 
 TEST(Reader, AnOpenReaderNeverKeepsTheProgramRunning) {
