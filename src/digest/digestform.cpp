@@ -31,6 +31,7 @@
 #include "shared/iniplus.h"
 #include "shared/opentexts.h"
 #include "shared/qtbinding.h"
+#include "shared/screenarea.h"
 #include "ui_digestform.h"
 
 namespace norva {
@@ -196,7 +197,7 @@ void TDigestForm::LoadTree() {
     auto root = std::make_unique<DigestNode>();
     bool whole = false;
     std::string data;
-    if (ReadWholeFile(path, data)) {
+    if (ReadWholeFile(path, data, nullptr, kMaxTreeFileSize)) {
         try {
             whole = ReadTree(data, *root, DigestTextHooks()).Complete();
         } catch (const std::exception&) {
@@ -221,8 +222,17 @@ bool TDigestForm::SaveTree() {
                                      .arg(QString::fromStdString(path)));
         return false;
     }
+    // A file the next start could not read is never written.
+    const std::optional<std::string> bytes = WriteTreeWithin(model_->Root(), DigestTextHooks(), kMaxTreeFileSize);
+    if (!bytes) {
+        dialogs_.ShowError(this, QStringLiteral("文章樹未寫入：檔案會超過 %1 MiB，下次啟動讀不回來。"
+                                                "文章樹檔 %2 保持原樣；請刪除部分文章或資料夾後再存。")
+                                     .arg(kMaxTreeFileSize >> 20)
+                                     .arg(QString::fromStdString(path)));
+        return false;
+    }
     std::string error;
-    if (!WriteFileAtomic(path, WriteTree(model_->Root(), DigestTextHooks()), 0644, &error)) {
+    if (!WriteFileAtomic(path, *bytes, 0644, &error)) {
         dialogs_.ShowError(this, QStringLiteral("無法建立檔案 %1。%2")
                                      .arg(QString::fromStdString(path), QString::fromStdString(error)));
         return false;
@@ -437,10 +447,10 @@ void TDigestForm::LoadSettings() {
         else
             Say(QStringLiteral("設定檔 %1 未能完整讀出，也無法改名保存，設定將不會儲存").arg(path));
     }
-    int top = ini.ReadInteger("Window", "Top", 140), left = ini.ReadInteger("Window", "Left", 247);
-    int width = ini.ReadInteger("Window", "Width", 586), height = ini.ReadInteger("Window", "Height", 518);
-    resize(std::max(width, 100), std::max(height, 100));
-    move(left, top);
+    // Whatever the file says, the window comes up on the screen and no larger than it.
+    const TScreenRect stored{ini.ReadInteger("Window", "Left", 247), ini.ReadInteger("Window", "Top", 140),
+                             ini.ReadInteger("Window", "Width", 586), ini.ReadInteger("Window", "Height", 518)};
+    PlaceWindow(this, stored, true, 100, 100);
     View()->SetColor(ini.ReadColor("TextView", "BackColor", cl::Black));
     FontSpec def = FontSpecOf(View()->font(), View()->FontColor()), spec;
     ini.ReadFont("TextView", "Font", def, spec);

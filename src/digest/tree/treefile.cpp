@@ -1,6 +1,8 @@
 // Digest viewer core: tree file reader and writer.
 #include "digest/tree/treefile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace norva {
@@ -36,6 +38,15 @@ struct Reader {
     std::size_t pos = 0;
     int version = 2;
     const TreeTextHooks& hooks;
+    std::size_t claimed = 0;  // nodes the counts read so far announce
+    std::size_t maxNodes = MaxTreeNodes(d.size());
+
+    // Takes n more announced nodes; a file that announces more than it can hold is
+    // refused before they are made.
+    void Claim(std::uint64_t n) {
+        if (n > maxNodes - claimed) Fail(kTreeNotEnoughData);
+        claimed += static_cast<std::size_t>(n);
+    }
 
     // Reads a chunk header whose body must lie before `limit`; returns the body's end.
     std::size_t Header(std::size_t limit, std::int32_t& type, int shortCode) {
@@ -102,7 +113,9 @@ struct Reader {
         node.CheckType = static_cast<std::uint8_t>(b[2]);
         pos += body;
         if (childCount > 0 && depth >= kMaxTreeDepth) Fail(kTreeDataAfterEnd);
+        Claim(childCount);
         // Each child needs at least its anchor header, so a corrupt count ends at `end`.
+        node.Children.reserve(std::min<std::size_t>(childCount, (end - pos) / kHeader));
         for (std::uint32_t i = 0; i < childCount; ++i) {
             std::size_t childEnd = Anchor(end);
             Body(*node.AddChild(), childEnd, depth + 1);
@@ -154,15 +167,42 @@ void WriteBlock(std::string& out, const DigestNode& node, const TreeTextHooks& h
     Patch32(out, anchor + 4, static_cast<std::uint32_t>(out.size() - anchor - kHeader));
 }
 
+// The bytes a node's block takes (all below it included), counted until they pass
+// limit: then a number past it.
+std::size_t BlockSize(const DigestNode& node, const TreeTextHooks& hooks, std::size_t limit) {
+    std::size_t size = 3 * kHeader + kBaseBody2 + sizeof(TDigestNodeData);
+    if (hooks.GetText) {
+        const std::size_t units = hooks.GetText(node).size();
+        if (units) size += kHeader + 2 * units;
+    }
+    for (const auto& c : node.Children) {
+        if (size > limit) break;
+        size += BlockSize(*c, hooks, limit - size);
+    }
+    return size;
+}
+
 }  // namespace
 
-std::string WriteTree(const DigestNode& root, const TreeTextHooks& hooks) {
+std::optional<std::string> WriteTreeWithin(const DigestNode& root, const TreeTextHooks& hooks, std::size_t maxBytes) {
+    maxBytes = std::min(maxBytes, std::size_t(INT32_MAX));  // sizes are 32-bit in the file
+    // Measured first: a tree past the bound costs no buffer of that size.
+    std::size_t size = sizeof kIdent + 4;
+    for (const auto& c : root.Children) {
+        if (size > maxBytes) return std::nullopt;
+        size += BlockSize(*c, hooks, maxBytes - size);
+    }
+    if (size > maxBytes) return std::nullopt;
     std::string out;
-    out.reserve(16 + root.CountBelow() * 256);  // a post with a title of some 30 characters
+    out.reserve(size);
     out.append(reinterpret_cast<const char*>(kIdent), sizeof kIdent);
     Put32(out, static_cast<std::uint32_t>(root.Children.size()));
     for (const auto& c : root.Children) WriteBlock(out, *c, hooks);
     return out;
+}
+
+std::string WriteTree(const DigestNode& root, const TreeTextHooks& hooks) {
+    return WriteTreeWithin(root, hooks, std::size_t(INT32_MAX)).value_or(std::string());
 }
 
 TreeReadResult ReadTree(std::string_view data, DigestNode& root, const TreeTextHooks& hooks) {
@@ -181,8 +221,11 @@ TreeReadResult ReadTree(std::string_view data, DigestNode& root, const TreeTextH
         r.pos += 4;
         if (count < 0) Fail(kTreeNotEnoughData);
         result.Count = count;
+        r.Claim(static_cast<std::uint64_t>(count));
+        root.Children.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), (data.size() - r.pos) / kHeader));
     }
     while (r.pos < data.size() && (result.Count < 0 || result.Read < result.Count)) {
+        if (result.Count < 0) r.Claim(1);  // version 1: no count, each node as it comes
         std::size_t end = r.Anchor(data.size());
         r.Body(*root.AddChild(), end, 1);
         ++result.Read;

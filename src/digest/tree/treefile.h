@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,6 +44,20 @@ enum : int {
 // Nodes nested deeper than this are refused on reading (error 2006).
 constexpr int kMaxTreeDepth = 256;
 
+// The largest tree file read, and so the largest one written: a million posts with
+// titles of 80 characters take some 380 MB.
+constexpr std::size_t kMaxTreeFileSize = std::size_t(512) << 20;
+
+// How many nodes a file of `bytes` bytes may hold. Every node the viewer writes takes at
+// least 209 bytes (anchor, base chunk, record), and a node in memory about as much; a
+// file whose counts announce more nodes than one for each 128 bytes (or than 4096, for
+// any small file) is damaged, and is refused before the nodes are made (error 2004).
+constexpr std::size_t kTreeBytesPerNode = 128;
+constexpr std::size_t kTreeNodesAlways = 4096;
+constexpr std::size_t MaxTreeNodes(std::size_t bytes) {
+    return bytes / kTreeBytesPerNode > kTreeNodesAlways ? bytes / kTreeBytesPerNode : kTreeNodesAlways;
+}
+
 // How a node's caption is made and taken back. GetText gives the caption written for a
 // node (empty: no caption chunk); NewText receives each caption read. Both may be empty,
 // in which case no caption is written and captions read are skipped.
@@ -54,6 +69,10 @@ struct TreeTextHooks {
 // The bytes of the whole tree below root (root itself is not stored). Every stored node
 // is initialised; has-children follows whether it has children.
 std::string WriteTree(const DigestNode& root, const TreeTextHooks& hooks = {});
+
+// The same, or nothing when the file would be larger than maxBytes (measured before
+// anything is built).
+std::optional<std::string> WriteTreeWithin(const DigestNode& root, const TreeTextHooks& hooks, std::size_t maxBytes);
 
 // What ReadTree found.
 struct TreeReadResult {
@@ -68,7 +87,9 @@ struct TreeReadResult {
 // EStreamReadError) at the first fault; the nodes read until then stay in the tree, each
 // with what was read of it (a node whose anchor could not be read is not added). Data
 // after the counted nodes is ignored. Sizes are checked against the enclosing node or
-// the file, so a corrupt file never reads outside `data`, loops or recurses without end.
+// the file, so a corrupt file never reads outside `data`, loops or recurses without end;
+// the counts of nodes together may not pass MaxTreeNodes(data.size()), so what a file
+// makes in memory stays within a few times its size.
 TreeReadResult ReadTree(std::string_view data, DigestNode& root, const TreeTextHooks& hooks = {});
 
 }  // namespace norva

@@ -265,3 +265,66 @@ TEST(TreeFile, IndependentBuilderAndParserAgree) {
         EXPECT_EQ(RunTool({"parse", back}).toStdString(), got) << "seed " << seed;
     }
 }
+
+// Counts that announce more nodes than the file can hold (one for each 128 bytes, or 4096
+// in any smaller file) are refused before those nodes are made; a file at the bound reads
+// whole.
+TEST(TreeFile, CountsPastWhatTheFileCanHoldAreRefusedBeforeTheNodesAreMade) {
+    const std::string empty = Chunk(1, "");  // a node of 8 bytes, the least there is
+    auto repeated = [](const std::string& block, std::size_t n, std::string head) {
+        head.reserve(head.size() + block.size() * n);
+        for (std::size_t i = 0; i < n; ++i) head += block;
+        return head;
+    };
+    auto nodes = [&](const std::string& block, std::size_t n) { return repeated(block, n, kIdent + Le32(n)); };
+    std::string v1 = kIdent;
+    v1[6] = 1;
+    struct Case {
+        const char* name;
+        std::string data;
+        bool refused;
+        std::size_t kept;  // top-level nodes left in the tree
+    } cases[] = {
+        {"2,000,000 empty nodes in 16 MB", nodes(empty, 2000000), true, 0},
+        {"4096 empty nodes: any small file may hold them", nodes(empty, 4096), false, 4096},
+        {"4097 empty nodes", nodes(empty, 4097), true, 0},
+        {"131,072 nodes of 128 bytes", nodes(Chunk(1, Chunk(9, std::string(112, 'x'))), 131072), false, 131072},
+        {"131,072 nodes of 127 bytes", nodes(Chunk(1, Chunk(9, std::string(111, 'x'))), 131072), true, 0},
+        {"a folder announcing a million children in 8 MB",
+         kIdent + Le32(1) +
+             Chunk(1, Chunk(2, Le32(1000000) + Le32(18) + std::string{char(0x81), 0, 50, 0, 0} + Le32(0) +
+                                   repeated(empty, 1000000, ""))),
+         true, 1},
+        {"version 1 (no count): empty nodes up to the bound", repeated(empty, 5000, v1), true, 4096},
+    };
+    for (const Case& c : cases) {
+        DigestNode root;
+        try {
+            EXPECT_TRUE(ReadTree(c.data, root, DigestTextHooks()).Complete()) << c.name;
+            EXPECT_FALSE(c.refused) << c.name << ": read";
+        } catch (const EVirtualTreeError& e) {
+            EXPECT_TRUE(c.refused) << c.name << ": " << e.what();
+            EXPECT_EQ(e.Code, kTreeNotEnoughData) << c.name;
+        }
+        EXPECT_EQ(root.Children.size(), c.kept) << c.name;
+        EXPECT_EQ(root.CountBelow(), c.kept) << c.name << ": no children made";
+    }
+}
+
+// What the writer writes, the reader reads back: nodes without title or file name are the
+// smallest it writes (209 bytes), so 100,000 of them pass the bound of the reader; past
+// the bound it is given, the writer gives nothing.
+TEST(TreeFile, TheWriterWritesOnlyWhatTheReaderReadsBack) {
+    DigestNode root;
+    DigestNode* folder = root.AddChild();
+    for (int i = 0; i < 100000; ++i) folder->AddChild();
+    const std::string file = WriteTree(root, DigestTextHooks());
+    EXPECT_EQ(file.size(), 16 + 100001 * 209u);
+    DigestNode back;
+    EXPECT_TRUE(ReadTree(file, back, DigestTextHooks()).Complete());
+    EXPECT_EQ(back.CountBelow(), 100001u);
+
+    EXPECT_TRUE(WriteTreeWithin(root, DigestTextHooks(), file.size()) == file);
+    EXPECT_FALSE(WriteTreeWithin(root, DigestTextHooks(), file.size() - 1));
+    EXPECT_FALSE(WriteTreeWithin(root, DigestTextHooks(), 1000));
+}

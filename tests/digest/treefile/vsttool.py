@@ -2,6 +2,8 @@
 # Builds and parses article tree files from the layout alone, for cross-checks.
 #   vsttool.py build SEED OUT.vst   writes a random tree, prints its nodes
 #   vsttool.py parse IN.vst         prints the nodes of a file
+#   vsttool.py summary IN.vst       prints the number of nodes of each depth and kind,
+#                                   then the first and the last node
 # A node line: depth kind states height title-hex filename-hex (pre-order).
 import random, struct, sys
 
@@ -114,6 +116,12 @@ def main():
         for _ in range(count):
             pos = parse_block(d, pos, 0, out)
         assert pos == len(d), 'trailing bytes'
+        if sys.argv[1] == 'summary':
+            kinds = {}
+            for line in out:
+                key = ' '.join(line.split()[:2])
+                kinds[key] = kinds.get(key, 0) + 1
+            out = ['depth %s kind %s: %d' % (tuple(k.split()) + (n,)) for k, n in sorted(kinds.items())] + out[:1] + out[-1:]
         print('\n'.join(out))
 
 

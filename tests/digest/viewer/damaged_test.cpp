@@ -1,13 +1,20 @@
 // The viewer's start against damaged and hostile files: hand-over files whose counts
-// claim more than they hold, and program files that are not regular files at all.
+// claim more than they hold, program files that are not regular files at all, and window
+// places past the screen.
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <map>
+#include <optional>
 
 #include <sys/stat.h>
 
 #include <random>
 #include <unistd.h>
 
+#include "common/configparser.h"
 #include "common/oddfiles.h"
 #include "fixture.h"
 
@@ -125,5 +132,45 @@ TEST_F(ViewerTest, ProgramFilesThatAreNotRegularFilesAreSetAside) {
             EXPECT_EQ(errors.size(), 1) << what << ": " << errors.join("\n").toStdString();
             EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("zendrix.vst"))).isFile()) << what;
         }
+    }
+}
+
+// Window places and sizes in zendrix.ini past any screen (the largest and smallest
+// numbers, 100000): the window comes up on the screen, no larger than it, and the close
+// writes that back; a place on the screen is kept as it was.
+TEST_F(ViewerTest, StoredWindowPlacesPastTheScreenAreBroughtOntoIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char *top, *left, *width, *height;
+        std::optional<QRect> kept;  // a place that stays as it is
+    } cases[] = {
+        {"2147483647", "2147483647", "2147483647", "2147483647", {}},
+        {"-2147483648", "-2147483648", "-2147483648", "-2147483648", {}},
+        {"100000", "-100000", "100000", "100000", {}},
+        {"10", "20", "300", "200", QRect(20, 10, 300, 200)},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.top) + " " + c.left + " " + c.width + " " + c.height;
+        Write("zendrix.ini", std::string("[Window]\r\nTop=") + c.top + "\r\nLeft=" + c.left + "\r\nWidth=" + c.width +
+                                 "\r\nHeight=" + c.height + "\r\n");
+        {
+            auto form = Open();
+            // The frame's top-left corner and the client size, as the file keeps them (the
+            // frame around is the window manager's).
+            const QRect shown(form->pos(), form->size());
+            EXPECT_TRUE(screen.contains(shown)) << name << ": " << shown.x() << "," << shown.y() << " " << shown.width()
+                                                << "x" << shown.height();
+            EXPECT_GE(form->width(), 100) << name;
+            if (c.kept) {
+                EXPECT_EQ(QRect(form->pos(), form->size()), *c.kept) << name;
+            }
+            form->close();
+        }
+        std::map<QString, int> saved;
+        for (const QString& line : testini::ReadWithConfigParser(Path("zendrix.ini")).split('\n'))
+            if (line.startsWith("Window ")) saved[line.mid(7).section('=', 0, 0)] = line.section('=', 1).toInt();
+        ASSERT_EQ(saved.size(), 4u) << name;
+        EXPECT_TRUE(screen.contains(QRect(saved["Left"], saved["Top"], saved["Width"], saved["Height"]))) << name;
+        EXPECT_TRUE(errors.isEmpty()) << name << ": " << errors.join("\n").toStdString();
     }
 }

@@ -1,0 +1,10 @@
+// Tree files at their bounds: one QApplication for the viewer windows these tests open.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
