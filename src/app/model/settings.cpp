@@ -17,6 +17,10 @@ namespace {
 
 constexpr const char* kFileName = "norva.ini";
 constexpr int kMaxHotkeys = 1000;  // "TotalNumber" is read within 0..1000
+// A bar's stored row and position are read within these: rows of bars in a dock, pixels
+// along it.
+constexpr int kMaxDockRow = 100;
+constexpr int kMaxDockPos = 1 << 16;
 constexpr unsigned kFileMode = 0600;  // the file holds the scrambled proxy passwords
 
 struct ActionKey {
@@ -246,8 +250,9 @@ void LoadSettings(SettingsWindow* window, bool prePass) {
         DockPlace place;
         place.Dock = ini.ReadInteger("Dock", b.dock, b.def.Dock);
         if (place.Dock < 1 || place.Dock > 4) place.Dock = 0;  // stays in its dock
-        place.Pos = ini.ReadInteger("Dock", b.pos, b.def.Pos);
-        place.Row = ini.ReadInteger("Dock", b.row, b.def.Row);
+        // Within what a dock can have, so that no stored number overflows the layout.
+        place.Pos = std::clamp(ini.ReadInteger("Dock", b.pos, b.def.Pos), 0, kMaxDockPos);
+        place.Row = std::clamp(ini.ReadInteger("Dock", b.row, b.def.Row), 0, kMaxDockRow);
         w.SetBarDockPlace(b.bar, place);
     }
     w.ShowBarsByActions();

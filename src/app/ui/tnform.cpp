@@ -27,6 +27,7 @@
 #include "platform/hotkey/globalhotkey.h"
 #include "platform/startsteps.h"
 #include "platform/wsocket/wsocket.h"
+#include "shared/screenarea.h"
 #include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
@@ -204,7 +205,11 @@ int TTelnetForm::WindowTop() const { return NormalRect(this).top(); }
 int TTelnetForm::WindowLeft() const { return NormalRect(this).left(); }
 int TTelnetForm::WindowWidth() const { return NormalRect(this).width(); }
 int TTelnetForm::WindowHeight() const { return NormalRect(this).height(); }
-void TTelnetForm::SetWindowTopLeft(int top, int left) { move(left, top); }
+void TTelnetForm::SetWindowTopLeft(int top, int left) {
+    // A stored place off the screen (or past any screen: 2147483647) brings the window
+    // back onto the screen whole, at its current size.
+    PlaceWindow(this, {left, top, 0, 0}, false);
+}
 bool TTelnetForm::IsMaximized() const { return isMaximized(); }
 void TTelnetForm::MaximizeWindow() { setWindowState(windowState() | Qt::WindowMaximized); }
 
@@ -240,7 +245,9 @@ void TTelnetForm::BuildFirstTab() {
     StartSession(sheet, CurrentSite);
     ui_->acAutoAdjust->setChecked(adjust);
     StartStep("first tab: started");
-    FitWindowToTerminal(false);
+    // The window was placed on the screen as the settings said: it stays on it at the
+    // size of its terminal.
+    FitWindowToTerminal(false, true);
     StartStep("first tab: window fitted");
 }
 

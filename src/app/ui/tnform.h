@@ -95,7 +95,8 @@ public:
     void NextTab();
     // Writes CurrentSite back into the address book file.
     void StoreCurrentSite();
-    void FitWindowToTerminal(bool growOnly);
+    // keepOnScreen: a window the fit takes past the screen's edge is moved back onto it.
+    void FitWindowToTerminal(bool growOnly, bool keepOnScreen = false);
     void FitFontToWindow();
     // Sends text unchanged (no macro escapes) to the current session when connected.
     void SendText(std::string_view text);
@@ -283,7 +284,7 @@ private:
     void SetSheetImage(QWidget* sheet, TTabImage image);
     void ApplicationTitle(const QString& title);
     void FreeSheet(QWidget* sheet);
-    void FitWindowOnce(bool growOnly);
+    void FitWindowOnce(bool growOnly, bool keepOnScreen);
     void CreateNotices();
     void WindowStateChanged();
     void OpenPendingTargets();

@@ -12,6 +12,7 @@
 #include "app/ui/tnform.h"
 #include "platform/qcodepage.h"
 #include "platform/fonts/fontalias.h"
+#include "shared/screenarea.h"
 #include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
@@ -25,15 +26,15 @@ void SettleLayouts() {
 }
 }  // namespace
 
-void TTelnetForm::FitWindowToTerminal(bool growOnly) {
-    FitWindowOnce(growOnly);
+void TTelnetForm::FitWindowToTerminal(bool growOnly, bool keepOnScreen) {
+    FitWindowOnce(growOnly, keepOnScreen);
     // Widgets not laid out yet (a tab just made, a window being shown) give the sizes of
     // their last layout: once the pending layouts ran, the fit is made again from fresh
     // measurements (it changes nothing when the first one was right).
-    QTimer::singleShot(0, this, [this, growOnly] { FitWindowOnce(growOnly); });
+    QTimer::singleShot(0, this, [this, growOnly, keepOnScreen] { FitWindowOnce(growOnly, keepOnScreen); });
 }
 
-void TTelnetForm::FitWindowOnce(bool growOnly) {
+void TTelnetForm::FitWindowOnce(bool growOnly, bool keepOnScreen) {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
     CurrentSite = panel->GetSite();
@@ -65,8 +66,10 @@ void TTelnetForm::FitWindowOnce(bool growOnly) {
     const TWindowFit fit = FitWindowToTerminalSize(in);
     const bool adjust = ui_->acAutoAdjust->isChecked();
     ui_->acAutoAdjust->setChecked(false);
-    if (fit.SetWidth || fit.SetHeight)
+    if (fit.SetWidth || fit.SetHeight) {
         resize(fit.SetWidth ? fit.Width : width(), fit.SetHeight ? fit.Height : height());
+        if (keepOnScreen) PlaceWindow(this, {x(), y(), 0, 0}, false);
+    }
     term->UpdateScreen();
     term->update();
     ui_->acAutoAdjust->setChecked(adjust);

@@ -181,6 +181,13 @@ TEST_F(SettingsTest, OddValuesLoadAsChosen) {
              EXPECT_EQ(w.calls[16], "SetBarDockPlace 1 0 464 1");
              EXPECT_EQ(w.places[0].Dock, 1);
          }},
+        // Rows and positions within what a dock can have, whatever the file holds.
+        {"[Dock]\nToolbarDockRow=-2147483648\nToolbarDockPos=2147483647\nUserDefineKeyBar=2\n"
+         "UserDefineKeyBarDockRow=2147483647\nUserDefineKeyBarDockPos=-2147483648\n",
+         [](const RecordingWindow& w) {
+             EXPECT_EQ(w.calls[15], "SetBarDockPlace 0 1 65536 0");
+             EXPECT_EQ(w.calls[16], "SetBarDockPlace 1 2 0 100");
+         }},
         {"[View]\nTheme=5\n", [](const RecordingWindow& w) { EXPECT_EQ(w.theme, 0); }},
         {"[PALETTE0]\nCOLOR3=clRed\nCOLOR4=notacolour\n",
          [](const RecordingWindow&) {
