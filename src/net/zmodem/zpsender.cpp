@@ -1,18 +1,25 @@
 // Transfer core: the ZModem sender (upload) state machine, its tick, cancel and time-out.
 #include "net/zmodem/zpcore.h"
-#include "platform/codepage.h"
+
+#include <QStringDecoder>
+
+#include "platform/fieldtext.h"
 
 namespace norva {
 namespace {
 
-// The name as it goes on the wire: Big5 when every character has a Big5 form, else as is.
-std::string WireName(const std::string& local) {
-    bool ascii = true;
-    for (char c : local) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return local;
-    std::u32string text = FromUtf8(local);
-    std::string big5 = Encode(text, CodePage::Big5);
-    return Decode(big5, CodePage::Big5) == text ? big5 : local;
+// The name as it goes on the wire: a UTF-8 name (the system's) in Big5, whole; a name in
+// no UTF-8 at all as its bytes. nullopt, with *why the refusal naming the file, when Big5
+// lacks one of the name's characters.
+std::optional<std::string> WireName(const std::string& local, std::string* why) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString name = utf8.decode(QByteArray::fromStdString(local));
+    if (utf8.hasError()) return local;
+    QString refusal;
+    std::optional<std::string> big5 =
+        FieldBytes(QStringLiteral("檔案「%1」的名稱").arg(name), name, CodePage::Big5, &refusal);
+    if (!big5) *why = refusal.toStdString();
+    return big5;
 }
 
 }  // namespace
@@ -333,7 +340,16 @@ void TZModemCore::FileChosen(const std::string& path) {
     FileSize = size;
     FileDate = date;
     HeaderPos = 0;
-    std::string info = WireName(found);
+    std::string refusal;
+    const std::optional<std::string> wire = WireName(found, &refusal);
+    if (!wire) {  // offered under another name, the file would arrive as another file
+        FailSend(TZModemOutcome::Failed, refusal, true);
+        Flush();
+        UpdateSendStatus();
+        Finished();
+        return;
+    }
+    std::string info = *wire;
     if (info.size() > 255) info.resize(255);
     info.push_back('\0');
     info += std::to_string(size) + " " + FileDateToOctal(date);

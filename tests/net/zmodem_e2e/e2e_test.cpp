@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -136,6 +138,59 @@ TEST(ThroughTelnet, DownloadAndUploadWithTheShellBack) {
     EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/to-host.bin").size() == up.size(); }, 30000));
     EXPECT_TRUE(ReadFile(hostDir + "/to-host.bin") == up) << "uploaded file differs";
     EXPECT_FALSE(s.engine->StatusVisible());
+    s.cnx.Close();
+}
+
+// The local file's name goes to rz in Big5; a name Big5 cannot hold is refused before
+// anything of the file is offered, the dialog naming the file, and the shell comes back.
+TEST(ThroughTelnet, UploadNamesGoInBig5OrAreRefused) {
+    for (const char* p : {"/usr/sbin/telnetd", "/usr/bin/rz", "/usr/bin/python3"})
+        if (!QFile::exists(p)) GTEST_SKIP() << p << " is not installed";
+    QTemporaryDir host, downloads, local;
+    const std::string hostDir = host.path().toStdString();
+    TelnetHost server;
+    int port = server.Start(host.path());
+    ASSERT_GT(port, 0) << "telnet host did not start";
+    Session s(port, downloads.path().toStdString() + "/");
+    s.cnx.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.screen.find("host$ ") != std::string::npos; }, 15000)) << s.screen;
+    struct Case {
+        const char* name;     // UTF-8, as the system keeps it
+        const char* arrives;  // the name rz writes (Big5 bytes); nullptr: refused
+        const char* missing;  // the characters the refusal names
+    } cases[] = {
+        {"\xE6\xB8\xAC\xE8\xA9\xA6.txt", "\xB4\xFA\xB8\xD5.txt", ""},  // 測試.txt
+        {"\xE8\xBF\x99\xE7\xAB\x99.txt", nullptr, "「这」"},               // 这站.txt
+        {"caf\xC3\xA9 \xE2\x98\x83.bin", nullptr, "「é、☃」"},             // café ☃.bin
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = Bytes(5000, 21);
+        s.upload = local.path().toStdString() + "/" + c.name;
+        {
+            std::ofstream(s.upload, std::ios::binary) << body;
+        }
+        const int ends = s.szEnds;
+        s.cnx.SendStr("rz -q\r");
+        ASSERT_TRUE(WaitFor([&] { return s.szEnds > ends; }, 60000)) << "upload did not end";
+        if (c.arrives) {
+            EXPECT_TRUE(s.engine->LastTransferOk()) << s.engine->Core.OutcomeText;
+            EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/" + c.arrives) == body; }, 30000));
+        } else {
+            EXPECT_FALSE(s.engine->LastTransferOk());
+            const QString text = QString::fromStdString(s.engine->Core.OutcomeText);
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.name))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8("Big5 無法表示的字元") + QString::fromUtf8(c.missing)))
+                << text.toStdString();
+            ASSERT_NE(s.engine->StatusForm(), nullptr);
+            EXPECT_EQ(s.engine->StatusForm()->psStatusMsg->text(), text);
+        }
+        EXPECT_TRUE(s.Command("echo back-$((40+2))", "back-42")) << s.screen;
+    }
+    // Only the name Big5 holds arrived.
+    std::vector<std::string> arrived;
+    for (const auto& e : std::filesystem::directory_iterator(hostDir)) arrived.push_back(e.path().filename().string());
+    EXPECT_EQ(arrived, std::vector<std::string>{"\xB4\xFA\xB8\xD5.txt"});
     s.cnx.Close();
 }
 
