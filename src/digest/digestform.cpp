@@ -326,7 +326,7 @@ void TDigestForm::ShowFocusedPost() {
         ShowPage(0);
         return;
     }
-    titleLabel_->setText(Big5ToUnicode(n->Data.Title.view()));
+    titleLabel_->setText(QString::fromStdU16String(NodeCaption(*n)));
     ShowPage(1);
     auto path = ArchiveFile(folder_, n->Data.FileName.view());
     // A name that is not a plain file in archive/ is not opened: the view reports it.
@@ -427,7 +427,14 @@ void TDigestForm::CopyPost(bool selectAll) {
 
 void TDigestForm::ChooseFont() {
     QFont f = View()->font();
-    if (dialogs_.ChooseFont(this, f)) View()->setFont(f);
+    if (!dialogs_.ChooseFont(this, f)) return;
+    // zendrix.ini keeps the face's name in Big5: a face it cannot name is refused.
+    QString why;
+    if (!FaceNameBig5(f.family(), &why)) {
+        dialogs_.ShowError(this, why);
+        return;
+    }
+    View()->setFont(f);
 }
 
 void TDigestForm::ChooseBackColor() {
@@ -452,8 +459,11 @@ void TDigestForm::LoadSettings() {
                              ini.ReadInteger("Window", "Width", 586), ini.ReadInteger("Window", "Height", 518)};
     PlaceWindow(this, stored, true, 100, 100);
     View()->SetColor(ini.ReadColor("TextView", "BackColor", cl::Black));
-    FontSpec def = FontSpecOf(View()->font(), View()->FontColor()), spec;
-    ini.ReadFont("TextView", "Font", def, spec);
+    // A designed face Big5 cannot name is no default: it stays unless the file names one.
+    const std::optional<FontSpec> def = FontSpecOf(View()->font(), View()->FontColor());
+    if (!def && !ini.ValueExists("TextView", "Font")) return;
+    FontSpec spec;
+    ini.ReadFont("TextView", "Font", def.value_or(FontSpec{}), spec);
     QFont f = View()->font();
     TColor color = View()->FontColor();
     ApplyFontSpec(spec, f, &color);
@@ -469,7 +479,9 @@ void TDigestForm::SaveSettings() {
     ini.WriteInteger("Window", "Width", width());
     ini.WriteInteger("Window", "Height", height());
     ini.WriteColor("TextView", "BackColor", View()->Color());
-    ini.WriteFont("TextView", "Font", FontSpecOf(View()->font(), View()->FontColor()));
+    // The font's key stays as it is when Big5 cannot name the face.
+    if (const std::optional<FontSpec> font = FontSpecOf(View()->font(), View()->FontColor()))
+        ini.WriteFont("TextView", "Font", *font);
     ini.EndUpdate();
 }
 

@@ -8,8 +8,8 @@
 #include <QIODevice>
 #include <QMimeData>
 
+#include "digest/tree/captions.h"
 #include "digest/tree/treefile.h"
-#include "platform/qcodepage.h"
 
 namespace norva {
 
@@ -163,7 +163,7 @@ QVariant TDigestModel::data(const QModelIndex& index, int role) const {
     const DigestNode* n = NodeOf(index);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: return Big5ToUnicode(n->Data.Title.view());
+    case Qt::EditRole: return QString::fromStdU16String(NodeCaption(*n));
     case Qt::DecorationRole:
         if (n->Data.Kind >= 0 && static_cast<std::size_t>(n->Data.Kind) < images_.size()) return images_[n->Data.Kind];
         return {};
@@ -173,10 +173,7 @@ QVariant TDigestModel::data(const QModelIndex& index, int role) const {
 
 bool TDigestModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole) return false;
-    DigestNode* n = NodeOf(index);
-    std::string title = UnicodeToBig5(value.toString());
-    if (n->Data.Title.view() == std::string_view(title).substr(0, 80)) return true;
-    n->Data.Title.assign(title);  // cut to 80 bytes
+    if (!SetNodeCaption(*NodeOf(index), value.toString().toStdU16String())) return true;
     emit dataChanged(index, index);
     Touch();
     return true;

@@ -11,8 +11,8 @@
 
 namespace norva {
 
-// Folders and posts as items: the caption is the Big5 Title decoded, the image the
-// node's Kind. Captions are editable (stored encoded to Big5, cut to 80 bytes); nodes
+// Folders and posts as items: the caption is the node's (tree/captions.h), the image the
+// node's Kind. Captions are editable (kept whole, the Title their Big5 form); nodes
 // travel by drag and drop under the model's own MIME type, moved or copied, as children
 // of any node. A drop into a dragged node or below it is refused.
 class TDigestModel : public QAbstractItemModel {

@@ -1,5 +1,6 @@
 // Platform layer: clipboard text in code-page bytes over QClipboard.
 #include "platform/clipboard.h"
+#include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 
 #include <QByteArray>
@@ -55,14 +56,18 @@ void PutClipboardBytes(std::string_view bytes, CodePage cp, ClipboardTarget targ
         clip->setMimeData(MakeMime(bytes, cp), QClipboard::Selection);
 }
 
-std::string ClipboardBytes(CodePage cp) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+std::optional<std::string> ClipboardBytes(CodePage cp, QString* why) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::string();
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!mime) return {};
+    if (!mime) return std::string();
     const QString type = ClipboardBytesType(cp);
     if (mime->hasFormat(type)) return UpToNul(mime->data(type).toStdString());
-    if (!mime->hasText()) return {};
-    return LfToCrLf(UpToNul(FromUnicode(mime->text(), cp)));
+    if (!mime->hasText()) return std::string();
+    QString text = mime->text();
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0) text.truncate(nul);
+    std::optional<std::string> bytes = FieldBytes(FieldName(QStringLiteral("剪貼簿")), text, cp, why);
+    if (bytes) *bytes = LfToCrLf(*bytes);
+    return bytes;
 }
 
 }  // namespace norva

@@ -41,4 +41,9 @@ std::optional<std::string> FieldBytes(const QString& field, const QString& text,
     return bytes;
 }
 
+std::optional<std::string> StoredBytesIn(std::string_view big5, CodePage cp, const QString& field, QString* why) {
+    if (cp == CodePage::Big5) return std::string(big5);
+    return FieldBytes(field, Big5ToUnicode(big5), cp, why);
+}
+
 }  // namespace norva

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -25,6 +26,11 @@ QString FieldName(const QString& label, const QString& group = {});
 // characters are never shown.
 std::optional<std::string> FieldBytes(const QString& field, const QString& text, CodePage cp,
                                       QString* why, bool secret = false);
+
+// A stored text (Big5 bytes, as the program's files keep it) in the code page it is sent
+// in: the bytes as they are for Big5; else its characters in cp, whole, or nullopt with
+// *why (when given) the refusal naming the field, as FieldBytes gives it.
+std::optional<std::string> StoredBytesIn(std::string_view big5, CodePage cp, const QString& field, QString* why);
 
 // The code page as a refusal names it ("Big5", "GBK", "GB2312").
 QString CodePageName(CodePage cp);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 
 namespace norva {
@@ -40,9 +41,15 @@ void ApplyFontSpec(const FontSpec& spec, QFont& font, TColor* color) {
     if (color) *color = spec.color;
 }
 
-FontSpec FontSpecOf(const QFont& font, TColor color) {
+std::optional<std::string> FaceNameBig5(const QString& family, QString* why) {
+    return FieldBytes(QStringLiteral("字型「%1」的名稱").arg(family), family, CodePage::Big5, why);
+}
+
+std::optional<FontSpec> FontSpecOf(const QFont& font, TColor color) {
+    std::optional<std::string> name = FaceNameBig5(font.family());
+    if (!name) return std::nullopt;
     FontSpec s;
-    s.name = UnicodeToBig5(font.family());
+    s.name = std::move(*name);
     s.size = font.pointSize();
     if (s.size <= 0 && font.pixelSize() > 0) s.size = int(std::lround(font.pixelSize() * 72.0 / 96.0));
     s.bold = font.bold();

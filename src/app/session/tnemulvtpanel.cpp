@@ -10,6 +10,7 @@
 
 #include "app/model/siteapply.h"
 #include "app/ui/desktop.h"
+#include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 #include "platform/files.h"
 #include "platform/fonts/fontalias.h"
@@ -282,7 +283,7 @@ void TTnEmulVTPanel::SessionConnected(TTnEmulVT* sender) {
     SetTabImage(Site.IsBBS ? TTabImage::Board : TTabImage::Other);
     if (!ConnectText.empty()) {
         Pause(300);
-        SendMacro(ConnectText + "\r\n");
+        SendMacro(ConnectText + "\r\n", FieldName(QStringLiteral("登入前命令")));
         ConnectText.clear();
     }
     PopupTick = 0;

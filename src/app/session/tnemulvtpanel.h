@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,7 +152,10 @@ public:
     void Abort();
     // Connecting while the host lookup runs, else the socket's state.
     TSocketState GetSessionState() const;
-    void SendMacro(const std::string& text);
+    // Sends a stored text (Big5, as the files keep it) with its escapes and pauses, in the
+    // tab's code page; one with a character that code page lacks is not sent, and a box
+    // names field and characters. False when nothing was sent.
+    bool SendMacro(const std::string& text, const QString& field);
     // Confirms a link in the URL dialog and opens it.
     static void OpenUrl(const std::string& url, QWidget* parent = nullptr);
     void EraseCellAt(int x, int y);
@@ -277,6 +281,14 @@ private:
     void UpdateAndCenter();
     void RunLogin(const char* buffer, int len);
     void SendBytes(std::string_view bytes);
+    // A stored (Big5) text in the tab's code page; nullopt, said, when it lacks a character.
+    std::optional<std::string> TabText(std::string_view big5, const QString& field);
+    // The clipboard's text as a paste sends it; nullopt, said, when the code page lacks one
+    // of its characters.
+    std::optional<std::string> ClipboardText();
+    // Says why a text was not sent: a box from the event loop, one at a time (a refusal
+    // while one is up beeps).
+    void SayNotSent(const QString& why);
     // A pause that serves no events; what was sent leaves first.
     void Pause(int ms);
     bool NormalDpi() const;
@@ -314,6 +326,7 @@ private:
     // --- the connection, links and the capture's counters -----------------------------
     bool DataSeen = false;          // data arrived since Connect
     std::string ConnectText;        // sent once the session connects
+    bool notSentShown_ = false;     // a box saying why a text was not sent is up or on its way
     bool OverLink = false;
     int32_t CaptureFirstRow = 0;
     int32_t CapturePageCount = 0;

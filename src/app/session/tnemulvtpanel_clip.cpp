@@ -23,17 +23,29 @@ void TTnEmulVTPanel::CopySelection(bool ansi) {
     PutClipboardBytes(text, CodePageForCharset(Site.Charset), ClipboardTarget::ClipboardAndPrimary);
 }
 
+std::optional<std::string> TTnEmulVTPanel::ClipboardText() {
+    QString why;
+    std::optional<std::string> text = ClipboardBytes(CodePageForCharset(Site.Charset), &why);
+    if (!text) SayNotSent(why);
+    return text;
+}
+
 // The text is built whole before anything is sent: no events are served on the way, so
-// nothing can close the tab or start another paste meanwhile.
+// nothing can close the tab or start another paste meanwhile. Text the tab's code page
+// cannot hold whole is not sent at all: a box names what it lacks.
 void TTnEmulVTPanel::PasteClipboard(bool ansi) {
     if (!Emulator->IsConnected()) return;
-    const std::string out = PasteText(ClipboardBytes(CodePageForCharset(Site.Charset)), ansi, Site.EscKey);
+    const std::optional<std::string> text = ClipboardText();
+    if (!text) return;
+    const std::string out = PasteText(*text, ansi, Site.EscKey);
     if (!out.empty()) Emulator->SendTyped(out);
 }
 
 void TTnEmulVTPanel::WrapPasteClipboard() {
     if (!Emulator->IsConnected()) return;
-    const std::string out = WrapText(ClipboardBytes(CodePageForCharset(Site.Charset)), WrapLen);
+    const std::optional<std::string> text = ClipboardText();
+    if (!text) return;
+    const std::string out = WrapText(*text, WrapLen);
     if (!out.empty()) Emulator->SendTyped(out);
 }
 

@@ -7,12 +7,14 @@
 #include <QMessageBox>
 #include <QUrl>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "app/model/macro.h"
 #include "app/model/urlrules.h"
 #include "app/ui/desktop.h"
 #include "app/ui/urlform.h"
+#include "platform/fieldtext.h"
 #include "term/tnemulvt.h"
 
 namespace norva {
@@ -25,15 +27,41 @@ void TTnEmulVTPanel::Pause(int ms) {
     if (d.Sleep) d.Sleep(ms);
 }
 
-void TTnEmulVTPanel::SendMacro(const std::string& text) {
-    if (!Emulator->IsConnected()) return;
-    for (const TMacroStep& step : PlanMacro(text, BoardKind(Site))) {
+std::optional<std::string> TTnEmulVTPanel::TabText(std::string_view big5, const QString& field) {
+    QString why;
+    std::optional<std::string> bytes = StoredBytesIn(big5, CodePageForCharset(Site.Charset), field, &why);
+    if (!bytes) SayNotSent(why);
+    return bytes;
+}
+
+void TTnEmulVTPanel::SayNotSent(const QString& why) {
+    Desktop& d = TheDesktop();
+    if (notSentShown_) {
+        if (d.Beep) d.Beep();
+        return;
+    }
+    notSentShown_ = true;
+    // From the event loop: the refusal may come from inside the host's data.
+    QTimer::singleShot(0, this, [this, why] {
+        const QPointer<TTnEmulVTPanel> self(this);
+        Desktop& desk = TheDesktop();
+        if (desk.ShowError) desk.ShowError(this, QStringLiteral("NORVA"), why);
+        if (self) notSentShown_ = false;
+    });
+}
+
+bool TTnEmulVTPanel::SendMacro(const std::string& text, const QString& field) {
+    if (!Emulator->IsConnected()) return false;
+    const std::optional<std::string> bytes = TabText(text, field);
+    if (!bytes) return false;
+    for (const TMacroStep& step : PlanMacro(*bytes, BoardKind(Site))) {
         if (step.PauseMs > 0) {
             Pause(step.PauseMs);
         } else {
             SendBytes(step.Bytes);
         }
     }
+    return true;
 }
 
 void TTnEmulVTPanel::EmuAfterData(TTnEmulVT*, char* buffer, int& len) {

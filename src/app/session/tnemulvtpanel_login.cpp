@@ -5,7 +5,15 @@
 
 #include <QTimer>
 
+#include "platform/fieldtext.h"
+
 namespace norva {
+namespace {
+
+// The site dialog's field for the macro, as a refusal names it.
+QString AfterLoginField() { return FieldName(QStringLiteral("登入後命令")); }
+
+}  // namespace
 
 void TTnEmulVTPanel::RunLogin(const char* buffer, int len) {
     const TLoginStep step = login_.Feed(std::string_view(buffer, len > 0 ? static_cast<size_t>(len) : 0));
@@ -14,12 +22,12 @@ void TTnEmulVTPanel::RunLogin(const char* buffer, int len) {
     if (!step.RunAfterLogin || Site.AfterLoginCmd.empty()) return;
     if (step.AfterLoginDelayMs > 0) {
         Pause(step.AfterLoginDelayMs);
-        SendMacro(Site.AfterLoginCmd.str());
+        SendMacro(Site.AfterLoginCmd.str(), AfterLoginField());
         return;
     }
     // After the password, the events waiting now go first: the macro follows from the
     // event loop, outside this chunk's handler (a closed tab sends nothing).
-    QTimer::singleShot(0, this, [this] { SendMacro(Site.AfterLoginCmd.str()); });
+    QTimer::singleShot(0, this, [this] { SendMacro(Site.AfterLoginCmd.str(), AfterLoginField()); });
 }
 
 }  // namespace norva

@@ -9,6 +9,7 @@
 #include "app/model/messages.h"
 #include "app/model/msglog.h"
 #include "app/ui/desktop.h"
+#include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 #include "term/tnemulvt.h"
 
@@ -66,10 +67,18 @@ void TTnEmulVTPanel::AutoReply() {
         LastReplySender = memo.LastSender;
         LastReplyTick = memo.LastMs;
     }
+    // The answer is stored in Big5: on a tab of another code page it goes in that one,
+    // and when that lacks one of its characters nothing of this answer goes.
+    std::vector<std::string> sends;
     for (const TSendStep& step : steps) {
-        if (step.WaitMs > 0) Pause(step.WaitMs);
+        std::optional<std::string> bytes = TabText(step.Bytes, FieldName(QStringLiteral("自動回復訊息")));
+        if (!bytes) return;
+        sends.push_back(std::move(*bytes));
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].WaitMs > 0) Pause(steps[i].WaitMs);
         if (!self) return;
-        Emulator->SendStr(step.Bytes);
+        Emulator->SendStr(sends[i]);
     }
 }
 

@@ -386,13 +386,13 @@ QString TAddBBSForm::CheckFields(int* page, QWidget** field) const {
                       QStringLiteral("SSH 的「密碼」最多 %1 個位元組（中文字每字 2 個），"
                                      "再長便無法完整存入通訊錄；留空則連線時再詢問。")
                           .arg(kSSHPasswordMax));
-    std::optional<std::string> face = StrictBig5(d_->fontName);
-    if (!face || face->size() > ShortString<20>::capacity())
+    QString why;
+    std::optional<std::string> face = FaceNameBig5(d_->fontName, &why);
+    if (!face) return refuse(PageFont, ui_->btnSetFont, why);
+    if (face->size() > ShortString<20>::capacity())
         return refuse(PageFont, ui_->btnSetFont,
-                      QStringLiteral("字型「%1」的名稱%2，無法存入站台資料，請另選字型。")
-                          .arg(d_->fontName,
-                               face ? QStringLiteral("超過 20 個位元組")
-                                    : QStringLiteral("含有 Big5 沒有的字元")));
+                      QStringLiteral("字型「%1」的名稱超過 20 個位元組，無法存入站台資料，請另選字型。")
+                          .arg(d_->fontName));
     return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/fonts/fontalias.h"
 #include "platform/qcodepage.h"
+#include "shared/qtbinding.h"
 
 namespace norva {
 
@@ -11,10 +12,10 @@ bool IsStoredFaceStandIn(const QString& family, const QString& storedFace) {
                                      FontAliases(storedFace).contains(family, Qt::CaseInsensitive));
 }
 
-std::string ChosenFaceName(const QFont& chosen, std::string_view storedFace) {
+std::optional<std::string> ChosenFaceName(const QFont& chosen, std::string_view storedFace, QString* why) {
     const QString family = chosen.family();
     if (IsStoredFaceStandIn(family, Big5ToUnicode(storedFace))) return std::string(storedFace);
-    return UnicodeToBig5(family);
+    return FaceNameBig5(family, why);
 }
 
 QFont StoredFaceFont(std::string_view storedFace, int pointSize) {

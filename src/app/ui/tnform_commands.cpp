@@ -26,6 +26,7 @@
 #include "app/ui/tnform.h"
 #include "app/ui/tnform_dialogs.h"
 #include "app/ui/traynotice.h"
+#include "platform/fieldtext.h"
 #include "platform/files.h"
 #include "platform/qcodepage.h"
 #include "term/tnemulvt.h"
@@ -182,7 +183,9 @@ void TTelnetForm::UserKeyClick(int entry) {
     try {
         const TUserKeyStep step = UserKeyStep(HotkeyList, entry, panel->GetEmulator()->IsConnected());
         switch (step.K) {
-        case TUserKeyStep::SendMacro: panel->SendMacro(step.Macro); break;
+        case TUserKeyStep::SendMacro:
+            panel->SendMacro(step.Macro, FieldName(Big5ToUnicode(HotkeyList[entry].Caption), QStringLiteral("快捷鍵")));
+            break;
         case TUserKeyStep::RunProgram:
             StartProgramOrSay(desktop_, this, step.Program, step.Args);
             break;
@@ -234,20 +237,16 @@ void TTelnetForm::acFontExecute() {
     const std::string stored = panel->GetSite().FontName.str();
     QFont font = StoredFaceFont(stored, panel->GetSite().FontSize);
     if (!desktop_.ChooseFont(this, font)) return;
-    const std::string face = ChosenFaceName(font, stored);
-    const std::optional<std::string> strict = FromUnicodeStrict(font.family(), CodePage::Big5);
-    const bool keptStored = face == stored;
-    if (face.empty() || face.size() > kFontNameMax || (!keptStored && !strict)) {
+    QString why;
+    const std::optional<std::string> face = ChosenFaceName(font, stored, &why);
+    if (face && (face->empty() || face->size() > kFontNameMax))
+        why = QStringLiteral("字型「%1」的名稱超過 20 個位元組，無法存入站台資料，請另選字型。").arg(font.family());
+    if (!face || face->empty() || face->size() > kFontNameMax) {
         // Cut or mangled, the face would never be found again.
-        if (desktop_.ShowError)
-            desktop_.ShowError(this, QStringLiteral("NORVA"),
-                               QStringLiteral("字型「%1」的名稱%2，無法存入站台資料，請另選字型。")
-                                   .arg(font.family(), (!keptStored && !strict)
-                                                           ? QStringLiteral("含有 Big5 沒有的字元")
-                                                           : QStringLiteral("超過 20 個位元組")));
+        if (desktop_.ShowError) desktop_.ShowError(this, QStringLiteral("NORVA"), why);
         return;
     }
-    panel->SetSiteFont(face, font.pointSize() > 0 ? font.pointSize() : panel->GetSite().FontSize);
+    panel->SetSiteFont(*face, font.pointSize() > 0 ? font.pointSize() : panel->GetSite().FontSize);
     // The character set stays the site's: a chosen face carries none.
     panel->ApplyFont();
     CurrentSite = panel->GetSite();

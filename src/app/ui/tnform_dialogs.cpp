@@ -17,6 +17,7 @@
 #include "app/ui/dialogs/script.h"
 #include "app/ui/dialogs/uproxy.h"
 #include "app/ui/tnform.h"
+#include "platform/fieldtext.h"
 #include "shared/qtbinding.h"
 #include "term/tnemulvt.h"
 
@@ -126,7 +127,7 @@ void Script(TTelnetForm& form) {
     TScriptForm dlg(&form, form.GetDesktop());
     QPointer<TTnEmulVTPanel> panel = form.GetCurrentPanel();
     dlg.SendMacro = [panel](const std::string& macro) {
-        if (panel) panel->SendMacro(macro);
+        if (panel) panel->SendMacro(macro, FieldName(QStringLiteral("鍵值")));
     };
     dlg.SaveSettings = [&form] { return Save(form); };
     RunDialog(form.GetDesktop(), dlg);

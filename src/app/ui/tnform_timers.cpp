@@ -9,6 +9,7 @@
 #include "app/model/global.h"
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/tnform.h"
+#include "platform/fieldtext.h"
 #include "platform/idle/idle.h"
 #include "term/tnemulvt.h"
 #include "ui_tnform.h"
@@ -62,7 +63,7 @@ void TTelnetForm::Timer2Timer() {
             }
         if (on && KeepAliveDue(watch, term->LastSendTime, mono(), AntiIdleInterval)) {
             try {
-                panel->SendMacro(AntiIdleScript);
+                panel->SendMacro(AntiIdleScript, FieldName(QStringLiteral("防閒置字符")));
                 if (!panel) continue;
                 term->LastSendTime = term->Now();
                 watch.Sent(term->LastSendTime, mono());

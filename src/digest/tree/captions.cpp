@@ -1,6 +1,8 @@
 // Digest viewer: captions between Big5 titles and UTF-16.
 #include "digest/tree/captions.h"
 
+#include <optional>
+
 #include "platform/codepage.h"
 
 namespace norva {
@@ -39,9 +41,7 @@ std::u32string ToUtf32(std::u16string_view s) {
     return out;
 }
 
-}  // namespace
-
-std::u16string TitleCaption(const DigestNode& node) {
+std::u16string TitleText(const DigestNode& node) {
     std::string_view t = node.Data.Title.view();
     std::size_t whole = 0;  // bytes up to the last complete character
     for (std::size_t i = 0; i < t.size();) {
@@ -51,14 +51,25 @@ std::u16string TitleCaption(const DigestNode& node) {
     return ToUtf16(Decode(t.substr(0, whole), CodePage::Big5));
 }
 
-void SetTitleFromCaption(DigestNode& node, std::u16string_view caption) {
-    if (caption == TitleCaption(node)) return;
-    node.Data.Title.assign(Encode(ToUtf32(caption), CodePage::Big5));
+}  // namespace
+
+std::u16string NodeCaption(const DigestNode& node) { return node.Caption ? *node.Caption : TitleText(node); }
+
+bool SetNodeCaption(DigestNode& node, std::u16string_view caption) {
+    if (caption == NodeCaption(node)) return false;
+    const std::optional<std::string> big5 = EncodeStrict(ToUtf32(caption), CodePage::Big5);
+    node.Data.Title.assign(big5 ? *big5 : std::string());
+    if (TitleText(node) == caption) {
+        node.Caption.reset();
+    } else {
+        node.Caption = std::make_unique<std::u16string>(caption);
+    }
+    return true;
 }
 
 TreeTextHooks DigestTextHooks() {
-    return {[](const DigestNode& n) { return TitleCaption(n); },
-            [](DigestNode& n, std::u16string_view c) { SetTitleFromCaption(n, c); }};
+    return {[](const DigestNode& n) { return NodeCaption(n); },
+            [](DigestNode& n, std::u16string_view c) { SetNodeCaption(n, c); }};
 }
 
 }  // namespace norva

@@ -45,6 +45,7 @@ std::unique_ptr<DigestNode> DigestNode::Clone() const {
     copy->Align = Align;
     copy->CheckState = CheckState;
     copy->CheckType = CheckType;
+    if (Caption) copy->Caption = std::make_unique<std::u16string>(*Caption);
     copy->Children.reserve(Children.size());
     for (const auto& c : Children) copy->InsertChild(copy->Children.size(), c->Clone());
     return copy;

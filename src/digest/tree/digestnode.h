@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/shortstring.h"
@@ -41,6 +42,9 @@ struct DigestNode {
     std::uint8_t Align = 50;
     std::uint8_t CheckState = 0;
     std::uint8_t CheckType = 0;
+    // The caption as the user wrote it, where the Big5 Title holds it only in part (a
+    // character Big5 lacks, or more than 80 bytes); none while the Title is the caption.
+    std::unique_ptr<std::u16string> Caption;
     DigestNode* Parent = nullptr;
     std::vector<std::unique_ptr<DigestNode>> Children;
 

@@ -129,7 +129,7 @@ TEST(Panel, ApplyOnALiveLinkKeepsItsSetup) {
     EXPECT_EQ(t.panel.GetEmulator()->Cols(), 100);
     EXPECT_EQ(t.panel.GetEmulator()->TelnetCnx->WindowSize(), (TWindowSize{100, 30}));
     // SSH ticked while connected: still the same telnet link, still usable
-    t.panel.SendMacro("ok");
+    t.panel.SendMacro("ok", {});
     EXPECT_NE(t.Got(2).find("ok"), std::string::npos);
 }
 
@@ -209,7 +209,7 @@ TEST(Panel, MacrosAndPauses) {
         t.panel.SetSite(BoardSite(t.host.Port(), c.kind));
         ASSERT_TRUE(t.Open());
         t.desk.sleeps.clear();
-        t.panel.SendMacro(c.macro);
+        t.panel.SendMacro(c.macro, {});
         EXPECT_EQ(t.Got(c.sent.size()), c.sent) << c.macro;
         EXPECT_EQ(t.desk.sleeps, c.pauses) << c.macro;
     }
@@ -217,7 +217,7 @@ TEST(Panel, MacrosAndPauses) {
     RecordingDesktop desk;
     TTnEmulVTPanel p;
     p.SetSite(BoardSite(1, 1));
-    p.SendMacro("abc^M^~");
+    p.SendMacro("abc^M^~", {});
     EXPECT_TRUE(desk.sleeps.empty());
 }
 

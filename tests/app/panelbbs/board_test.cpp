@@ -3,6 +3,7 @@
 // prompts it must not answer, and Enter on a closed tab.
 #include "app/session/tnemulvtpanel.h"
 #include "common/editsite.h"
+#include "common/hex.h"
 #include "common/paneltest.h"
 #include "term/tnemulvt.h"
 
@@ -195,3 +196,41 @@ TEST(Board, EnterReconnects) {
 }
 
 }  // namespace
+
+// A GB2312 tab sends the site's stored (Big5) texts in its own code page; a text with a
+// character that code page lacks is not sent at all, and a box names field and character.
+TEST(Board, AGbTabSendsTheSitesTextsInItsCodePage) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    using testhex::FromHex;
+    const std::string jinZhan = FromHex("B6 69 AF B8"), duXin = FromHex("C5 AA AB 48");  // 進站, 讀信 in Big5
+    const std::string dot = FromHex("A1 45");  // ‧: Big5 has it, GBK does not
+    const std::string gbJinZhan = FromHex("DF 4D D5 BE 0D 0A"), gbDuXin = FromHex("D7 78 D0 C5 0D");
+    struct Case {
+        std::string before, after;        // the site's macros, Big5
+        std::string sentBefore, sentAfter;  // what the board gets for them
+        const char* refused;              // the field a box names ("": none)
+    } cases[] = {
+        {jinZhan, duXin + "^M", gbJinZhan, gbDuXin, ""},
+        {jinZhan + dot, duXin + "^M", "", gbDuXin, "登入前命令"},
+        {jinZhan, duXin + dot + "^M", gbJinZhan, "", "登入後命令"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        Session s("apart", "gb2312", 1, c.after);
+        std::vector<QString> errors;
+        TheDesktop().ShowError = [&](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
+        testsite::EditSite(s.panel, [&](TSiteRecord& r) { r.BeforeLoginCmd = c.before; });
+        ASSERT_TRUE(s.Open());
+        const std::string want = c.sentBefore + "guest\r\npw123\r\n" + c.sentAfter;
+        ASSERT_TRUE(s.board.WaitFor([&] {
+            return s.board.Received().size() >= want.size() && errors.size() == (*c.refused ? 1u : 0u);
+        })) << s.board.Received();
+        s.board.WaitFor([] { return false; }, 500);  // nothing more comes
+        EXPECT_EQ(s.board.Received(), want);
+        if (*c.refused) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.refused))) << errors[0].toStdString();
+            EXPECT_TRUE(errors[0].contains(QString::fromUtf8("GBK 無法表示的字元「‧」"))) << errors[0].toStdString();
+        }
+    }
+}

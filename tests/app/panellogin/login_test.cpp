@@ -80,7 +80,7 @@ TEST(RealLogin, TelnetdAndBinLogin) {
     bool made = false;
     for (int tries = 0; tries < 10 && !made; ++tries) {
         made = testkit::WaitFor([&] { return QFile::exists(marks.Mark("telnet")); }, 6000);
-        if (!made) panel.SendMacro(panel.GetSite().AfterLoginCmd.str());
+        if (!made) panel.SendMacro(panel.GetSite().AfterLoginCmd.str(), {});
     }
     EXPECT_TRUE(made) << "the shell never ran the macro";
     EXPECT_TRUE(panel.Login().UserSent());
@@ -126,7 +126,7 @@ TEST(RealLogin, SshdAfterLoginMacro) {
     panel.ApplySiteRecord(off, panel.GetEmulator());
     EXPECT_TRUE(sock->SSHEnabled());
     EXPECT_TRUE(panel.GetEmulator()->IsConnected());
-    panel.SendMacro("touch " + marks.Mark("again").toStdString() + "^M");
+    panel.SendMacro("touch " + marks.Mark("again").toStdString() + "^M", {});
     EXPECT_TRUE(testkit::WaitFor([&] { return QFile::exists(marks.Mark("again")); }, 20000));
     panel.Abort();
 }

@@ -11,6 +11,7 @@
 #include "app/model/global.h"
 #include "app/model/msglog.h"
 #include "common/boardscreen.h"
+#include "common/editsite.h"
 #include "common/oddfiles.h"
 #include "common/readfile.h"
 #include "platform/files.h"
@@ -67,6 +68,39 @@ TEST(PanelMessages, TwoMessagesWithinTenSecondsGetOneAnswer) {
     tab.board.Command("ring 1 carol third");
     ASSERT_TRUE(tab.Wait([&] { return tab.board.Received().size() == 16; }));
     EXPECT_EQ(tab.board.Received().substr(9), "\x12" "away\r\r");
+}
+
+// On a GB2312 tab the stored (Big5) answer goes in GBK; one GBK cannot hold is not sent,
+// and a box names the character.
+TEST(PanelMessages, AGbTabAnswersInItsCodePage) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    struct Case {
+        std::string answer;  // Big5, as the settings keep it
+        std::string sent;
+        const char* missing;
+    } cases[] = {
+        {"\xA7\xDA\xA4\xA3\xA6\x62", "\x12\xCE\xD2\xB2\xBB\xD4\xDA\r\r", ""},  // 我不在
+        {"\xA7\xDA\xA1\x45", "", "「‧」"},                                       // 我‧
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        BoardTab tab("messages", 1);
+        std::vector<QString> errors;
+        TheDesktop().ShowError = [&](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
+        testsite::EditSite(tab.panel, [](TSiteRecord& r) { r.Charset = 134; });
+        tab.panel.SetAutoReply(true, c.answer);
+        ASSERT_TRUE(tab.Open());
+        tab.board.Command("ring 1 bob first");
+        ASSERT_TRUE(tab.Wait([&] { return tab.board.Received() == c.sent && errors.size() == (*c.missing ? 1u : 0u); }))
+            << tab.board.Received();
+        tab.board.WaitFor([] { return false; }, 300);  // nothing more comes
+        EXPECT_EQ(tab.board.Received(), c.sent);
+        if (*c.missing) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_TRUE(errors[0].contains(QString::fromUtf8("「自動回復訊息」含有 GBK 無法表示的字元") + c.missing))
+                << errors[0].toStdString();
+        }
+    }
 }
 
 TEST(PanelMessages, TheLogSurvivesReconnectOnlyWithPrivateProfile) {

@@ -49,7 +49,7 @@ void ExpectThrough(int slot, bool wantDirect) {
     panel.GetEmulator()->OnDataAvailable = [&](TTnEmulVT*, char* b, int& n) { got.append(b, size_t(n)); };
     panel.Connect();
     ASSERT_TRUE(peers::WaitFor([&] { return got.find("hello") != std::string::npos; }, 20000)) << slot;
-    panel.SendMacro("ping");
+    panel.SendMacro("ping", {});
     ASSERT_TRUE(peers::WaitFor([&] { return host.Received.find("ping") != std::string::npos; })) << slot;
     const int ours = LocalPort(panel.GetEmulator()->TelnetCnx->Socket()->SocketDescriptor());
     EXPECT_EQ(host.Client->peerPort() == ours, wantDirect) << slot;

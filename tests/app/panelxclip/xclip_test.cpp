@@ -119,3 +119,45 @@ TEST(PanelXClipboard, EtenRowShowsCopiesAndPastesAsStandardCharacters) {
     tab.panel.PasteClipboard(false);
     EXPECT_TRUE(tab.Wait([&] { return tab.board.Received() == "\xC6\xE7\xC7\xF3\xC6\xA1\r"; })) << tab.board.Received();
 }
+
+// Text of another program that the tab's code page cannot hold whole: nothing of it goes,
+// a box names the characters it lacks; edited and pasted again, it goes.
+TEST(PanelXClipboard, TextTheCodePageLacksIsRefusedUntilEdited) {
+    if (!HaveXclip() || !HaveBoard()) GTEST_SKIP() << "no X display, xclip or python3";
+    struct Case {
+        int charset;
+        const char* text;      // as the other program puts it (UTF-8)
+        const char* missing;   // named in the box
+        const char* edited;    // the text without them
+        std::string received;  // what the board gets for the edited text
+    } cases[] = {
+        {136, "A个B😀C\n", "「个、😀」", "AB C\n", "AB C\r"},
+        {134, "A个B😀C\n", "「😀」", "A个BC\n", "A\xB8\xF6" "BC\r"},
+        {136, "naïve ☃", "「ï、☃」", "naive", "naive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BoardTab tab("messages", 0);
+        std::vector<QString> errors;
+        TheDesktop().ShowError = [&](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
+        testsite::EditSite(tab.panel, [&](TSiteRecord& r) { r.Charset = static_cast<uint8_t>(c.charset); });
+        ASSERT_TRUE(tab.Open());
+        auto put = [](const char* text) {
+            Xclip({"-i", "-selection", "clipboard"}, text);
+            testkit::WaitFor([&] { return QGuiApplication::clipboard()->text() == QString::fromUtf8(text); }, 5000);
+        };
+        put(c.text);
+        tab.panel.PasteClipboard(false);
+        tab.panel.WrapPasteClipboard();
+        ASSERT_TRUE(tab.Wait([&] { return !errors.empty(); }));
+        EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.missing))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(c.charset == 134 ? QStringLiteral("GBK") : QStringLiteral("Big5")));
+        // One box at a time: the wrapped paste right after it only beeps.
+        tab.Wait([] { return false; }, 300);
+        EXPECT_EQ(errors.size(), 1u);
+        put(c.edited);
+        tab.panel.PasteClipboard(false);
+        EXPECT_TRUE(tab.Wait([&] { return tab.board.Received() == c.received; })) << tab.board.Received();
+        EXPECT_EQ(errors.size(), 1u);
+    }
+}

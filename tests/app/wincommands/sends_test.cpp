@@ -98,7 +98,7 @@ TEST_F(Sends, KeepAliveGoesToIdleBoardTabsOnTheMonotonicClock) {
     // one forward change nothing for the other.
     form->TermPage()->setCurrentIndex(1);
     mono += 5000;
-    Panel(1)->SendMacro("k");
+    Panel(1)->SendMacro("k", {});
     form->Timer2Timer();  // the tick of that second sees the key
     Panel(0)->GetEmulator()->Clock = [] { return 1.0; };
     Panel(1)->GetEmulator()->Clock = [] { return 1e6; };
@@ -181,4 +181,72 @@ TEST_F(Sends, HotkeysSendTheirTextOrStartTheirProgram) {
     EXPECT_EQ(opened[0], QUrl("http://127.0.0.1:9/page"));
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(errors.empty());
+}
+
+// On a GB2312 tab the keep-alive text and a hotkey's text, stored in Big5, go in GBK; a
+// text GBK cannot hold is not sent, and a box names it and the character.
+TEST_F(Sends, AGbTabSendsKeepAliveAndHotkeyTextsInItsCodePage) {
+    FakeBoard board("quiet");
+    ASSERT_GT(board.Port(), 0) << "the scripted board did not start";
+    WriteBook(board.Port(), {{"GB", true, 1}});
+    Show();
+    ASSERT_TRUE(FindSiteByName("GB", form->CurrentSite));
+    form->CurrentSite.Charset = 134;
+    form->ConnectSite();
+    ASSERT_TRUE(board.WaitEvent("CONNECT"));
+    ASSERT_TRUE(testkit::WaitFor([&] { return Panel(0)->GetSessionState() == 4; }, 5000));
+    ASSERT_EQ(Panel(0)->GetEmulator()->TextCodePage, CodePage::GBK);
+    form->KeepAliveTimer()->stop();  // the test ticks it
+    form->Actions().SetChecked(Act::acAntiIdle, true);
+    AntiIdleInterval = 10;
+    ClearHotkeyList();
+    THotkeyEntry e;
+    e.Caption = "\xB6\x69\xAF\xB8";  // 進站
+    e.Object = std::make_unique<TScriptObj>();
+    HotkeyList.push_back(std::move(e));
+    form->BuildUserKeyBar();
+    QAction* hotkey = nullptr;
+    for (QAction* a : form->UserDefineKeyBar()->actions())
+        if (a->text() == QString::fromUtf8("進站")) hotkey = a;
+    ASSERT_NE(hotkey, nullptr);
+
+    const std::string gbJinZhan = "\xDF\x4D\xD5\xBE";  // 進站 in GBK
+    struct Case {
+        bool keepAlive;     // else the hotkey
+        std::string text;   // Big5
+        std::string sent;
+        const char* named;  // the field the box names ("": none)
+    } cases[] = {
+        {true, "\xB6\x69\xAF\xB8^M", gbJinZhan + "\r", ""},
+        {true, "\xB6\x69\xA1\x45", "", "「防閒置字符」"},
+        {false, "\xB6\x69\xAF\xB8^M", gbJinZhan + "\r", ""},
+        {false, "\xA1\x45", "", "快捷鍵 的「進站」"},
+    };
+    std::string sent;
+    form->Timer2Timer();  // the first look: the connect counts as the last send
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        errors.clear();
+        mono += 10000;
+        if (c.keepAlive) {
+            AntiIdleScript = c.text;
+            form->Timer2Timer();
+        } else {
+            HotkeyList[0].Object->Command = c.text;
+            hotkey->trigger();
+        }
+        sent += c.sent;
+        ASSERT_TRUE(board.WaitFor([&] {
+            QCoreApplication::processEvents();
+            return board.Received() == sent && errors.size() == (*c.named ? 1u : 0u);
+        })) << board.Received();
+        if (*c.named) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.named) + QString::fromUtf8("含有 GBK 無法表示的字元「‧」")))
+                << errors[0].toStdString();
+        }
+    }
+    Settle(board);
+    EXPECT_EQ(board.Received(), sent);
+    EXPECT_TRUE(boxes.empty());
 }

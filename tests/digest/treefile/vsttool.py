@@ -4,7 +4,9 @@
 #   vsttool.py parse IN.vst         prints the nodes of a file
 #   vsttool.py summary IN.vst       prints the number of nodes of each depth and kind,
 #                                   then the first and the last node
-# A node line: depth kind states height title-hex filename-hex (pre-order).
+#   vsttool.py captions IN.vst      prints each node's record title and caption
+# A node line: depth kind states height title-hex filename-hex (pre-order); with
+# captions: depth record-title-hex caption-utf8-hex ('-' for none).
 import random, struct, sys
 
 IDENT = bytes.fromhex('452056005400020020004620')
@@ -65,14 +67,16 @@ def lines(nodes, depth, out):
     return out
 
 
-def parse_block(d, pos, depth, out):
+def parse_block(d, pos, depth, out, caps):
     t, size = struct.unpack_from('<ii', d, pos)
     assert t == 1, 'anchor expected at %d' % pos
     end = pos + 8 + size
     pos += 8
     line = [depth, 0, 0, 0, '-', '-']
+    cap_line = [depth, '-', '-']
     at = len(out)
     out.append(line)
+    caps.append(cap_line)
     while pos < end:
         t, size = struct.unpack_from('<ii', d, pos)
         pos += 8
@@ -81,7 +85,7 @@ def parse_block(d, pos, depth, out):
             line[2], line[3] = states, height & 0xFFFF
             p = pos + 17
             for _ in range(count):
-                p = parse_block(d, p, depth + 1, out)
+                p = parse_block(d, p, depth + 1, out, caps)
             assert p == pos + size, 'base chunk size'
         elif t == 4:
             kind, = struct.unpack_from('<i', d, pos)
@@ -89,15 +93,21 @@ def parse_block(d, pos, depth, out):
             line[1] = kind
             line[4] = d[pos + 5:pos + 5 + tl].hex() or '-'
             line[5] = d[pos + 86:pos + 86 + fl].hex() or '-'
+            cap_line[1] = line[4]
             assert size == 168
         elif t == 3:
             cap = d[pos:pos + size].decode('utf-16-le')
+            cap_line[2] = cap.encode('utf-8').hex() or '-'
             rec = bytes.fromhex(line[4]) if line[4] != '-' else b''
             if rec.decode('cp950', 'ignore') != cap:  # a caption that is not the title's own wins
-                line[4] = cap.encode('cp950')[:80].hex() or '-'
+                try:
+                    line[4] = cap.encode('cp950')[:80].hex() or '-'
+                except UnicodeEncodeError:  # no Big5 form: the record's title stays
+                    pass
         pos += size
     assert pos == end, 'node end'
     out[at] = ' '.join(str(x) for x in line)
+    caps[at] = ' '.join(str(x) for x in cap_line)
     return end
 
 
@@ -112,11 +122,13 @@ def main():
         d = open(sys.argv[2], 'rb').read()
         assert d[:12] == IDENT, 'identifier'
         count, = struct.unpack_from('<i', d, 12)
-        out, pos = [], 16
+        out, caps, pos = [], [], 16
         for _ in range(count):
-            pos = parse_block(d, pos, 0, out)
+            pos = parse_block(d, pos, 0, out, caps)
         assert pos == len(d), 'trailing bytes'
-        if sys.argv[1] == 'summary':
+        if sys.argv[1] == 'captions':
+            out = caps
+        elif sys.argv[1] == 'summary':
             kinds = {}
             for line in out:
                 key = ' '.join(line.split()[:2])

@@ -59,10 +59,11 @@ protected:
         return f;
     }
 
-    // The tree file as the Python tool parses it: one line per node.
-    QString ParseWithTool() const {
+    // The tree file as the Python tool parses it: one line per node ("captions": each
+    // node's record title and caption).
+    QString ParseWithTool(const QString& what = QStringLiteral("parse")) const {
         QProcess p;
-        p.start("/usr/bin/python3", {NORVA_SOURCE_DIR "/tests/digest/treefile/vsttool.py", "parse",
+        p.start("/usr/bin/python3", {NORVA_SOURCE_DIR "/tests/digest/treefile/vsttool.py", what,
                                      QString::fromStdString(Path("zendrix.vst"))});
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

@@ -34,21 +34,28 @@ TEST(Clipboard, CopiesGoOutAsLfTextAndExactBytes) {
 }
 
 TEST(Clipboard, TextFromOtherPrograms) {
+    // Text the code page cannot hold whole is not taken in part: the refusal names what
+    // it lacks, each character once.
     struct Case {
         QString text;
         CodePage cp;
-        std::string bytes;
+        std::optional<std::string> bytes;
+        const char* why;
     } cases[] = {
-        {QString::fromUtf8("one\ntwo 中\n"), CodePage::Big5, "one\r\ntwo " + kBig5Zhong + "\r\n"},
-        {QString::fromUtf8("crlf\r\nkept"), CodePage::Big5, "crlf\r\nkept"},
-        {QString::fromUtf8("中"), CodePage::GBK, kGbkZhong},
-        {QString::fromUtf8("snow ☃ man"), CodePage::Big5, "snow ? man"},
-        {QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), CodePage::Big5, "ab"},
-        {QString(), CodePage::Big5, ""},
+        {QString::fromUtf8("one\ntwo 中\n"), CodePage::Big5, "one\r\ntwo " + kBig5Zhong + "\r\n", ""},
+        {QString::fromUtf8("crlf\r\nkept"), CodePage::Big5, "crlf\r\nkept", ""},
+        {QString::fromUtf8("中"), CodePage::GBK, kGbkZhong, ""},
+        {QString::fromUtf8("snow ☃ man"), CodePage::Big5, std::nullopt, "「剪貼簿」含有 Big5 無法表示的字元「☃」，請改寫。"},
+        {QString::fromUtf8("A个B😀C个"), CodePage::Big5, std::nullopt, "「剪貼簿」含有 Big5 無法表示的字元「个、😀」，請改寫。"},
+        {QString::fromUtf8("A个B😀C"), CodePage::GBK, std::nullopt, "「剪貼簿」含有 GBK 無法表示的字元「😀」，請改寫。"},
+        {QStringLiteral("ab") + QChar(0) + QString::fromUtf8("☃"), CodePage::Big5, "ab", ""},  // up to the NUL
+        {QString(), CodePage::Big5, "", ""},
     };
     for (const Case& c : cases) {
         QGuiApplication::clipboard()->setText(c.text);
-        EXPECT_EQ(ClipboardBytes(c.cp), c.bytes) << c.text.toStdString();
+        QString why;
+        EXPECT_EQ(ClipboardBytes(c.cp, &why), c.bytes) << c.text.toStdString();
+        EXPECT_EQ(why, QString::fromUtf8(c.why)) << c.text.toStdString();
     }
 }
 

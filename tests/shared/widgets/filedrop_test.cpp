@@ -93,7 +93,7 @@ TEST(QtBindingTest, ColoursAndFonts) {
     QFont f(QStringLiteral("細明體"));
     f.setPixelSize(16);
     f.setBold(true);
-    const norva::FontSpec spec = norva::FontSpecOf(f, norva::cl::White);
+    const norva::FontSpec spec = norva::FontSpecOf(f, norva::cl::White).value();
     EXPECT_EQ(spec.name, "\xB2\xD3\xA9\xFA\xC5\xE9");
     EXPECT_EQ(spec.size, 12);
     EXPECT_TRUE(spec.bold);

@@ -161,14 +161,15 @@ void TQuickConnectForm::pnlFontClick() {
     if (!desktop_.ChooseFixedFont || !desktop_.ChooseFixedFont(this, font)) return;
     QColor color = ToQColor(Palettes[1][7]);
     if (desktop_.ChooseColor) desktop_.ChooseColor(this, color);
-    const std::string face = ChosenFaceName(font, sampleFace_);
-    if (face.size() > 20) {
-        if (desktop_.ShowError)
-            desktop_.ShowError(this, windowTitle(),
-                               QStringLiteral("字型名稱太長（最多 20 位元組）：%1").arg(font.family()));
+    QString why;
+    const std::optional<std::string> face = ChosenFaceName(font, sampleFace_, &why);
+    if (face && face->size() > 20)
+        why = QStringLiteral("字型名稱太長（最多 20 位元組）：%1").arg(font.family());
+    if (!face || face->size() > 20) {
+        if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), why);
         return;
     }
-    sampleFace_ = face;
+    sampleFace_ = *face;
     Site.FontSize = font.pointSize() > 0 ? font.pointSize() : 12;
     ui_->pnlFont->setFont(StoredFaceFont(sampleFace_, Site.FontSize));
     ui_->pnlFont->setText(Big5ToUnicode(sampleFace_) + QStringLiteral("  ") +
