@@ -1,6 +1,8 @@
 // Quick connect: the record it builds, its presets and its controls.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -163,6 +165,27 @@ TEST(QuickConnectForm, SimplifiedChineseAndTheSampleFontAndColour) {
     EXPECT_EQ(form.Site.ColorScheme, 1);
     EXPECT_EQ(Palettes[1][7], 0x332211);
     ResetPalettesToStandard();
+}
+
+// A face the site record cannot name in Big5 is refused with the message naming it; the
+// sample keeps the face it had.
+TEST(QuickConnectForm, ASampleFaceBig5CannotNameIsRefused) {
+    Recorder rec;
+    QStringList errors;
+    rec.desktop.ShowError = [&errors](QWidget*, const QString&, const QString& text) { errors << text; };
+    rec.font = QFont(QString::fromUtf8("나눔고딕코딩"), 14);
+    TQuickConnectForm form(nullptr, rec.desktop);
+    form.IPEdit()->setEditText(QStringLiteral("k.example"));
+    form.show();
+    const QString sample = form.pnlFont()->text();
+    QTest::mouseClick(form.pnlFont(), Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QString::fromUtf8("字型「나눔고딕코딩」的名稱含有 Big5 無法表示的字元「나、눔、고、딕、코、딩」")))
+        << errors[0].toStdString();
+    EXPECT_EQ(form.pnlFont()->text(), sample);
+    form.btnConn()->click();
+    EXPECT_EQ(form.Site.FontName.str(), "\xB2\xD3\xA9\xFA\xC5\xE9");  // still 細明體
+    EXPECT_EQ(form.Site.FontSize, 12);
 }
 
 TEST(QuickConnectForm, AddToBookWritesANamedSiteThatPythonReads) {
