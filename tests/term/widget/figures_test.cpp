@@ -126,7 +126,7 @@ TEST(CellFigures, BoardFramesJoinInTheColourTextView) {
         view.setFont(f);
         view.SetColor(0);
         view.SetFontColor(0xFFFFFF);
-        view.resize(view.CharWidth() * 34, view.LineHeight() * 5);
+        view.resize(view.CharWidth() * 34 + 8, view.LineHeight() * 5 + 8);
         TColorStringList store;
         store.LoadFromStrings(kFrame);
         view.SetColorList(&store);
@@ -135,7 +135,9 @@ TEST(CellFigures, BoardFramesJoinInTheColourTextView) {
         const QImage img = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         Save(img, QStringLiteral("frame-view-%1pt.png").arg(points));
         const int cw = view.CharWidth(), lh = view.LineHeight();
-        CheckFrames(img, [&](int row, int col) { return QRect(col * cw, row * lh, cw, lh); }, FigureLineWeight(lh));
+        const QPoint o = view.TextOrigin();
+        CheckFrames(img, [&](int row, int col) { return QRect(o.x() + col * cw, o.y() + row * lh, cw, lh); },
+                    FigureLineWeight(lh));
     }
 }
 

@@ -75,7 +75,7 @@ TEST(PairCells, HanziFillTheirTwoCellsInTheTerminalAndTheView) {
             const TRect t0 = vt.Geo.CellRect(0, 2 * ch), t1 = vt.Geo.CellRect(0, 2 * ch + 1);
             // The pair's columns, the whole height of the picture (only its glyph is there).
             const QRect termPair(t0.Left, 0, t1.Right - t0.Left, term.height());
-            const QRect viewPair(2 * ch * cw, 0, 2 * cw, shot.height());
+            const QRect viewPair(view.TextOrigin().x() + 2 * ch * cw, 0, 2 * cw, shot.height());
             const Ink a = InkIn(term, termPair, term.pixel(termPair.left(), termPair.top()));
             const Ink b = InkIn(shot, viewPair, qRgb(0, 0, 0));
             ASSERT_GE(b.left, 0) << "no glyph drawn in the view";
