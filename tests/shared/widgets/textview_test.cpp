@@ -18,6 +18,7 @@
 
 #include "platform/files.h"
 #include "platform/qcodepage.h"
+#include "shared/boxfigures.h"
 #include "shared/cellpaint.h"
 #include "shared/textview.h"
 
@@ -218,9 +219,11 @@ TEST_F(ViewTest, RowsHoldEveryGlyphWholeBesideAMargin) {
             p.setPen(kWhite);
             const qreal gw = m.horizontalAdvance(ch);
             const qreal x = cells == 2 && gw < 2 * cw ? (2 * cw - gw) / 2 : 0;
-            // A pair is drawn clipped to its two cells, as the view draws it.
+            // A pair is drawn clipped to its two cells, as the view draws it; lines and
+            // blocks from the cells' geometry.
             if (cells == 2) p.setClipRect(QRect(cw, 0, 2 * cw, im.height()));
-            p.drawText(QPointF(cw + x, 2 * lh), ch);
+            const QRect box(cw, lh, cells * cw, lh);
+            if (!norva::DrawCellFigure(p, ch.at(0).unicode(), box, box, kWhite)) p.drawText(QPointF(cw + x, 2 * lh), ch);
             p.end();
             return ink(im, im.rect());
         };
