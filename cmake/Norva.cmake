@@ -77,6 +77,24 @@ function(norva_folder_sources out)
     set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
+# norva_shows_host_text([TARGETS <targets...>] [SOURCES <files...>])
+# The lossy encoder (Encode in platform/codepage.h; FromUnicode, UnicodeToBig5 and
+# UnicodeToGB2312 in platform/qcodepage.h), which writes "?" for a character the code page
+# lacks, is declared only for the targets and source files named here: code that paints or
+# shows host text, and the tests, which make fixtures with it. Anywhere else its names are
+# undeclared and a file that calls it fails to build, so text that is stored or sent goes
+# through the strict encoder (platform/fieldtext.h). SOURCES are named from the folder
+# that makes their target.
+function(norva_shows_host_text)
+    cmake_parse_arguments(A "" "" "TARGETS;SOURCES" ${ARGN})
+    foreach(t ${A_TARGETS})
+        target_compile_definitions(${t} PRIVATE NORVA_SHOWS_HOST_TEXT)
+    endforeach()
+    if(A_SOURCES)
+        set_property(SOURCE ${A_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS NORVA_SHOWS_HOST_TEXT)
+    endif()
+endfunction()
+
 # norva_tests(<lib-target>)
 # Every sub-folder of the current tests folder is one test program made of all
 # its .cpp files. A folder with its own CMakeLists.txt is added as it is; one
@@ -102,6 +120,7 @@ function(norva_tests lib)
         add_executable(${t} ${srcs})
         target_include_directories(${t} PRIVATE ${dir} ${CMAKE_SOURCE_DIR}/tests)
         target_link_libraries(${t} PRIVATE ${lib} GTest::gtest GTest::gmock Qt6::Test)
+        norva_shows_host_text(TARGETS ${t})
         if(NOT EXISTS ${dir}/main.cpp)
             target_link_libraries(${t} PRIVATE GTest::gtest_main)
         endif()

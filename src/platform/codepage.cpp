@@ -1,4 +1,7 @@
 // Code-page conversion on glibc iconv, with per-code-page pair tables for decoding.
+#ifndef NORVA_SHOWS_HOST_TEXT
+#define NORVA_SHOWS_HOST_TEXT  // the lossy encoder's own definition is here
+#endif
 #include "platform/codepage.h"
 
 #include <algorithm>

@@ -4,7 +4,9 @@
 // 0x80 or more leads a double-byte character together with the byte after it.
 // Decoding is lenient and never stops: a pair that does not map, or a lead byte with
 // no usable trail byte, becomes one U+FFFD (which still stands for two cells on a
-// screen). Encoding replaces a character the code page lacks with '?'.
+// screen). Text is encoded whole or not at all (EncodeStrict); the lossy form, which
+// writes '?' for a character the code page lacks, is declared only where the build allows
+// it (see below).
 // Big5 is CP950 except for the ETEN pairs 0xC6A1-0xC8D3 (kana, Cyrillic letters, circled
 // numbers, radicals...), which CP950 reads as private-use code points: each that has a
 // standard character (as the Hong Kong form of Big5 reads it) decodes to that character,
@@ -43,9 +45,16 @@ constexpr bool IsTrailByte(unsigned char b) { return b >= 0x40 && b != 0x7F && b
 char32_t DecodePair(unsigned char lead, unsigned char trail, CodePage cp);
 
 std::u32string Decode(std::string_view bytes, CodePage cp);
-std::string Encode(std::u32string_view text, CodePage cp);
-// Encode without stand-ins: nullopt when any character has no mapping in the code page.
+// The code page's bytes of text: nullopt when any character has no mapping in it.
 std::optional<std::string> EncodeStrict(std::u32string_view text, CodePage cp);
+
+#ifdef NORVA_SHOWS_HOST_TEXT
+// The lossy encoder: '?' for each character the code page lacks. Only code that paints or
+// shows host text is built with NORVA_SHOWS_HOST_TEXT (norva_shows_host_text in
+// cmake/Norva.cmake); elsewhere this name is undeclared, so text that is stored or sent
+// cannot reach it and goes through EncodeStrict (platform/fieldtext.h for a field).
+std::string Encode(std::u32string_view text, CodePage cp);
+#endif
 
 // UTF-8 of text (a character outside Unicode becomes U+FFFD).
 std::string ToUtf8(std::u32string_view text);

@@ -1,4 +1,7 @@
 // Platform layer: code-page conversions to and from Qt's strings.
+#ifndef NORVA_SHOWS_HOST_TEXT
+#define NORVA_SHOWS_HOST_TEXT  // the lossy encoder's own definition is here
+#endif
 #include "platform/qcodepage.h"
 
 namespace norva {

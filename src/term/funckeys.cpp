@@ -23,7 +23,8 @@ TFuncKey Act(std::uint8_t scan, std::uint8_t shift, bool ext, const char* utf8Na
     k.Shift = shift;
     k.Ext = ext;
     k.Action = faAction;
-    k.Value = UnicodeToGB2312(QString::fromUtf8(utf8Name));
+    // The program's own command names, all in GB2312 (the default table's test reads each back).
+    k.Value = FromUnicodeStrict(QString::fromUtf8(utf8Name), CodePage::GB2312).value_or(std::string());
     k.ValueCodePage = CodePage::GB2312;
     return k;
 }

@@ -13,9 +13,11 @@
 namespace norva {
 
 std::string_view DefaultSiteName() {
-    // The build setting is UTF-8; the record holds Big5 bytes.
+    // The build setting is UTF-8; the record holds Big5 bytes. The build refuses a name
+    // Big5 cannot hold (src/app/CMakeLists.txt); were one to come, the host stands in.
     static const std::string name = [] {
-        std::string s = UnicodeToBig5(QString::fromUtf8(NORVA_DEFAULT_SITE_NAME));
+        std::string s = FromUnicodeStrict(QString::fromUtf8(NORVA_DEFAULT_SITE_NAME), CodePage::Big5)
+                            .value_or(std::string(DefaultSiteHost()));
         return s.substr(0, PairSafeLength(s, 30));
     }();
     return name;

@@ -117,9 +117,9 @@ QString HandOverText(const QStringList& targets, const QString& ownExecutable) {
     return text;
 }
 
-std::string TargetBytes(const QString& text) {
-    std::string bytes = UnicodeToBig5(text);
-    while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+std::optional<std::string> TargetBytes(const QString& text) {
+    std::optional<std::string> bytes = FromUnicodeStrict(text, CodePage::Big5);
+    while (bytes && !bytes->empty() && bytes->back() == ' ') bytes->pop_back();
     return bytes;
 }
 

@@ -2,6 +2,7 @@
 // command-line texts a start opens or hands over to the running copy.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,8 @@ QStringList StartTargets(const QStringList& toolkitLeft, const QStringList& afte
 // text is longer than kMaxHandOverBytes.
 QString HandOverText(const QStringList& targets, const QString& ownExecutable);
 
-// A command-line text as the site texts are held (CP950), trailing blanks removed.
-std::string TargetBytes(const QString& text);
+// A command-line text as the site texts are held (Big5), trailing blanks removed; nullopt
+// when Big5 cannot hold it all (such a text names no address and no site of the book).
+std::optional<std::string> TargetBytes(const QString& text);
 
 }  // namespace norva

@@ -153,7 +153,7 @@ void TTelnetForm::FormShow() {
     // opened only the first time.
     if (!targetOpened_) {
         targetOpened_ = true;
-        OpenTarget(args_.isEmpty() ? std::string() : TargetBytes(args_.front()));
+        if (!args_.isEmpty()) OpenTargetText(args_.front());
     }
     // Hand-overs that came before the first show.
     OpenPendingTargets();

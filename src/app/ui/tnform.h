@@ -174,6 +174,9 @@ public:
     void AppActivate();
     void ResetTrayIcon();
     void OpenTarget(const std::string& text);
+    // A command-line text: opened as its Big5 bytes; one that Big5 cannot hold names no
+    // address or site, so the current site gets its defaults and nothing opens.
+    void OpenTargetText(const QString& text);
     bool FindSiteByName(const std::string& name);
     void SetupAnsiColor();
     void SetupRing();

@@ -90,12 +90,17 @@ void TTelnetForm::OpenPendingTargets() {
     if (pendingTimer_) pendingTimer_->stop();
     while (!pendingTargets_.isEmpty()) {
         const QString text = pendingTargets_.takeFirst();
-        OpenTarget(TargetBytes(text));
+        OpenTargetText(text);
         // From the tray by its restore, else restored, raised and focused.
         tray_->Activate();
         if (QApplication::activeModalWidget()) break;  // opening asked something: the rest waits
     }
     if (!pendingTargets_.isEmpty()) OpenPendingTargets();
+}
+
+void TTelnetForm::OpenTargetText(const QString& text) {
+    if (std::optional<std::string> bytes = TargetBytes(text)) OpenTarget(*bytes);
+    else InitSiteRecord(CurrentSite);
 }
 
 void TTelnetForm::OpenTarget(const std::string& text) {

@@ -288,4 +288,5 @@ TEST(Targets, ArgumentsAndHandOverText) {
     for (const Case& c : cases) EXPECT_EQ(HandOverText(c.targets, self), c.want) << c.targets.join('|').left(40).toStdString();
 
     EXPECT_EQ(TargetBytes(QString::fromUtf8("批踢踢  ")), B5("批踢踢"));
+    EXPECT_EQ(TargetBytes(QString::fromUtf8("na\u00EFve")), std::nullopt);
 }

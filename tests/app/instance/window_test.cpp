@@ -77,7 +77,7 @@ TEST_F(InstanceTest, TargetsOpenAsAddressesOrSiteNames) {
     paneltest::RecordingDesktop desktop;
     {
         TAddressBook book;
-        for (const char* name : {"x.y", "board"}) {
+        for (const char* name : {"x.y", "board", "na?ve"}) {
             TSiteRecord rec = paneltest::BoardSite(board.Port());
             rec.Name = name;
             rec.LoginUser = std::string("user of ") + name;
@@ -141,4 +141,13 @@ TEST_F(InstanceTest, TargetsOpenAsAddressesOrSiteNames) {
     EXPECT_EQ(form.TermPage()->count(), tabs);
     EXPECT_EQ(form.CurrentSite.Port.str(), "23");
     EXPECT_EQ(form.CurrentSite.KeyMode, 1);
+
+    // A handed-over name that Big5 cannot hold is no name of the book: it never opens the
+    // site whose name has "?" where the character Big5 lacks would be.
+    withCredentials();
+    form.PassCommandLine(QString::fromUtf8("naïve"));
+    ASSERT_TRUE(testkit::WaitFor([&] { return form.PendingTargets() == 0; }, 20000));
+    EXPECT_EQ(form.CurrentSite.KeyMode, 1) << "defaults applied";
+    EXPECT_NE(form.CurrentSite.LoginUser.str(), "user of na?ve");
+    EXPECT_EQ(form.TermPage()->count(), tabs);
 }
