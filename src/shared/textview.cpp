@@ -95,8 +95,6 @@ TTextView::TTextView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 TTextView::~TTextView() = default;
 
-TColor TTextView::PaletteColor(int index) { return kPalette[index & 15]; }
-
 QColor TTextView::Q(TColor c) const { return ToQColor(c, palette()); }
 
 int TTextView::LineCount() const { return store_ ? std::min(lineCount_, store_->Count()) : 0; }
@@ -523,11 +521,6 @@ void TTextView::SetLinkColor(TColor c) {
 void TTextView::SetPromptColor(TColor c) {
     if (c == promptColor_) return;
     promptColor_ = c;
-    viewport()->update();
-}
-
-void TTextView::SetTextCodePage(CodePage cp) {
-    codePage_ = cp;
     viewport()->update();
 }
 

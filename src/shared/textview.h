@@ -47,9 +47,6 @@ public:
     explicit TTextView(QWidget* parent = nullptr);
     ~TTextView() override;
 
-    // The palette of the cells: 0-7 normal, 8-15 bold (15 is silver like 7).
-    static TColor PaletteColor(int index);
-
     void SetColorList(TColorStringList* store);
     TColorStringList* ColorList() const { return store_; }
     // Reloads the bound store from lines (or a store of the view's own when none is
@@ -97,7 +94,6 @@ public:
     TColor PromptColor() const { return promptColor_; }
     void SetPromptColor(TColor c);
     CodePage TextCodePage() const { return codePage_; }
-    void SetTextCodePage(CodePage cp);
 
     int LeftCol() const { return left_; }
     int TopLine() const { return top_; }

@@ -199,13 +199,4 @@ TThemeLook ThemeLook(int theme) {
     }
 }
 
-int ThemeOfAction(Act a) {
-    switch (a) {
-    case Act::acThemeDefault: return 0;
-    case Act::acThemeOfficeXP: return 1;
-    case Act::acThemeWindowsXP: return 2;
-    default: return -1;
-    }
-}
-
 }  // namespace norva

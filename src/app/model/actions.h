@@ -126,7 +126,5 @@ struct TThemeLook {
     bool Stretch;     // docked bars stretch
 };
 TThemeLook ThemeLook(int theme);
-// The theme an action selects (-1 for other actions).
-int ThemeOfAction(Act a);
 
 }  // namespace norva

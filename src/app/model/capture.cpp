@@ -81,7 +81,6 @@ bool IsReadPrompt(const TScreen& s) { return HasAny(Cells(s, Last(s)), {kReadArt
 std::string PromptTail(const TScreen& s) { return std::string(Cells(s, Last(s)).substr(0, kTailBytes)); }
 
 bool IsMapleEndPrompt(std::string_view t) { return HasAny(t, {kChooseArticle, kReadArticle, kMailbox, kReadDigest}); }
-bool IsMaplePagePrompt(std::string_view t) { return IsMapleEndPrompt(t) || Has(t, kBrowse); }
 bool MapleEndPrompt(std::string_view t) {
     return HasAny(t, {kGbChooseArticle, kGbReadArticle, kGbMailbox, kGbReadDigest}) || IsMapleEndPrompt(t);
 }

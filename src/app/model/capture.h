@@ -27,7 +27,6 @@ bool IsReadPrompt(const TScreen& screen);
 std::string PromptTail(const TScreen& screen);
 // The Big5 halves of the Maple boards' prompt lists, and the whole lists (GB2312 too).
 bool IsMapleEndPrompt(std::string_view tail);
-bool IsMaplePagePrompt(std::string_view tail);
 bool MapleEndPrompt(std::string_view tail);
 bool MaplePagePrompt(std::string_view tail);
 // The other boards' lists.

@@ -85,13 +85,4 @@ std::string GetDataFolder();
 // result is one safe UTF-8 file name.
 std::string MessageLogFileName(std::string_view siteName);
 
-// 255: not a Windows system, so the idle watch takes the last-input source.
-int GetWindowsVersion();
-
-// Milliseconds since some fixed point at the user's last input (X screen saver's idle
-// time when available, else the program's own last input time); false when unknown.
-// The tick compares with TickCount() of platform/idle/idle.h. Defined in the session
-// layer (app/session/lastinput.cpp): the idle source is the GUI platform's.
-bool CallGetLastInputInfo(uint32_t& lastInputTick);
-
 }  // namespace norva

@@ -147,10 +147,6 @@ std::optional<TMsgLog> ReadLine(std::string_view line, const TDateTimeReader& re
 
 }  // namespace
 
-std::optional<TMsgLog> ReadMsgLogLine(std::string_view line, const QLocale& locale) {
-    return ReadLine(line, TDateTimeReader(locale));
-}
-
 std::vector<TMsgLog> LoadMsgLog(const std::string& path, const QLocale& locale) {
     std::vector<TMsgLog> out;
     std::string data;

@@ -25,8 +25,6 @@ std::vector<std::string> SplitCommaText(std::string_view line);
 // One entry as its line (without the line end); the time in the locale's text, or in
 // the fixed form where Big5 cannot hold that text.
 std::string MsgLogLine(const TMsgLog& e, const QLocale& locale = QLocale());
-// An entry from a line of exactly four items whose time reads back; Saved is true.
-std::optional<TMsgLog> ReadMsgLogLine(std::string_view line, const QLocale& locale = QLocale());
 
 // The entries of a log file, oldest first; empty when it cannot be opened. CR LF or LF
 // ends a line, a lone CR is text (a kind-2 message keeps its rows).

@@ -185,7 +185,6 @@ void TAnsiReadForm::ShowReceived(TTnEmulVTPanel* tab, const std::string& path, c
     AddBatchItem(name);
 }
 
-std::string TAnsiReadForm::GetTailLine(int n) const { return Article.Line(Article.Count() - n); }
 
 std::string TAnsiReadForm::NewArchiveFileName() const { return norva::NewArchiveFileName(TheDesktop().Now()); }
 

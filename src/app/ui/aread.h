@@ -65,7 +65,6 @@ public:
     bool FileArticle() override;
     void ShowReceived(TTnEmulVTPanel* tab, const std::string& path, const std::string& name) override;
     // The text of the line n places from the end (1: the last); n in 1..line count.
-    std::string GetTailLine(int n) const;
     std::string NewArchiveFileName() const;
     // Adds a filed article (its name in archive/) to the batch; an empty BatchTitle
     // becomes the shown text's title.

@@ -111,10 +111,6 @@ void TCommandBars::sync(Act a) {
         if (id == a && twin) twin->setEnabled(reg_.Enabled(a));
 }
 
-void TCommandBars::SyncAll() {
-    for (const TActionInfo& info : ActionTable()) sync(info.Id);
-}
-
 void TCommandBars::FillMenu(QMenu* menu, const std::vector<TBarItem>& items,
                             const std::function<void()>& onRestore) {
     for (const TBarItem& it : items) {

@@ -54,7 +54,6 @@ public:
 
     // The registry's state onto the actions (run after changes; the registry reports
     // changes itself).
-    void SyncAll();
 
 private:
     void sync(Act a);

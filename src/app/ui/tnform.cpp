@@ -72,10 +72,6 @@ QStatusBar* TTelnetForm::StatusBar1() const { return ui_->StatusBar1; }
 QToolBar* TTelnetForm::ToolBar2() const { return ui_->ToolBar2; }
 QToolBar* TTelnetForm::UserDefineKeyBar() const { return ui_->UserDefineKeyBar; }
 QMenuBar* TTelnetForm::TBToolbar1() const { return ui_->TBToolbar1; }
-QMenu* TTelnetForm::FileMenu() const {
-    const auto menus = ui_->TBToolbar1->actions();
-    return menus.isEmpty() ? nullptr : menus.front()->menu();
-}
 QAction* TTelnetForm::acConnect() const { return ui_->acConnect; }
 QAction* TTelnetForm::acDisConnect() const { return ui_->acDisConnect; }
 QAction* TTelnetForm::acAddrBook() const { return ui_->acAddrBook; }
@@ -136,7 +132,6 @@ void TTelnetForm::FormCreate() {
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive) AppActivate();
     });
-    OSKind = GetWindowsVersion();
 }
 
 void TTelnetForm::showEvent(QShowEvent* e) {

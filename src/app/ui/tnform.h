@@ -72,7 +72,6 @@ public:
     int32_t BaseHeight = 384, BaseWidth = 648, BaseFontSize = 12;
     bool CreatingTab = false;
     QPointer<QWidget> BalloonSheet;
-    int32_t OSKind = 255;
     bool AutoAwayActive = false;
     QPointer<QWidget> CurrentSheet;
     QPointer<TTnEmulVTPanel> CurrentPanel;
@@ -188,8 +187,6 @@ public:
     // A balloon at the tray icon for a message on a tab, only while in the tray.
     void ShowMessageBalloon(QWidget* sheet, const QString& title, const QString& text);
     void BeepCheckTimerTimer();
-    void TnTrayIconDblClick();
-    void TnTrayIconBalloonHintClick();
     // The activation hot key was pressed.
     void HotKeyPressed();
     TTrayNotice* TnTrayIcon() const { return tray_; }
@@ -237,7 +234,6 @@ public:
     QToolBar* ToolBar2() const;
     QToolBar* UserDefineKeyBar() const;
     QMenu* PopupMenu1() const { return popupMenu1_; }
-    QMenu* FileMenu() const;
     QMenuBar* TBToolbar1() const;
     QAction* acConnect() const;
     QAction* acDisConnect() const;

@@ -92,13 +92,9 @@ void TTelnetForm::WindowStateChanged() {
 
 void TTelnetForm::mnRestoreClick() { tray_->Restore(); }
 
-void TTelnetForm::TnTrayIconDblClick() { mnRestoreClick(); }
-
 void TTelnetForm::ShowMessageBalloon(QWidget* sheet, const QString& title, const QString& text) {
     if (tray_->ShowBalloon(sheet, title, text)) BalloonSheet = sheet;
 }
-
-void TTelnetForm::TnTrayIconBalloonHintClick() { tray_->BalloonClicked(); }
 
 // --- the activation hot key ----------------------------------------------------------
 

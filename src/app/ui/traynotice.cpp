@@ -15,7 +15,7 @@ TTrayNotice::TTrayNotice(QWidget* window, QIcon normal, QIcon message)
     : QObject(window), window_(window), icons_{std::move(normal), std::move(message)} {
     tray_ = new QSystemTrayIcon(icons_[0], this);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        // TnTrayIconDblClick (a single click also restores where the desktop sends only that).
+        // A double click restores the window (a single click too, where the desktop sends only that).
         if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger) Restore();
     });
     connect(tray_, &QSystemTrayIcon::messageClicked, this, &TTrayNotice::BalloonClicked);

@@ -68,7 +68,6 @@ public:
     // True from our KEXINIT until our NEWKEYS (nothing but key-exchange messages may
     // be sent then).
     bool SendingHeld() const { return State == 2; }
-    bool InProgress() const { return State != 4; }
 
     // The names agreed by the latest exchange (empty before the server's KEXINIT).
     std::string Method() const;

@@ -70,8 +70,6 @@ public:
     int Send(const void* data, int len) override;
     int Receive(void* buffer, int size) override;
     int64_t BytesHeldAbove() const override;
-    // The TCP send below the SSH routing.
-    int SendRawData(const void* data, int len) { return RawSend(data, len); }
     // Fires the owner's OnSessionConnected.
     void FireSessionConnected(uint16_t error);
     // 0 before the server line, 1 awaiting it, 2 session running.

@@ -56,7 +56,6 @@ public:
     // Also the SSH socket's terminal type.
     void SetTermType(const std::string& value);
     bool LocalEcho() const { return parser_.Settings.LocalEcho; }
-    void SetLocalEcho(bool v) { parser_.Settings.LocalEcho = v; }
     bool DoNaws() const { return parser_.Settings.DoNaws; }
     void SetDoNaws(bool v) { parser_.Settings.DoNaws = v; }
     TWindowSize WindowSize() const { return {parser_.Settings.Cols, parser_.Settings.Rows}; }

@@ -57,7 +57,6 @@ public:
     static constexpr std::int64_t SystemQueueBytes = 64 * 1024;
 
     Tzstatfrm* StatusForm() const { return form_; }
-    void UploadTick() { Core.SendTimer(); }
 
     TZModemCore Core;
 

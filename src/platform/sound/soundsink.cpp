@@ -34,8 +34,6 @@ bool TSoundSink::Prepare() {
     return d_->backEnd != nullptr;
 }
 
-bool TSoundSink::Prepared() const { return d_->backEnd != nullptr; }
-
 bool TSoundSink::Play(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile() || !Prepare()) return false;

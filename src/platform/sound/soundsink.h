@@ -20,8 +20,6 @@ public:
     // Loads the sound back end now, when a sound may soon follow (a bell), so the sound
     // itself starts at once. True when it is loaded.
     bool Prepare();
-    // Whether the back end is loaded.
-    bool Prepared() const;
     // Starts playing the file (a playing sound is replaced). False when it does not exist
     // or no back end could be loaded (the caller then rings the bell); a file the player
     // cannot play is not reported.

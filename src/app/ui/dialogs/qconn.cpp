@@ -72,8 +72,6 @@ QComboBox* TQuickConnectForm::cbCharset() const { return ui_->cbCharset; }
 QLabel* TQuickConnectForm::pnlFont() const { return ui_->pnlFont; }
 QPushButton* TQuickConnectForm::btnConn() const { return ui_->btnConn; }
 QPushButton* TQuickConnectForm::btnAddCurHost() const { return ui_->btnAddCurHost; }
-QColor TQuickConnectForm::SampleBack() const { return back_; }
-QColor TQuickConnectForm::SampleFore() const { return fore_; }
 
 int TQuickConnectForm::HostTypeIndex() const {
     if (ui_->rbFirebird->isChecked()) return qhFirebird;

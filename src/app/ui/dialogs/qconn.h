@@ -56,8 +56,6 @@ public:
     QPushButton* btnAddCurHost() const;
     QAction* acViaProxy() const { return acViaProxy_; }
     QAction* acAddQHost() const { return acAddQHost_; }
-    QColor SampleBack() const;
-    QColor SampleFore() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
