@@ -105,20 +105,7 @@ TDigestForm::TDigestForm(std::string folder, DigestDialogs dialogs, QWidget* par
     ui_->setupUi(this);
     setWindowTitle("Zendrix");
 
-    QStyle* st = style();
-    ui_->SaveBtn->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
-    ui_->btnDeleteNodes->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
-    ui_->btnNewFolder->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
-    ui_->btnHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
-    ui_->btnBack->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
-    ui_->btnPostDown->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
-    ui_->btnPostUp->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
-    ui_->btnAnsiCheck->setIcon(GlyphIcon("A", QColor(0xC0, 0x20, 0x20)));
-    ui_->btnSavePost->setIcon(st->standardIcon(QStyle::SP_DriveFDIcon));
-    ui_->btnCopy->setIcon(GlyphIcon("C", QColor(0x20, 0x40, 0xA0)));
-    ui_->btnSelectAllCopy->setIcon(GlyphIcon("\u2261", QColor(0x20, 0x40, 0xA0)));
-    ui_->btnFont->setIcon(GlyphIcon("F", QColor(0x20, 0x20, 0x20)));
-    ui_->btnBackColor->setIcon(GlyphIcon("\u25A0", QColor(0x00, 0x40, 0x80)));
+    SetUpIcons();
 
     titleLabel_ = new QLabel(this);
     titleLabel_->setObjectName("TitleLabel");
@@ -132,29 +119,8 @@ TDigestForm::TDigestForm(std::string folder, DigestDialogs dialogs, QWidget* par
     ui_->StatusBar1->addWidget(statusLabel_, 1);
     statusLabel_->installEventFilter(this);
 
-    // The view as designed: white "細明體" 16 pixels high on 0x804000, links 0xFF8080.
-    TTextView* view = ui_->TextView1;
-    QFont vf = view->font();
-    vf.setPixelSize(16);
-    view->setFont(vf);
-    view->SetFontColor(cl::White);
-    view->SetColor(0x804000);
-    view->SetLinkColor(0xFF8080);
-    view->MessageSink = [this](const QString& text, const QString&) { dialogs_.ShowError(this, text); };
-    connect(view, &TTextView::clicked, this, [view] { view->setFocus(); });
-    connect(view, &TTextView::keyPress, this, [this](const QString& text) {
-        if (text == QStringLiteral("\x1b")) ShowPage(0);
-    });
-
-    model_ = new TDigestModel(this);
-    model_->SetImages({QIcon(), st->standardIcon(QStyle::SP_DirIcon), st->standardIcon(QStyle::SP_FileIcon)});
-    TDigestTreeView* tree = ui_->VST;
-    tree->setModel(model_);
-    tree->OnEmptyDrop = [this] { dialogs_.Beep(); };
-    connect(tree, &QTreeView::doubleClicked, this, [this] { ShowFocusedPost(); });
-    connect(tree, &TDigestTreeView::enterPressed, this, [this] { ShowFocusedPost(); });
-    connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& cur) { FocusChanged(cur); });
+    SetUpView();
+    SetUpTree();
 
     connect(ui_->SaveBtn, &QAction::triggered, this, [this] { SaveTree(); });
     connect(ui_->btnDeleteNodes, &QAction::triggered, this, [this] { DeleteSelectedNodes(); });
@@ -181,6 +147,52 @@ TDigestForm::TDigestForm(std::string folder, DigestDialogs dialogs, QWidget* par
 }
 
 TDigestForm::~TDigestForm() = default;
+
+void TDigestForm::SetUpIcons() {
+    QStyle* st = style();
+    ui_->SaveBtn->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    ui_->btnDeleteNodes->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+    ui_->btnNewFolder->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
+    ui_->btnHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
+    ui_->btnBack->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
+    ui_->btnPostDown->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
+    ui_->btnPostUp->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
+    ui_->btnAnsiCheck->setIcon(GlyphIcon("A", QColor(0xC0, 0x20, 0x20)));
+    ui_->btnSavePost->setIcon(st->standardIcon(QStyle::SP_DriveFDIcon));
+    ui_->btnCopy->setIcon(GlyphIcon("C", QColor(0x20, 0x40, 0xA0)));
+    ui_->btnSelectAllCopy->setIcon(GlyphIcon("\u2261", QColor(0x20, 0x40, 0xA0)));
+    ui_->btnFont->setIcon(GlyphIcon("F", QColor(0x20, 0x20, 0x20)));
+    ui_->btnBackColor->setIcon(GlyphIcon("\u25A0", QColor(0x00, 0x40, 0x80)));
+}
+
+void TDigestForm::SetUpView() {
+    // The view as designed: white "細明體" 16 pixels high on 0x804000, links 0xFF8080.
+    TTextView* view = ui_->TextView1;
+    QFont vf = view->font();
+    vf.setPixelSize(16);
+    view->setFont(vf);
+    view->SetFontColor(cl::White);
+    view->SetColor(0x804000);
+    view->SetLinkColor(0xFF8080);
+    view->MessageSink = [this](const QString& text, const QString&) { dialogs_.ShowError(this, text); };
+    connect(view, &TTextView::clicked, this, [view] { view->setFocus(); });
+    connect(view, &TTextView::keyPress, this, [this](const QString& text) {
+        if (text == QStringLiteral("\x1b")) ShowPage(0);
+    });
+}
+
+void TDigestForm::SetUpTree() {
+    QStyle* st = style();
+    model_ = new TDigestModel(this);
+    model_->SetImages({QIcon(), st->standardIcon(QStyle::SP_DirIcon), st->standardIcon(QStyle::SP_FileIcon)});
+    TDigestTreeView* tree = ui_->VST;
+    tree->setModel(model_);
+    tree->OnEmptyDrop = [this] { dialogs_.Beep(); };
+    connect(tree, &QTreeView::doubleClicked, this, [this] { ShowFocusedPost(); });
+    connect(tree, &TDigestTreeView::enterPressed, this, [this] { ShowFocusedPost(); });
+    connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& cur) { FocusChanged(cur); });
+}
 
 TDigestTreeView* TDigestForm::Tree() const { return ui_->VST; }
 TTextView* TDigestForm::View() const { return ui_->TextView1; }

@@ -91,6 +91,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Parts of the constructor: the buttons' icons, the text view as designed, the tree.
+    void SetUpIcons();
+    void SetUpView();
+    void SetUpTree();
     void LoadTree();
     void LoadSettings();
     void SaveSettings();

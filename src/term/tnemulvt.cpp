@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QtGlobal>
+
+#include <exception>
 
 #include "platform/qcodepage.h"
 
@@ -58,8 +61,7 @@ void TTnEmulVT::Connect() {
     ClearScreen();
     TelnetCnx->Port = Port;  // a service name is resolved by the socket
     TelnetCnx->Host = HostName;
-    NoLeadHeld = true;
-    HeldLead = 1;
+    LeadState = TLeadState::None;
     TelnetCnx->Connect();
     setFocus();
 }
@@ -95,23 +97,21 @@ void TTnEmulVT::KeyPress(std::uint8_t key) {
     ReturnToLiveScreen();
     if (key == 0) return;
     if (key >= 0x80) {
-        if (NoLeadHeld) {
+        if (NoLeadHeld()) {
             HeldLead = key;
-            NoLeadHeld = false;
+            LeadState = TLeadState::LeadHeld;
             return;
         }
         char pair[2] = {static_cast<char>(HeldLead), static_cast<char>(key)};
         Send(pair, 2);
-        NoLeadHeld = true;
-        HeldLead = 0;
+        LeadState = TLeadState::PairSent;
         return;
     }
-    if (!NoLeadHeld) {
+    if (!NoLeadHeld()) {
         char lead = static_cast<char>(HeldLead);
         Send(&lead, 1);
-        NoLeadHeld = true;
     }
-    HeldLead = 1;
+    LeadState = TLeadState::None;
     char b = static_cast<char>(key);
     Send(&b, 1);
 }
@@ -123,13 +123,12 @@ void TTnEmulVT::TypeText(const std::string& bytes) {
         const auto b = static_cast<std::uint8_t>(bytes[i]);
         if (b >= 0x80 && i + 1 < bytes.size()) {
             if (!IsConnected()) return;
-            if (!NoLeadHeld) {  // a lead typed before stays alone
+            if (!NoLeadHeld()) {  // a lead typed before stays alone
                 char lead = static_cast<char>(HeldLead);
                 Send(&lead, 1);
             }
             Send(bytes.data() + i, 2);
-            NoLeadHeld = true;
-            HeldLead = 0;
+            LeadState = TLeadState::PairSent;
             ++i;
         } else {
             KeyPress(b);
@@ -158,25 +157,34 @@ int FirstPairEnd(const std::uint8_t* b, int len) {
 
 }  // namespace
 
+// A failure while feeding the screen ends the chunk there: the rest is not shown.
+void TTnEmulVT::ReportDroppedChunk(int len, int from, const char* why) {
+    qWarning("terminal: showing a received chunk of %d bytes failed after byte %d (%s); the rest "
+             "of the chunk is dropped",
+             len, from, why);
+}
+
 void TTnEmulVT::CnxDataAvailable(char* buffer, int len) {
     DoDataAvailable(buffer, len);
     if (len <= 0 || !buffer) return;
     const auto* b = reinterpret_cast<const std::uint8_t*>(buffer);
+    int from = 0;
     try {
-        int from = 0;
-        if (NoLeadHeld && HeldLead == 0) {
+        if (LeadState == TLeadState::PairSent) {
             // The user has just sent a pair: its echo, the chunk's first pair, shows at once.
             if (const int end = FirstPairEnd(b, len)) {
                 WriteBytes(std::string_view(buffer, static_cast<std::size_t>(end)));
                 UpdateScreen();
                 ImmediateRepaint();
-                HeldLead = 1;
+                LeadState = TLeadState::None;
                 from = end;
             }
         }
         WriteBytes(std::string_view(buffer + from, static_cast<std::size_t>(len - from)));
+    } catch (const std::exception& e) {
+        ReportDroppedChunk(len, from, e.what());
     } catch (...) {
-        // The rest of the chunk is dropped.
+        ReportDroppedChunk(len, from, "unknown error");
     }
     LinkRect.Top = -1;
     HoverLine.Top = -1;

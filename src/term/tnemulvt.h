@@ -42,8 +42,12 @@ public:
     int AnchorX = 0, AnchorY = 0;
     bool SelectionMade = false;
     TRect DragRect = kNoRect;
-    std::uint8_t HeldLead = 1;
-    bool NoLeadHeld = true;
+    // The Big5 input state: nothing pending (1), a pair just sent whose echo shows at
+    // once (0), or a typed lead byte held for its trail (HeldLead).
+    enum class TLeadState : std::uint8_t { PairSent = 0, None = 1, LeadHeld = 2 };
+    TLeadState LeadState = TLeadState::None;
+    std::uint8_t HeldLead = 0;
+    bool NoLeadHeld() const { return LeadState != TLeadState::LeadHeld; }
 
     // The information beep (a failed connect); QApplication::beep unless replaced.
     std::function<void()> Beeper;
@@ -93,6 +97,7 @@ protected:
     void leaveEvent(QEvent* e) override;
 
 private:
+    static void ReportDroppedChunk(int len, int from, const char* why);
     void ImmediateRepaint();
     // Typing shows the live screen: a view scrolled back returns to it.
     void ReturnToLiveScreen();

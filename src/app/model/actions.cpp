@@ -191,12 +191,17 @@ const std::vector<TBarItem>& TrayMenuItems() {
     return items;
 }
 
-TThemeLook ThemeLook(int theme) {
+TBarTheme BarThemeOf(int stored) {
+    return stored == 1 || stored == 2 ? static_cast<TBarTheme>(stored) : TBarTheme::Default;
+}
+
+TThemeLook ThemeLook(TBarTheme theme) {
     switch (theme) {
-    case 1: return {"OfficeXP", false, false, false};
-    case 2: return {"Stripes", true, true, true};
-    default: return {"Default", true, true, true};
+    case TBarTheme::OfficeXP: return {"OfficeXP", false, false, false};
+    case TBarTheme::Stripes: return {"Stripes", true, true, true};
+    case TBarTheme::Default: break;
     }
+    return {"Default", true, true, true};
 }
 
 }  // namespace norva

@@ -118,13 +118,18 @@ const std::vector<TBarItem>& ToolBarItems();
 const std::vector<TBarItem>& TabPopupItems();
 const std::vector<TBarItem>& TrayMenuItems();
 
-// The look of the docked bars under each theme: 0 "Default", 1 "OfficeXP", 2 "Stripes".
+// The bar themes, by the numbers the settings file stores.
+enum class TBarTheme { Default = 0, OfficeXP = 1, Stripes = 2 };
+// The theme a stored number names; any other number is "Default".
+TBarTheme BarThemeOf(int stored);
+
+// The look of the docked bars under each theme.
 struct TThemeLook {
     std::string_view Name;
     bool BoundLines;  // the dock draws bound lines on all four sides
     bool Border;      // docked bars and tool windows have a single border
     bool Stretch;     // docked bars stretch
 };
-TThemeLook ThemeLook(int theme);
+TThemeLook ThemeLook(TBarTheme theme);
 
 }  // namespace norva

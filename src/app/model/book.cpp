@@ -112,12 +112,12 @@ TBookNode* TAddressBook::AddTreeNode(std::string_view caption, TBookNode* parent
     auto node = std::make_unique<TBookNode>();
     node->Caption = caption;
     node->Block = block;
-    if (block.NodeKind == 1) {
+    if (block.Kind() == TNodeKind::Folder) {
         node->ImageIndex = imgFolder;
     } else {
         // Only folders and sites are stored; any other kind is taken for a site.
         node->ImageIndex = imgSite;
-        node->Block.NodeKind = 2;
+        node->Block.SetKind(TNodeKind::Site);
     }
     TBookNode* raw = node.get();
     Insert(parent, std::move(node), static_cast<int>(parent->Children.size()));
@@ -188,7 +188,7 @@ TBookNode* TAddressBook::AddNewSite(const TSiteRecord& block) {
     if (!sel) sel = AddRootNode(kDefaultCaption);
     TBookNode* parent = sel->IsFolder() || !sel->Parent ? sel : sel->Parent;
     TSiteRecord rec = block;
-    rec.NodeKind = 2;
+    rec.SetKind(TNodeKind::Site);
     TBookNode* node = AddTreeNode(rec.Name.view(), parent, rec);
     Select(node);
     return node;
@@ -204,7 +204,7 @@ bool TAddressBook::AddSaveHost(TBookNode** out) {
     TBookNode* node = SelectSiteByName(CurrentSite.Name.view());
     if (node) {
         node->Block = CurrentSite;
-        node->Block.NodeKind = 2;
+        node->Block.SetKind(TNodeKind::Site);
     } else {
         if (remembered) Select(remembered);
         node = AddNewSite(CurrentSite);
@@ -234,7 +234,7 @@ TSiteRecord TAddressBook::NewHostRecord() const {
 TBookNode* TAddressBook::NewFolder() {
     if (!selected_ || !selected_->IsFolder()) return nullptr;
     TSiteRecord block;
-    block.NodeKind = 1;
+    block.SetKind(TNodeKind::Folder);
     TBookNode* node = AddTreeNode(kNewFolderCaption, selected_, block);
     Select(node);
     return node;

@@ -33,7 +33,7 @@ struct TBookNode {
     std::vector<std::unique_ptr<TBookNode>> Children;
     std::vector<std::unique_ptr<TBookNode>>* Owner = nullptr;  // the list that holds it
 
-    bool IsSite() const { return ImageIndex == imgSite && Block.NodeKind == 2; }
+    bool IsSite() const { return ImageIndex == imgSite && Block.Kind() == TNodeKind::Site; }
     bool IsFolder() const { return ImageIndex == imgFolder || ImageIndex == imgTopFolder; }
     bool IsTop() const { return Parent == nullptr; }
     int Row() const;  // index among its siblings

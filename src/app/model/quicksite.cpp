@@ -40,7 +40,7 @@ int ApplyQuickPresets(TSiteRecord& site, int hostType) {
 
 void BuildQuickSite(TSiteRecord& site, const QuickFields& f) {
     ApplyQuickPresets(site, f.hostType);
-    site.NodeKind = 2;
+    site.SetKind(TNodeKind::Site);
     site.Host = Cut(f.host, 40);
     site.Port = Cut(f.port, 5);
     site.Name = Cut(f.host + ":" + f.port, 30);

@@ -263,7 +263,7 @@ void LoadSettings(SettingsWindow* window, bool prePass) {
     MiniToTray = ini.ReadBool("View", "MiniToTray", false);
     w.ApplyMiniToTray();
     const int theme = ini.ReadInteger("View", "Theme", 1);
-    w.ExecuteThemeAction(theme == 1 || theme == 2 ? theme : 0);
+    w.ExecuteThemeAction(static_cast<int>(BarThemeOf(theme)));
     FtpApp = ini.ReadString("Tools", "FTPAPP", "");
     LoadProxies(ini);
     w.WaveFile1 = ini.ReadString("Ring", "WaveFile1", DefaultSound("ringin.wav"));

@@ -15,6 +15,10 @@ namespace norva {
 // One site as stored: copied whole between the address book, the main window's current
 // site, quick connect and each tab. Every byte keeps its offset; gaps, the legacy bytes
 // and the reserved byte carry no meaning but are kept as read.
+// What a book node's block stands for, as its first byte stores it (a record quick connect
+// made may carry 0, neither).
+enum class TNodeKind : uint8_t { Folder = 1, Site = 2 };
+
 struct TSiteRecord {
     uint8_t NodeKind;                 //   0: 1 folder, 2 site
     ShortString<40> Host;             //   1
@@ -74,6 +78,9 @@ struct TSiteRecord {
         std::memcpy(static_cast<void*>(this), bytes.data(), kSize);
         return true;
     }
+
+    TNodeKind Kind() const { return static_cast<TNodeKind>(NodeKind); }
+    void SetKind(TNodeKind k) { NodeKind = static_cast<uint8_t>(k); }
 };
 
 static_assert(sizeof(TSiteRecord) == 480, "the site record is a 480-byte file format");

@@ -15,6 +15,7 @@
 #include "app/ui/desktop.h"
 #include "app/ui/urlform.h"
 #include "platform/fieldtext.h"
+#include "platform/keys/keymap.h"
 #include "term/tnemulvt.h"
 
 namespace norva {
@@ -95,7 +96,7 @@ void TTnEmulVTPanel::EmuKeyDown(int&, uint8_t&, bool&, uint8_t& scanCode, bool&)
     MsgPending = false;
     // Once the user types, the login is the user's: no password goes to a later prompt.
     login_.UserTyped();
-    if (scanCode != 0x1C) return;
+    if (scanCode != kScanEnter) return;
     if (Emulator->IsConnected()) {
         CaptureOutgoingMessage();
     } else if (GetSessionState() == wsClosed) {

@@ -344,7 +344,7 @@ void TAddBBSForm::GetSite(TSiteRecord& rec) const {
     rec.SSHVersion = d_->sshVer->checkedId();
     rec.UseSSH = ui_->chkSSH->isChecked() ? 1 : 0;
     rec.ZModem = ui_->chkZModem->isChecked() ? 1 : 0;
-    rec.NodeKind = 2;
+    rec.SetKind(TNodeKind::Site);
 }
 
 QString TAddBBSForm::CheckFields(int* page, QWidget** field) const {

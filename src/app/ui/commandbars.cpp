@@ -208,21 +208,19 @@ void TCommandBars::BuildKeyBar(QToolBar* bar, const std::vector<TKeyBarItem>& it
     bar->setUpdatesEnabled(true);
 }
 
-void TCommandBars::ApplyTheme(QMainWindow* window, int theme) {
-    if (theme < 0 || theme > 2) theme = 0;
+void TCommandBars::ApplyTheme(QMainWindow* window, TBarTheme theme) {
     const TThemeLook look = ThemeLook(theme);
-    static const char* kStyles[] = {"Fusion", "Fusion", "Windows"};
-    const QLatin1String styleName(kStyles[theme]);
+    const QLatin1String styleName(theme == TBarTheme::Stripes ? "Windows" : "Fusion");
     // The docked bars: a single border or none; Office XP's flat buttons light up under
     // the pointer; Stripes paints its bars in bands.
     QString sheet = look.Border ? QStringLiteral("QToolBar { border: 1px solid palette(mid); margin: 1px; }\n")
                                 : QStringLiteral("QToolBar { border: none; margin: 0px; }\n");
-    if (theme == 1)
+    if (theme == TBarTheme::OfficeXP)
         sheet += QStringLiteral("QToolBar { background: palette(base); }\n"
                                 "QToolButton { border: 1px solid transparent; padding: 1px; }\n"
                                 "QToolButton:hover, QToolButton:checked { background: #C1D2EE; "
                                 "border: 1px solid #316AC5; }\n");
-    if (theme == 2)
+    if (theme == TBarTheme::Stripes)
         sheet += QStringLiteral("QToolBar { background: qlineargradient(spread:repeat, x1:0, y1:0, x2:0, y2:0.25, "
                                 "stop:0 palette(light), stop:0.5 palette(light), stop:0.5 palette(button), "
                                 "stop:1 palette(button)); }\n");

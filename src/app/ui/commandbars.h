@@ -50,7 +50,7 @@ public:
 
     // The theme's look on the window's docked bars: style, borders, stretch and the dock's
     // bound lines.
-    static void ApplyTheme(QMainWindow* window, int theme);
+    static void ApplyTheme(QMainWindow* window, TBarTheme theme);
 
     // The registry's state onto the actions (run after changes; the registry reports
     // changes itself).

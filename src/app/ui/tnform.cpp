@@ -223,12 +223,14 @@ void TTelnetForm::ShowBarsByActions() {
     ui_->UserDefineKeyBar->setVisible(ui_->acViewSciptWin->isChecked());
 }
 
-int TTelnetForm::CurrentTheme() const { return theme_; }
+int TTelnetForm::CurrentTheme() const { return static_cast<int>(theme_); }
 
 void TTelnetForm::ExecuteThemeAction(int theme) {
-    const Act acts[3] = {Act::acThemeDefault, Act::acThemeOfficeXP, Act::acThemeWindowsXP};
-    if (theme < 0 || theme > 2) theme = 0;
-    RunAction(acts[theme]);
+    switch (BarThemeOf(theme)) {
+    case TBarTheme::Default: RunAction(Act::acThemeDefault); break;
+    case TBarTheme::OfficeXP: RunAction(Act::acThemeOfficeXP); break;
+    case TBarTheme::Stripes: RunAction(Act::acThemeWindowsXP); break;
+    }
 }
 
 void TTelnetForm::BuildFirstTab() {

@@ -72,7 +72,6 @@ public:
     int32_t BaseHeight = 384, BaseWidth = 648, BaseFontSize = 12;
     bool CreatingTab = false;
     QPointer<QWidget> BalloonSheet;
-    bool AutoAwayActive = false;
     QPointer<QWidget> CurrentSheet;
     QPointer<TTnEmulVTPanel> CurrentPanel;
     uint32_t LastInputTick = 0;
@@ -150,7 +149,7 @@ public:
     // The menu bar's, tool bar's, tab menu's and tray menu's items; TrayPop's default
     // item restores the window.
     QMenu* TrayPop() const { return trayPop_; }
-    void ApplyTheme(int theme);
+    void ApplyTheme(TBarTheme theme);
 
     // --- timers (tnform_timers.cpp) --------------------------------------------------------
     void BlinkMsgTimer();
@@ -163,6 +162,8 @@ public:
     // Whether an idle source answered when the watch started (HookReply itself is left
     // as the user set it).
     bool IdleWatchAvailable() const { return idleWatchAvailable_; }
+    // Auto-reply was switched on by idleness, not by hand (the idle watch's own record).
+    bool AutoAwayActive() const { return away_.AutoAwayActive; }
     // The time of the last user input (the platform's idle source unless replaced) and
     // the tick it is compared with.
     std::function<bool(uint32_t& tick)> LastUserInput;
@@ -297,7 +298,7 @@ private:
     QTimer* idleUpdate_ = nullptr;    // the steady pace of the update events
     bool pageResizePending_ = false;
     bool targetOpened_ = false;       // the start target opens at the first show only
-    int theme_ = 0;
+    TBarTheme theme_ = TBarTheme::Default;
     TTrayNotice* tray_ = nullptr;
     TSoundSink* sound_ = nullptr;
     TGlobalHotkey* hotkey_ = nullptr;

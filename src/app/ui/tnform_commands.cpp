@@ -108,9 +108,9 @@ void TTelnetForm::BindViewCommands() {
     on(acViewSciptWin, [this, checked] { ui_->UserDefineKeyBar->setVisible(checked(acViewSciptWin)); });
     on(acInputWnd, [this] { dialogs::InputWnd(*this); });
     on(acFont, [this] { acFontExecute(); });
-    on(acThemeDefault, [this] { ApplyTheme(0); });
-    on(acThemeOfficeXP, [this] { ApplyTheme(1); });
-    on(acThemeWindowsXP, [this] { ApplyTheme(2); });
+    on(acThemeDefault, [this] { ApplyTheme(TBarTheme::Default); });
+    on(acThemeOfficeXP, [this] { ApplyTheme(TBarTheme::OfficeXP); });
+    on(acThemeWindowsXP, [this] { ApplyTheme(TBarTheme::Stripes); });
 }
 
 void TTelnetForm::BindToolAndOptionCommands() {
@@ -255,8 +255,8 @@ void TTelnetForm::acFontExecute() {
 
 // --- themes --------------------------------------------------------------------------------
 
-void TTelnetForm::ApplyTheme(int theme) {
-    theme_ = theme >= 0 && theme <= 2 ? theme : 0;
+void TTelnetForm::ApplyTheme(TBarTheme theme) {
+    theme_ = theme;
     TCommandBars::ApplyTheme(this, theme_);
 }
 

@@ -94,7 +94,6 @@ void TTelnetForm::StartIdleWatch() {
     uint32_t tick = 0;
     idleWatchAvailable_ = LastUserInput && LastUserInput(tick);
     away_.AutoAwayActive = false;
-    AutoAwayActive = false;
 }
 
 void TTelnetForm::StopIdleWatch() { idleWatchAvailable_ = false; }
@@ -109,7 +108,6 @@ void TTelnetForm::AutoAwayTitmerTimer() {
     case AwayStep::AllOff: SetAutoReplyAll(false); break;
     case AwayStep::None: break;
     }
-    AutoAwayActive = away_.AutoAwayActive;
 }
 
 void TTelnetForm::SetAutoReplyAll(bool value) {

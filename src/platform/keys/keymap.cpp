@@ -130,7 +130,7 @@ ScanCode ScanCodeForQtKey(int key, bool keypad) {
         case Qt::Key_Period: case Qt::Key_Delete: return plain(0x53);
         case Qt::Key_Asterisk: return plain(0x37);
         case Qt::Key_Slash: return ext(0x35);
-        case Qt::Key_Enter: case Qt::Key_Return: return ext(0x1C);
+        case Qt::Key_Enter: case Qt::Key_Return: return ext(kScanEnter);
         default: break;
         }
     }
@@ -148,8 +148,8 @@ ScanCode ScanCodeForQtKey(int key, bool keypad) {
     case Qt::Key_Tab: case Qt::Key_Backtab: return plain(0x0F);
     case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return plain(0x1A);
     case Qt::Key_BracketRight: case Qt::Key_BraceRight: return plain(0x1B);
-    case Qt::Key_Return: return plain(0x1C);
-    case Qt::Key_Enter: return ext(0x1C);
+    case Qt::Key_Return: return plain(kScanEnter);
+    case Qt::Key_Enter: return ext(kScanEnter);
     case Qt::Key_Control: return plain(0x1D);
     case Qt::Key_Semicolon: case Qt::Key_Colon: return plain(0x27);
     case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return plain(0x28);
@@ -185,7 +185,7 @@ ScanCode ScanCodeForNative(quint32 native) {
     auto ext = [](int c) { return ScanCode{static_cast<std::uint8_t>(c), true}; };
     if (ev <= 88) return ScanCode{static_cast<std::uint8_t>(ev), false};
     switch (ev) {
-    case 96: return ext(0x1C);   // keypad Enter
+    case 96: return ext(kScanEnter);   // keypad Enter
     case 97: return ext(0x1D);   // right Ctrl
     case 98: return ext(0x35);   // keypad /
     case 99: return ext(0x37);   // Print Screen

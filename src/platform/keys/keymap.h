@@ -48,6 +48,9 @@ struct KeyInput {
 // Virtual key of a Qt key; keypad says the key came from the numeric keypad.
 int VirtualKeyFor(int qtKey, bool keypad);
 
+// The set-1 scan code of Enter (the keypad's Enter has it too, as an extended key).
+inline constexpr std::uint8_t kScanEnter = 0x1C;
+
 // Set-1 scan code and extended flag of a Qt key (fallback when there is no native code).
 struct ScanCode {
     std::uint8_t Code = 0;

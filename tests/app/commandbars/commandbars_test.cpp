@@ -178,13 +178,13 @@ TEST(CommandBars, KeyBarItemsRunTheirOwnEntries) {
 
 TEST(CommandBars, ThemeBordersAndStretch) {
     Window w;
-    TCommandBars::ApplyTheme(&w.win, 1);
+    TCommandBars::ApplyTheme(&w.win, TBarTheme::OfficeXP);
     for (QToolBar* bar : {w.tool, w.keys}) {
         EXPECT_TRUE(bar->styleSheet().contains("border: none")) << bar->windowTitle().toStdString();
         EXPECT_EQ(bar->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     }
     EXPECT_FALSE(w.win.property("norvaBoundLines").toBool());
-    for (int theme : {0, 2}) {
+    for (TBarTheme theme : {TBarTheme::Default, TBarTheme::Stripes}) {
         TCommandBars::ApplyTheme(&w.win, theme);
         for (QToolBar* bar : {w.tool, w.keys}) {
             EXPECT_TRUE(bar->styleSheet().contains("border: 1px solid"));
@@ -225,10 +225,10 @@ TEST(CommandBars, Screenshots) {
         EXPECT_GT(colours.size(), 2u) << name.toStdString();
         img.save(dir + "/" + name + ".png");
     };
-    for (int theme : {0, 1, 2}) {
+    for (TBarTheme theme : {TBarTheme::Default, TBarTheme::OfficeXP, TBarTheme::Stripes}) {
         TCommandBars::ApplyTheme(&w.win, theme);
         QTest::qWait(20);
-        save(&w.win, QString("window-theme%1").arg(theme));
+        save(&w.win, QString("window-theme%1").arg(static_cast<int>(theme)));
     }
     const auto menus = w.win.menuBar()->actions();
     for (int i = 0; i < menus.size(); ++i) {

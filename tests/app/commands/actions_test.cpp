@@ -124,10 +124,10 @@ TEST(Actions, ThemesAreOneRadioGroup) {
     EXPECT_EQ(r.runs[Act::acThemeWindowsXP], 2);
     EXPECT_EQ(changed, (std::vector<Act>{Act::acThemeOfficeXP, Act::acThemeOfficeXP,
                                          Act::acThemeWindowsXP}));
-    EXPECT_FALSE(ThemeLook(1).Border);
-    EXPECT_FALSE(ThemeLook(1).BoundLines);
-    EXPECT_FALSE(ThemeLook(1).Stretch);
-    for (int t : {0, 2}) EXPECT_TRUE(ThemeLook(t).Border && ThemeLook(t).BoundLines && ThemeLook(t).Stretch);
+    EXPECT_FALSE(ThemeLook(TBarTheme::OfficeXP).Border);
+    EXPECT_FALSE(ThemeLook(TBarTheme::OfficeXP).BoundLines);
+    EXPECT_FALSE(ThemeLook(TBarTheme::OfficeXP).Stretch);
+    for (TBarTheme t : {TBarTheme::Default, TBarTheme::Stripes}) EXPECT_TRUE(ThemeLook(t).Border && ThemeLook(t).BoundLines && ThemeLook(t).Stretch);
 }
 
 // Each of the 24 names, Big5 from a key file, on a board tab, a host tab and no tab.

@@ -63,7 +63,7 @@ TEST(DesktopAway, AwayModeEndsAtTheUsersInputWhileAShellTabIsInFront) {
     ASSERT_TRUE(board.WaitFor([&] {
         return boardTab->IsDataSeen() && shellTab->IsDataSeen() && shellTab->GetEmulator()->IsConnected();
     }));
-    auto away = [&] { return w.Actions().Checked(Act::acAutoReply) && boardTab->IsAutoReplyOn() && w.AutoAwayActive; };
+    auto away = [&] { return w.Actions().Checked(Act::acAutoReply) && boardTab->IsAutoReplyOn() && w.AutoAwayActive(); };
     ASSERT_TRUE(board.WaitFor(away, 10000)) << "idle: away";
     EXPECT_FALSE(shellTab->IsAutoReplyOn()) << "board tabs only";
     board.Command("ring 1 bob first");
@@ -73,7 +73,7 @@ TEST(DesktopAway, AwayModeEndsAtTheUsersInputWhileAShellTabIsInFront) {
     // The user is back: the pointer moves.
     Xdotool({"mousemove_relative", "--", "9", "9"});
     EXPECT_TRUE(board.WaitFor([&] {
-        return !w.Actions().Checked(Act::acAutoReply) && !boardTab->IsAutoReplyOn() && !w.AutoAwayActive;
+        return !w.Actions().Checked(Act::acAutoReply) && !boardTab->IsAutoReplyOn() && !w.AutoAwayActive();
     }, 10000)) << "back: away mode ends in the board tab too";
     EXPECT_EQ(w.GetCurrentPanel(), shellTab) << "the shell tab stayed in front";
 

@@ -199,7 +199,7 @@ TEST_F(Window, AwayModeFollowsTheIdleSource) {
         if (*s.hand) form->ActionOf(Act::acAutoReply)->trigger();
         form->AutoAwayTitmerTimer();
         EXPECT_EQ(state(), s.want) << "row " << row;
-        EXPECT_EQ(form->AutoAwayActive, s.away) << "row " << row;
+        EXPECT_EQ(form->AutoAwayActive(), s.away) << "row " << row;
         last = now;
         ++row;
     }
