@@ -159,8 +159,8 @@ int FirstPairEnd(const std::uint8_t* b, int len) {
 
 // A failure while feeding the screen ends the chunk there: the rest is not shown.
 void TTnEmulVT::ReportDroppedChunk(int len, int from, const char* why) {
-    qWarning("terminal: showing a received chunk of %d bytes failed after byte %d (%s); the rest "
-             "of the chunk is dropped",
+    qWarning("terminal: showing a received chunk of %d bytes failed in its bytes from %d on (%s); "
+             "what was not yet shown of them is dropped",
              len, from, why);
 }
 

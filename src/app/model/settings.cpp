@@ -7,6 +7,7 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "app/model/actions.h"
 #include "app/model/global.h"
 #include "app/model/scrambler.h"
 #include "platform/files.h"
