@@ -96,4 +96,6 @@ std::string MessageLogFileName(std::string_view siteName) {
     return file.toStdString();
 }
 
+int GetWindowsVersion() { return 255; }
+
 }  // namespace norva

@@ -85,4 +85,7 @@ std::string GetDataFolder();
 // result is one safe UTF-8 file name.
 std::string MessageLogFileName(std::string_view siteName);
 
+// 255: not a Windows system, so the idle watch takes the last-input source.
+int GetWindowsVersion();
+
 }  // namespace norva
