@@ -44,6 +44,7 @@ TCustomSocksWSocket::TCustomSocksWSocket(QObject* parent) : TCustomWSocket(paren
             ReportHandlerError(e.what());
         } catch (...) {
             if (self) Abort();
+            ReportHandlerError("A handler of the proxy negotiation failed");
         }
     });
     neg_.OnAuthState = [this](TSocksAuthState s) {
@@ -163,6 +164,7 @@ void TCustomSocksWSocket::Connect() {
             ReportHandlerError(e.what());
         } catch (...) {
             if (self) Abort();
+            ReportHandlerError("A handler of the proxy negotiation failed");
         }
     });
 }

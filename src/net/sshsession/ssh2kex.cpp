@@ -237,7 +237,7 @@ void TSSH2DHGSHA1Kex::HandleReply(TSSHPacketReceiver& r) {
 bool TSSH2DHGSHA1Kex::HandlePacket(TSSHPacketReceiver& r) {
     const uint8_t type = r.MessageType;
     switch (State) {
-    case 1:
+    case TSSH2KexState::AwaitKexInit:
         if (type != SSH2_MSG_KEXINIT) throw ESSHError("Protocol Error");
         ReadServerKexInit(r);
         if (!sentKexInit_) SendKexInit();
@@ -249,21 +249,21 @@ bool TSSH2DHGSHA1Kex::HandlePacket(TSSHPacketReceiver& r) {
             s.PutString(agreement_->ClientValue());
             s.SendPacket();
         }
-        State = 2;
+        State = TSSH2KexState::AwaitReply;
         return true;
-    case 2:
+    case TSSH2KexState::AwaitReply:
         if (ignoreGuess_) {
             ignoreGuess_ = false;
             return true;
         }
         if (type != SSH2_MSG_KEXDH_REPLY) throw ESSHError("Protocol Error");
         HandleReply(r);
-        State = 3;
+        State = TSSH2KexState::AwaitNewKeys;
         return true;
-    case 3:
+    case TSSH2KexState::AwaitNewKeys:
         if (type != SSH2_MSG_NEWKEYS) throw ESSHError("newkey failed");
         session_.In = std::move(newIn_);
-        State = 4;
+        State = TSSH2KexState::Done;
         sentKexInit_ = false;
         session_.KexDone();
         if (firstExchange_) {
@@ -271,12 +271,13 @@ bool TSSH2DHGSHA1Kex::HandlePacket(TSSHPacketReceiver& r) {
             return false;  // authentication starts on it
         }
         return true;
-    default:
+    case TSSH2KexState::Done:
         if (type != SSH2_MSG_KEXINIT) return false;
         // The server asks for new keys: the lists are chosen again, same states.
-        State = 1;
+        State = TSSH2KexState::AwaitKexInit;
         return HandlePacket(r);
     }
+    return false;
 }
 
 }  // namespace norva

@@ -77,7 +77,7 @@ void TSSH2Session::SendWindowChange(int cols, int rows) {
 }
 
 void TSSH2Session::ChangeWindowSize(int cols, int rows) {
-    if (!Main() || ShellState < 1 || Closing) return;  // the pty request carries the size
+    if (!Main() || ShellState == TSSH2ShellState::AwaitChannel || Closing) return;  // the pty request carries the size
     if (Kex.SendingHeld()) {
         pendingResize_ = true;
         return;
@@ -131,131 +131,158 @@ void TSSH2Session::OpenSessionChannel() {
 }
 
 void TSSH2Session::HandlePacket(TSSHPacketReceiver& receiver) {
-    if (ShellState < 3) Host.LoginPacket(receiver.MessageType, receiver.Rest());
+    if (ShellState != TSSH2ShellState::Running) Host.LoginPacket(receiver.MessageType, receiver.Rest());
     if (Kex.HandlePacket(receiver)) return;
     if (Auth.HandlePacket(receiver)) return;
     HandleConnection(receiver);
+}
+
+void TSSH2Session::RequestPty(TSSH2Channel& main) {
+    Sender.BeginPacket(SSH2_MSG_CHANNEL_REQUEST);
+    Sender.PutUInt32(main.RemoteId);
+    Sender.PutString("pty-req");
+    Sender.PutBoolean(true);
+    Sender.PutString(Host.TermType());
+    Sender.PutUInt32(uint32_t(Host.Cols()));
+    Sender.PutUInt32(uint32_t(Host.Rows()));
+    Sender.PutUInt32(0);
+    Sender.PutUInt32(0);
+    Sender.PutString(std::string(1, '\0'));
+    Sender.SendPacket();
+    ShellState = TSSH2ShellState::PtyRequested;
+    main.Flush();
+}
+
+void TSSH2Session::RequestShell(TSSH2Channel& main) {
+    Sender.BeginPacket(SSH2_MSG_CHANNEL_REQUEST);
+    Sender.PutUInt32(main.RemoteId);
+    Sender.PutString("shell");
+    Sender.PutBoolean(true);
+    Sender.SendPacket();
+    ShellState = TSSH2ShellState::ShellRequested;
+}
+
+bool TSSH2Session::AdvanceShell(uint8_t type, TSSH2Channel* main) {
+    if (ShellState == TSSH2ShellState::AwaitChannel && type == SSH2_MSG_CHANNEL_OPEN_CONFIRMATION &&
+        main) {
+        RequestPty(*main);
+        return true;
+    }
+    const bool pty = ShellState == TSSH2ShellState::PtyRequested;
+    if (!pty && ShellState != TSSH2ShellState::ShellRequested) return false;
+    if (type != SSH2_MSG_CHANNEL_SUCCESS && type != SSH2_MSG_CHANNEL_FAILURE) return false;
+    if (type == SSH2_MSG_CHANNEL_FAILURE)
+        throw ESSHError(pty ? "Server refuses allocate pty!" : "Server refuses shell request");
+    if (pty)
+        RequestShell(*main);
+    else
+        ShellState = TSSH2ShellState::Running;
+    return true;
+}
+
+void TSSH2Session::RefuseGlobalRequest(TSSHPacketReceiver& r) {
+    r.GetString();
+    if (r.GetBoolean()) {
+        Sender.BeginPacket(SSH2_MSG_REQUEST_FAILURE);
+        Sender.SendPacket();
+    }
+}
+
+void TSSH2Session::RefuseChannelOpen(TSSHPacketReceiver& r) {
+    r.GetString();
+    const uint32_t sender = r.GetUInt32();
+    Sender.BeginPacket(SSH2_MSG_CHANNEL_OPEN_FAILURE);
+    Sender.PutUInt32(sender);
+    Sender.PutUInt32(2);
+    Sender.PutString("not supported");
+    Sender.PutString("en");
+    Sender.SendPacket();
+}
+
+TSSH2Channel* TSSH2Session::ChannelData(TSSHPacketReceiver& r, uint32_t& adjust) {
+    const uint8_t type = r.MessageType;
+    TSSH2Channel* ch = FindChannel(r.GetUInt32());
+    if (!ch) return nullptr;
+    const uint32_t code = type == SSH2_MSG_CHANNEL_EXTENDED_DATA ? r.GetUInt32() : 0;
+    const std::string data = r.GetString();
+    adjust = uint32_t(data.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    if (type == SSH2_MSG_CHANNEL_DATA)
+        ch->FireData(bytes, int(data.size()));
+    else if (code == 1 && ch->OnExtendedData)
+        ch->OnExtendedData(bytes, int(data.size()));
+    return ch;
+}
+
+void TSSH2Session::ChannelEof(TSSHPacketReceiver& r, const TSSH2Channel* main) {
+    TSSH2Channel* ch = FindChannel(r.GetUInt32());
+    if (!ch || ch == main) return;
+    Sender.BeginPacket(SSH2_MSG_CHANNEL_CLOSE);
+    Sender.PutUInt32(ch->RemoteId);
+    Sender.SendPacket();
+}
+
+bool TSSH2Session::RefuseChannelRequest(TSSHPacketReceiver& r) {
+    TSSH2Channel* ch = FindChannel(r.GetUInt32());
+    if (!ch) {
+        Disconnect("faint");
+        return false;
+    }
+    r.GetString();
+    if (r.GetBoolean()) {
+        Sender.BeginPacket(SSH2_MSG_CHANNEL_FAILURE);
+        Sender.PutUInt32(ch->RemoteId);
+        Sender.SendPacket();
+    }
+    return true;
+}
+
+void TSSH2Session::ConsumeWindow(TSSH2Channel& ch, uint32_t bytes) {
+    ch.LocalConsumed += bytes;
+    if (ch.LocalConsumed < ch.LocalWindow / 2) return;
+    Sender.BeginPacket(SSH2_MSG_CHANNEL_WINDOW_ADJUST);
+    Sender.PutUInt32(ch.RemoteId);
+    Sender.PutUInt32(ch.LocalConsumed);
+    Sender.SendPacket();
+    ch.LocalConsumed = 0;
 }
 
 void TSSH2Session::HandleConnection(TSSHPacketReceiver& r) {
     const uint8_t type = r.MessageType;
     TSSH2Channel* main = Main();
     // The replies that drive the pty and shell requests.
-    if (ShellState == 0 && type == SSH2_MSG_CHANNEL_OPEN_CONFIRMATION && main) {
-        Sender.BeginPacket(SSH2_MSG_CHANNEL_REQUEST);
-        Sender.PutUInt32(main->RemoteId);
-        Sender.PutString("pty-req");
-        Sender.PutBoolean(true);
-        Sender.PutString(Host.TermType());
-        Sender.PutUInt32(uint32_t(Host.Cols()));
-        Sender.PutUInt32(uint32_t(Host.Rows()));
-        Sender.PutUInt32(0);
-        Sender.PutUInt32(0);
-        Sender.PutString(std::string(1, '\0'));
-        Sender.SendPacket();
-        ShellState = 1;
-        main->Flush();
-        return;
-    }
-    if (ShellState == 1 || ShellState == 2) {
-        if (type == SSH2_MSG_CHANNEL_SUCCESS || type == SSH2_MSG_CHANNEL_FAILURE) {
-            if (type == SSH2_MSG_CHANNEL_FAILURE)
-                throw ESSHError(ShellState == 1 ? "Server refuses allocate pty!"
-                                                : "Server refuses shell request");
-            if (ShellState == 1) {
-                Sender.BeginPacket(SSH2_MSG_CHANNEL_REQUEST);
-                Sender.PutUInt32(main->RemoteId);
-                Sender.PutString("shell");
-                Sender.PutBoolean(true);
-                Sender.SendPacket();
-                ShellState = 2;
-            } else {
-                ShellState = 3;
-            }
-            return;
-        }
-    }
+    if (AdvanceShell(type, main)) return;
 
     uint32_t adjust = 0;
-    TSSH2Channel* ch = nullptr;
+    TSSH2Channel* ch = nullptr;  // the channel whose data came
     switch (type) {
-    case SSH2_MSG_GLOBAL_REQUEST: {
-        r.GetString();
-        if (r.GetBoolean()) {
-            Sender.BeginPacket(SSH2_MSG_REQUEST_FAILURE);
-            Sender.SendPacket();
-        }
+    case SSH2_MSG_GLOBAL_REQUEST:
+        RefuseGlobalRequest(r);
         break;
-    }
-    case SSH2_MSG_CHANNEL_OPEN: {
-        r.GetString();
-        const uint32_t sender = r.GetUInt32();
-        Sender.BeginPacket(SSH2_MSG_CHANNEL_OPEN_FAILURE);
-        Sender.PutUInt32(sender);
-        Sender.PutUInt32(2);
-        Sender.PutString("not supported");
-        Sender.PutString("en");
-        Sender.SendPacket();
+    case SSH2_MSG_CHANNEL_OPEN:
+        RefuseChannelOpen(r);
         break;
-    }
     case SSH2_MSG_CHANNEL_DATA:
-    case SSH2_MSG_CHANNEL_EXTENDED_DATA: {
-        ch = FindChannel(r.GetUInt32());
-        if (!ch) break;
-        const uint32_t code = type == SSH2_MSG_CHANNEL_EXTENDED_DATA ? r.GetUInt32() : 0;
-        const std::string data = r.GetString();
-        adjust = uint32_t(data.size());
-        const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
-        if (type == SSH2_MSG_CHANNEL_DATA)
-            ch->FireData(bytes, int(data.size()));
-        else if (code == 1 && ch->OnExtendedData)
-            ch->OnExtendedData(bytes, int(data.size()));
+    case SSH2_MSG_CHANNEL_EXTENDED_DATA:
+        ch = ChannelData(r, adjust);
         break;
-    }
     case SSH2_MSG_CHANNEL_EOF:
-        if ((ch = FindChannel(r.GetUInt32())) && ch != main) {
-            Sender.BeginPacket(SSH2_MSG_CHANNEL_CLOSE);
-            Sender.PutUInt32(ch->RemoteId);
-            Sender.SendPacket();
-        }
-        ch = nullptr;
+        ChannelEof(r, main);
         break;
     case SSH2_MSG_CHANNEL_CLOSE:
-        if ((ch = FindChannel(r.GetUInt32()))) RemoveChannel(ch->LocalId);
-        ch = nullptr;
+        if (TSSH2Channel* closed = FindChannel(r.GetUInt32())) RemoveChannel(closed->LocalId);
         main = Main();
         break;
-    case SSH2_MSG_CHANNEL_REQUEST: {
-        ch = FindChannel(r.GetUInt32());
-        if (!ch) {
-            Disconnect("faint");
-            return;
-        }
-        r.GetString();
-        if (r.GetBoolean()) {
-            Sender.BeginPacket(SSH2_MSG_CHANNEL_FAILURE);
-            Sender.PutUInt32(ch->RemoteId);
-            Sender.SendPacket();
-        }
-        ch = nullptr;
+    case SSH2_MSG_CHANNEL_REQUEST:
+        if (!RefuseChannelRequest(r)) return;
         break;
-    }
     case SSH2_MSG_CHANNEL_OPEN_FAILURE:
         throw ESSHError("server refuses open channel");
     default:
         break;
     }
     if (Closing) return;
-    if (ch && adjust > 0) {
-        ch->LocalConsumed += adjust;
-        if (ch->LocalConsumed >= ch->LocalWindow / 2) {
-            Sender.BeginPacket(SSH2_MSG_CHANNEL_WINDOW_ADJUST);
-            Sender.PutUInt32(ch->RemoteId);
-            Sender.PutUInt32(ch->LocalConsumed);
-            Sender.SendPacket();
-            ch->LocalConsumed = 0;
-        }
-    }
+    if (ch && adjust > 0) ConsumeWindow(*ch, adjust);
     if (main) main->Flush();
 }
 

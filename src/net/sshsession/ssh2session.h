@@ -52,6 +52,17 @@ private:
 class TSSHKeyAgreement;
 struct TSSH2KexMethod;
 
+// The key exchange's steps (a re-exchange runs them again from AwaitKexInit).
+enum class TSSH2KexState : uint8_t { AwaitKexInit = 1, AwaitReply = 2, AwaitNewKeys = 3, Done = 4 };
+// Authentication: the service request, the "none" probe, the password tries, the
+// session channel's confirmation, then the connection layer.
+enum class TSSH2AuthState : uint8_t {
+    Start = 0, AwaitServiceAccept = 1, AwaitNoneReply = 2, AwaitPasswordReply = 3,
+    AwaitChannelOpen = 4, Done = 5
+};
+// The session channel: its confirmation, the pty request, the shell request, running.
+enum class TSSH2ShellState : uint8_t { AwaitChannel = 0, PtyRequested = 1, ShellRequested = 2, Running = 3 };
+
 // The key exchange, first and repeated: a re-exchange the server starts runs the
 // same states and keeps the session id; the host key must stay the same. Each side's
 // lists name today's algorithms first and the old ones last; the method chosen is the
@@ -67,7 +78,7 @@ public:
     bool HandlePacket(TSSHPacketReceiver& receiver);
     // True from our KEXINIT until our NEWKEYS (nothing but key-exchange messages may
     // be sent then).
-    bool SendingHeld() const { return State == 2; }
+    bool SendingHeld() const { return State == TSSH2KexState::AwaitReply; }
 
     // The names agreed by the latest exchange (empty before the server's KEXINIT).
     std::string Method() const;
@@ -87,7 +98,7 @@ public:
                                     const std::string& clientValue, const std::string& serverValue,
                                     const BIGNUM* k);
 
-    uint8_t State = 1;
+    TSSH2KexState State = TSSH2KexState::AwaitKexInit;
     std::string V_S, V_C;
     std::string HostKey;  // K_S of the first exchange
 
@@ -117,9 +128,15 @@ public:
     explicit TSSH2PASSWDAUTH(TSSH2Session& session);
     bool HandlePacket(TSSHPacketReceiver& receiver) override;
 
-    uint8_t State = 0;
+    TSSH2AuthState State = TSSH2AuthState::Start;
 
 private:
+    // One step per state.
+    void RequestService();
+    void OnServiceAccept(uint8_t type);
+    void OnLoginReply(TSSHPacketReceiver& r);
+    bool OnChannelOpen(TSSHPacketReceiver& r);
+    bool OnConnected(TSSHPacketReceiver& r);
     void SendPasswordRequest();
     TSSH2Session& ssh2_;
 };
@@ -152,7 +169,7 @@ public:
     TSSH2PacketReceiver Receiver;
     TSSH2DHGSHA1Kex Kex;
     TSSH2PASSWDAUTH Auth;
-    uint8_t ShellState = 0;
+    TSSH2ShellState ShellState = TSSH2ShellState::AwaitChannel;
     std::string SessionId;
     std::vector<std::unique_ptr<TSSH2Channel>> Channels;
     // The server's reason code and text of its DISCONNECT (code 0 when none came).
@@ -161,6 +178,20 @@ public:
 
 private:
     void HandleConnection(TSSHPacketReceiver& r);
+    // The pty and shell requests, driven by the replies; true when the message was one.
+    bool AdvanceShell(uint8_t type, TSSH2Channel* main);
+    void RequestPty(TSSH2Channel& main);
+    void RequestShell(TSSH2Channel& main);
+    // The connection layer's messages once the shell runs.
+    void RefuseGlobalRequest(TSSHPacketReceiver& r);
+    void RefuseChannelOpen(TSSHPacketReceiver& r);
+    // Hands the data to the channel; returns it (null when unknown) and its size in adjust.
+    TSSH2Channel* ChannelData(TSSHPacketReceiver& r, uint32_t& adjust);
+    void ChannelEof(TSSHPacketReceiver& r, const TSSH2Channel* main);
+    // False when the channel is unknown (the session is then closing).
+    bool RefuseChannelRequest(TSSHPacketReceiver& r);
+    // Counts received bytes and tops up the window once half of it is used.
+    void ConsumeWindow(TSSH2Channel& ch, uint32_t bytes);
     void SendWindowChange(int cols, int rows);
     bool pendingResize_ = false;
 };

@@ -21,7 +21,7 @@ TSSHClient::~TSSHClient() {
 
 void TSSHClient::Start() {
     Stop();
-    phase_ = 1;
+    phase_ = TSSHSocketState::AwaitServerLine;
     protocol_ = -1;
     stopped_ = false;
     closeRequested_ = false;
@@ -34,7 +34,7 @@ void TSSHClient::Start() {
 
 void TSSHClient::Stop() {
     Withdraw();
-    phase_ = 0;
+    phase_ = TSSHSocketState::Tcp;
     stopped_ = true;
     queued_.clear();
     if (session_) {
@@ -50,7 +50,7 @@ void TSSHClient::Stop() {
 }
 
 void TSSHClient::Feed(const void* data, int len) {
-    if (phase_ == 0 || stopped_ || len <= 0) return;
+    if (phase_ == TSSHSocketState::Tcp || stopped_ || len <= 0) return;
     queued_.append(static_cast<const char*>(data), size_t(len));
     if (depth_ > 0) return;  // the running step picks them up when it returns
     Process();
@@ -93,7 +93,7 @@ void TSSHClient::FireCloseRequest() {
 }
 
 void TSSHClient::ProcessBytes(std::string bytes) {
-    if (phase_ == 1) {
+    if (phase_ == TSSHSocketState::AwaitServerLine) {
         switch (reader_.Feed(bytes)) {
         case TSSHVersionReader::Result::NeedMore:
             return;
@@ -122,7 +122,7 @@ void TSSHClient::ProcessBytes(std::string bytes) {
         session_->OnUserName = [this](TSSHSession&, std::string& v, bool& c) { GetUserName(v, c); };
         session_->OnPassword = [this](TSSHSession&, std::string& v, bool& c) { GetPassword(v, c); };
         session_->RawSender = [this](const void* d, int n) { return SendRaw ? SendRaw(d, n) : -1; };
-        phase_ = 2;
+        phase_ = TSSHSocketState::Running;
         if (session_->SendRaw(clientLine.data(), int(clientLine.size())) < 0) {
             RequestClose();
             return;
@@ -130,7 +130,7 @@ void TSSHClient::ProcessBytes(std::string bytes) {
         bytes = reader_.TakeRest();
         if (bytes.empty()) return;
     }
-    if (phase_ != 2 || !session_) return;
+    if (phase_ != TSSHSocketState::Running || !session_) return;
     session_->InBuffer.Append(bytes);
     RunPackets(session_.get());
 }
@@ -150,7 +150,7 @@ void TSSHClient::RunPackets(TSSHSession* s) {
 
 void TSSHClient::Replay() {
     TSSHSession* s = session_.get();
-    if (phase_ != 2 || !s || held_.empty() || s->Closing) return;
+    if (phase_ != TSSHSocketState::Running || !s || held_.empty() || s->Closing) return;
     TSSHPacketReceiver* r = s->PacketReceiver();
     r->Packet.Clear();
     r->Packet.Append(std::string_view(held_).substr(1));
@@ -226,7 +226,7 @@ void TSSHClient::DeliverData() {
 }
 
 int TSSHClient::Send(const void* data, int len) {
-    if (phase_ != 2 || !session_ || !session_->MainChannel || session_->Closing) return -1;
+    if (phase_ != TSSHSocketState::Running || !session_ || !session_->MainChannel || session_->Closing) return -1;
     if (len <= 0) return 0;
     ++depth_;
     int result = len;
@@ -241,7 +241,7 @@ int TSSHClient::Send(const void* data, int len) {
 }
 
 int64_t TSSHClient::ChannelBacklog() const {
-    if (phase_ != 2 || !session_ || !session_->MainChannel) return 0;
+    if (phase_ != TSSHSocketState::Running || !session_ || !session_->MainChannel) return 0;
     return session_->MainChannel->OutBuffer.Length();
 }
 
@@ -263,7 +263,7 @@ int TSSHClient::Receive(void* buffer, int size) {
 void TSSHClient::SetTermSize(int cols, int rows) {
     ColsValue = cols;
     RowsValue = rows;
-    if (!session_ || phase_ != 2 || session_->Closing) return;
+    if (!session_ || phase_ != TSSHSocketState::Running || session_->Closing) return;
     ++depth_;
     try {
         session_->ChangeWindowSize(cols, rows);

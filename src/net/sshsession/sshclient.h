@@ -95,8 +95,8 @@ public:
     // A question is open (asked, not yet answered).
     bool Asking() const { return asked_ != Question::None; }
 
-    bool Running() const { return phase_ != 0; }
-    int Phase() const { return phase_; }
+    bool Running() const { return phase_ != TSSHSocketState::Tcp; }
+    TSSHSocketState Phase() const { return phase_; }
     int Protocol() const { return protocol_; }
     TSSHSession* Session() { return session_.get(); }
     bool StoredPasswordUsable = true;
@@ -131,7 +131,7 @@ private:
     void GetPassword(std::string& value, bool& cancel);
     bool Prompt(bool focusPassword);
 
-    int phase_ = 0;  // 0 idle, 1 awaiting the server line, 2 session running
+    TSSHSocketState phase_ = TSSHSocketState::Tcp;
     int protocol_ = -1;
     int depth_ = 0;
     bool stopped_ = false;

@@ -7,6 +7,10 @@
 
 namespace norva {
 
+// Where an SSH connection is: TCP only (connecting, proxy, or stopped), awaiting the
+// server's identification line, or the session running.
+enum class TSSHSocketState : uint8_t { Tcp = 0, AwaitServerLine = 1, Running = 2 };
+
 // The carrier of a session (the SSH socket, or a test driver). The session calls it
 // from inside packet processing.
 class TSSHSessionHost {

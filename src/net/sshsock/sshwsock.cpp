@@ -101,7 +101,7 @@ void TSSHWSocket::SetTermSize(int cols, int rows) {
     client_->SetTermSize(cols, rows);
 }
 
-int TSSHWSocket::Phase() const { return client_->Phase(); }
+TSSHSocketState TSSHWSocket::Phase() const { return client_->Phase(); }
 
 QWidget* TSSHWSocket::OpenQuestion() const { return question_.data(); }
 

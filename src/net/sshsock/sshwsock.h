@@ -2,6 +2,7 @@
 #pragma once
 
 #include "net/proxy/sockswsocket.h"
+#include "net/sshsession/sshhost.h"
 
 #include <QPointer>
 
@@ -72,8 +73,7 @@ public:
     int64_t BytesHeldAbove() const override;
     // Fires the owner's OnSessionConnected.
     void FireSessionConnected(uint16_t error);
-    // 0 before the server line, 1 awaiting it, 2 session running.
-    int Phase() const;
+    TSSHSocketState Phase() const;
 
 protected:
     void SetDefaults() override;

@@ -101,91 +101,97 @@ bool TZModemFilter::Receiving(const char* chunk, int n) {
     return true;
 }
 
+bool TZModemFilter::StartIfAsked(char* chunk, int& n, const std::string& downloadPath) {
+    if (StartTest(chunk, n, "**\x18" "B00")) {
+        if (!EnsureEngine()) return false;
+        SetState(fsReceiving);
+        // This order lets an OnRZBegin handler preset the file name.
+        engine_->SetDownloadPath(downloadPath);
+        engine_->Reset();
+        if (OnRZBegin) OnRZBegin();
+        engine_->StartReceive();
+        return Receiving(chunk, n);
+    }
+    if (StartTest(chunk, n, "**\x18" "B01")) {
+        if (!EnsureEngine()) return false;
+        SetState(fsSending);
+        engine_->StartSend();
+        engine_->Reset();
+        if (OnSZBegin) OnSZBegin();
+        engine_->SetState(0);
+        return true;
+    }
+    return false;
+}
+
+bool TZModemFilter::AfterReceive(char* chunk, int& n) {
+    // The sender's closing "OO" is removed once, from the start of what follows.
+    int k = 0;
+    while (closingSeen_ < 2 && k < n && chunk[k] == 'O') {
+        ++k;
+        ++closingSeen_;
+    }
+    if (k) DropLeading(chunk, n, k);
+    if (n == 0) return true;
+    if (uint8_t(chunk[0]) == 242) DropLeading(chunk, n, 1);
+    SetState(fsIdle);
+    if (engine_->StatusVisible()) engine_->CloseStatus();
+    if (OnRZEnd) OnRZEnd();
+    return n == 0;
+}
+
+bool TZModemFilter::WaitCancel(char* chunk, int& n) {
+    // Swallowed until the sender's cancel bytes, or until it has been quiet a while
+    // (the owner's timer calls Stop).
+    if (!CancelTest(chunk, n)) return true;
+    // What follows the sender's cancel bytes (and the backspaces that wipe them)
+    // is the host talking again, often its prompt: that goes to the terminal. A
+    // sender may still let out the rest of a buffered block after them: a rest with
+    // control bytes in it is that, and the wait goes on until the quiet moment.
+    int k = FirstCan(chunk, n);
+    while (k < n && (chunk[k] == CAN || chunk[k] == '\b')) ++k;
+    if (!PlainText(chunk + k, n - k)) return true;
+    DropLeading(chunk, n, k);
+    Stop();
+    return n == 0;
+}
+
+bool TZModemFilter::Sending(char* chunk, int& n) {
+    int s = engine_->State();
+    if (!engine_->StatusVisible() && (s == 4 || s == 7 || s == 8 || s == 11 || s == 12))
+        engine_->ShowStatus();
+    engine_->SendData(chunk, n);
+    if (state_ != fsSending) return true;
+    s = engine_->State();
+    if (s == zstate::TxDone) {
+        engine_->CloseStatus();
+        SetState(fsAfterSend);
+    } else if (s == zstate::TxAborted) {
+        SetState(fsAfterSend);
+    }
+    return true;
+}
+
+bool TZModemFilter::AfterSend(char* chunk, int& n) {
+    bool repeat = StartTest(chunk, n, "**\x18" "B0");
+    if (!repeat) {
+        if (n > 0 && uint8_t(chunk[0]) == 242) DropLeading(chunk, n, 1);
+        SetState(fsIdle);
+    }
+    if (engine_->StatusVisible()) engine_->CloseStatus();
+    if (OnSZEnd) OnSZEnd();
+    return repeat || n == 0;
+}
+
 bool TZModemFilter::Filter(char* chunk, int& n, const std::string& downloadPath) {
     if (n < 0) return false;
     switch (state_) {
-    case fsIdle:
-        if (StartTest(chunk, n, "**\x18" "B00")) {
-            if (!EnsureEngine()) return false;
-            SetState(fsReceiving);
-            // This order lets an OnRZBegin handler preset the file name.
-            engine_->SetDownloadPath(downloadPath);
-            engine_->Reset();
-            if (OnRZBegin) OnRZBegin();
-            engine_->StartReceive();
-            return Receiving(chunk, n);
-        }
-        if (StartTest(chunk, n, "**\x18" "B01")) {
-            if (!EnsureEngine()) return false;
-            SetState(fsSending);
-            engine_->StartSend();
-            engine_->Reset();
-            if (OnSZBegin) OnSZBegin();
-            engine_->SetState(0);
-            return true;
-        }
-        return false;
-
+    case fsIdle: return StartIfAsked(chunk, n, downloadPath);
     case fsReceiving: return Receiving(chunk, n);
-
-    case fsAfterReceive: {
-        // The sender's closing "OO" is removed once, from the start of what follows.
-        int k = 0;
-        while (closingSeen_ < 2 && k < n && chunk[k] == 'O') {
-            ++k;
-            ++closingSeen_;
-        }
-        if (k) DropLeading(chunk, n, k);
-        if (n == 0) return true;
-        if (uint8_t(chunk[0]) == 242) DropLeading(chunk, n, 1);
-        SetState(fsIdle);
-        if (engine_->StatusVisible()) engine_->CloseStatus();
-        if (OnRZEnd) OnRZEnd();
-        return n == 0;
-    }
-
-    case fsWaitCancel: {
-        // Swallowed until the sender's cancel bytes, or until it has been quiet a while
-        // (the owner's timer calls Stop).
-        if (!CancelTest(chunk, n)) return true;
-        // What follows the sender's cancel bytes (and the backspaces that wipe them)
-        // is the host talking again, often its prompt: that goes to the terminal. A
-        // sender may still let out the rest of a buffered block after them: a rest with
-        // control bytes in it is that, and the wait goes on until the quiet moment.
-        int k = FirstCan(chunk, n);
-        while (k < n && (chunk[k] == CAN || chunk[k] == '\b')) ++k;
-        if (!PlainText(chunk + k, n - k)) return true;
-        DropLeading(chunk, n, k);
-        Stop();
-        return n == 0;
-    }
-
-    case fsSending: {
-        int s = engine_->State();
-        if (!engine_->StatusVisible() && (s == 4 || s == 7 || s == 8 || s == 11 || s == 12))
-            engine_->ShowStatus();
-        engine_->SendData(chunk, n);
-        if (state_ != fsSending) return true;
-        s = engine_->State();
-        if (s == zstate::TxDone) {
-            engine_->CloseStatus();
-            SetState(fsAfterSend);
-        } else if (s == zstate::TxAborted) {
-            SetState(fsAfterSend);
-        }
-        return true;
-    }
-
-    case fsAfterSend: {
-        bool repeat = StartTest(chunk, n, "**\x18" "B0");
-        if (!repeat) {
-            if (n > 0 && uint8_t(chunk[0]) == 242) DropLeading(chunk, n, 1);
-            SetState(fsIdle);
-        }
-        if (engine_->StatusVisible()) engine_->CloseStatus();
-        if (OnSZEnd) OnSZEnd();
-        return repeat || n == 0;
-    }
+    case fsAfterReceive: return AfterReceive(chunk, n);
+    case fsWaitCancel: return WaitCancel(chunk, n);
+    case fsSending: return Sending(chunk, n);
+    case fsAfterSend: return AfterSend(chunk, n);
     }
     return false;
 }

@@ -57,7 +57,13 @@ private:
     // The engine ended a transfer on its own (the user's Cancel, a time-out, a failed
     // file choice): leave the transfer state as its outcome says.
     void EngineFinished();
+    // One step per state of Filter.
+    bool StartIfAsked(char* chunk, int& n, const std::string& downloadPath);
     bool Receiving(const char* chunk, int n);
+    bool AfterReceive(char* chunk, int& n);
+    bool WaitCancel(char* chunk, int& n);
+    bool Sending(char* chunk, int& n);
+    bool AfterSend(char* chunk, int& n);
     void SetState(TZModemFilterState s);
     static void DropLeading(char* chunk, int& n, int count);
 

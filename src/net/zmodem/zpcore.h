@@ -28,14 +28,19 @@ enum : std::uint8_t {
 constexpr std::uint8_t ZPAD = '*', ZDLE = 24, ZBIN = 'A', ZHEX = 'B', ZBIN32 = 'C';
 constexpr std::uint8_t ZCRCE = 'h', ZCRCG = 'i', ZCRCQ = 'j', ZCRCW = 'k';
 
-// The engine state the connection's filter reads. Receiver and sender share one numbering.
-using TZModemEngineState = std::uint8_t;
-enum : TZModemEngineState {
+// The engine state the connection's filter reads. Receiver and sender share one numbering
+// (the filter sees it as a number through TZModemEngine).
+enum class TZModemEngineState : std::uint8_t {
     kTxInit = 0, kTxHandshake = 1, kTxFileOffered = 4, kTxData = 7, kTxWindowAck = 8,
     kTxLastBlock = 9, kTxEofSent = 11, kTxFinishing = 12, kTxAborted = 14, kTxDone = 16,
     kRxWaitFile = 19, kRxFileInfo = 20, kRxWaitData = 26, kRxData = 27, kRxWaitEof = 29,
     kRxError = 33, kRxCancelling = 34, kRxCleanUp = 35, kRxDone = 36
 };
+using enum TZModemEngineState;
+
+// The header reader: hunting the pad, after the pad, after ZDLE, reading the frame,
+// complete (held until the engine resets the reader).
+enum class TZModemHeaderState : std::uint8_t { Hunt = 0, Pad = 1, Zdle = 2, Frame = 3, Complete = 4 };
 
 // How the last transfer ended. Only Done is a success.
 enum class TZModemOutcome { Running, Done, Skipped, Cancelled, PeerCancelled, Failed };
@@ -164,7 +169,7 @@ public:
     bool CancelSent = false;
     bool EscapeControls = false;
     bool Receiving = false;
-    std::uint8_t HeaderState = 0;
+    TZModemHeaderState HeaderState = TZModemHeaderState::Hunt;
     int InputPos = 0;
     int InputLength = 0;
     std::string ReceivedPath;  // preset name, then the full path of the file received last
@@ -189,8 +194,10 @@ public:
     bool ReadHeaderByte(std::uint8_t b);
     bool ReadZdleByte(std::uint8_t b, std::uint8_t& out);
     bool CountCancel();
-    std::uint8_t ReadHeader(std::uint8_t b);
-    void ResetHeaderReader() { HeaderState = 0; }
+    TZModemHeaderState ReadHeader(std::uint8_t b);
+    // True when the byte completed a header (or one is held).
+    bool HeaderComplete(std::uint8_t b) { return ReadHeader(b) == TZModemHeaderState::Complete; }
+    void ResetHeaderReader() { HeaderState = TZModemHeaderState::Hunt; }
     std::uint8_t ReadSubpacket(std::uint8_t b);
     void ResetSubpacketReader();
     bool SubpacketGood() const;
@@ -204,8 +211,19 @@ public:
 
 private:
     void ReceiveStep(std::uint8_t b);
+    // The receiver's steps, one per state.
+    void ReceiveWaitFile(std::uint8_t b);
+    void ReceiveFileInfo(std::uint8_t b);
+    void ReceiveWaitData(std::uint8_t b);
+    void ReceiveDataByte(std::uint8_t b);
+    void ReceiveWaitEof(std::uint8_t b);
     int TakeDataRun(const std::uint8_t* p, int n);  // plain data bytes taken at once
     void SendStep(std::uint8_t b);
+    // The sender's steps, one per state (data and window acknowledgement share one).
+    void SendHandshake(std::uint8_t b);
+    void SendCheckFile(std::uint8_t b);
+    void SendDataReply(std::uint8_t b);
+    void SendCheckEof(std::uint8_t b);
     bool DecodeHeader();
     bool OpenReceivedFile();
     bool WriteSubpacket();

@@ -267,37 +267,37 @@ bool TZModemCore::CountCancel() {
     return true;
 }
 
-std::uint8_t TZModemCore::ReadHeader(std::uint8_t b) {
+TZModemHeaderState TZModemCore::ReadHeader(std::uint8_t b) {
     switch (HeaderState) {
-    case 0:
-        if (ReadHeaderByte(b) && b == ZPAD) HeaderState = 1;
+    case TZModemHeaderState::Hunt:
+        if (ReadHeaderByte(b) && b == ZPAD) HeaderState = TZModemHeaderState::Pad;
         break;
-    case 1:
-        if (ReadHeaderByte(b) && b == ZDLE) HeaderState = 2;
+    case TZModemHeaderState::Pad:
+        if (ReadHeaderByte(b) && b == ZDLE) HeaderState = TZModemHeaderState::Zdle;
         break;
-    case 2:
+    case TZModemHeaderState::Zdle:
         if (!ReadHeaderByte(b)) break;
         if (b == ZBIN || b == ZHEX || b == ZBIN32) {
             HeaderFormat = b;
             FrameIndex = 0;
             ZdlePending = false;
-            HeaderState = 3;
-        } else {
-            HeaderState = b == ZPAD ? 1 : 0;  // not a header: hunt on
+            HeaderState = TZModemHeaderState::Frame;
+        } else {  // not a header: hunt on
+            HeaderState = b == ZPAD ? TZModemHeaderState::Pad : TZModemHeaderState::Hunt;
         }
         break;
-    case 3: {
+    case TZModemHeaderState::Frame: {
         std::uint8_t v = 0;
         if (!ReadZdleByte(b, v)) break;
-        if (HeaderState != 3) break;  // a cancel ended the transfer
+        if (HeaderState != TZModemHeaderState::Frame) break;  // a cancel ended the transfer
         int need = HeaderFormat == ZBIN32 ? 9 : HeaderFormat == ZBIN ? 7 : 15;
         if (FrameIndex < need) HeaderFrame[FrameIndex++] = v;
         if (FrameIndex >= need) {
             if (DecodeHeader()) {
-                HeaderState = 4;
+                HeaderState = TZModemHeaderState::Complete;
             } else {
                 ++BadHeaders;
-                HeaderState = 0;
+                HeaderState = TZModemHeaderState::Hunt;
             }
         }
         break;

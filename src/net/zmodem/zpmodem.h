@@ -37,7 +37,7 @@ public:
     void StartSend() override { Core.StartSend(); }
     void ReceiveData(const char* buf, int len) override { Core.ReceiveData(buf, len); }
     void SendData(const char* buf, int len) override;
-    int State() const override { return Core.State; }
+    int State() const override { return int(Core.State); }
     void SetState(int state) override { Core.State = static_cast<TZModemEngineState>(state); }
     bool StatusVisible() const override;
     void ShowStatus() override;

@@ -90,7 +90,7 @@ void TZModemCore::Reset() {
     FileName = "noname";
     ReceivedPath.clear();
     UsePreset = false;
-    HeaderState = 0;
+    ResetHeaderReader();
     SubpacketState = 0;
     Cancelled = false;
     CancelSent = false;
@@ -303,170 +303,190 @@ bool TZModemCore::WriteSubpacket() {
     return true;
 }
 
+void TZModemCore::ReceiveWaitFile(std::uint8_t b) {
+    if (!HeaderComplete(b)) return;
+    switch (HeaderType) {
+    case ZRQINIT:
+        StartReceive();
+        break;
+    case ZSINIT:
+    case ZFREECNT:
+        SetHeaderData(0);
+        SendHexHeader(ZACK);
+        ResetHeaderReader();
+        break;
+    case ZFILE:
+        State = kRxFileInfo;
+        InitStatus();
+        RxCrc32 = HeaderFormat == ZBIN32;
+        ResetSubpacketReader();
+        SetStatusText("Wait File...");
+        break;
+    case ZFIN:
+    case ZCOMPL:
+        SendFin();
+        if (Outcome == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
+        State = kRxDone;  // the sender's "OO" is left to the connection
+        SkipRestOfInput();
+        break;
+    default:  // also ZCOMMAND: host commands are never run
+        SendAbort();
+        FailReceive(TZModemOutcome::Failed, "The sender sent an unexpected frame");
+        break;
+    }
+}
+
+void TZModemCore::ReceiveFileInfo(std::uint8_t b) {
+    SetStatusText("Collect File...");
+    if (ReadSubpacket(b) != 3) return;
+    if (!SubpacketGood()) {
+        ++BadSubpackets;
+        SetHeaderData(0);
+        SendHexHeader(ZNAK);
+        State = kRxWaitFile;
+        ResetHeaderReader();
+        return;
+    }
+    RxFileOpen = OpenReceivedFile();
+    RxPos = 0;
+    ResetHeaderReader();
+    SkipRestOfInput();
+    if (!RxFileOpen) {
+        SetOutcome(TZModemOutcome::Failed, "Cannot create " + ReceivedPath);
+        ReceivedPath.clear();
+        SetHeaderData(0);
+        SendHexHeader(ZSKIP);
+        State = kRxWaitFile;
+        return;
+    }
+    State = kRxWaitData;
+    SetHeaderData(0);
+    SendHexHeader(ZRPOS);
+}
+
+void TZModemCore::ReceiveWaitData(std::uint8_t b) {
+    SetStatusText("Start Data...");
+    if (!HeaderComplete(b)) return;
+    switch (HeaderType) {
+    case ZFILE:  // our ZRPOS was lost: ask again
+        SetHeaderData(static_cast<std::uint32_t>(RxPos));
+        SendHexHeader(ZRPOS);
+        ResetHeaderReader();
+        SkipRestOfInput();
+        SetStatusText("Wait File...");
+        break;
+    case ZNAK:
+        FailReceive(TZModemOutcome::Failed, "The sender refused the transfer");
+        break;
+    case ZDATA:
+        ResetHeaderReader();
+        if (HeaderPos != static_cast<std::uint32_t>(RxPos)) {
+            SetHeaderData(static_cast<std::uint32_t>(RxPos));
+            SendHexHeader(ZRPOS);
+            break;
+        }
+        State = kRxData;
+        RxCrc32 = HeaderFormat == ZBIN32;
+        ResetSubpacketReader();
+        break;
+    case ZEOF:
+        if (HeaderPos == static_cast<std::uint32_t>(RxPos)) {
+            State = kRxWaitEof;
+            ReceiveStep(b);  // handled as the end of file it is
+            return;
+        }
+        ResetHeaderReader();
+        break;
+    default:
+        ResetHeaderReader();
+        break;
+    }
+}
+
+void TZModemCore::ReceiveDataByte(std::uint8_t b) {
+    SetStatusText("Collect Data...");
+    if (ReadSubpacket(b) != 3) return;
+    if (!SubpacketGood()) {
+        ++BadSubpackets;
+        SetHeaderData(static_cast<std::uint32_t>(RxPos));
+        SendHexHeader(ZRPOS);
+        State = kRxWaitData;
+        ResetHeaderReader();
+        return;
+    }
+    if (!WriteSubpacket()) {
+        SendAbort();
+        FailReceive(TZModemOutcome::Failed, "Cannot write " + ReceivedPath);
+        return;
+    }
+    switch (SubpacketEnd) {
+    case 2:  // ZCRCE
+        State = kRxWaitEof;
+        ResetHeaderReader();
+        break;
+    case 3:  // ZCRCG
+        ResetSubpacketReader();
+        break;
+    case 4:  // ZCRCQ
+        SetHeaderData(static_cast<std::uint32_t>(RxPos));
+        SendHexHeader(ZACK);
+        ResetSubpacketReader();
+        break;
+    default:  // ZCRCW
+        SetHeaderData(static_cast<std::uint32_t>(RxPos));
+        SendHexHeader(ZACK);
+        State = kRxWaitData;
+        ResetHeaderReader();
+        break;
+    }
+}
+
+void TZModemCore::ReceiveWaitEof(std::uint8_t b) {
+    SetStatusText("Wait EOF...");
+    if (!HeaderComplete(b)) return;
+    ResetHeaderReader();
+    if (HeaderType == ZEOF && HeaderPos == static_cast<std::uint32_t>(RxPos)) {
+        const std::string note = CloseReceivedFile(true);
+        if (!RxFileOpen && ReceivedPath.empty()) {
+            SendAbort();
+            FailReceive(TZModemOutcome::Failed,
+                        "Cannot close the received file" + (note.empty() ? std::string() : "; " + note));
+            return;
+        }
+        if (!Cancelled) {
+            StartReceive();
+        } else {
+            SendFin();
+            SetOutcome(TZModemOutcome::Cancelled, "Cancelled");
+            State = kRxDone;
+        }
+    } else if (HeaderType == ZDATA && HeaderPos == static_cast<std::uint32_t>(RxPos)) {
+        State = kRxData;
+        RxCrc32 = HeaderFormat == ZBIN32;
+        ResetSubpacketReader();
+    } else {
+        SetHeaderData(static_cast<std::uint32_t>(RxPos));
+        SendHexHeader(ZRPOS);
+        State = kRxWaitData;
+    }
+}
+
 void TZModemCore::ReceiveStep(std::uint8_t b) {
     switch (State) {
     case kRxWaitFile:
-        if (ReadHeader(b) != 4) return;
-        switch (HeaderType) {
-        case ZRQINIT:
-            StartReceive();
-            break;
-        case ZSINIT:
-        case ZFREECNT:
-            SetHeaderData(0);
-            SendHexHeader(ZACK);
-            ResetHeaderReader();
-            break;
-        case ZFILE:
-            State = kRxFileInfo;
-            InitStatus();
-            RxCrc32 = HeaderFormat == ZBIN32;
-            ResetSubpacketReader();
-            SetStatusText("Wait File...");
-            break;
-        case ZFIN:
-        case ZCOMPL:
-            SendFin();
-            if (Outcome == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
-            State = kRxDone;  // the sender's "OO" is left to the connection
-            SkipRestOfInput();
-            break;
-        default:  // also ZCOMMAND: host commands are never run
-            SendAbort();
-            FailReceive(TZModemOutcome::Failed, "The sender sent an unexpected frame");
-            break;
-        }
+        ReceiveWaitFile(b);
         break;
     case kRxFileInfo:
-        SetStatusText("Collect File...");
-        if (ReadSubpacket(b) != 3) return;
-        if (!SubpacketGood()) {
-            ++BadSubpackets;
-            SetHeaderData(0);
-            SendHexHeader(ZNAK);
-            State = kRxWaitFile;
-            ResetHeaderReader();
-            return;
-        }
-        RxFileOpen = OpenReceivedFile();
-        RxPos = 0;
-        ResetHeaderReader();
-        SkipRestOfInput();
-        if (!RxFileOpen) {
-            SetOutcome(TZModemOutcome::Failed, "Cannot create " + ReceivedPath);
-            ReceivedPath.clear();
-            SetHeaderData(0);
-            SendHexHeader(ZSKIP);
-            State = kRxWaitFile;
-            return;
-        }
-        State = kRxWaitData;
-        SetHeaderData(0);
-        SendHexHeader(ZRPOS);
+        ReceiveFileInfo(b);
         break;
     case kRxWaitData:
-        SetStatusText("Start Data...");
-        if (ReadHeader(b) != 4) return;
-        switch (HeaderType) {
-        case ZFILE:  // our ZRPOS was lost: ask again
-            SetHeaderData(static_cast<std::uint32_t>(RxPos));
-            SendHexHeader(ZRPOS);
-            ResetHeaderReader();
-            SkipRestOfInput();
-            SetStatusText("Wait File...");
-            break;
-        case ZNAK:
-            FailReceive(TZModemOutcome::Failed, "The sender refused the transfer");
-            break;
-        case ZDATA:
-            ResetHeaderReader();
-            if (HeaderPos != static_cast<std::uint32_t>(RxPos)) {
-                SetHeaderData(static_cast<std::uint32_t>(RxPos));
-                SendHexHeader(ZRPOS);
-                break;
-            }
-            State = kRxData;
-            RxCrc32 = HeaderFormat == ZBIN32;
-            ResetSubpacketReader();
-            break;
-        case ZEOF:
-            if (HeaderPos == static_cast<std::uint32_t>(RxPos)) {
-                State = kRxWaitEof;
-                ReceiveStep(b);  // handled as the end of file it is
-                return;
-            }
-            ResetHeaderReader();
-            break;
-        default:
-            ResetHeaderReader();
-            break;
-        }
+        ReceiveWaitData(b);
         break;
     case kRxData:
-        SetStatusText("Collect Data...");
-        if (ReadSubpacket(b) != 3) return;
-        if (!SubpacketGood()) {
-            ++BadSubpackets;
-            SetHeaderData(static_cast<std::uint32_t>(RxPos));
-            SendHexHeader(ZRPOS);
-            State = kRxWaitData;
-            ResetHeaderReader();
-            return;
-        }
-        if (!WriteSubpacket()) {
-            SendAbort();
-            FailReceive(TZModemOutcome::Failed, "Cannot write " + ReceivedPath);
-            return;
-        }
-        switch (SubpacketEnd) {
-        case 2:  // ZCRCE
-            State = kRxWaitEof;
-            ResetHeaderReader();
-            break;
-        case 3:  // ZCRCG
-            ResetSubpacketReader();
-            break;
-        case 4:  // ZCRCQ
-            SetHeaderData(static_cast<std::uint32_t>(RxPos));
-            SendHexHeader(ZACK);
-            ResetSubpacketReader();
-            break;
-        default:  // ZCRCW
-            SetHeaderData(static_cast<std::uint32_t>(RxPos));
-            SendHexHeader(ZACK);
-            State = kRxWaitData;
-            ResetHeaderReader();
-            break;
-        }
+        ReceiveDataByte(b);
         break;
     case kRxWaitEof:
-        SetStatusText("Wait EOF...");
-        if (ReadHeader(b) != 4) return;
-        ResetHeaderReader();
-        if (HeaderType == ZEOF && HeaderPos == static_cast<std::uint32_t>(RxPos)) {
-            const std::string note = CloseReceivedFile(true);
-            if (!RxFileOpen && ReceivedPath.empty()) {
-                SendAbort();
-                FailReceive(TZModemOutcome::Failed,
-                            "Cannot close the received file" + (note.empty() ? std::string() : "; " + note));
-                return;
-            }
-            if (!Cancelled) {
-                StartReceive();
-            } else {
-                SendFin();
-                SetOutcome(TZModemOutcome::Cancelled, "Cancelled");
-                State = kRxDone;
-            }
-        } else if (HeaderType == ZDATA && HeaderPos == static_cast<std::uint32_t>(RxPos)) {
-            State = kRxData;
-            RxCrc32 = HeaderFormat == ZBIN32;
-            ResetSubpacketReader();
-        } else {
-            SetHeaderData(static_cast<std::uint32_t>(RxPos));
-            SendHexHeader(ZRPOS);
-            State = kRxWaitData;
-        }
+        ReceiveWaitEof(b);
         break;
     case kRxError:
         SetStatusText("Error");

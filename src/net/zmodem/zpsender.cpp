@@ -170,11 +170,130 @@ void TZModemCore::StartDataPhase(std::uint32_t pos) {
     StartUploadTimer();
 }
 
+void TZModemCore::SendHandshake(std::uint8_t b) {
+    SetStatusText("HandShake....");
+    if (!HeaderComplete(b)) return;
+    ResetHeaderReader();
+    switch (HeaderType) {
+    case ZRINIT:
+        PeerBufferSize = RxHeaderData[0] + 256 * RxHeaderData[1];
+        TxCrc32 = (RxHeaderData[3] & 32) != 0;
+        EscapeControls = (RxHeaderData[3] & 64) != 0;
+        BlockSize = PeerBufferSize > 0 && PeerBufferSize < kTxBufferSize ? PeerBufferSize : kTxBufferSize;
+        SkipRestOfInput();
+        Choosing = true;
+        Flush();
+        if (OnChooseFile) OnChooseFile();
+        else FileChoiceCancelled();
+        break;
+    case ZCHALLENGE:
+        SetHeaderData(HeaderPos);
+        SendHexHeader(ZACK);
+        break;
+    case ZCOMMAND:
+        SetHeaderData(0);
+        SendHexHeader(ZRQINIT);
+        break;
+    default:
+        SendHexHeader(ZNAK);
+        break;
+    }
+}
+
+void TZModemCore::SendCheckFile(std::uint8_t b) {
+    SetStatusText("Check File....");
+    if (!HeaderComplete(b)) return;
+    ResetHeaderReader();
+    switch (HeaderType) {
+    case ZNAK:
+    case ZABORT:
+    case ZFIN:
+    case ZCAN:
+        FailSend(TZModemOutcome::Failed, "The receiver refused the file", false);
+        break;
+    case ZCRC:
+        SetHeaderData(FileCrc());
+        SendHexHeader(ZCRC);
+        break;
+    case ZSKIP:
+        SetOutcome(TZModemOutcome::Skipped, "Skipped by the receiver");
+        EndSend();
+        break;
+    case ZRPOS:
+        StartDataPhase(HeaderPos);
+        break;
+    default:
+        break;
+    }
+}
+
+void TZModemCore::SendDataReply(std::uint8_t b) {
+    if (State == kTxWindowAck) SetStatusText("Window Ack....");
+    if (!HeaderComplete(b)) return;
+    ResetHeaderReader();
+    switch (HeaderType) {
+    case ZRPOS:  // the receiver asks for data again from its position
+        if (!EchoOfLastRequest(HeaderPos)) StartDataPhase(HeaderPos);
+        break;
+    case ZACK:
+        if (State == kTxData) TakeAck(HeaderPos);
+        if (State == kTxWindowAck) {
+            WindowLeft = PeerBufferSize;
+            SetHeaderData(static_cast<std::uint32_t>(TxPos));
+            SendBinHeader(ZDATA);
+            State = kTxData;
+            StartUploadTimer();
+        }
+        break;
+    case ZCAN:
+    case ZABORT:
+        FailSend(TZModemOutcome::PeerCancelled, "Cancelled by the receiver", false);
+        break;
+    case ZSKIP:
+        StopUploadTimer();
+        SetOutcome(TZModemOutcome::Skipped, "Skipped by the receiver");
+        EndSend();
+        break;
+    default:
+        break;
+    }
+}
+
+void TZModemCore::SendCheckEof(std::uint8_t b) {
+    SetStatusText("Check EOF....");
+    if (!HeaderComplete(b)) return;
+    ResetHeaderReader();
+    switch (HeaderType) {
+    case ZRINIT:
+        SkipRestOfInput();
+        if (Outcome == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
+        EndSend();
+        break;
+    case ZRPOS:
+        if (!EchoOfLastRequest(HeaderPos)) StartDataPhase(HeaderPos);
+        break;
+    case ZACK:
+        // The answer to a block that asked before the end: not a request for ZEOF.
+        if (static_cast<std::int64_t>(HeaderPos) <= askedUpTo_) break;
+        [[fallthrough]];
+    case ZNAK:
+        SetHeaderData(static_cast<std::uint32_t>(TxPos));
+        SendBinHeader(ZEOF);
+        break;
+    case ZCAN:
+        break;
+    default:
+        FailSend(TZModemOutcome::Failed, "The receiver did not confirm the file", false);
+        State = kTxDone;
+        break;
+    }
+}
+
 void TZModemCore::SendStep(std::uint8_t b) {
     switch (State) {
     case kTxInit:
         SetStatusText("Initialize....");
-        if (ReadHeader(b) != 4) return;
+        if (!HeaderComplete(b)) return;
         if (HeaderType == ZRINIT || HeaderType == ZACK) {
             SkipRestOfInput();
             SetHeaderData(0);
@@ -184,123 +303,20 @@ void TZModemCore::SendStep(std::uint8_t b) {
         ResetHeaderReader();
         break;
     case kTxHandshake:
-        SetStatusText("HandShake....");
-        if (ReadHeader(b) != 4) return;
-        ResetHeaderReader();
-        switch (HeaderType) {
-        case ZRINIT:
-            PeerBufferSize = RxHeaderData[0] + 256 * RxHeaderData[1];
-            TxCrc32 = (RxHeaderData[3] & 32) != 0;
-            EscapeControls = (RxHeaderData[3] & 64) != 0;
-            BlockSize = PeerBufferSize > 0 && PeerBufferSize < kTxBufferSize ? PeerBufferSize : kTxBufferSize;
-            SkipRestOfInput();
-            Choosing = true;
-            Flush();
-            if (OnChooseFile) OnChooseFile();
-            else FileChoiceCancelled();
-            break;
-        case ZCHALLENGE:
-            SetHeaderData(HeaderPos);
-            SendHexHeader(ZACK);
-            break;
-        case ZCOMMAND:
-            SetHeaderData(0);
-            SendHexHeader(ZRQINIT);
-            break;
-        default:
-            SendHexHeader(ZNAK);
-            break;
-        }
+        SendHandshake(b);
         break;
     case kTxFileOffered:
-        SetStatusText("Check File....");
-        if (ReadHeader(b) != 4) return;
-        ResetHeaderReader();
-        switch (HeaderType) {
-        case ZNAK:
-        case ZABORT:
-        case ZFIN:
-        case ZCAN:
-            FailSend(TZModemOutcome::Failed, "The receiver refused the file", false);
-            break;
-        case ZCRC:
-            SetHeaderData(FileCrc());
-            SendHexHeader(ZCRC);
-            break;
-        case ZSKIP:
-            SetOutcome(TZModemOutcome::Skipped, "Skipped by the receiver");
-            EndSend();
-            break;
-        case ZRPOS:
-            StartDataPhase(HeaderPos);
-            break;
-        default:
-            break;
-        }
+        SendCheckFile(b);
         break;
     case kTxData:
     case kTxWindowAck:
-        if (State == kTxWindowAck) SetStatusText("Window Ack....");
-        if (ReadHeader(b) != 4) return;
-        ResetHeaderReader();
-        switch (HeaderType) {
-        case ZRPOS:  // the receiver asks for data again from its position
-            if (!EchoOfLastRequest(HeaderPos)) StartDataPhase(HeaderPos);
-            break;
-        case ZACK:
-            if (State == kTxData) TakeAck(HeaderPos);
-            if (State == kTxWindowAck) {
-                WindowLeft = PeerBufferSize;
-                SetHeaderData(static_cast<std::uint32_t>(TxPos));
-                SendBinHeader(ZDATA);
-                State = kTxData;
-                StartUploadTimer();
-            }
-            break;
-        case ZCAN:
-        case ZABORT:
-            FailSend(TZModemOutcome::PeerCancelled, "Cancelled by the receiver", false);
-            break;
-        case ZSKIP:
-            StopUploadTimer();
-            SetOutcome(TZModemOutcome::Skipped, "Skipped by the receiver");
-            EndSend();
-            break;
-        default:
-            break;
-        }
+        SendDataReply(b);
         break;
     case kTxEofSent:
-        SetStatusText("Check EOF....");
-        if (ReadHeader(b) != 4) return;
-        ResetHeaderReader();
-        switch (HeaderType) {
-        case ZRINIT:
-            SkipRestOfInput();
-            if (Outcome == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
-            EndSend();
-            break;
-        case ZRPOS:
-            if (!EchoOfLastRequest(HeaderPos)) StartDataPhase(HeaderPos);
-            break;
-        case ZACK:
-            // The answer to a block that asked before the end: not a request for ZEOF.
-            if (static_cast<std::int64_t>(HeaderPos) <= askedUpTo_) break;
-            [[fallthrough]];
-        case ZNAK:
-            SetHeaderData(static_cast<std::uint32_t>(TxPos));
-            SendBinHeader(ZEOF);
-            break;
-        case ZCAN:
-            break;
-        default:
-            FailSend(TZModemOutcome::Failed, "The receiver did not confirm the file", false);
-            State = kTxDone;
-            break;
-        }
+        SendCheckEof(b);
         break;
     case kTxFinishing:
-        if (ReadHeader(b) != 4) return;
+        if (!HeaderComplete(b)) return;
         ResetHeaderReader();
         if (HeaderType == ZFIN) {
             SendRaw('O');

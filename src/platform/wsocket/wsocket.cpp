@@ -193,11 +193,15 @@ void TCustomWSocket::Guarded(F&& f) {
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {
+        error = "An event handler of the connection failed";
     }
     if (self) {
         try {
             Abort();
+        } catch (const std::exception& e) {
+            ReportHandlerError(std::string("Closing the connection failed: ") + e.what());
         } catch (...) {
+            ReportHandlerError("Closing the connection failed");
         }
     }
     if (!error.empty()) ReportHandlerError(error);
@@ -333,7 +337,10 @@ void TCustomWSocket::InternalClose(uint16_t error, bool report, bool graceful) {
     QPointer<TCustomWSocket> alive(this);
     try {
         LinkClosed();
+    } catch (const std::exception& e) {
+        ReportHandlerError(e.what());
     } catch (...) {
+        ReportHandlerError("The connection's close handler failed");
     }
     if (!alive) return;
     if (report && wasOpen) {
@@ -464,6 +471,7 @@ void TCustomWSocket::RunDataSteps(bool draining) {
         // The link stays open; later bytes call the step again.
         ReportHandlerError(e.what());
     } catch (...) {
+        ReportHandlerError("A data handler of the connection failed");
     }
 }
 

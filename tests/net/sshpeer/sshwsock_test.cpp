@@ -217,7 +217,7 @@ TEST_F(SSHSocket, ClosedWhileTheDialogIsOpen) {
     EXPECT_EQ(link.prompts, 1);
     EXPECT_EQ(link.closedCodes.size(), 1u);
     EXPECT_TRUE(link.errors.empty()) << link.errors.front();
-    EXPECT_EQ(link.sock.Phase(), 0);
+    EXPECT_EQ(link.sock.Phase(), TSSHSocketState::Tcp);
     EXPECT_EQ(link.sock.Send("x", 1), -1);
 }
 
@@ -266,7 +266,7 @@ TEST_F(SSHSocket, ZModemBothWaysOverSSH) {
         return e;
     };
     cnx.Connect();
-    ASSERT_TRUE(WaitFor([&] { return cnx.Socket()->Phase() == 2 && cnx.SendStr("") == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return cnx.Socket()->Phase() == TSSHSocketState::Running && cnx.SendStr("") == 0; }));
     ASSERT_TRUE(WaitFor([&] { return cnx.SendStr("echo ready-$((3*4))\r") > 0; }));
     ASSERT_TRUE(WaitFor([&] { return screen.find("ready-12") != std::string::npos; })) << screen;
     cnx.SendStr("sz -q over-ssh.bin\r");

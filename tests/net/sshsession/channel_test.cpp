@@ -108,7 +108,7 @@ TEST(SSH2Channel, WindowChangeOnlyOnceConfirmed) {
     f.s.ChangeWindowSize(100, 30);
     EXPECT_TRUE(f.sent.messages.empty());  // the pty request will carry the size
     f.Confirm(1000, 1000);
-    f.s.ShellState = 1;
+    f.s.ShellState = TSSH2ShellState::PtyRequested;
     f.s.ChangeWindowSize(100, 30);
     ASSERT_EQ(f.sent.messages.size(), 1u);
     const auto& [type, body] = f.sent.messages[0];

@@ -75,15 +75,15 @@ TEST(Headers, EncodeDecodeAndDamage) {
                 f[static_cast<std::size_t>(damage)] ^= 0x01;
             }
             Wire r;
-            int state = 0;
+            auto state = TZModemHeaderState::Hunt;
             for (char ch : f) state = r.core.ReadHeader(static_cast<std::uint8_t>(ch));
             if (damage < 0) {
-                ASSERT_EQ(state, 4) << c.label;
+                ASSERT_EQ(state, TZModemHeaderState::Complete) << c.label;
                 EXPECT_EQ(r.core.HeaderType, c.type) << c.label;
                 EXPECT_EQ(r.core.HeaderPos, c.pos) << c.label;
                 EXPECT_EQ(r.core.HeaderFormat, c.format) << c.label;
             } else {
-                EXPECT_NE(state, 4) << c.label << " byte " << damage << " damaged yet taken";
+                EXPECT_NE(state, TZModemHeaderState::Complete) << c.label << " byte " << damage << " damaged yet taken";
             }
         }
     }
@@ -95,9 +95,9 @@ TEST(Headers, EncodeDecodeAndDamage) {
     for (auto& ch : upper)
         if (ch >= 'a' && ch <= 'f') ch = static_cast<char>(ch - 32);
     Wire r;
-    int state = 0;
+    auto state = TZModemHeaderState::Hunt;
     for (char ch : upper) state = r.core.ReadHeader(static_cast<std::uint8_t>(ch));
-    EXPECT_NE(state, 4);
+    EXPECT_NE(state, TZModemHeaderState::Complete);
     EXPECT_EQ(r.core.BadHeaders, 1);
 }
 
@@ -245,7 +245,7 @@ TEST(SenderSteps, BlocksWindowsAndStrayBytes) {
     struct Case {
         int peerBuffer;
         std::size_t size;
-        std::vector<std::pair<int, int>> ticks;  // (block length, state after the tick)
+        std::vector<std::pair<int, TZModemEngineState>> ticks;  // (block length, state after the tick)
     } cases[] = {
         {0, 8192, {{4096, kTxData}, {4096, kTxData}, {0, kTxEofSent}}},
         {1024, 2500, {{1024, kTxWindowAck}, {1024, kTxWindowAck}, {452, kTxEofSent}}},
