@@ -33,9 +33,17 @@ long ResidentKiB() {
 }
 
 // The last "flooded K" the peer printed.
+// The last whole "flooded <KiB>" line of the peer's log (one still being written is not
+// read).
 long FloodedKiB(const std::string& log) {
-    const auto at = log.rfind("flooded ");
-    return at == std::string::npos ? 0 : std::stol(log.substr(at + 8));
+    long kib = 0;
+    for (std::size_t at = log.find("flooded "); at != std::string::npos; at = log.find("flooded ", at + 8)) {
+        const std::size_t end = log.find('\n', at);
+        if (end == std::string::npos) break;
+        const std::string digits = log.substr(at + 8, end - at - 8);
+        if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) kib = std::stol(digits);
+    }
+    return kib;
 }
 
 TEST(WhileTheLoginDialogWaits, AFloodingHostIsHeldBack) {
