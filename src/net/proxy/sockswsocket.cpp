@@ -44,7 +44,7 @@ TCustomSocksWSocket::TCustomSocksWSocket(QObject* parent) : TCustomWSocket(paren
             ReportHandlerError(e.what());
         } catch (...) {
             if (self) Abort();
-            ReportHandlerError("A handler of the proxy negotiation failed");
+            ReportHandlerError("Proxy 協商的處理失敗");
         }
     });
     neg_.OnAuthState = [this](TSocksAuthState s) {
@@ -164,7 +164,7 @@ void TCustomSocksWSocket::Connect() {
             ReportHandlerError(e.what());
         } catch (...) {
             if (self) Abort();
-            ReportHandlerError("A handler of the proxy negotiation failed");
+            ReportHandlerError("Proxy 協商的處理失敗");
         }
     });
 }

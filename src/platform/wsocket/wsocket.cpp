@@ -193,15 +193,15 @@ void TCustomWSocket::Guarded(F&& f) {
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {
-        error = "An event handler of the connection failed";
+        error = "連線的事件處理失敗";
     }
     if (self) {
         try {
             Abort();
         } catch (const std::exception& e) {
-            ReportHandlerError(std::string("Closing the connection failed: ") + e.what());
+            ReportHandlerError(std::string("關閉連線失敗：") + e.what());
         } catch (...) {
-            ReportHandlerError("Closing the connection failed");
+            ReportHandlerError("關閉連線失敗");
         }
     }
     if (!error.empty()) ReportHandlerError(error);
@@ -340,7 +340,7 @@ void TCustomWSocket::InternalClose(uint16_t error, bool report, bool graceful) {
     } catch (const std::exception& e) {
         ReportHandlerError(e.what());
     } catch (...) {
-        ReportHandlerError("The connection's close handler failed");
+        ReportHandlerError("連線關閉後的處理失敗");
     }
     if (!alive) return;
     if (report && wasOpen) {
@@ -471,7 +471,7 @@ void TCustomWSocket::RunDataSteps(bool draining) {
         // The link stays open; later bytes call the step again.
         ReportHandlerError(e.what());
     } catch (...) {
-        ReportHandlerError("A data handler of the connection failed");
+        ReportHandlerError("連線收到資料後的處理失敗");
     }
 }
 
