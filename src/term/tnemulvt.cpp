@@ -211,7 +211,8 @@ void TTnEmulVT::ShowHostText(std::string_view utf8) {
     if (bytes.empty()) return;
     try {
         WriteBytes(bytes);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        ReportDroppedChunk(static_cast<int>(bytes.size()), 0, e.what());
     }
     UpdateScreen();
 }

@@ -313,11 +313,11 @@ void FormClose(SettingsWindow& window) {
             std::fprintf(stderr, "norva: the settings were not saved: %s\n", why.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "norva: the settings were not saved: %s\n", e.what());
-    } catch (...) {
     }
     try {
         window.StopIdleWatch();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "norva: the idle watch did not stop: %s\n", e.what());
     }
 }
 
