@@ -16,6 +16,7 @@
 #include "app/instance/instancekit.h"
 #include "common/configparser.h"
 #include "desktopkit.h"
+#include "programsetup.h"
 
 using desktopkit::Shot;
 using desktopkit::Xdotool;
@@ -24,17 +25,8 @@ extern desktopkit::Desktop* g_desktop;
 
 namespace {
 
-class PlacesOnDesktop : public instancekit::InstanceTest {
+class PlacesOnDesktop : public desktopkit::ProgramsOnDesktop {
 protected:
-    void SetUp() override {
-        if (!g_desktop->Ok()) GTEST_SKIP() << "needs Xvfb, openbox, trayer and xdotool";
-        InstanceTest::SetUp();
-        if (IsSkipped()) return;
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("NORVA_HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-    }
-
     // The shown window of a process whose title ends so.
     static QString WindowOf(QProcess* p, const QString& titleEnd) {
         for (const QString& id : Xdotool({"search", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", "."})

@@ -13,6 +13,7 @@
 
 #include "app/instance/instancekit.h"
 #include "desktopkit.h"
+#include "programsetup.h"
 #include "propertywatch.h"
 
 using desktopkit::Shot;
@@ -22,17 +23,8 @@ extern desktopkit::Desktop* g_desktop;
 
 namespace {
 
-class ProgramOnDesktop : public instancekit::InstanceTest {
+class ProgramOnDesktop : public desktopkit::ProgramsOnDesktop {
 protected:
-    void SetUp() override {
-        if (!g_desktop->Ok()) GTEST_SKIP() << "needs Xvfb, openbox, trayer and xdotool";
-        InstanceTest::SetUp();
-        if (IsSkipped()) return;
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("NORVA_HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-    }
-
     // The shown windows of a norva process (each titled "... — NORVA"; the search by
     // process also finds the notification area's panel).
     static QStringList Windows(QProcess* p) {
