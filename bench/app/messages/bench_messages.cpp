@@ -189,11 +189,12 @@ void Paste(TTnEmulVTPanel& panel) {
         Pump([&] { return board.received >= static_cast<qint64>(bytes); }, 60000);
         return clock.nsecsElapsed() / 1e6;
     };
-    const std::string clip = ClipboardBytes(CodePage::Big5);
+    // The benchmark's own clipboard text is Big5 throughout, so it is always taken.
+    const std::string clip = ClipboardBytes(CodePage::Big5).value_or(std::string());
     const std::string plain = PasteText(clip, false, 1), wrapped = WrapText(clip, WrapLen);
     QElapsedTimer build;
     build.start();
-    for (int i = 0; i < 5; ++i) (void)PasteText(ClipboardBytes(CodePage::Big5), false, 1);
+    for (int i = 0; i < 5; ++i) (void)PasteText(ClipboardBytes(CodePage::Big5).value_or(std::string()), false, 1);
     const double buildMs = build.nsecsElapsed() / 1e6 / 5;
     std::vector<double> p, ps, w, ws;
     for (int i = 0; i < 5; ++i) {
