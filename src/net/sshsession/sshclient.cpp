@@ -73,7 +73,7 @@ void TSSHClient::Process() {
         } catch (const std::exception& e) {
             Fail(e.what());
         } catch (...) {
-            Fail("Unexpected failure in the SSH session");
+            Fail("SSH \xB3s\xBDu\xB5o\xA5\xCD\xA5\xBC\xB9w\xB4\xC1\xAA\xBA\xBF\xF9\xBB~");  // SSH 連線發生未預期的錯誤
         }
     }
     LeaveStep(true);
@@ -142,7 +142,7 @@ void TSSHClient::RunPackets(TSSHSession* s) {
         if (auto* s2 = dynamic_cast<TSSH2Session*>(s);
             s2 && s2->PeerReason != 0 && s2->PeerReason != int(SSH2_DISCONNECT_BY_APPLICATION) &&
             !s2->PeerText.empty() && OnError) {
-            OnError("The server closed the connection: " + s2->PeerText);
+            OnError(std::string("\xA6\xF8\xAA" "A\xBE\xB9\xC3\xF6\xB3\xAC\xA4" "F\xB3s\xBDu\xA1G") + s2->PeerText);  // 伺服器關閉了連線：
         }
         RequestClose();
     }
@@ -288,17 +288,19 @@ bool TSSHClient::AcceptHostKey(const std::string& type, const std::string& blob,
                                std::string& reason) {
     const std::string fp = TKnownHosts::Fingerprint(blob);
     if (!KnownHosts) {
-        reason = "No known-hosts file: the host key of " + Host + " cannot be checked";
+        // 沒有已知主機檔案，無法檢查 <host> 的主機金鑰
+        reason = std::string("\xA8S\xA6\xB3\xA4w\xAA\xBE\xA5" "D\xBE\xF7\xC0\xC9\xAE\xD7\xA1" "A\xB5L\xAAk\xC0\xCB\xAC" "d ") + Host + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_";
         return false;
     }
     switch (KnownHosts->Check(Host, Port, type, blob)) {
     case TKnownHosts::Match::Known:
         return true;
     case TKnownHosts::Match::Changed:
-        reason = "WARNING: the host key of " + Host + " has changed (now " + type + " " + fp +
-                 "). Someone may be intercepting the connection, or the server's key was "
-                 "replaced. The connection was refused; remove the old entry from " +
-                 KnownHosts->Path() + " if the change is expected.";
+        // 警告：<host> 的主機金鑰已變更（現在是 <type> <fingerprint>）。可能有人攔截這個連線，
+        // 或伺服器換了金鑰。連線已拒絕；如果這是預期的變更，請從 <file> 刪除舊的記錄。
+        reason = std::string("\xC4\xB5\xA7i\xA1G") + Host + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_\xA4w\xC5\xDC\xA7\xF3\xA1]\xB2{\xA6" "b\xACO " + type + " " + fp +
+                 "\xA1^\xA1" "C\xA5i\xAF\xE0\xA6\xB3\xA4H\xC4" "d\xBAI\xB3o\xAD\xD3\xB3s\xBDu\xA1" "A\xA9\xCE\xA6\xF8\xAA" "A\xBE\xB9\xB4\xAB\xA4" "F\xAA\xF7\xC6_\xA1" "C\xB3s\xBDu\xA4w\xA9\xDA\xB5\xB4\xA1" "F\xA6p\xAAG\xB3o\xACO\xB9w\xB4\xC1\xAA\xBA\xC5\xDC\xA7\xF3\xA1" "A\xBD\xD0\xB1q " +
+                 KnownHosts->Path() + " \xA7R\xB0\xA3\xC2\xC2\xAA\xBA\xB0O\xBF\xFD\xA1" "C";
         return false;
     case TKnownHosts::Match::Unknown:
         break;
@@ -320,12 +322,12 @@ bool TSSHClient::AcceptHostKey(const std::string& type, const std::string& blob,
         return false;
     }
     if (!ok) {
-        reason = "The host key of " + Host + " was not accepted";
+        reason = std::string("\xA5\xBC\xB1\xB5\xA8\xFC ") + Host + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_";  // 未接受 <host> 的主機金鑰
         return false;
     }
     std::string err;
     if (!KnownHosts->Add(Host, Port, type, blob, &err) && OnNotice)
-        OnNotice("The host key could not be saved in " + KnownHosts->Path() + ": " + err);
+        OnNotice(std::string("\xA5" "D\xBE\xF7\xAA\xF7\xC6_\xB5L\xAAk\xA6s\xA4J ") + KnownHosts->Path() + "\xA1G" + err);  // 主機金鑰無法存入 <file>：<why>
     return true;
 }
 

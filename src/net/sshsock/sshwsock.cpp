@@ -21,9 +21,9 @@ QString Text(const std::string& s) { return ToUnicode(s, CodePage::Big5); }
 // Rich text so that the fingerprint stays on one line: the box wraps its text, and a
 // SHA256 fingerprint broken at a "/" or "+" no longer reads as ssh-keygen shows it.
 QString HostKeyText(const std::string& host, int port, const std::string& type, const std::string& fingerprint) {
-    return QString("<p>The host %1 (port %2) is not known yet.</p><p>Its %3 key fingerprint is</p>"
-                   "<p style=\"white-space:pre\">%4</p>"
-                   "<p>Trust this key and connect? It is remembered for later connections.</p>")
+    return QString::fromUtf8("<p>主機 %1（連接埠 %2）還沒有記錄。</p><p>它的 %3 金鑰指紋是</p>"
+                             "<p style=\"white-space:pre\">%4</p>"
+                             "<p>要信任這把金鑰並連線嗎？以後的連線會記得它。</p>")
         .arg(Text(host).toHtmlEscaped())
         .arg(port)
         .arg(QString::fromStdString(type).toHtmlEscaped(), QString::fromStdString(fingerprint).toHtmlEscaped());
@@ -162,7 +162,7 @@ void TSSHWSocket::AskHostKey(const std::string& host, int port, const std::strin
         return;
     }
     TakeQuestionDown();
-    auto* box = new QMessageBox(QMessageBox::Question, "SSH host key", HostKeyText(host, port, type, fp),
+    auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8("SSH 主機金鑰"), HostKeyText(host, port, type, fp),
                                 QMessageBox::Yes | QMessageBox::No, QuestionParent());
     box->setTextFormat(Qt::RichText);
     box->setDefaultButton(QMessageBox::No);

@@ -179,7 +179,7 @@ TEST_F(StockSshd, ChangedKeyStopsBeforeThePassword) {
         link->Connect("127.0.0.1", sshd.Port());
         EXPECT_TRUE(link->WaitClosed());
         ASSERT_EQ(link->errors.size(), 1u);
-        EXPECT_NE(link->errors[0].find("has changed"), std::string::npos) << link->errors[0];
+        EXPECT_NE(link->errors[0].find("\xA4w\xC5\xDC\xA7\xF3"), std::string::npos) << link->errors[0];
         EXPECT_EQ(link->prompts + link->hostKeyQuestions, 0);
     }
 }

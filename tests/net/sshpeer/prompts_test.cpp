@@ -188,7 +188,7 @@ TEST_F(TwoTabs, HostKeyQuestionShowsTheKeygenFingerprint) {
     EXPECT_TRUE(fp.startsWith("SHA256:"));
     QTextDocument shown;
     shown.setHtml(box->text());
-    EXPECT_TRUE(shown.toPlainText().contains("Its ssh-ed25519 key fingerprint is\n" + fp + "\n"))
+    EXPECT_TRUE(shown.toPlainText().contains(QString::fromUtf8("它的 ssh-ed25519 金鑰指紋是\n") + fp + "\n"))
         << shown.toPlainText().toStdString();
     // On one line, whole: the text is as wide as the fingerprint at least.
     ASSERT_TRUE(WaitFor([&] { return box->isVisible(); }));

@@ -132,7 +132,7 @@ TEST(WhenTheHostKeyCannotBeSaved, TheUserIsToldAndTheLoginGoesOn) {
         return static_cast<QMessageBox*>(nullptr);
     };
     ASSERT_TRUE(WaitFor([&] { return notice() != nullptr; }, 30000)) << peer.Log();
-    EXPECT_TRUE(notice()->text().startsWith("The host key could not be saved in " + home.filePath("plain/known_hosts")))
+    EXPECT_TRUE(notice()->text().startsWith(QString::fromUtf8("主機金鑰無法存入 ") + home.filePath("plain/known_hosts")))
         << notice()->text().toStdString();
     // Not modal to the session: the shell starts while the box is up.
     EXPECT_TRUE(WaitFor([&] { return screen.find("ready") != std::string::npos; }, 30000)) << screen << peer.Log();

@@ -160,7 +160,7 @@ TEST_F(Ssh1, ChangedHostKeyIsRefused) {
     link->Connect("127.0.0.1", peer.port);
     EXPECT_TRUE(link->WaitClosed());
     ASSERT_EQ(link->errors.size(), 1u);
-    EXPECT_NE(link->errors[0].find("has changed"), std::string::npos);
+    EXPECT_NE(link->errors[0].find("\xA4w\xC5\xDC\xA7\xF3"), std::string::npos);
     EXPECT_EQ(peer.Log().find("USER"), std::string::npos);  // nothing of the login was sent
 }
 

@@ -194,7 +194,7 @@ TEST(Negotiation, ServerLineAndFirstPacket) {
         {"peer_disconnect_text_shown",
          {"SSH-2.0-x\r\n" + Packet(std::string(1, char(SSH2_MSG_DISCONNECT)) +
                                    std::string("\0\0\0\x02", 4) + Str("no matching cipher") + Str(""))},
-         "SSH-2.0-NorvaSSH\r\n", {"The server closed the connection: no matching cipher"}, 1},
+         "SSH-2.0-NorvaSSH\r\n", {std::string("\xA6\xF8\xAA" "A\xBE\xB9\xC3\xF6\xB3\xAC\xA4" "F\xB3s\xBDu\xA1G") + "no matching cipher"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
