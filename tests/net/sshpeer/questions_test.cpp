@@ -46,6 +46,18 @@ long FloodedKiB(const std::string& log) {
     return kib;
 }
 
+// Connects the socket to the peer on loopback, gathering what the link delivers in screen.
+void ConnectCollecting(TSSHWSocket& sock, int port, std::string& screen) {
+    sock.OnDataAvailable = [&sock, &screen](TCustomWSocket*, uint16_t) {
+        char buf[2048];
+        int n;
+        while ((n = sock.Receive(buf, sizeof buf)) > 0) screen.append(buf, size_t(n));
+    };
+    sock.Addr = "127.0.0.1";
+    sock.Port = std::to_string(port);
+    sock.Connect();
+}
+
 TEST(WhileTheLoginDialogWaits, AFloodingHostIsHeldBack) {
     if (!HavePython("paramiko")) GTEST_SKIP() << "python3-paramiko is not installed";
     constexpr long kFloodKiB = 48 * 1024;
@@ -63,14 +75,7 @@ TEST(WhileTheLoginDialogWaits, AFloodingHostIsHeldBack) {
     std::string screen;
     std::vector<std::string> errors;
     sock.OnSSHError = [&](const std::string& m) { errors.push_back(m); };
-    sock.OnDataAvailable = [&](TCustomWSocket*, uint16_t) {
-        char buf[2048];
-        int n;
-        while ((n = sock.Receive(buf, sizeof buf)) > 0) screen.append(buf, size_t(n));
-    };
-    sock.Addr = "127.0.0.1";
-    sock.Port = std::to_string(peer.port);
-    sock.Connect();
+    ConnectCollecting(sock, peer.port, screen);
     auto login = [&] { return qobject_cast<TSSHAuthForm*>(sock.OpenQuestion()); };
     ASSERT_TRUE(WaitFor([&] { return login() && login()->isVisible(); }, 30000)) << peer.Log();
     const long before = ResidentKiB();
@@ -118,14 +123,7 @@ TEST(WhenTheHostKeyCannotBeSaved, TheUserIsToldAndTheLoginGoesOn) {
     sock.SetTermSize(80, 24);
     sock.SetCredentials("bob", "s3cret");
     std::string screen;
-    sock.OnDataAvailable = [&](TCustomWSocket*, uint16_t) {
-        char buf[2048];
-        int n;
-        while ((n = sock.Receive(buf, sizeof buf)) > 0) screen.append(buf, size_t(n));
-    };
-    sock.Addr = "127.0.0.1";
-    sock.Port = std::to_string(peer.port);
-    sock.Connect();
+    ConnectCollecting(sock, peer.port, screen);
     auto notice = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
