@@ -33,19 +33,24 @@ int Inked(const QImage& img, QRect r) {
     return n;
 }
 
+// Shows the panel at size, on a site of the fake board in 細明體 of fontSize, and connects.
+void ShowOnBoard(TTnEmulVTPanel& panel, int port, int fontSize, QSize size) {
+    TSiteRecord site = paneltest::BoardSite(port);
+    site.FontName = "\xB2\xD3\xA9\xFA\xC5\xE9";   // 細明體
+    site.FontSize = fontSize;
+    panel.SetSite(site);
+    panel.resize(size);
+    panel.show();
+    panel.Connect();
+}
+
 TEST(PanelShot, ConnectedBoardTab) {
     if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
     paneltest::FakeBoard board("quiet");
     ASSERT_GT(board.Port(), 0);
     paneltest::RecordingDesktop desk;
     TTnEmulVTPanel panel;
-    TSiteRecord site = paneltest::BoardSite(board.Port());
-    site.FontName = "\xB2\xD3\xA9\xFA\xC5\xE9";   // 細明體
-    site.FontSize = 16;
-    panel.SetSite(site);
-    panel.resize(820, 470);
-    panel.show();
-    panel.Connect();
+    ShowOnBoard(panel, board.Port(), 16, QSize(820, 470));
     ASSERT_TRUE(board.WaitFor([&] { return panel.IsDataSeen(); }));
     board.WaitFor([] { return false; }, 300);
     const QImage img = panel.grab().toImage();
@@ -66,13 +71,7 @@ TEST(PanelShot, EnlargedBoardFrame) {
     ASSERT_GT(board.Port(), 0);
     paneltest::RecordingDesktop desk;
     TTnEmulVTPanel panel;
-    TSiteRecord site = paneltest::BoardSite(board.Port());
-    site.FontName = "\xB2\xD3\xA9\xFA\xC5\xE9";   // 細明體
-    site.FontSize = 28;
-    panel.SetSite(site);
-    panel.resize(1100, 560);
-    panel.show();
-    panel.Connect();
+    ShowOnBoard(panel, board.Port(), 28, QSize(1100, 560));
     ASSERT_TRUE(board.WaitFor([&] { return panel.IsDataSeen(); }));
     // ╔══════╗ / ║ 郵件 (M)ail ║ / ╟──────╢ / ║ 討論區 (B)oards ║ / ╚══════╝ in yellow on blue.
     auto times = [](const char* pair, int n) {
