@@ -1,16 +1,14 @@
-// Terminal core tests: libvterm, an independent terminal, as a peer fed the same bytes, and
-// one cell of either side as both can say it. Built only where libvterm is installed.
+// Terminal core tests: libvterm, an independent terminal, as a peer fed the same bytes.
+// Built only where libvterm is installed.
 #pragma once
 
 #ifdef NORVA_HAVE_VTERM
 
 #include <vterm.h>
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "term/screen/screen.h"
+#include "cell_view.h"
 
 namespace norva::test {
 
@@ -40,30 +38,6 @@ inline int ColourIndex(const VTermColor& c, int dflt) {
     return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1;
 }
 
-// A cell as both sides can say it: the text byte (seven bits from 0xA0 up), the colours
-// as indexes 0..7 with bold apart, and the flags.
-struct CellView {
-    int ch = ' ';
-    int fg = 7, bg = 0;
-    bool bold = false, blink = false, reverse = false, underline = false;
-    bool operator==(const CellView&) const = default;
-    bool Blank() const { return ch == ' '; }
-};
-
-inline CellView OurCell(const TScreen& s, int row, int col) {
-    const std::uint8_t b = s.LineAt(row).Text[col];
-    const std::uint16_t a = s.LineAt(row).Attr[col];
-    CellView v;
-    v.ch = b >= 0xA0 ? (b & 0x7F) : b;
-    v.fg = a & attr::FgMask;
-    v.bg = (a & attr::BgMask) >> 4;
-    v.bold = (a & attr::Bright) != 0;
-    v.blink = (a & attr::Blink) != 0;
-    v.reverse = (a & attr::Reverse) != 0;
-    v.underline = (a & attr::Underline) != 0;
-    return v;
-}
-
 inline CellView TheirCell(const Vterm& t, int row, int col) {
     VTermScreenCell cell;
     vterm_screen_get_cell(t.screen, VTermPos{row, col}, &cell);
@@ -76,16 +50,6 @@ inline CellView TheirCell(const Vterm& t, int row, int col) {
     v.reverse = cell.attrs.reverse != 0;
     v.underline = cell.attrs.underline != 0;
     return v;
-}
-
-inline std::string Describe(const CellView& v) {
-    std::string s = "'" + std::string(1, static_cast<char>(v.ch)) + "' fg " + std::to_string(v.fg) + " bg " +
-                    std::to_string(v.bg);
-    if (v.bold) s += " bold";
-    if (v.blink) s += " blink";
-    if (v.reverse) s += " reverse";
-    if (v.underline) s += " underline";
-    return s;
 }
 
 }  // namespace norva::test
