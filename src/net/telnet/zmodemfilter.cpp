@@ -65,7 +65,7 @@ void TZModemFilter::EngineFinished() {
         // abort. What the sender still has in flight is swallowed until it has stopped.
         SetState(fsWaitCancel);
     } else if (state_ == fsSending) {
-        if (engine_->State() == zstate::TxDone) engine_->CloseStatus();
+        if (engine_->State() == TZModemEngineState::kTxDone) engine_->CloseStatus();
         SetState(fsAfterSend);
     }
 }
@@ -91,11 +91,11 @@ bool TZModemFilter::Receiving(const char* chunk, int n) {
     if (!engine_->StatusVisible()) engine_->ShowStatus();
     engine_->ReceiveData(chunk, n);
     if (state_ != fsReceiving) return true;   // stopped from inside the engine
-    int s = engine_->State();
-    if (s == zstate::RxDone) {
+    TZModemEngineState s = engine_->State();
+    if (s == TZModemEngineState::kRxDone) {
         engine_->CloseStatus();
         SetState(fsAfterReceive);
-    } else if (s == zstate::RxError || s == zstate::RxCancel) {
+    } else if (ReceiveFailed(s)) {
         SetState(fsWaitCancel);
     }
     return true;
@@ -118,7 +118,7 @@ bool TZModemFilter::StartIfAsked(char* chunk, int& n, const std::string& downloa
         engine_->StartSend();
         engine_->Reset();
         if (OnSZBegin) OnSZBegin();
-        engine_->SetState(0);
+        engine_->SetState(TZModemEngineState::kTxInit);
         return true;
     }
     return false;
@@ -157,16 +157,14 @@ bool TZModemFilter::WaitCancel(char* chunk, int& n) {
 }
 
 bool TZModemFilter::Sending(char* chunk, int& n) {
-    int s = engine_->State();
-    if (!engine_->StatusVisible() && (s == 4 || s == 7 || s == 8 || s == 11 || s == 12))
-        engine_->ShowStatus();
+    if (!engine_->StatusVisible() && SendShowsStatus(engine_->State())) engine_->ShowStatus();
     engine_->SendData(chunk, n);
     if (state_ != fsSending) return true;
-    s = engine_->State();
-    if (s == zstate::TxDone) {
+    TZModemEngineState s = engine_->State();
+    if (s == TZModemEngineState::kTxDone) {
         engine_->CloseStatus();
         SetState(fsAfterSend);
-    } else if (s == zstate::TxAborted) {
+    } else if (s == TZModemEngineState::kTxAborted) {
         SetState(fsAfterSend);
     }
     return true;

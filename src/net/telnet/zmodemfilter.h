@@ -20,12 +20,6 @@ enum TZModemFilterState : uint8_t {
     fsAfterSend = 5,
 };
 
-// Engine states the filter reacts to.
-namespace zstate {
-constexpr int RxDone = 36, RxError = 33, RxCancel = 34;
-constexpr int TxDone = 16, TxAborted = 14;
-}  // namespace zstate
-
 // The filter of one connection. It owns the engine from the first start on.
 class TZModemFilter {
 public:

@@ -1,6 +1,7 @@
 // The connection's view of the ZModem engine: what its inbound filter drives.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,24 @@
 namespace norva {
 
 class TTnCnx;
+
+// The engine's state. Receiver and sender share one numbering.
+enum class TZModemEngineState : std::uint8_t {
+    kTxInit = 0, kTxHandshake = 1, kTxFileOffered = 4, kTxData = 7, kTxWindowAck = 8,
+    kTxLastBlock = 9, kTxEofSent = 11, kTxFinishing = 12, kTxAborted = 14, kTxDone = 16,
+    kRxWaitFile = 19, kRxFileInfo = 20, kRxWaitData = 26, kRxData = 27, kRxWaitEof = 29,
+    kRxError = 33, kRxCancelling = 34, kRxCleanUp = 35, kRxDone = 36
+};
+
+// The sender's states in which the status dialog shows: from the file offer to the end.
+constexpr bool SendShowsStatus(TZModemEngineState s) {
+    using enum TZModemEngineState;
+    return s == kTxFileOffered || s == kTxData || s == kTxWindowAck || s == kTxEofSent || s == kTxFinishing;
+}
+// The receiver has failed (or was cancelled) and waits to wind down.
+constexpr bool ReceiveFailed(TZModemEngineState s) {
+    return s == TZModemEngineState::kRxError || s == TZModemEngineState::kRxCancelling;
+}
 
 // The transfer engine as the connection's ZModem filter sees it. The engine sends
 // through its owning connection; the connection owns the engine from the first
@@ -22,9 +41,8 @@ public:
     virtual void StartSend() = 0;
     virtual void ReceiveData(const char* buf, int len) = 0;
     virtual void SendData(const char* buf, int len) = 0;
-    // The engine's state number (receiver and sender phases share one numbering).
-    virtual int State() const = 0;
-    virtual void SetState(int state) = 0;
+    virtual TZModemEngineState State() const = 0;
+    virtual void SetState(TZModemEngineState state) = 0;
 
     // The transfer's status dialog.
     virtual bool StatusVisible() const = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "net/zmodem/zmodemengine.h"
 #include "net/zmodem/zpfiles.h"
 
 namespace norva {
@@ -28,19 +29,19 @@ enum : std::uint8_t {
 constexpr std::uint8_t ZPAD = '*', ZDLE = 24, ZBIN = 'A', ZHEX = 'B', ZBIN32 = 'C';
 constexpr std::uint8_t ZCRCE = 'h', ZCRCG = 'i', ZCRCQ = 'j', ZCRCW = 'k';
 
-// The engine state the connection's filter reads. Receiver and sender share one numbering
-// (the filter sees it as a number through TZModemEngine).
-enum class TZModemEngineState : std::uint8_t {
-    kTxInit = 0, kTxHandshake = 1, kTxFileOffered = 4, kTxData = 7, kTxWindowAck = 8,
-    kTxLastBlock = 9, kTxEofSent = 11, kTxFinishing = 12, kTxAborted = 14, kTxDone = 16,
-    kRxWaitFile = 19, kRxFileInfo = 20, kRxWaitData = 26, kRxData = 27, kRxWaitEof = 29,
-    kRxError = 33, kRxCancelling = 34, kRxCleanUp = 35, kRxDone = 36
-};
 using enum TZModemEngineState;
 
 // The header reader: hunting the pad, after the pad, after ZDLE, reading the frame,
 // complete (held until the engine resets the reader).
 enum class TZModemHeaderState : std::uint8_t { Hunt = 0, Pad = 1, Zdle = 2, Frame = 3, Complete = 4 };
+
+// The subpacket reader: idle (a new subpacket), collecting data, collecting the
+// checksum, complete (held until the engine resets the reader).
+enum class TZModemSubpacketState : std::uint8_t { Idle = 0, Data = 1, Checksum = 2, Complete = 3 };
+
+// What the ZDLE decoder made of the byte just decoded: an ordinary byte or one of the
+// four frame ends.
+enum class TZModemFrameEnd : std::uint8_t { None = 0, ZCRCE = 2, ZCRCG = 3, ZCRCQ = 4, ZCRCW = 5 };
 
 // How the last transfer ended. Only Done is a success.
 enum class TZModemOutcome { Running, Done, Skipped, Cancelled, PeerCancelled, Failed };
@@ -139,13 +140,13 @@ public:
     std::uint8_t HeaderType = 0;
     int FrameIndex = 0;
     std::uint8_t HeaderFormat = 0;
-    std::uint8_t SubpacketState = 0;
+    TZModemSubpacketState SubpacketState = TZModemSubpacketState::Idle;
     int SubpacketLength = 0;
     int CrcBytesLeft = 0;
     std::vector<std::uint8_t> Subpacket;
     std::uint32_t Crc = 0;
-    std::uint8_t EndKind = 0;
-    std::uint8_t SubpacketEnd = 0;
+    TZModemFrameEnd EndKind = TZModemFrameEnd::None;
+    TZModemFrameEnd SubpacketEnd = TZModemFrameEnd::None;
     bool SubpacketOverlong = false;
     std::int64_t RxPos = 0;
     std::int64_t FileSize = 99999;
@@ -198,7 +199,9 @@ public:
     // True when the byte completed a header (or one is held).
     bool HeaderComplete(std::uint8_t b) { return ReadHeader(b) == TZModemHeaderState::Complete; }
     void ResetHeaderReader() { HeaderState = TZModemHeaderState::Hunt; }
-    std::uint8_t ReadSubpacket(std::uint8_t b);
+    TZModemSubpacketState ReadSubpacket(std::uint8_t b);
+    // True when the byte completed a subpacket (or one is held).
+    bool SubpacketComplete(std::uint8_t b) { return ReadSubpacket(b) == TZModemSubpacketState::Complete; }
     void ResetSubpacketReader();
     bool SubpacketGood() const;
     void SkipRestOfInput() { if (InputPos < InputLength) InputPos = InputLength; }

@@ -17,6 +17,11 @@ int HexValue(std::uint8_t c) {
     return -1;
 }
 
+// The escaping writer's byte classes (bits of its table).
+constexpr std::uint8_t kEscapeAlways = 1;   // ZDLE-escaped wherever it stands
+constexpr std::uint8_t kEscapeAfterAt = 2;  // ZDLE-escaped after "@" (CR)
+constexpr std::uint8_t kTelnetPair = 4;     // followed by a telnet escape when sent as it is
+
 bool IsFlowControl(std::uint8_t b) { return (b & 0x7F) == 17 || (b & 0x7F) == 19; }
 
 }  // namespace
@@ -115,8 +120,8 @@ void TZModemCore::SendEscaped(std::uint8_t b) {
 
 void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
     if (length <= 0) return;
-    // What SendEscaped does byte by byte, from a table: bit 0 always escaped, bit 1
-    // escaped after "@", bit 2 followed by a telnet escape when sent as it is.
+    // What SendEscaped does byte by byte, from a table of byte classes built for the
+    // settings that change it (the key: built, escaped controls, telnet, doubled 0xFF).
     bool telnet = !(IsSSH && IsSSH());
     std::uint8_t key = static_cast<std::uint8_t>(1 | (EscapeControls ? 2 : 0) | (telnet ? 4 : 0) | (DoubleIac ? 8 : 0));
     if (escapeKey_ != key) {
@@ -124,9 +129,11 @@ void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
         for (int v = 0; v < 256; ++v) {
             auto b = static_cast<std::uint8_t>(v);
             std::uint8_t low = b & 0x7F, k = 0;
-            if ((EscapeControls && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 || low == 24) k = 1;
-            else if (low == 13) k = 2;
-            if (k != 1 && telnet && (b == 13 || (b == 255 && DoubleIac))) k |= 4;
+            if ((EscapeControls && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 || low == 24)
+                k = kEscapeAlways;
+            else if (low == 13)
+                k = kEscapeAfterAt;
+            if (k != kEscapeAlways && telnet && (b == 13 || (b == 255 && DoubleIac))) k |= kTelnetPair;
             escapeClass_[v] = k;
         }
     }
@@ -139,14 +146,14 @@ void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
         if (k == 0) {
             *p++ = b;
             last = b;
-        } else if ((k & 1) || ((k & 2) && (last & 0x7F) == '@')) {
+        } else if ((k & kEscapeAlways) || ((k & kEscapeAfterAt) && (last & 0x7F) == '@')) {
             *p++ = ZDLE;
             last = b ^ 64;
             *p++ = last;
         } else {
             *p++ = b;
             last = b;
-            if (k & 4) *p++ = b == 13 ? 0 : 255;
+            if (k & kTelnetPair) *p++ = b == 13 ? 0 : 255;
         }
     };
     int i = 0;
@@ -215,7 +222,7 @@ bool TZModemCore::ReadHeaderByte(std::uint8_t b) {
 bool TZModemCore::ReadZdleByte(std::uint8_t b, std::uint8_t& out) {
     if (!ZdlePending) {
         if (!TakeLineByte(b) || IsFlowControl(b)) return false;
-        EndKind = 0;
+        EndKind = TZModemFrameEnd::None;
         if (b != ZDLE) {
             CanCount = 0;
             out = b;
@@ -228,14 +235,14 @@ bool TZModemCore::ReadZdleByte(std::uint8_t b, std::uint8_t& out) {
     if (IsFlowControl(b)) return false;
     LastRawByte = b;
     ZdlePending = false;
-    EndKind = 0;
+    EndKind = TZModemFrameEnd::None;
     if (b == ZDLE) {
         CountCancel();
         return false;
     }
     CanCount = 0;
     if (b >= ZCRCE && b <= ZCRCW) {
-        EndKind = static_cast<std::uint8_t>(b - ZCRCE + 2);
+        EndKind = static_cast<TZModemFrameEnd>(b - ZCRCE + std::uint8_t(TZModemFrameEnd::ZCRCE));
         out = b;
     } else if (b == 'l') {
         out = 127;
@@ -332,37 +339,38 @@ bool TZModemCore::DecodeHeader() {
 }
 
 void TZModemCore::ResetSubpacketReader() {
-    SubpacketState = 0;
+    SubpacketState = TZModemSubpacketState::Idle;
     SubpacketLength = 0;
     SubpacketOverlong = false;
     Crc = 0xFFFFFFFFu;
 }
 
-std::uint8_t TZModemCore::ReadSubpacket(std::uint8_t b) {
-    if (SubpacketState == 0) {
+TZModemSubpacketState TZModemCore::ReadSubpacket(std::uint8_t b) {
+    using enum TZModemSubpacketState;
+    if (SubpacketState == Idle) {
         Crc = RxCrc32 ? 0xFFFFFFFFu : 0;
         SubpacketLength = 0;
         SubpacketOverlong = false;
-        SubpacketState = 1;
+        SubpacketState = Data;
     }
-    if (SubpacketState == 3) return 3;
+    if (SubpacketState == Complete) return Complete;
     std::uint8_t v = 0;
     if (!ReadZdleByte(b, v)) return SubpacketState;
     Crc = RxCrc32 ? UpdCrc32(v, Crc) : UpdCrc16(v, static_cast<std::uint16_t>(Crc));
-    if (SubpacketState == 1) {
-        if (EndKind == 0) {
+    if (SubpacketState == Data) {
+        if (EndKind == TZModemFrameEnd::None) {
             if (SubpacketLength < kMaxSubpacket) Subpacket[SubpacketLength++] = v;
             else SubpacketOverlong = true;
         } else {
             SubpacketEnd = EndKind;
-            SubpacketState = 2;
+            SubpacketState = Checksum;
             CrcBytesLeft = RxCrc32 ? 4 : 2;
         }
     } else {
-        if (EndKind != 0) {
+        if (EndKind != TZModemFrameEnd::None) {
             CrcBytesLeft = RxCrc32 ? 4 : 2;
         } else if (--CrcBytesLeft == 0) {
-            SubpacketState = 3;
+            SubpacketState = Complete;
         }
     }
     return SubpacketState;

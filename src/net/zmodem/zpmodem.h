@@ -37,8 +37,8 @@ public:
     void StartSend() override { Core.StartSend(); }
     void ReceiveData(const char* buf, int len) override { Core.ReceiveData(buf, len); }
     void SendData(const char* buf, int len) override;
-    int State() const override { return int(Core.State); }
-    void SetState(int state) override { Core.State = static_cast<TZModemEngineState>(state); }
+    TZModemEngineState State() const override { return Core.State; }
+    void SetState(TZModemEngineState state) override { Core.State = state; }
     bool StatusVisible() const override;
     void ShowStatus() override;
     void CloseStatus() override;

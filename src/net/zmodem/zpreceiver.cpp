@@ -91,7 +91,7 @@ void TZModemCore::Reset() {
     ReceivedPath.clear();
     UsePreset = false;
     ResetHeaderReader();
-    SubpacketState = 0;
+    SubpacketState = TZModemSubpacketState::Idle;
     Cancelled = false;
     CancelSent = false;
     EscapeControls = false;
@@ -133,7 +133,7 @@ void TZModemCore::ReceiveData(const char* chunk, int length) {
     inStep_ = true;
     auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk);
     while (InputPos < InputLength) {
-        if (State == kRxData && SubpacketState == 1 && !ZdlePending) {
+        if (State == kRxData && SubpacketState == TZModemSubpacketState::Data && !ZdlePending) {
             int n = TakeDataRun(bytes + InputPos, InputLength - InputPos);
             InputPos += n;
             if (n > 0) continue;
@@ -195,7 +195,7 @@ int TZModemCore::TakeDataRun(const std::uint8_t* p, int n) {
     }
     LastRawByte = p[k - 1];
     CanCount = 0;
-    EndKind = 0;
+    EndKind = TZModemFrameEnd::None;
     return k;
 }
 
@@ -338,7 +338,7 @@ void TZModemCore::ReceiveWaitFile(std::uint8_t b) {
 
 void TZModemCore::ReceiveFileInfo(std::uint8_t b) {
     SetStatusText("Collect File...");
-    if (ReadSubpacket(b) != 3) return;
+    if (!SubpacketComplete(b)) return;
     if (!SubpacketGood()) {
         ++BadSubpackets;
         SetHeaderData(0);
@@ -405,7 +405,7 @@ void TZModemCore::ReceiveWaitData(std::uint8_t b) {
 
 void TZModemCore::ReceiveDataByte(std::uint8_t b) {
     SetStatusText("Collect Data...");
-    if (ReadSubpacket(b) != 3) return;
+    if (!SubpacketComplete(b)) return;
     if (!SubpacketGood()) {
         ++BadSubpackets;
         SetHeaderData(static_cast<std::uint32_t>(RxPos));
@@ -420,14 +420,14 @@ void TZModemCore::ReceiveDataByte(std::uint8_t b) {
         return;
     }
     switch (SubpacketEnd) {
-    case 2:  // ZCRCE
+    case TZModemFrameEnd::ZCRCE:
         State = kRxWaitEof;
         ResetHeaderReader();
         break;
-    case 3:  // ZCRCG
+    case TZModemFrameEnd::ZCRCG:
         ResetSubpacketReader();
         break;
-    case 4:  // ZCRCQ
+    case TZModemFrameEnd::ZCRCQ:
         SetHeaderData(static_cast<std::uint32_t>(RxPos));
         SendHexHeader(ZACK);
         ResetSubpacketReader();

@@ -6,6 +6,7 @@
 #include <deque>
 
 using namespace norva;
+using enum norva::TZModemEngineState;
 
 namespace {
 
@@ -13,19 +14,19 @@ namespace {
 class FakeEngine : public TZModemEngine {
 public:
     std::string& log;
-    std::deque<int> next;   // state after each ReceiveData / SendData
-    int state = 0;
+    std::deque<TZModemEngineState> next;   // state after each ReceiveData / SendData
+    TZModemEngineState state = kTxInit;
     bool visible = false;
     explicit FakeEngine(std::string& l) : log(l) {}
 
     void SetDownloadPath(const std::string& f) override { log += "path=" + f + " "; }
     void Reset() override { log += "reset "; }
-    void StartReceive() override { log += "startrx "; state = 19; }
+    void StartReceive() override { log += "startrx "; state = kRxWaitFile; }
     void StartSend() override { log += "starttx "; }
     void ReceiveData(const char*, int len) override { log += "rx" + std::to_string(len) + " "; Step(); }
     void SendData(const char*, int len) override { log += "tx" + std::to_string(len) + " "; Step(); }
-    int State() const override { return state; }
-    void SetState(int s) override { log += "state=" + std::to_string(s) + " "; state = s; }
+    TZModemEngineState State() const override { return state; }
+    void SetState(TZModemEngineState s) override { log += "state=" + std::to_string(int(s)) + " "; state = s; }
     bool StatusVisible() const override { return visible; }
     void ShowStatus() override { log += "show "; visible = true; }
     void CloseStatus() override { log += "close "; visible = false; }
@@ -47,7 +48,7 @@ struct Rig {
     TZModemFilter f;
     FakeEngine* engine = nullptr;
     int waits = 0;
-    Rig(std::deque<int> script = {}) {
+    Rig(std::deque<TZModemEngineState> script = {}) {
         f.CreateEngine = [this, script]() -> std::unique_ptr<TZModemEngine> {
             auto e = std::make_unique<FakeEngine>(log);
             e->next = script;
@@ -99,7 +100,7 @@ TEST(ZModemFilter, DownloadRunsToItsEndAndStripsOnlyTheClosingOO) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig r({19, 36});
+        Rig r({kRxWaitFile, kRxDone});
         EXPECT_EQ(r.Chunk(ZRQINIT), "<taken>");
         EXPECT_EQ(r.log, "path=/dl/ reset RZBegin startrx show rx21 ");
         EXPECT_EQ(r.f.State(), fsReceiving);
@@ -114,7 +115,7 @@ TEST(ZModemFilter, DownloadRunsToItsEndAndStripsOnlyTheClosingOO) {
 }
 
 TEST(ZModemFilter, FailedDownloadWaitsForCancelOnlyUntilStopped) {
-    for (int failState : {33, 34}) {
+    for (TZModemEngineState failState : {kRxError, kRxCancelling}) {
         Rig r({failState});
         r.Chunk(ZRQINIT);
         EXPECT_EQ(r.f.State(), fsWaitCancel);
@@ -134,7 +135,7 @@ TEST(ZModemFilter, FailedDownloadWaitsForCancelOnlyUntilStopped) {
         EXPECT_EQ(r.Chunk("hello"), "hello");
     }
     // The time-out (or a close, or a connect) stops the wait and closes the dialog.
-    Rig r({33});
+    Rig r({kRxError});
     r.Chunk(ZRQINIT);
     ASSERT_TRUE(r.engine->visible);
     r.f.Stop();
@@ -145,7 +146,7 @@ TEST(ZModemFilter, FailedDownloadWaitsForCancelOnlyUntilStopped) {
 }
 
 TEST(ZModemFilter, UploadHandsChunksToTheEngine) {
-    Rig r({4, 16});
+    Rig r({kTxFileOffered, kTxDone});
     EXPECT_EQ(r.Chunk(ZRINIT), "<taken>");
     EXPECT_EQ(r.log, "starttx reset SZBegin state=0 ");
     EXPECT_EQ(r.f.State(), fsSending);
@@ -163,7 +164,7 @@ TEST(ZModemFilter, UploadHandsChunksToTheEngine) {
 }
 
 TEST(ZModemFilter, AbortedUploadLeavesTheDialogForTheNextChunk) {
-    Rig r({14});
+    Rig r({kTxAborted});
     r.Chunk(ZRINIT);
     r.engine->visible = true;
     EXPECT_EQ(r.Chunk("nak"), "<taken>");
@@ -178,10 +179,10 @@ TEST(ZModemFilter, TransferEndedByTheEngineLeavesTheTransferState) {
     // abort. What the sender still had in flight is nobody's: not the engine's, not the
     // terminal's, until the sender's cancel bytes (or the quiet moment, below)...
     {
-        Rig r({19, 36});
+        Rig r({kRxWaitFile, kRxDone});
         r.Chunk(ZRQINIT);
         ASSERT_EQ(r.f.State(), fsReceiving);
-        r.engine->state = 33;
+        r.engine->state = kRxError;
         r.engine->OnFinished();
         EXPECT_EQ(r.f.State(), fsWaitCancel);
         EXPECT_EQ(r.waits, 1);
@@ -199,9 +200,9 @@ TEST(ZModemFilter, TransferEndedByTheEngineLeavesTheTransferState) {
         EXPECT_EQ(r.waits, 0);
     }
     // ...and when none come, the wait's time-out returns the tab to the terminal.
-    Rig r({19});
+    Rig r({kRxWaitFile});
     r.Chunk(ZRQINIT);
-    r.engine->state = 33;
+    r.engine->state = kRxError;
     r.engine->OnFinished();
     EXPECT_EQ(r.waits, 1);
     r.f.Stop();
@@ -210,11 +211,11 @@ TEST(ZModemFilter, TransferEndedByTheEngineLeavesTheTransferState) {
     EXPECT_EQ(r.Chunk("prompt"), "prompt");
 
     // Sending: the next chunk from the host is the terminal's again.
-    Rig u({4});
+    Rig u({kTxFileOffered});
     u.Chunk(ZRINIT);
     u.Chunk("ack");
     ASSERT_EQ(u.f.State(), fsSending);
-    u.engine->state = 14;
+    u.engine->state = kTxAborted;
     u.engine->OnFinished();
     EXPECT_EQ(u.f.State(), fsAfterSend);
     EXPECT_EQ(u.Chunk("$ "), "$ ");

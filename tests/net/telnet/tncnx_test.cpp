@@ -120,16 +120,16 @@ TEST(TnCnx, ConnectStartsWithACleanParser) {
 // A download that fails leaves the link readable again after the wait for cancel bytes.
 class FailingEngine : public TZModemEngine {
 public:
-    int state = 0;
+    TZModemEngineState state = TZModemEngineState::kTxInit;
     bool visible = false;
     void SetDownloadPath(const std::string&) override {}
     void Reset() override {}
     void StartReceive() override {}
     void StartSend() override {}
-    void ReceiveData(const char*, int) override { state = 33; }
+    void ReceiveData(const char*, int) override { state = TZModemEngineState::kRxError; }
     void SendData(const char*, int) override {}
-    int State() const override { return state; }
-    void SetState(int s) override { state = s; }
+    TZModemEngineState State() const override { return state; }
+    void SetState(TZModemEngineState s) override { state = s; }
     bool StatusVisible() const override { return visible; }
     void ShowStatus() override { visible = true; }
     void CloseStatus() override { visible = false; }

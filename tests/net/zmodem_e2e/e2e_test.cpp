@@ -292,7 +292,7 @@ TEST(ThroughTelnet, CancelFromTheDialogMidDownload) {
         answered = WaitFor([&] { return shown.find("back-42\r\nhost$ ") != std::string::npos; }, 2000);
     }
     ASSERT_TRUE(answered) << "the shell did not come back; filter " << int(cnx.FilterState()) << " engine "
-                          << engine->State() << "; shown " << shown.size() << " bytes";
+                          << int(engine->State()) << "; shown " << shown.size() << " bytes";
     EXPECT_EQ(cnx.FilterState(), fsIdle);
     // Only the shell's own text reached the terminal: no byte of the file.
     std::size_t foreign = 0;
