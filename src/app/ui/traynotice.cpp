@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "app/model/notices.h"
+#include "platform/wmhints.h"
 
 namespace norva {
 
@@ -64,6 +65,7 @@ void TTrayNotice::Restore() {
     testInTray_ = false;
     if (!window_) return;
     restoring_ = true;
+    ClearIconicStart(window_);
     ShowAsItWas();
     window_->raise();
     window_->activateWindow();

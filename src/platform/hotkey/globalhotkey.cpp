@@ -9,6 +9,8 @@
 #include <X11/keysym.h>
 #include <xcb/xproto.h>
 
+#include "platform/x11display.h"
+
 namespace norva {
 
 namespace {
@@ -16,11 +18,6 @@ namespace {
 // The lock modifiers a grab must also cover: none, Caps Lock, Num Lock (Mod2), both.
 constexpr unsigned kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 constexpr unsigned kModifiers = ControlMask | Mod1Mask;
-
-Display* X11Display() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
-}
 
 bool grabFailed = false;
 int CatchGrabError(Display*, XErrorEvent* e) {
@@ -58,7 +55,7 @@ struct TGlobalHotkey::Impl : QAbstractNativeEventFilter {
 
 TGlobalHotkey::TGlobalHotkey(QObject* parent) : QObject(parent), d_(std::make_unique<Impl>()) {
     d_->owner = this;
-    d_->display = X11Display();
+    d_->display = QtX11Display();
     if (d_->display) QCoreApplication::instance()->installNativeEventFilter(d_.get());
 }
 
@@ -68,7 +65,7 @@ TGlobalHotkey::~TGlobalHotkey() {
         QCoreApplication::instance()->removeNativeEventFilter(d_.get());
 }
 
-bool TGlobalHotkey::Available() { return X11Display() != nullptr; }
+bool TGlobalHotkey::Available() { return QtX11Display() != nullptr; }
 
 bool TGlobalHotkey::Registered() const { return d_->keycode != 0; }
 
