@@ -27,7 +27,10 @@ struct End : TSSHSession, TSSH2Keys {
     TSSH2PacketReceiver receiver{*this, *this, sender};
     long long bytesIn = 0;
     End() { RawSender = [](const void*, int n) { return n; }; }
-    void HandlePacket(TSSHPacketReceiver& r) override { bytesIn += r.Rest().size() + 1; }
+    TSSHPacketResult HandlePacket(TSSHPacketReceiver& r) override {
+        bytesIn += r.Rest().size() + 1;
+        return TSSHPacketResult::Handled;
+    }
 };
 
 void Key(End& from, End& to) {

@@ -36,7 +36,7 @@ void TSSH1PacketReceiver::GetMPInt(BIGNUM* value) {
 
 void TSSH1PacketReceiver::ConsumeInput(TSSHBuffer& input) {
     while (!session_.Closing) {
-        if (State == 0) {
+        if (State == TSSHReceiveState::AwaitHeader) {
             uint32_t length;
             if (!input.GetUInt32(length)) return;
             if (length > kMaxPacket) throw ESSHError("Packet Size too big");
@@ -45,7 +45,7 @@ void TSSH1PacketReceiver::ConsumeInput(TSSHBuffer& input) {
             Expected = int32_t(length) + PaddingLength;
             DataLength = int32_t(length) - 5;
             Packet.Clear();
-            State = 1;
+            State = TSSHReceiveState::AwaitRest;
         }
         if (input.Length() < Expected) return;
         Packet.EnsureRoom(Expected);
@@ -53,13 +53,15 @@ void TSSH1PacketReceiver::ConsumeInput(TSSHBuffer& input) {
         else std::memcpy(Packet.Tail(), input.Data(), size_t(Expected));
         Packet.Extend(Expected);
         input.Consume(Expected);
-        State = 0;
+        State = TSSHReceiveState::AwaitHeader;
         if (SSH1CRC32(Packet.Data(), size_t(Expected - 4)) != GetBE32(Packet.Data() + Expected - 4))
             throw ESSHError("Bad CRC");
         Packet.Consume(PaddingLength);
         MessageType = GetByte();
         Packet.Truncate(DataLength);
-        if (!HandleTransport()) session_.HandlePacket(*this);
+        // A packet that stopped at a question to the user holds the rest of the input
+        // where it is until the session resumes.
+        if (!HandleTransport() && session_.HandlePacket(*this) == TSSHPacketResult::AwaitingAnswer) return;
     }
 }
 

@@ -75,7 +75,7 @@ TSSH2PacketReceiver::Transport TSSH2PacketReceiver::TransportAction(uint8_t type
 void TSSH2PacketReceiver::ConsumeInput(TSSHBuffer& input) {
     while (!session_.Closing) {
         TSSH2PacketCipher& c = CipherOf(keys_.In);
-        if (State == 0) {
+        if (State == TSSHReceiveState::AwaitHeader) {
             head_ = c.HeadLength();
             tag_ = c.TagLength();
             if (input.Length() < head_) return;
@@ -91,7 +91,7 @@ void TSSH2PacketReceiver::ConsumeInput(TSSHBuffer& input) {
             // The padding length is known now unless it lies inside the sealed part.
             if (head_ >= 5) CheckPadding(length, Packet.Data()[4]);
             Expected = int32_t(length) + 4 + tag_;
-            State = 1;
+            State = TSSHReceiveState::AwaitRest;
         }
         if (input.Length() < Expected) return;
         const int total = Expected - tag_;
@@ -100,7 +100,7 @@ void TSSH2PacketReceiver::ConsumeInput(TSSHBuffer& input) {
             throw ESSHError("Bad HMAC received");
         Packet.Extend(total - head_);
         input.Consume(Expected);
-        State = 0;
+        State = TSSHReceiveState::AwaitHeader;
         const uint32_t length = GetBE32(Packet.Data());
         CheckPadding(length, Packet.Data()[4]);
         PaddingLength = Packet.Data()[4];
@@ -113,7 +113,9 @@ void TSSH2PacketReceiver::ConsumeInput(TSSHBuffer& input) {
             if (keys_.Strict) keys_.SeqIn = 0;
             ++keys_.NewKeysIn;
         }
-        if (!HandleTransport()) session_.HandlePacket(*this);
+        // A packet that stopped at a question to the user holds the rest of the input
+        // where it is until the session resumes.
+        if (!HandleTransport() && session_.HandlePacket(*this) == TSSHPacketResult::AwaitingAnswer) return;
     }
 }
 

@@ -75,6 +75,10 @@ private:
 // packet is handled, the readers read its fields from Packet, whose unread bytes are
 // exactly the rest of the message (padding, MAC and checksum are cut off). Readers
 // raise ESSHError "bad packet format" when the message has too few bytes left.
+// Where the framing of the next packet stands: its header (the length) not yet read, or
+// the header read and the rest awaited.
+enum class TSSHReceiveState : uint8_t { AwaitHeader = 0, AwaitRest = 1 };
+
 class TSSHPacketReceiver {
 public:
     explicit TSSHPacketReceiver(TSSHSession& session);
@@ -93,11 +97,12 @@ public:
     std::string_view Rest() const { return Packet.View(); }
 
     // Frames and handles every complete packet at the front of input, consuming it,
-    // until the input runs short or the session is Closing. Bytes of a packet not yet
+    // until the input runs short, the session is Closing, or a packet's handling stops
+    // at a question to the user (what follows it stays in input). Bytes of a packet not yet
     // complete stay in input. Framing and check failures raise ESSHError.
     virtual void ConsumeInput(TSSHBuffer& input) = 0;
 
-    uint8_t State = 0;  // 0 awaiting a header, 1 awaiting the rest
+    TSSHReceiveState State = TSSHReceiveState::AwaitHeader;
     uint8_t MessageType = 0;
     int32_t Expected = 0;
     uint8_t PaddingLength = 0;

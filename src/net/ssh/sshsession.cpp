@@ -8,14 +8,12 @@ TSSHSession::~TSSHSession() = default;
 
 int TSSHSession::SendRaw(const void* data, int len) { return RawSender ? RawSender(data, len) : -1; }
 
-void TSSHSession::AskUserName(std::string& value, bool& cancel) {
-    cancel = false;
-    if (OnUserName) OnUserName(*this, value, cancel);
+TSSHAnswer TSSHSession::AskUserName(std::string& value) {
+    return OnUserName ? OnUserName(*this, value) : TSSHAnswer::Yes;
 }
 
-void TSSHSession::AskPassword(std::string& value, bool& cancel) {
-    cancel = false;
-    if (OnPassword) OnPassword(*this, value, cancel);
+TSSHAnswer TSSHSession::AskPassword(std::string& value) {
+    return OnPassword ? OnPassword(*this, value) : TSSHAnswer::Yes;
 }
 
 }  // namespace norva

@@ -62,24 +62,45 @@ std::string TSSH1Kex::HostKeyBlob(const TSSHRSA& key) {
 }
 
 bool TSSH1Kex::HandlePacket(TSSHPacketReceiver& r) {
-    if (State == 1) {
+    if (State == TSSH1KexState::AwaitKeyAccepted) {
         if (r.MessageType != SSH1_SMSG_SUCCESS) throw ESSHError("key exchange failed");
-        State = 2;
+        State = TSSH1KexState::Done;
         return false;  // authentication starts on it
     }
-    if (State != 0) return false;
+    if (State != TSSH1KexState::AwaitPublicKey) return false;
     if (r.MessageType != SSH1_SMSG_PUBLIC_KEY) throw ESSHError("First packet is not public key");
     r.GetBytes(Cookie, 8);
-    TSSHRSA serverKey, hostKey;
-    serverKey.ReadPublicKey(r);
-    hostKey.ReadPublicKey(r);
+    serverKey_ = std::make_unique<TSSHRSA>();
+    hostKey_ = std::make_unique<TSSHRSA>();
+    serverKey_->ReadPublicKey(r);
+    hostKey_->ReadPublicKey(r);
     ProtocolFlags = r.GetUInt32();
     CipherMask = r.GetUInt32();
     AuthMask = r.GetUInt32();
     if (!(CipherMask & (1u << SSH1_CIPHER_3DES))) throw ESSHError("Server do not support my cipher");
+    SendSessionKey();
+    return true;
+}
 
+void TSSH1Kex::Resume() {
+    if (waiting_ != TSSHQuestion::HostKey) return;
+    waiting_ = TSSHQuestion::None;
+    SendSessionKey();
+}
+
+void TSSH1Kex::SendSessionKey() {
+    const TSSHRSA& serverKey = *serverKey_;
+    const TSSHRSA& hostKey = *hostKey_;
     std::string reason;
-    if (!session_.Host.AcceptHostKey("rsa1", HostKeyBlob(hostKey), reason)) throw ESSHError(reason);
+    switch (session_.Host.AcceptHostKey("rsa1", HostKeyBlob(hostKey), reason)) {
+    case TSSHAnswer::Pending:
+        waiting_ = TSSHQuestion::HostKey;   // Resume() comes back here
+        return;
+    case TSSHAnswer::No:
+        throw ESSHError(reason);
+    case TSSHAnswer::Yes:
+        break;
+    }
 
     SessionId = ComputeSessionId(hostKey.N(), serverKey.N(), Cookie);
     uint8_t sessionKey[32];
@@ -95,6 +116,8 @@ bool TSSH1Kex::HandlePacket(TSSHPacketReceiver& r) {
     const TSSHRSA& second = serverFirst ? hostKey : serverKey;
     BNPtr inner = first.PublicEncrypt(value.get());
     BNPtr outer = second.PublicEncrypt(inner.get());
+    serverKey_.reset();
+    hostKey_.reset();
 
     auto& s = session_.Sender;
     s.BeginPacket(SSH1_CMSG_SESSION_KEY);
@@ -104,7 +127,7 @@ bool TSSH1Kex::HandlePacket(TSSHPacketReceiver& r) {
     s.PutUInt32(1);
     s.SendPacket();
 
-    State = 1;
+    State = TSSH1KexState::AwaitKeyAccepted;
     auto in = std::make_unique<TSSH1DES3>();
     auto out = std::make_unique<TSSH1DES3>();
     in->SetIV(nullptr);
@@ -114,7 +137,6 @@ bool TSSH1Kex::HandlePacket(TSSHPacketReceiver& r) {
     OPENSSL_cleanse(sessionKey, sizeof sessionKey);
     session_.CipherIn = std::move(in);
     session_.CipherOut = std::move(out);
-    return true;
 }
 
 // --- authentication ---
@@ -122,42 +144,66 @@ bool TSSH1Kex::HandlePacket(TSSHPacketReceiver& r) {
 TSSH1PASSWDAUTH::TSSH1PASSWDAUTH(TSSH1Session& session) : TSSHPASSWDAUTH(session), ssh1_(session) {}
 
 bool TSSH1PASSWDAUTH::HandlePacket(TSSHPacketReceiver& r) {
-    bool cancel = false;
-    auto& s = ssh1_.Sender;
     switch (State) {
-    case 0:
-        ssh1_.AskUserName(UserName, cancel);
-        if (cancel || ssh1_.Closing) {
-            ssh1_.Disconnect("user cancel");
-            return true;
-        }
-        s.BeginPacket(SSH1_CMSG_USER);
-        s.PutString(UserName);
-        s.SendPacket();
-        State = 1;
+    case TSSH1AuthState::SendUser:
+        SendUser();
         return true;
-    case 1:
+    case TSSH1AuthState::AwaitReply:
         if (r.MessageType == SSH1_SMSG_SUCCESS) {
-            State = 3;
+            State = TSSH1AuthState::Done;
             return false;  // the shell step goes on with it
         }
         if (r.MessageType != SSH1_SMSG_FAILURE) throw ESSHError("strange response from server");
         if (!(ssh1_.Kex.AuthMask & kAuthPassword))
             throw ESSHError("Server does not support password auth");
-        ssh1_.AskPassword(Password, cancel);
-        if (cancel || ssh1_.Closing) {
-            WipeString(Password);
-            ssh1_.Disconnect("user cancel");
-            return true;
-        }
-        s.BeginPacket(SSH1_CMSG_AUTH_PASSWORD);
-        s.PutString(Password);
-        WipeString(Password);
-        s.SendPacket();
+        SendPassword();
         return true;
-    default:
+    case TSSH1AuthState::Done:
         return false;
     }
+    return false;
+}
+
+void TSSH1PASSWDAUTH::SendUser() {
+    const TSSHAnswer answer = ssh1_.AskUserName(UserName);
+    if (answer == TSSHAnswer::Pending) {
+        waiting_ = TSSHQuestion::UserName;
+        return;
+    }
+    if (answer == TSSHAnswer::No || ssh1_.Closing) {
+        ssh1_.Disconnect("user cancel");
+        return;
+    }
+    auto& s = ssh1_.Sender;
+    s.BeginPacket(SSH1_CMSG_USER);
+    s.PutString(UserName);
+    s.SendPacket();
+    State = TSSH1AuthState::AwaitReply;
+}
+
+void TSSH1PASSWDAUTH::SendPassword() {
+    const TSSHAnswer answer = ssh1_.AskPassword(Password);
+    if (answer == TSSHAnswer::Pending) {
+        waiting_ = TSSHQuestion::Password;
+        return;
+    }
+    if (answer == TSSHAnswer::No || ssh1_.Closing) {
+        WipeString(Password);
+        ssh1_.Disconnect("user cancel");
+        return;
+    }
+    auto& s = ssh1_.Sender;
+    s.BeginPacket(SSH1_CMSG_AUTH_PASSWORD);
+    s.PutString(Password);
+    WipeString(Password);
+    s.SendPacket();
+}
+
+void TSSH1PASSWDAUTH::Resume() {
+    const TSSHQuestion q = waiting_;
+    waiting_ = TSSHQuestion::None;
+    if (q == TSSHQuestion::UserName) SendUser();
+    else if (q == TSSHQuestion::Password) SendPassword();
 }
 
 // --- session ---
@@ -188,16 +234,24 @@ void TSSH1Session::ChangeWindowSize(int cols, int rows) {
     Sender.SendPacket();
 }
 
-void TSSH1Session::HandlePacket(TSSHPacketReceiver& receiver) {
-    if (ShellState < 3) Host.LoginPacket(receiver.MessageType, receiver.Rest());
-    if (Kex.HandlePacket(receiver)) return;
-    if (Auth.HandlePacket(receiver)) return;
-    HandleShell(receiver);
+TSSHPacketResult TSSH1Session::HandlePacket(TSSHPacketReceiver& receiver) {
+    if (!Kex.HandlePacket(receiver) && !Auth.HandlePacket(receiver)) HandleShell(receiver);
+    return Result();
+}
+
+TSSHPacketResult TSSH1Session::Resume() {
+    if (Kex.Waiting()) Kex.Resume();
+    else if (Auth.Waiting()) Auth.Resume();
+    return Result();
+}
+
+TSSHPacketResult TSSH1Session::Result() const {
+    return Kex.Waiting() || Auth.Waiting() ? TSSHPacketResult::AwaitingAnswer : TSSHPacketResult::Handled;
 }
 
 void TSSH1Session::HandleShell(TSSHPacketReceiver& r) {
     switch (ShellState) {
-    case 0:
+    case TSSH1ShellState::Start:
         Sender.BeginPacket(SSH1_CMSG_REQUEST_PTY);
         Sender.PutString(Host.TermType());
         Sender.PutUInt32(uint32_t(Host.Rows()));
@@ -206,22 +260,20 @@ void TSSH1Session::HandleShell(TSSHPacketReceiver& r) {
         Sender.PutUInt32(0);
         Sender.PutByte(0);
         Sender.SendPacket();
-        ShellState = 1;
+        ShellState = TSSH1ShellState::PtyRequested;
         return;
-    case 1:
+    case TSSH1ShellState::PtyRequested:
         if (r.MessageType != SSH1_SMSG_SUCCESS) throw ESSHError("server refused pty allocation");
         Sender.BeginPacket(SSH1_CMSG_EXEC_SHELL);
         Sender.SendPacket();
-        ShellState = 3;
+        ShellState = TSSH1ShellState::Running;
         channel_ = std::make_unique<TSSH1Channel>(*this);
         channel_->OnData = [this](const uint8_t* b, int n) { Host.ChannelData(b, n); };
         MainChannel = channel_.get();
         Host.FireSessionConnected(0);
         return;
-    case 3:
+    case TSSH1ShellState::Running:
         break;
-    default:
-        return;
     }
     switch (r.MessageType) {
     case SSH1_SMSG_SUCCESS:

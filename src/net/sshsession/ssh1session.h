@@ -29,11 +29,22 @@ private:
     TSSH1Session& ssh1_;
 };
 
+// The key exchange: the server's keys, the answer to our session key, then done.
+enum class TSSH1KexState : uint8_t { AwaitPublicKey = 0, AwaitKeyAccepted = 1, Done = 2 };
+// Authentication: the user name, then passwords until the server accepts.
+enum class TSSH1AuthState : uint8_t { SendUser = 0, AwaitReply = 1, Done = 3 };
+// The pty request, then the shell running.
+enum class TSSH1ShellState : uint8_t { Start = 0, PtyRequested = 1, Running = 3 };
+
 class TSSH1Kex {
 public:
     explicit TSSH1Kex(TSSH1Session& session) : session_(session) {}
     ~TSSH1Kex();
     bool HandlePacket(TSSHPacketReceiver& receiver);
+    // The exchange waits on the user's answer to the host-key question (the server's
+    // keys read, nothing sent yet); Resume() goes on with the answer.
+    bool Waiting() const { return waiting_ != TSSHQuestion::None; }
+    void Resume();
 
     // MD5(host n, server n, cookie).
     static std::string ComputeSessionId(const BIGNUM* hostN, const BIGNUM* serverN,
@@ -41,23 +52,36 @@ public:
     // The host key as stored for trust: string e, string n.
     static std::string HostKeyBlob(const TSSHRSA& key);
 
-    uint8_t State = 0;
+    TSSH1KexState State = TSSH1KexState::AwaitPublicKey;
     uint8_t Cookie[8] = {};
     uint32_t ProtocolFlags = 0, CipherMask = 0, AuthMask = 0;
     std::string SessionId;
 
 private:
+    // From the host key's trust on: the session key, wrapped by both keys.
+    void SendSessionKey();
+
     TSSH1Session& session_;
+    // The server's keys, from its PUBLIC_KEY until the session key is sent.
+    std::unique_ptr<TSSHRSA> serverKey_, hostKey_;
+    TSSHQuestion waiting_ = TSSHQuestion::None;
 };
 
 class TSSH1PASSWDAUTH final : public TSSHPASSWDAUTH {
 public:
     explicit TSSH1PASSWDAUTH(TSSH1Session& session);
     bool HandlePacket(TSSHPacketReceiver& receiver) override;
-    uint8_t State = 0;
+    // The login waits on the user's answer; Resume() goes on from that question.
+    bool Waiting() const { return waiting_ != TSSHQuestion::None; }
+    void Resume();
+    TSSH1AuthState State = TSSH1AuthState::SendUser;
 
 private:
+    // From the question on: CMSG_USER, CMSG_AUTH_PASSWORD.
+    void SendUser();
+    void SendPassword();
     TSSH1Session& ssh1_;
+    TSSHQuestion waiting_ = TSSHQuestion::None;
 };
 
 class TSSH1Session final : public TSSHSession, public TSSH1Keys {
@@ -65,7 +89,8 @@ public:
     explicit TSSH1Session(TSSHSessionHost& host);
     ~TSSH1Session() override;
 
-    void HandlePacket(TSSHPacketReceiver& receiver) override;
+    TSSHPacketResult HandlePacket(TSSHPacketReceiver& receiver) override;
+    TSSHPacketResult Resume() override;
     void Disconnect(const std::string& text) override;
     // CMSG_WINDOW_SIZE (rows first) once the shell runs; before that nothing.
     void ChangeWindowSize(int cols, int rows) override;
@@ -76,10 +101,11 @@ public:
     TSSH1PacketReceiver Receiver;
     TSSH1Kex Kex;
     TSSH1PASSWDAUTH Auth;
-    uint8_t ShellState = 0;
+    TSSH1ShellState ShellState = TSSH1ShellState::Start;
 
 private:
     void HandleShell(TSSHPacketReceiver& r);
+    TSSHPacketResult Result() const;
     std::unique_ptr<TSSH1Channel> channel_;
 };
 

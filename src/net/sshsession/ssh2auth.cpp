@@ -59,9 +59,16 @@ void TSSH2PASSWDAUTH::RequestService() {
 
 void TSSH2PASSWDAUTH::OnServiceAccept(uint8_t type) {
     if (type != SSH2_MSG_SERVICE_ACCEPT) throw ESSHError("Server rejected auth request");
-    bool cancel = false;
-    ssh2_.AskUserName(UserName, cancel);
-    if (cancel || ssh2_.Closing) {
+    SendNoneRequest();
+}
+
+void TSSH2PASSWDAUTH::SendNoneRequest() {
+    const TSSHAnswer answer = ssh2_.AskUserName(UserName);
+    if (answer == TSSHAnswer::Pending) {
+        waiting_ = TSSHQuestion::UserName;
+        return;
+    }
+    if (answer == TSSHAnswer::No || ssh2_.Closing) {
         ssh2_.Disconnect("user cancelled");
         return;
     }
@@ -89,18 +96,30 @@ void TSSH2PASSWDAUTH::OnLoginReply(TSSHPacketReceiver& r) {
     } else if (Tries == 0) {
         throw ESSHError("Too many tries");
     }
-    // Everything before the question may run twice (an answer that comes later
-    // handles this packet anew), so the try is counted after it.
-    bool cancel = false;
-    ssh2_.AskPassword(Password, cancel);
-    if (cancel || ssh2_.Closing) {
+    SendPassword();
+}
+
+void TSSH2PASSWDAUTH::SendPassword() {
+    const TSSHAnswer answer = ssh2_.AskPassword(Password);
+    if (answer == TSSHAnswer::Pending) {
+        waiting_ = TSSHQuestion::Password;
+        return;
+    }
+    if (answer == TSSHAnswer::No || ssh2_.Closing) {
         WipeString(Password);
         ssh2_.Disconnect("user cancelled");
         return;
     }
-    if (!probe) --Tries;
+    if (State == TSSH2AuthState::AwaitPasswordReply) --Tries;   // the "none" probe is no try
     SendPasswordRequest();
     State = TSSH2AuthState::AwaitPasswordReply;
+}
+
+void TSSH2PASSWDAUTH::Resume() {
+    const TSSHQuestion q = waiting_;
+    waiting_ = TSSHQuestion::None;
+    if (q == TSSHQuestion::UserName) SendNoneRequest();
+    else if (q == TSSHQuestion::Password) SendPassword();
 }
 
 bool TSSH2PASSWDAUTH::OnChannelOpen(TSSHPacketReceiver& r) {

@@ -203,13 +203,25 @@ void TSSH2DHGSHA1Kex::HandleReply(TSSHPacketReceiver& r) {
     if (hostKey.Type() != TSSHHostKey::KeyTypeOf(hostKeyAlgorithm_))
         throw ESSHError("The server sent a " + hostKey.Type() + " host key for " + hostKeyAlgorithm_);
     if (!hostKey.Verify(hostKeyAlgorithm_, sig, h)) throw ESSHError("Host key signature verification failed");
+    if (!firstExchange_ && ks != HostKey) throw ESSHError("The server's host key changed during key re-exchange");
+    reply_ = {ks, hostKey.Type(), h, std::move(k)};
+    FinishReply();
+}
+
+void TSSH2DHGSHA1Kex::FinishReply() {
     if (firstExchange_) {
         std::string reason;
-        if (!session_.Host.AcceptHostKey(hostKey.Type(), ks, reason)) throw ESSHError(reason);
-        HostKey = ks;
-        session_.SessionId = h;
-    } else if (ks != HostKey) {
-        throw ESSHError("The server's host key changed during key re-exchange");
+        switch (session_.Host.AcceptHostKey(reply_.keyType, reply_.hostKey, reason)) {
+        case TSSHAnswer::Pending:
+            waiting_ = TSSHQuestion::HostKey;   // Resume() comes back here
+            return;
+        case TSSHAnswer::No:
+            throw ESSHError(reason);
+        case TSSHAnswer::Yes:
+            break;
+        }
+        HostKey = reply_.hostKey;
+        session_.SessionId = reply_.hash;
     }
 
     auto& s = session_.Sender;
@@ -218,12 +230,15 @@ void TSSH2DHGSHA1Kex::HandleReply(TSSHPacketReceiver& r) {
 
     // IV, key and MAC key of one direction, as much of each as the choice takes: letters
     // A, C, E for sending, B, D, F for receiving.
+    const EVP_MD* md = method_->digest();
+    const BIGNUM* k = reply_.k.get();
+    const std::string& h = reply_.hash;
     auto keys = [&](const TSSH2CipherSpec& c, const TSSH2MacSpec* m, bool sending) {
         const char* l = sending ? "ACE" : "BDF";
         const std::string& sid = session_.SessionId;
-        std::string iv = DeriveKey(md, k.get(), h, l[0], sid, size_t(c.IVLength));
-        std::string key = DeriveKey(md, k.get(), h, l[1], sid, size_t(c.KeyLength));
-        std::string mk = DeriveKey(md, k.get(), h, l[2], sid, size_t(m ? m->KeyLength : 0));
+        std::string iv = DeriveKey(md, k, h, l[0], sid, size_t(c.IVLength));
+        std::string key = DeriveKey(md, k, h, l[1], sid, size_t(c.KeyLength));
+        std::string mk = DeriveKey(md, k, h, l[2], sid, size_t(m ? m->KeyLength : 0));
         auto cipher = MakeSSH2PacketCipher(c, m, sending, iv.data(), key.data(), mk.data());
         for (std::string* s : {&iv, &key, &mk}) OPENSSL_cleanse(s->data(), s->size());
         return cipher;
@@ -232,6 +247,14 @@ void TSSH2DHGSHA1Kex::HandleReply(TSSHPacketReceiver& r) {
     // Packets after our NEWKEYS go out under the new keys.
     session_.Out = keys(*cipherOut_, macOut_, true);
     agreement_.reset();
+    reply_ = {};
+    State = TSSH2KexState::AwaitNewKeys;
+}
+
+void TSSH2DHGSHA1Kex::Resume() {
+    if (waiting_ != TSSHQuestion::HostKey) return;
+    waiting_ = TSSHQuestion::None;
+    FinishReply();
 }
 
 bool TSSH2DHGSHA1Kex::HandlePacket(TSSHPacketReceiver& r) {
@@ -257,8 +280,7 @@ bool TSSH2DHGSHA1Kex::HandlePacket(TSSHPacketReceiver& r) {
             return true;
         }
         if (type != SSH2_MSG_KEXDH_REPLY) throw ESSHError("Protocol Error");
-        HandleReply(r);
-        State = TSSH2KexState::AwaitNewKeys;
+        HandleReply(r);   // on to AwaitNewKeys, or waiting on the host-key question
         return true;
     case TSSH2KexState::AwaitNewKeys:
         if (type != SSH2_MSG_NEWKEYS) throw ESSHError("newkey failed");

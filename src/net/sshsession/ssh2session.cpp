@@ -130,11 +130,19 @@ void TSSH2Session::OpenSessionChannel() {
     Sender.SendPacket();
 }
 
-void TSSH2Session::HandlePacket(TSSHPacketReceiver& receiver) {
-    if (ShellState != TSSH2ShellState::Running) Host.LoginPacket(receiver.MessageType, receiver.Rest());
-    if (Kex.HandlePacket(receiver)) return;
-    if (Auth.HandlePacket(receiver)) return;
-    HandleConnection(receiver);
+TSSHPacketResult TSSH2Session::HandlePacket(TSSHPacketReceiver& receiver) {
+    if (!Kex.HandlePacket(receiver) && !Auth.HandlePacket(receiver)) HandleConnection(receiver);
+    return Result();
+}
+
+TSSHPacketResult TSSH2Session::Resume() {
+    if (Kex.Waiting()) Kex.Resume();
+    else if (Auth.Waiting()) Auth.Resume();
+    return Result();
+}
+
+TSSHPacketResult TSSH2Session::Result() const {
+    return Kex.Waiting() || Auth.Waiting() ? TSSHPacketResult::AwaitingAnswer : TSSHPacketResult::Handled;
 }
 
 void TSSH2Session::RequestPty(TSSH2Channel& main) {

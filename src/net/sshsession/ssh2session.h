@@ -76,6 +76,10 @@ public:
     void SetClientVersion(std::string v) { V_C = std::move(v); }
     // True when the message was taken.
     bool HandlePacket(TSSHPacketReceiver& receiver);
+    // The exchange waits on the user's answer to the host-key question (the reply
+    // checked, nothing sent yet); Resume() goes on with the answer.
+    bool Waiting() const { return waiting_ != TSSHQuestion::None; }
+    void Resume();
     // True from our KEXINIT until our NEWKEYS (nothing but key-exchange messages may
     // be sent then).
     bool SendingHeld() const { return State == TSSH2KexState::AwaitReply; }
@@ -106,8 +110,18 @@ private:
     void ReadServerKexInit(TSSHPacketReceiver& r);
     void SendKexInit();
     void HandleReply(TSSHPacketReceiver& r);
+    // From the host key's trust on: NEWKEYS and the new keys.
+    void FinishReply();
+
+    // The checked reply, kept while the host-key question waits.
+    struct Reply {
+        std::string hostKey, keyType, hash;
+        BNPtr k;
+    };
 
     TSSH2Session& session_;
+    Reply reply_;
+    TSSHQuestion waiting_ = TSSHQuestion::None;
     const TSSH2KexMethod* method_ = nullptr;
     std::string hostKeyAlgorithm_;
     std::unique_ptr<TSSHKeyAgreement> agreement_;
@@ -127,6 +141,10 @@ class TSSH2PASSWDAUTH final : public TSSHPASSWDAUTH {
 public:
     explicit TSSH2PASSWDAUTH(TSSH2Session& session);
     bool HandlePacket(TSSHPacketReceiver& receiver) override;
+    // The login waits on the user's answer (user name or password); Resume() goes on
+    // from that question with it.
+    bool Waiting() const { return waiting_ != TSSHQuestion::None; }
+    void Resume();
 
     TSSH2AuthState State = TSSH2AuthState::Start;
 
@@ -135,10 +153,14 @@ private:
     void RequestService();
     void OnServiceAccept(uint8_t type);
     void OnLoginReply(TSSHPacketReceiver& r);
+    // From the question on: the "none" probe with the user name, the password request.
+    void SendNoneRequest();
+    void SendPassword();
     bool OnChannelOpen(TSSHPacketReceiver& r);
     bool OnConnected(TSSHPacketReceiver& r);
     void SendPasswordRequest();
     TSSH2Session& ssh2_;
+    TSSHQuestion waiting_ = TSSHQuestion::None;
 };
 
 class TSSH2Session final : public TSSHSession, public TSSH2Keys {
@@ -146,7 +168,8 @@ public:
     explicit TSSH2Session(TSSHSessionHost& host);
     ~TSSH2Session() override;
 
-    void HandlePacket(TSSHPacketReceiver& receiver) override;
+    TSSHPacketResult HandlePacket(TSSHPacketReceiver& receiver) override;
+    TSSHPacketResult Resume() override;
     void Disconnect(const std::string& text) override;
     void PeerDisconnected(int reason) override;
     // window-change once the channel is confirmed; before that the size waits for the
@@ -193,6 +216,7 @@ private:
     // Counts received bytes and tops up the window once half of it is used.
     void ConsumeWindow(TSSH2Channel& ch, uint32_t bytes);
     void SendWindowChange(int cols, int rows);
+    TSSHPacketResult Result() const;
     bool pendingResize_ = false;
 };
 

@@ -58,18 +58,16 @@ void TSSHClient::Feed(const void* data, int len) {
 
 void TSSHClient::Process() {
     ++depth_;
-    while (!stopped_ && !closeRequested_ && asked_ == Question::None && (replay_ || !queued_.empty())) {
+    while (!stopped_ && !closeRequested_ && asked_ == Question::None && (resume_ || !queued_.empty())) {
         try {
-            if (replay_) {
-                replay_ = false;
-                Replay();
+            if (resume_) {
+                resume_ = false;
+                Resume();
             } else {
                 std::string bytes;
                 bytes.swap(queued_);
                 ProcessBytes(std::move(bytes));
             }
-        } catch (const TSSHQuestionPending&) {
-            // The question is out; the packet that asked waits in held_ for the answer.
         } catch (const std::exception& e) {
             Fail(e.what());
         } catch (...) {
@@ -119,8 +117,8 @@ void TSSHClient::ProcessBytes(std::string bytes) {
             session_ = std::make_unique<TSSH1Session>(*this);
             clientLine = std::string(kSSH1ClientLine) + "\n";
         }
-        session_->OnUserName = [this](TSSHSession&, std::string& v, bool& c) { GetUserName(v, c); };
-        session_->OnPassword = [this](TSSHSession&, std::string& v, bool& c) { GetPassword(v, c); };
+        session_->OnUserName = [this](TSSHSession&, std::string& v) { return GetUserName(v); };
+        session_->OnPassword = [this](TSSHSession&, std::string& v) { return GetPassword(v); };
         session_->RawSender = [this](const void* d, int n) { return SendRaw ? SendRaw(d, n) : -1; };
         phase_ = TSSHSocketState::Running;
         if (session_->SendRaw(clientLine.data(), int(clientLine.size())) < 0) {
@@ -137,6 +135,10 @@ void TSSHClient::ProcessBytes(std::string bytes) {
 
 void TSSHClient::RunPackets(TSSHSession* s) {
     s->PacketReceiver()->ConsumeInput(s->InBuffer);
+    AfterPackets(s);
+}
+
+void TSSHClient::AfterPackets(TSSHSession* s) {
     if (stopped_ || s != session_.get()) return;
     if (s->Closing) {
         if (auto* s2 = dynamic_cast<TSSH2Session*>(s);
@@ -148,36 +150,26 @@ void TSSHClient::RunPackets(TSSHSession* s) {
     }
 }
 
-void TSSHClient::Replay() {
+void TSSHClient::Resume() {
     TSSHSession* s = session_.get();
-    if (phase_ != TSSHSocketState::Running || !s || held_.empty() || s->Closing) return;
-    TSSHPacketReceiver* r = s->PacketReceiver();
-    r->Packet.Clear();
-    r->Packet.Append(std::string_view(held_).substr(1));
-    r->MessageType = uint8_t(held_[0]);
-    held_.clear();
-    s->HandlePacket(*r);
-    if (stopped_ || s != session_.get()) return;
-    RunPackets(s);   // what came behind it meanwhile
-}
-
-void TSSHClient::LoginPacket(uint8_t type, std::string_view message) {
-    lastLogin_.assign(1, char(type));
-    lastLogin_.append(message);
+    if (phase_ != TSSHSocketState::Running || !s || s->Closing) return;
+    if (s->Resume() == TSSHPacketResult::AwaitingAnswer) {
+        AfterPackets(s);
+        return;
+    }
+    RunPackets(s);   // what came behind the packet that asked
 }
 
 void TSSHClient::Withdraw() {
     answered_ = Question::None;
-    replay_ = false;
-    held_.clear();
-    lastLogin_.clear();
+    resume_ = false;
     if (asked_ == Question::None) return;
     asked_ = Question::None;
     if (OnWithdrawQuestion) OnWithdrawQuestion();
 }
 
 void TSSHClient::Answered() {
-    replay_ = true;
+    resume_ = true;
     if (depth_ == 0) Process();
 }
 
@@ -284,24 +276,24 @@ void TSSHClient::FireSessionConnected(int error) {
     if (OnSessionConnected) OnSessionConnected(error);
 }
 
-bool TSSHClient::AcceptHostKey(const std::string& type, const std::string& blob,
-                               std::string& reason) {
+TSSHAnswer TSSHClient::AcceptHostKey(const std::string& type, const std::string& blob,
+                                     std::string& reason) {
     const std::string fp = TKnownHosts::Fingerprint(blob);
     if (!KnownHosts) {
         // 沒有已知主機檔案，無法檢查 <host> 的主機金鑰
         reason = std::string("\xA8S\xA6\xB3\xA4w\xAA\xBE\xA5" "D\xBE\xF7\xC0\xC9\xAE\xD7\xA1" "A\xB5L\xAAk\xC0\xCB\xAC" "d ") + Host + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_";
-        return false;
+        return TSSHAnswer::No;
     }
     switch (KnownHosts->Check(Host, Port, type, blob)) {
     case TKnownHosts::Match::Known:
-        return true;
+        return TSSHAnswer::Yes;
     case TKnownHosts::Match::Changed:
         // 警告：<host> 的主機金鑰已變更（現在是 <type> <fingerprint>）。可能有人攔截這個連線，
         // 或伺服器換了金鑰。連線已拒絕；如果這是預期的變更，請從 <file> 刪除舊的記錄。
         reason = std::string("\xC4\xB5\xA7i\xA1G") + Host + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_\xA4w\xC5\xDC\xA7\xF3\xA1]\xB2{\xA6" "b\xACO " + type + " " + fp +
                  "\xA1^\xA1" "C\xA5i\xAF\xE0\xA6\xB3\xA4H\xC4" "d\xBAI\xB3o\xAD\xD3\xB3s\xBDu\xA1" "A\xA9\xCE\xA6\xF8\xAA" "A\xBE\xB9\xB4\xAB\xA4" "F\xAA\xF7\xC6_\xA1" "C\xB3s\xBDu\xA4w\xA9\xDA\xB5\xB4\xA1" "F\xA6p\xAAG\xB3o\xACO\xB9w\xB4\xC1\xAA\xBA\xC5\xDC\xA7\xF3\xA1" "A\xBD\xD0\xB1q " +
                  KnownHosts->Path() + " \xA7R\xB0\xA3\xC2\xC2\xAA\xBA\xB0O\xBF\xFD\xA1" "C";
-        return false;
+        return TSSHAnswer::No;
     case TKnownHosts::Match::Unknown:
         break;
     }
@@ -311,42 +303,41 @@ bool TSSHClient::AcceptHostKey(const std::string& type, const std::string& blob,
         ok = answerOk_;
     } else if (AskHostKey) {
         asked_ = Question::HostKey;
-        held_ = lastLogin_;
         AskHostKey(Host, Port, type, fp);
-        throw TSSHQuestionPending{};   // handled anew with the answer
+        return TSSHAnswer::Pending;   // asked again on the session's Resume()
     } else {
         ok = ConfirmHostKey && ConfirmHostKey(Host, Port, type, fp);
     }
     if (stopped_) {
         reason = "connection closed";
-        return false;
+        return TSSHAnswer::No;
     }
     if (!ok) {
         reason = std::string("\xA5\xBC\xB1\xB5\xA8\xFC ") + Host + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_";  // 未接受 <host> 的主機金鑰
-        return false;
+        return TSSHAnswer::No;
     }
     std::string err;
     if (!KnownHosts->Add(Host, Port, type, blob, &err) && OnNotice)
         OnNotice(std::string("\xA5" "D\xBE\xF7\xAA\xF7\xC6_\xB5L\xAAk\xA6s\xA4J ") + KnownHosts->Path() + "\xA1G" + err);  // 主機金鑰無法存入 <file>：<why>
-    return true;
+    return TSSHAnswer::Yes;
 }
 
 void TSSHClient::Banner(const std::string& text) {
     if (OnBanner) OnBanner(text);
 }
 
-bool TSSHClient::Prompt(bool focusPassword) {
+TSSHAnswer TSSHClient::Prompt(bool focusPassword) {
+    const auto yes = [this](bool ok) { return ok && !stopped_ ? TSSHAnswer::Yes : TSSHAnswer::No; };
     if (answered_ == Question::Credentials) {   // UserName and Password hold what was typed
         answered_ = Question::None;
-        return answerOk_ && !stopped_;
+        return yes(answerOk_);
     }
     if (AskCredentials) {
         asked_ = Question::Credentials;
-        held_ = lastLogin_;
         AskCredentials(Host, UserName, Password, focusPassword);
-        throw TSSHQuestionPending{};   // handled anew with the answer
+        return TSSHAnswer::Pending;   // asked again on the session's Resume()
     }
-    if (!PromptCredentials) return false;
+    if (!PromptCredentials) return TSSHAnswer::No;
     std::string user = UserName, pass = Password;
     const bool ok = PromptCredentials(Host, user, pass, focusPassword);
     if (ok && !stopped_) {
@@ -354,26 +345,30 @@ bool TSSHClient::Prompt(bool focusPassword) {
         Password = pass;
     }
     WipeString(pass);
-    return ok && !stopped_;
+    return yes(ok);
 }
 
-void TSSHClient::GetUserName(std::string& value, bool& cancel) {
+TSSHAnswer TSSHClient::GetUserName(std::string& value) {
     if (!UserName.empty() && answered_ != Question::Credentials) {
         value = UserName;
-        return;
+        return TSSHAnswer::Yes;
     }
-    cancel = !Prompt(false);
-    if (!cancel) value = UserName;
+    const TSSHAnswer answer = Prompt(false);
+    if (answer == TSSHAnswer::Yes) value = UserName;
+    return answer;
 }
 
-void TSSHClient::GetPassword(std::string& value, bool& cancel) {
+TSSHAnswer TSSHClient::GetPassword(std::string& value) {
     if (StoredPasswordUsable && !Password.empty() && answered_ != Question::Credentials) {
         value = Password;
-    } else {
-        cancel = !Prompt(true);
-        if (!cancel) value = Password;
+        StoredPasswordUsable = false;
+        return TSSHAnswer::Yes;
     }
+    const TSSHAnswer answer = Prompt(true);
+    if (answer == TSSHAnswer::Pending) return answer;
+    if (answer == TSSHAnswer::Yes) value = Password;
     StoredPasswordUsable = false;
+    return answer;
 }
 
 }  // namespace norva

@@ -18,8 +18,9 @@ class TKnownHosts;
 // One object per connection object; Start() begins each new TCP connection.
 //
 // Questions to the user (credentials, host key) are asynchronous when AskCredentials /
-// AskHostKey are set: the step puts the question and returns; no packet is handled
-// until the matching Answer...() call, which handles the asking packet anew and goes on.
+// AskHostKey are set: the step puts the question and the session's packet loop stops
+// there, holding what came behind; no packet is handled until the matching Answer...()
+// call, with which the step goes on from its question, and then the held packets.
 // Several connections can so have their questions open at once, answered in any order.
 // A Stop() meanwhile withdraws the question (OnWithdrawQuestion); a late answer is
 // ignored. Without them, PromptCredentials / ConfirmHostKey answer at once (a dialog
@@ -107,16 +108,18 @@ public:
     int Rows() const override { return RowsValue; }
     void ChannelData(const uint8_t* bytes, int len) override;
     void FireSessionConnected(int error) override;
-    bool AcceptHostKey(const std::string& type, const std::string& blob,
-                       std::string& reason) override;
+    TSSHAnswer AcceptHostKey(const std::string& type, const std::string& blob,
+                             std::string& reason) override;
     void Banner(const std::string& text) override;
-    void LoginPacket(uint8_t type, std::string_view message) override;
 
 private:
     enum class Question : uint8_t { None, Credentials, HostKey };
     void Process();
     void RunPackets(TSSHSession* s);
-    void Replay();
+    // After the packets ran: a session that ended asks for the close.
+    void AfterPackets(TSSHSession* s);
+    // The answer is in: the session goes on from its question, then with what it held.
+    void Resume();
     void Withdraw();
     void Answered();
     void ProcessBytes(std::string bytes);
@@ -127,9 +130,9 @@ private:
     void LeaveStep(bool deliver);
     void FireCloseRequest();
     void DeliverData();
-    void GetUserName(std::string& value, bool& cancel);
-    void GetPassword(std::string& value, bool& cancel);
-    bool Prompt(bool focusPassword);
+    TSSHAnswer GetUserName(std::string& value);
+    TSSHAnswer GetPassword(std::string& value);
+    TSSHAnswer Prompt(bool focusPassword);
 
     TSSHSocketState phase_ = TSSHSocketState::Tcp;
     int protocol_ = -1;
@@ -141,14 +144,12 @@ private:
     std::unique_ptr<TSSHSession> session_;
     std::unique_ptr<TSSHSession> retired_;
     std::string queued_;
-    // The open question, the answer waiting for the replay of the packet that asked
-    // (credentials in UserName/Password), and that packet (type byte, then the rest).
+    // The open question, and the answer waiting for the step that asked to take it
+    // (credentials in UserName/Password) once the session resumes.
     Question asked_ = Question::None;
     Question answered_ = Question::None;
     bool answerOk_ = false;
-    bool replay_ = false;
-    std::string lastLogin_;
-    std::string held_;
+    bool resume_ = false;
     std::string decrypted_;
     size_t readPos_ = 0;
 };

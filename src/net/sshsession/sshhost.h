@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/ssh/sshsession.h"
+
 namespace norva {
 
 // Where an SSH connection is: TCP only (connecting, proxy, or stopped), awaiting the
@@ -26,21 +28,17 @@ public:
     // The shell has started (SSH-1 tells its owner a second time).
     virtual void FireSessionConnected(int error) = 0;
     // The server's host key (its key type as known_hosts records it, "ssh-ed25519" ...
-    // "rsa1", and its blob), after it proved it holds the key. False refuses it: the session stops with ESSHError `reason`.
-    virtual bool AcceptHostKey(const std::string& type, const std::string& blob,
-                               std::string& reason) = 0;
+    // "rsa1", and its blob), after it proved it holds the key. No refuses it: the
+    // session stops with ESSHError `reason`. Pending: the user was asked; the key
+    // exchange stops there and asks again on Resume(), when the answer is in.
+    virtual TSSHAnswer AcceptHostKey(const std::string& type, const std::string& blob,
+                                     std::string& reason) = 0;
     // A text the server shows before login (SSH-2 USERAUTH_BANNER).
     virtual void Banner(const std::string& /*text*/) {}
-    // A packet of the login (before the shell runs) is about to be handled. A carrier
-    // that asks the user while it is handled may stop the handling there by throwing
-    // TSSHQuestionPending; it then handles the same packet anew once the answer is in.
-    virtual void LoginPacket(uint8_t /*type*/, std::string_view /*message*/) {}
 };
 
-// Thrown by a carrier whose question to the user is out (credentials, host key): the
-// packet stops where it asked, with nothing after the question done; it is handled again
-// from its start when the answer comes. Not an error: not derived from std::exception.
-struct TSSHQuestionPending {};
+// What a step of the login waits on, between its question and the answer.
+enum class TSSHQuestion : uint8_t { None, HostKey, UserName, Password };
 
 // Overwrites a string holding a secret, then empties it.
 void WipeString(std::string& s);

@@ -47,7 +47,10 @@ struct End2 : TSSHSession, TSSH2Keys {
             return n;
         };
     }
-    void HandlePacket(TSSHPacketReceiver& r) override { ReadFields(r, pattern); }
+    TSSHPacketResult HandlePacket(TSSHPacketReceiver& r) override {
+        ReadFields(r, pattern);
+        return TSSHPacketResult::Handled;
+    }
 };
 
 struct End1 : TSSHSession, TSSH1Keys {
@@ -55,7 +58,10 @@ struct End1 : TSSHSession, TSSH1Keys {
     TSSH1PacketSender sender{*this, *this};
     TSSH1PacketReceiver receiver{*this, *this};
     End1() { RawSender = [](const void*, int n) { return n; }; }
-    void HandlePacket(TSSHPacketReceiver& r) override { ReadFields(r, pattern); }
+    TSSHPacketResult HandlePacket(TSSHPacketReceiver& r) override {
+        ReadFields(r, pattern);
+        return TSSHPacketResult::Handled;
+    }
 };
 
 struct Pair {

@@ -122,7 +122,7 @@ public:
         TSSHSession::PeerDisconnected(reason);
     }
 
-    void HandlePacket(TSSHPacketReceiver& r) override {
+    TSSHPacketResult HandlePacket(TSSHPacketReceiver& r) override {
         log.push_back("msg " + std::to_string(r.MessageType));
         switch (r.MessageType) {
         case SSH2_MSG_KEXINIT: {
@@ -208,6 +208,7 @@ public:
         default:
             break;
         }
+        return TSSHPacketResult::Handled;
     }
 
     // Reads and frames until done, closed, or the peer stops answering.

@@ -35,8 +35,9 @@ public:
             return n;
         };
     }
-    void HandlePacket(norva::TSSHPacketReceiver& r) override {
+    norva::TSSHPacketResult HandlePacket(norva::TSSHPacketReceiver& r) override {
         received.push_back({r.MessageType, std::string(r.Rest())});
+        return norva::TSSHPacketResult::Handled;
     }
     norva::TSSHPacketReceiver* PacketReceiver() override { return &receiver; }
     void Send(int type, std::string_view body) {

@@ -11,16 +11,15 @@ namespace {
 TEST(SSHSessionBase, CredentialsAndRawSend) {
     TSSHSession s;
     std::string value = "kept";
-    bool cancel = true;
-    s.AskUserName(value, cancel);  // no callback: value unchanged, not cancelled
+    EXPECT_EQ(s.AskUserName(value), TSSHAnswer::Yes);  // no callback: value unchanged, not cancelled
     EXPECT_EQ(value, "kept");
-    EXPECT_FALSE(cancel);
-    s.OnPassword = [](TSSHSession&, std::string& v, bool& c) { v = "secret"; c = false; };
-    s.OnUserName = [](TSSHSession&, std::string&, bool& c) { c = true; };
-    s.AskPassword(value, cancel);
+    s.OnPassword = [](TSSHSession&, std::string& v) { v = "secret"; return TSSHAnswer::Yes; };
+    s.OnUserName = [](TSSHSession&, std::string&) { return TSSHAnswer::No; };
+    EXPECT_EQ(s.AskPassword(value), TSSHAnswer::Yes);
     EXPECT_EQ(value, "secret");
-    s.AskUserName(value, cancel);
-    EXPECT_TRUE(cancel);
+    EXPECT_EQ(s.AskUserName(value), TSSHAnswer::No);
+    s.OnUserName = [](TSSHSession&, std::string&) { return TSSHAnswer::Pending; };
+    EXPECT_EQ(s.AskUserName(value), TSSHAnswer::Pending);
 
     EXPECT_EQ(s.SendRaw("x", 1), -1);  // nothing to send through yet
     std::string sent;

@@ -204,7 +204,7 @@ TEST(SSH2Framing, BadLengthsAreRefusedBeforeReading) {
     // The largest allowed length waits for its bytes instead of failing.
     Ssh2End s;
     EXPECT_EQ(ErrorOf([&] { s.Feed(RawPacket(9'999'996, 4, "abc")); }), "");
-    EXPECT_EQ(s.receiver.State, 1);
+    EXPECT_EQ(s.receiver.State, TSSHReceiveState::AwaitRest);
 }
 
 TEST(SSH2Framing, ReadersStopAtTheEndOfThePayload) {
@@ -215,7 +215,7 @@ TEST(SSH2Framing, ReadersStopAtTheEndOfThePayload) {
     client.Send(SSH2_MSG_SERVICE_ACCEPT, std::string("\0\0\0\x09", 4) + "hel");  // string cut short
     struct Reader : Ssh2End {
         std::vector<std::string> results;
-        void HandlePacket(TSSHPacketReceiver& r) override {
+        TSSHPacketResult HandlePacket(TSSHPacketReceiver& r) override {
             try {
                 results.push_back(r.GetString());
                 r.GetByte();  // nothing left: padding must not be read
@@ -223,6 +223,7 @@ TEST(SSH2Framing, ReadersStopAtTheEndOfThePayload) {
             } catch (const ESSHError& e) {
                 results.push_back(e.what());
             }
+            return TSSHPacketResult::Handled;
         }
     } reader;
     reader.Feed(client.wire);
@@ -275,12 +276,13 @@ TEST(SSH2Framing, TransportTable) {
 // same read; the sequence numbers run on across the change.
 TEST(SSH2Framing, KeysChangeBetweenPacketsOfOneRead) {
     struct Server : Ssh2End {
-        void HandlePacket(TSSHPacketReceiver& r) override {
+        TSSHPacketResult HandlePacket(TSSHPacketReceiver& r) override {
             Ssh2End::HandlePacket(r);
             if (r.MessageType == SSH2_MSG_NEWKEYS) {
                 Ssh2End scratch;
                 KeyDirection(scratch, *this, 'n');
             }
+            return TSSHPacketResult::Handled;
         }
     } server;
     Ssh2End client, unused;
@@ -337,11 +339,12 @@ TEST(SSH2Framing, StrictKeyExchange) {
     };
     struct Server : Ssh2End {
         char seed = 'a';
-        void HandlePacket(TSSHPacketReceiver& r) override {
+        TSSHPacketResult HandlePacket(TSSHPacketReceiver& r) override {
             Ssh2End::HandlePacket(r);
-            if (r.MessageType != SSH2_MSG_NEWKEYS) return;
+            if (r.MessageType != SSH2_MSG_NEWKEYS) return TSSHPacketResult::Handled;
             Ssh2End scratch;
             KeyDirection(scratch, *this, seed++, "aes128-ctr", "hmac-sha2-256-etm@openssh.com");
+            return TSSHPacketResult::Handled;
         }
     };
     for (const auto& c : cases) {

@@ -168,8 +168,8 @@ TEST_F(Ssh1, ChangedHostKeyIsRefused) {
 
 namespace {
 
-// The questions answered later (as the dialogs do): the session waits at each one, the
-// asking packet is handled anew with the answer, a wrong password asks once more.
+// The questions answered later (as the dialogs do): the session waits at each one and
+// goes on from it with the answer, a wrong password asks once more.
 TEST_F(Ssh1, QuestionsAnsweredLater) {
     Ssh1Peer peer({});
     ASSERT_NE(peer.port, 0) << peer.Log();

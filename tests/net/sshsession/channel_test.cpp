@@ -17,7 +17,7 @@ struct Host : TSSHSessionHost {
     int Rows() const override { return 24; }
     void ChannelData(const uint8_t*, int) override {}
     void FireSessionConnected(int) override {}
-    bool AcceptHostKey(const std::string&, const std::string&, std::string&) override { return true; }
+    TSSHAnswer AcceptHostKey(const std::string&, const std::string&, std::string&) override { return TSSHAnswer::Yes; }
 };
 
 // Messages sent before any keys: type byte and the rest of each payload.
