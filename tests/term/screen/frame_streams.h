@@ -207,4 +207,57 @@ inline const FrameStream kFrameStreams[] = {
     {.name = "board art", .make = BoardArt, .maxFrame = 400},
 };
 
+// Feeds every stream, cut in frames, to compare(frames), which runs one peer beside the
+// screen, and checks that nothing parted.
+template <class Compare>
+void CompareEveryStream(Compare compare) {
+    for (const FrameStream& s : kFrameStreams) {
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(std::string(s.name) + ", seed " + std::to_string(seed));
+            const std::string stream = s.make(seed);
+            const FrameRun run = compare(SplitFrames(stream, seed * 31, s.maxFrame));
+            EXPECT_GT(run.frames, 10);
+            EXPECT_EQ(run.unexpected, 0);
+            std::printf("%s, seed %u: %d frames, %d coloured and %d Big5 cells compared\n", s.name, seed,
+                        run.frames, run.coloured, run.big5);
+        }
+    }
+}
+
+// Where the screen parts from both peers by design, each shown at one cell: the streams
+// above keep clear of these, since each changes what follows.
+struct Parting {
+    const char* why;
+    std::string input;
+    int row, col;
+    CellView ours, theirs;
+};
+inline const Parting kPartings[] = {
+    {.why = "a tab from the last stop goes to the wrap state: the next glyph starts the next row "
+            "(the peers stop at the last column)",
+     .input = E + "[1;77H\tZ", .row = 1, .col = 0, .ours = {.ch = 'Z'}, .theirs = {.ch = ' '}},
+    {.why = "erasing to the end of the screen resets the pen to the plain attribute",
+     .input = E + "[44m" + E + "[J" + "X", .row = 0, .col = 0, .ours = {.ch = 'X'}, .theirs = {.ch = 'X', .bg = 4}},
+    {.why = "a row scrolled in is cleared with the plain attribute (the peers: the pen's background)",
+     .input = E + "[24;1H" + E + "[44m\n", .row = 23, .col = 5, .ours = {}, .theirs = {.bg = 4}},
+    {.why = "vertical tab and form feed are glyphs (the peers: line feeds)",
+     .input = "\x0b", .row = 0, .col = 0, .ours = {.ch = 0x0B}, .theirs = {.ch = ' '}},
+};
+
+// Checks that each parting still parts: peerCell(input, row, col) is the peer's cell there
+// after the input.
+template <class PeerCell>
+void CheckPartings(HighBytes high, PeerCell peerCell) {
+    for (const Parting& p : kPartings) {
+        SCOPED_TRACE(p.why);
+        TScreen ours;
+        ours.SetRowCount(kFRows);
+        ours.SetColCount(kFCols);
+        ours.FeedString(p.input);
+        EXPECT_EQ(OurCell(ours, p.row, p.col, high), p.ours) << Describe(OurCell(ours, p.row, p.col, high));
+        const CellView theirs = peerCell(p.input, p.row, p.col);
+        EXPECT_EQ(theirs, p.theirs) << Describe(theirs);
+    }
+}
+
 }  // namespace norva::test

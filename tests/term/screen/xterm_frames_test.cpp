@@ -10,57 +10,23 @@ namespace {
 #ifdef NORVA_HAVE_XTERM
 
 TEST(ScreenXtermFrames, PlainBig5AsciiLogsAndBoardArtMatchFrameByFrame) {
-    for (const FrameStream& s : kFrameStreams) {
-        for (unsigned seed = 1; seed <= 4; ++seed) {
-            SCOPED_TRACE(std::string(s.name) + ", seed " + std::to_string(seed));
-            const std::string stream = s.make(seed);
-            const std::vector<std::string_view> frames = SplitFrames(stream, seed * 31, s.maxFrame);
-            Xterm theirs(frames, kFRows, kFCols);
-            ASSERT_TRUE(theirs.Ok()) << theirs.Error();
-            const FrameRun run = CompareFrames(
-                frames, "xterm.js", HighBytes::Whole, [&](std::size_t i, std::string_view) { theirs.Select(i); },
-                [&] { return PeerCursor{theirs.CursorRow(), theirs.CursorCol()}; },
-                [&](int r, int c) { return theirs.Cell(r, c); });
-            EXPECT_GT(run.frames, 10);
-            EXPECT_EQ(run.unexpected, 0);
-            std::printf("%s, seed %u: %d frames, %d coloured and %d Big5 cells compared\n", s.name, seed,
-                        run.frames, run.coloured, run.big5);
-        }
-    }
+    CompareEveryStream([](const std::vector<std::string_view>& frames) {
+        Xterm theirs(frames, kFRows, kFCols);
+        EXPECT_TRUE(theirs.Ok()) << theirs.Error();
+        if (!theirs.Ok()) return FrameRun{};
+        return CompareFrames(
+            frames, "xterm.js", HighBytes::Whole, [&](std::size_t i, std::string_view) { theirs.Select(i); },
+            [&] { return PeerCursor{theirs.CursorRow(), theirs.CursorCol()}; },
+            [&](int r, int c) { return theirs.Cell(r, c); });
+    });
 }
 
-// Where the screen parts from xterm.js by design, each shown at one cell: the streams
-// above keep clear of these, since each changes what follows.
 TEST(ScreenXtermFrames, ListedPartingsStillPart) {
-    struct Parting {
-        const char* why;
-        std::string input;
-        int row, col;
-        CellView ours, theirs;
-    };
-    const Parting partings[] = {
-        {.why = "a tab from the last stop goes to the wrap state: the next glyph starts the next row "
-                "(xterm.js stops at the last column)",
-         .input = E + "[1;77H\tZ", .row = 1, .col = 0, .ours = {.ch = 'Z'}, .theirs = {.ch = ' '}},
-        {.why = "erasing to the end of the screen resets the pen to the plain attribute",
-         .input = E + "[44m" + E + "[J" + "X", .row = 0, .col = 0, .ours = {.ch = 'X'}, .theirs = {.ch = 'X', .bg = 4}},
-        {.why = "a row scrolled in is cleared with the plain attribute (xterm.js: the pen's background)",
-         .input = E + "[24;1H" + E + "[44m\n", .row = 23, .col = 5, .ours = {}, .theirs = {.bg = 4}},
-        {.why = "vertical tab and form feed are glyphs (xterm.js: line feeds)",
-         .input = "\x0b", .row = 0, .col = 0, .ours = {.ch = 0x0B}, .theirs = {.ch = ' '}},
-    };
-    for (const Parting& p : partings) {
-        SCOPED_TRACE(p.why);
-        TScreen ours;
-        ours.SetRowCount(kFRows);
-        ours.SetColCount(kFCols);
-        ours.FeedString(p.input);
-        Xterm theirs({p.input}, kFRows, kFCols);
-        ASSERT_TRUE(theirs.Ok()) << theirs.Error();
-        EXPECT_EQ(OurCell(ours, p.row, p.col, HighBytes::Whole), p.ours)
-            << Describe(OurCell(ours, p.row, p.col, HighBytes::Whole));
-        EXPECT_EQ(theirs.Cell(p.row, p.col), p.theirs) << Describe(theirs.Cell(p.row, p.col));
-    }
+    CheckPartings(HighBytes::Whole, [](const std::string& input, int row, int col) {
+        Xterm theirs({input}, kFRows, kFCols);
+        EXPECT_TRUE(theirs.Ok()) << theirs.Error();
+        return theirs.Ok() ? theirs.Cell(row, col) : CellView{.ch = -1};
+    });
 }
 
 #else
