@@ -112,7 +112,7 @@ double OursZModem(const Login& login, int port, const QString& file, const QStri
     t.start();
     cnx.SendStr("sz -q " + file.toStdString() + "\r");
     auto ended = [&] {
-        return rzEnds > 0 || (engine && !engine->Core.Active() && engine->Core.Outcome != TZModemOutcome::Running);
+        return rzEnds > 0 || (engine && !engine->Core().Active() && engine->Core().Outcome() != TZModemOutcome::Running);
     };
     const bool ok = WaitFor(ended, 600000) && engine && engine->LastTransferOk();
     const double s = t.elapsed() / 1000.0;

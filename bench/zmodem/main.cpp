@@ -80,7 +80,7 @@ EngineRun RunEngine(const QString& hostDir, const std::string& dl, const std::st
     cnx.EngineFactory = [&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
         auto e = std::make_unique<TzpModem>(owner);
         engine = e.get();
-        e->ChooseFile = [&] { engine->Core.FileChosen(upload); };
+        e->ChooseFile = [&] { engine->Core().FileChosen(upload); };
         return e;
     };
     cnx.Connect();
@@ -93,7 +93,7 @@ EngineRun RunEngine(const QString& hostDir, const std::string& dl, const std::st
         cnx.SendStr("sz -q big.bin\r");
         auto ended = [&] {
             return rzEnds > 0 ||
-                   (engine && !engine->Core.Active() && engine->Core.Outcome != TZModemOutcome::Running);
+                   (engine && !engine->Core().Active() && engine->Core().Outcome() != TZModemOutcome::Running);
         };
         if (WaitFor(ended, 600000) && engine && engine->LastTransferOk())
             run.download = t.elapsed() / 1000.0;

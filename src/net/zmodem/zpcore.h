@@ -56,6 +56,32 @@ struct TZModemStatus {
     int Progress = 0;         // 0..100
 };
 
+// ZRINIT flags (ZF0, the fourth header data byte).
+constexpr std::uint8_t CANFDX = 1, CANOVIO = 2, CANBRK = 4, CANFC32 = 32, ESCCTL = 64;
+
+// How the core is tuned to its link; the owner sets them with Configure.
+struct TZModemSettings {
+    bool DoubleIac = true;      // SendRaw doubles 255 on telnet (off when the link's send does)
+    bool ServerBinary = false;  // the host sends in telnet BINARY: CR NUL is data
+    int InactivityMs = 30000;   // a transfer that hears nothing this long fails
+    int BlocksPerTick = 1;      // most data blocks sent per tick of the upload timer or drain
+    // With the core's Backlog link set, a tick (and LinkDrained) sends blocks only while
+    // the bytes the link has not sent yet stay under this, so a slow link never queues
+    // the file; unset, each tick sends one block.
+    std::int64_t BacklogLimit = 256 * 1024;
+    // While streaming to a receiver without a buffer limit of its own, at most this many
+    // bytes go ahead of the position it last acknowledged, and a subpacket every quarter
+    // of it asks for that acknowledgement (ZCRCQ). It bounds what a receiver that asks
+    // again from an earlier position has to read over before it finds our answer,
+    // whatever the buffers of the link and the host between us hold. 0: no window.
+    std::int64_t StreamWindow = 384 * 1024;
+    int WindowProbeMs = 500;     // the window full this long: one more block asks again
+    // No acknowledgement at all this long with the window full: the receiver does not
+    // answer ZCRCQ, and the upload streams on without the window (an answer that comes
+    // later brings it back).
+    int WindowGiveUpMs = 3000;
+};
+
 class TZModemCore {
 public:
     static constexpr int kMaxSubpacket = 8192;  // longer subpackets are bad
@@ -78,107 +104,65 @@ public:
     std::function<void()> OnStatus;                     // Status changed
     // The transfer ended outside ReceiveData/SendData (tick, file choice, cancel, time-out).
     std::function<void()> OnFinished;
+    // Bytes the link has not sent yet (see TZModemSettings::BacklogLimit).
+    std::function<std::int64_t()> Backlog;
 
     // ---- Settings ----
-    bool DoubleIac = true;      // SendRaw doubles 255 on telnet (off when the link's send does)
-    bool ServerBinary = false;  // the host sends in telnet BINARY: CR NUL is data
-    int InactivityMs = 30000;   // a transfer that hears nothing this long fails
-    int BlocksPerTick = 1;      // most data blocks sent per tick of the upload timer or drain
-    // Bytes the link has not sent yet. When set, a tick (and LinkDrained) sends blocks
-    // only while that stays under BacklogLimit, so a slow link never queues the file;
-    // unset, each tick sends one block.
-    std::function<std::int64_t()> Backlog;
-    std::int64_t BacklogLimit = 256 * 1024;
-    // While streaming to a receiver without a buffer limit of its own, at most this many
-    // bytes go ahead of the position it last acknowledged, and a subpacket every quarter
-    // of it asks for that acknowledgement (ZCRCQ). It bounds what a receiver that asks
-    // again from an earlier position has to read over before it finds our answer,
-    // whatever the buffers of the link and the host between us hold. 0: no window.
-    std::int64_t StreamWindow = 384 * 1024;
-    int WindowProbeMs = 500;     // the window full this long: one more block asks again
-    // No acknowledgement at all this long with the window full: the receiver does not
-    // answer ZCRCQ, and the upload streams on without the window (an answer that comes
-    // later brings it back).
-    int WindowGiveUpMs = 3000;
+    void Configure(const TZModemSettings& settings) { settings_ = settings; }
+    const TZModemSettings& Settings() const { return settings_; }
 
-    // ---- Operations ----
+    // ---- The engine ----
     void Reset();
+    TZModemEngineState State() const { return state_; }
+    // The connection's filter puts the sender in its first state after its begin hook.
+    void SetState(TZModemEngineState state) { state_ = state; }
+    bool Receiving() const { return receiving_; }  // receiving, not sending
+    bool Active() const;  // a transfer is under way (not in a final state)
+    // Ends a transfer that has heard nothing for InactivityMs. True when it did.
+    bool CheckTimeout();
+    // The link went: a running transfer fails now (nothing more is sent). True when one ran.
+    bool LinkLost();
+    // The dialog's Cancel: the abort sequence goes out at once and the transfer ends.
+    void UserCancel();
+    TZModemOutcome Outcome() const { return outcome_; }
+    const std::string& OutcomeText() const { return outcomeText_; }
+    const TZModemStatus& Status() const { return status_; }
+    const std::string& StatusText() const { return statusText_; }
+    bool Cancelled() const { return cancelled_; }  // the dialog's cancel flag
+    const std::string& FileName() const { return fileName_; }
+    std::int64_t FileSize() const { return fileSize_; }
+
+    // ---- The receiver ----
+    void SetDownloadFolder(const std::string& folder) { downloadFolder_ = folder; }
     void SetPresetFileName(const std::string& name);
     void StartReceive();
     void ReceiveData(const char* chunk, int length);
+    std::int64_t RxPos() const { return rxPos_; }
+    // The preset name, then the full path of the file received last.
+    const std::string& ReceivedPath() const { return receivedPath_; }
+    int BadHeaders() const { return badHeaders_; }        // headers dropped for a bad checksum
+    int BadSubpackets() const { return badSubpackets_; }  // subpackets refused (checksum or length)
+    // The receiver's on-disk name for a name from the file information (folders
+    // stripped, Big5 decoded, never empty, "." or "..").
+    static std::string SafeFileName(const std::string& wireName);
+
+    // ---- The sender ----
     void StartSend();
     void SendData(const char* chunk, int length);
     void SendTimer();
     // The link has handed its queued bytes on: while the data phase runs, the blocks
     // the next tick would send go now (the tick stays; this only fills its gaps).
     void LinkDrained();
+    bool Choosing() const { return choosing_; }  // waiting for the file choice
     void FileChosen(const std::string& path);
     void FileChoiceCancelled();
-    // The dialog's Cancel: the abort sequence goes out at once and the transfer ends.
-    void UserCancel();
-    // Ends a transfer that has heard nothing for InactivityMs. True when it did.
-    bool CheckTimeout();
-    // The link went: a running transfer fails now (nothing more is sent). True when one ran.
-    bool LinkLost();
-    bool Active() const;  // a transfer is under way (not in a final state)
-
-    TZModemOutcome Outcome = TZModemOutcome::Running;
-    std::string OutcomeText;
-    TZModemStatus Status;
-    bool Cancelled = false;   // the dialog's cancel flag
-    bool Choosing = false;    // waiting for the file choice
-
-    // ---- Engine fields ----
-    std::string StatusText;
-    std::uint8_t RxHeaderData[4] = {};
-    std::uint8_t TxHeaderData[4] = {};
-    int CanCount = 0;
-    bool ZdlePending = false;
-    std::uint8_t LastRawByte = 0;
-    bool TelnetEscaping = false;
-    std::uint8_t HeaderFrame[15] = {};
-    std::uint8_t HeaderType = 0;
-    int FrameIndex = 0;
-    std::uint8_t HeaderFormat = 0;
-    TZModemSubpacketState SubpacketState = TZModemSubpacketState::Idle;
-    int SubpacketLength = 0;
-    int CrcBytesLeft = 0;
-    std::vector<std::uint8_t> Subpacket;
-    std::uint32_t Crc = 0;
-    TZModemFrameEnd EndKind = TZModemFrameEnd::None;
-    TZModemFrameEnd SubpacketEnd = TZModemFrameEnd::None;
-    bool SubpacketOverlong = false;
-    std::int64_t RxPos = 0;
-    std::int64_t FileSize = 99999;
-    std::int32_t FileDate = 0;
-    TZFile RxFile;
-    bool RxFileOpen = false;
-    std::string FileName = "noname";
-    std::int64_t StartTime = 0;
-    std::string DownloadFolder;
-    std::uint8_t LastSentByte = 0;
-    std::int64_t TxPos = 0;
-    std::uint32_t HeaderPos = 0;
-    int PeerBufferSize = 0;
-    bool TxCrc32 = false;
-    std::array<std::uint8_t, kTxBufferSize> TxBuffer{};
-    TZFile TxFile;
-    int BlockSize = kTxBufferSize;
-    int BlockLength = 0;
-    std::int64_t WindowLeft = 0;
-    bool RxCrc32 = false;
-    bool CancelSent = false;
-    bool EscapeControls = false;
-    bool Receiving = false;
-    TZModemHeaderState HeaderState = TZModemHeaderState::Hunt;
-    int InputPos = 0;
-    int InputLength = 0;
-    std::string ReceivedPath;  // preset name, then the full path of the file received last
-    bool UsePreset = false;
-    TZModemEngineState State = kRxDone;
-    std::string TxPath;
-    int BadHeaders = 0;        // headers dropped for a bad checksum
-    int BadSubpackets = 0;     // subpackets refused (checksum or length)
+    // What the receiver's ZRINIT says (its four data bytes, ZP0 lowest): its buffer size,
+    // CRC-32 (CANFC32) and escaped controls (ESCCTL); the block size follows.
+    void TakeReceiverParameters(std::uint32_t data);
+    std::int64_t TxPos() const { return txPos_; }
+    int BlockSize() const { return blockSize_; }
+    int BlockLength() const { return blockLength_; }
+    const std::array<std::uint8_t, kTxBufferSize>& TxBuffer() const { return txBuffer_; }
 
     // ---- Framing (both directions) ----
     void SendRaw(std::uint8_t b);
@@ -187,32 +171,34 @@ public:
     void SendBinHeader(std::uint8_t type);
     void SendEscaped(std::uint8_t b);
     void AppendEscaped(const std::uint8_t* data, int length);  // SendEscaped of each byte
+    std::uint8_t LastSentByte() const { return lastSentByte_; }
     void SendSubpacket(const std::uint8_t* data, int length, std::uint8_t end);
     void SendAbort();
-    // False for the byte telnet added to the line (the second FF of FF FF, the NUL
-    // of CR NUL outside BINARY): it is dropped. Remembers the byte otherwise.
-    bool TakeLineByte(std::uint8_t b);
-    bool ReadHeaderByte(std::uint8_t b);
+    void Flush();  // sends what the current step wrote
     bool ReadZdleByte(std::uint8_t b, std::uint8_t& out);
-    bool CountCancel();
     TZModemHeaderState ReadHeader(std::uint8_t b);
     // True when the byte completed a header (or one is held).
     bool HeaderComplete(std::uint8_t b) { return ReadHeader(b) == TZModemHeaderState::Complete; }
-    void ResetHeaderReader() { HeaderState = TZModemHeaderState::Hunt; }
+    void ResetHeaderReader() { headerState_ = TZModemHeaderState::Hunt; }
+    // The last complete header: its type, format ("A", "B" or "C") and data as a position.
+    std::uint8_t HeaderType() const { return headerType_; }
+    std::uint8_t HeaderFormat() const { return headerFormat_; }
+    std::uint32_t HeaderPos() const { return headerPos_; }
     TZModemSubpacketState ReadSubpacket(std::uint8_t b);
     // True when the byte completed a subpacket (or one is held).
     bool SubpacketComplete(std::uint8_t b) { return ReadSubpacket(b) == TZModemSubpacketState::Complete; }
     void ResetSubpacketReader();
-    bool SubpacketGood() const;
-    void SkipRestOfInput() { if (InputPos < InputLength) InputPos = InputLength; }
+    void SkipRestOfInput() { if (inputPos_ < inputLength_) inputPos_ = inputLength_; }
     void InitStatus();
-    void Flush();  // sends what the current step wrote
-    std::uint32_t FileCrc();
-    // The receiver's on-disk name for a name from the file information (folders
-    // stripped, Big5 decoded, never empty, "." or "..").
-    static std::string SafeFileName(const std::string& wireName);
 
 private:
+    // False for the byte telnet added to the line (the second FF of FF FF, the NUL
+    // of CR NUL outside BINARY): it is dropped. Remembers the byte otherwise.
+    bool TakeLineByte(std::uint8_t b);
+    bool ReadHeaderByte(std::uint8_t b);
+    bool CountCancel();
+    bool SubpacketGood() const;
+    std::uint32_t FileCrc();
     void ReceiveStep(std::uint8_t b);
     // The receiver's steps, one per state.
     void ReceiveWaitFile(std::uint8_t b);
@@ -238,7 +224,7 @@ private:
     void FailSend(TZModemOutcome outcome, const std::string& text, bool abort);
     void StartDataPhase(std::uint32_t pos);
     bool EchoOfLastRequest(std::uint32_t pos) const;  // a ZRPOS repeated before our answer arrived
-    bool WindowActive() const { return StreamWindow > 0 && PeerBufferSize == 0 && !windowOff_; }
+    bool WindowActive() const { return settings_.StreamWindow > 0 && peerBufferSize_ == 0 && !windowOff_; }
     bool WindowLets(bool& ask);  // whether the window lets the next block go now
     void TakeAck(std::uint32_t pos);
     static constexpr int kEchoMs = 3000;
@@ -254,14 +240,73 @@ private:
     std::int64_t Now() const;
     // Per byte on the hot path: assigns only when the text changes.
     void SetStatusText(const char* text) {
-        if (statusText_ != text) {
+        if (statusTextKey_ != text) {
+            statusTextKey_ = text;
             statusText_ = text;
-            StatusText = text;
         }
     }
 
+    TZModemSettings settings_;
+    TZModemOutcome outcome_ = TZModemOutcome::Running;
+    std::string outcomeText_;
+    TZModemStatus status_;
+    bool cancelled_ = false;
+    bool choosing_ = false;
+
+    // The engine's fields.
+    std::string statusText_;
+    std::uint8_t rxHeaderData_[4] = {};
+    std::uint8_t txHeaderData_[4] = {};
+    int canCount_ = 0;
+    bool zdlePending_ = false;
+    std::uint8_t lastRawByte_ = 0;
+    bool telnetEscaping_ = false;
+    std::uint8_t headerFrame_[15] = {};
+    std::uint8_t headerType_ = 0;
+    int frameIndex_ = 0;
+    std::uint8_t headerFormat_ = 0;
+    TZModemSubpacketState subpacketState_ = TZModemSubpacketState::Idle;
+    int subpacketLength_ = 0;
+    int crcBytesLeft_ = 0;
+    std::vector<std::uint8_t> subpacket_;
+    std::uint32_t crc_ = 0;
+    TZModemFrameEnd endKind_ = TZModemFrameEnd::None;
+    TZModemFrameEnd subpacketEnd_ = TZModemFrameEnd::None;
+    bool subpacketOverlong_ = false;
+    std::int64_t rxPos_ = 0;
+    std::int64_t fileSize_ = 99999;
+    std::int32_t fileDate_ = 0;
+    TZFile rxFile_;
+    bool rxFileOpen_ = false;
+    std::string fileName_ = "noname";
+    std::int64_t startTime_ = 0;
+    std::string downloadFolder_;
+    std::uint8_t lastSentByte_ = 0;
+    std::int64_t txPos_ = 0;
+    std::uint32_t headerPos_ = 0;
+    int peerBufferSize_ = 0;
+    bool txCrc32_ = false;
+    std::array<std::uint8_t, kTxBufferSize> txBuffer_{};
+    TZFile txFile_;
+    int blockSize_ = kTxBufferSize;
+    int blockLength_ = 0;
+    std::int64_t windowLeft_ = 0;
+    bool rxCrc32_ = false;
+    bool cancelSent_ = false;
+    bool escapeControls_ = false;
+    bool receiving_ = false;
+    TZModemHeaderState headerState_ = TZModemHeaderState::Hunt;
+    int inputPos_ = 0;
+    int inputLength_ = 0;
+    std::string receivedPath_;
+    bool usePreset_ = false;
+    TZModemEngineState state_ = kRxDone;
+    std::string txPath_;
+    int badHeaders_ = 0;
+    int badSubpackets_ = 0;
+
     std::string out_;
-    const char* statusText_ = nullptr;
+    const char* statusTextKey_ = nullptr;
     bool timerRunning_ = false;
     bool inStep_ = false;
     bool sendingBlocks_ = false;

@@ -26,7 +26,7 @@ bool IsFlowControl(std::uint8_t b) { return (b & 0x7F) == 17 || (b & 0x7F) == 19
 
 }  // namespace
 
-TZModemCore::TZModemCore() : Subpacket(kMaxSubpacket) { Reset(); }
+TZModemCore::TZModemCore() : subpacket_(kMaxSubpacket) { Reset(); }
 
 TZModemCore::~TZModemCore() = default;
 
@@ -40,12 +40,12 @@ void TZModemCore::Flush() {
     if (out_.empty()) return;
     if (IsConnected && !IsConnected()) {
         out_.clear();
-        if (Receiving) {
-            if (State < kRxError) FailReceive(TZModemOutcome::Failed, "The connection is closed");
-        } else if (State != kTxDone && State != kTxAborted) {
+        if (receiving_) {
+            if (state_ < kRxError) FailReceive(TZModemOutcome::Failed, "The connection is closed");
+        } else if (state_ != kTxDone && state_ != kTxAborted) {
             StopUploadTimer();
             SetOutcome(TZModemOutcome::Failed, "The connection is closed");
-            State = kTxAborted;
+            state_ = kTxAborted;
         }
         return;
     }
@@ -62,18 +62,18 @@ void TZModemCore::SendRaw(std::uint8_t b) {
     bool telnet = !(IsSSH && IsSSH());
     out_.push_back(static_cast<char>(b));
     if (telnet) {
-        if (b == 255 && DoubleIac) out_.push_back(static_cast<char>(255));
+        if (b == 255 && settings_.DoubleIac) out_.push_back(static_cast<char>(255));
         else if (b == 13) out_.push_back('\0');
     }
 }
 
 void TZModemCore::SetHeaderData(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) TxHeaderData[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) txHeaderData_[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 void TZModemCore::SendHexHeader(std::uint8_t type) {
     for (std::uint8_t b : {ZPAD, ZPAD, ZDLE, ZHEX}) SendRaw(b);
-    std::uint8_t frame[5] = {type, TxHeaderData[0], TxHeaderData[1], TxHeaderData[2], TxHeaderData[3]};
+    std::uint8_t frame[5] = {type, txHeaderData_[0], txHeaderData_[1], txHeaderData_[2], txHeaderData_[3]};
     auto hex = [this](std::uint8_t v) {
         SendRaw(static_cast<std::uint8_t>(kHex[v >> 4]));
         SendRaw(static_cast<std::uint8_t>(kHex[v & 15]));
@@ -88,10 +88,10 @@ void TZModemCore::SendHexHeader(std::uint8_t type) {
 }
 
 void TZModemCore::SendBinHeader(std::uint8_t type) {
-    std::uint8_t frame[5] = {type, TxHeaderData[0], TxHeaderData[1], TxHeaderData[2], TxHeaderData[3]};
+    std::uint8_t frame[5] = {type, txHeaderData_[0], txHeaderData_[1], txHeaderData_[2], txHeaderData_[3]};
     SendRaw(ZPAD);
     SendRaw(ZDLE);
-    if (TxCrc32) {
+    if (txCrc32_) {
         SendRaw(ZBIN32);
         for (std::uint8_t v : frame) SendEscaped(v);
         std::uint32_t crc = ~Crc32Run(frame, 5);
@@ -108,14 +108,14 @@ void TZModemCore::SendBinHeader(std::uint8_t type) {
 
 void TZModemCore::SendEscaped(std::uint8_t b) {
     std::uint8_t low = b & 0x7F;
-    bool escape = (EscapeControls && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 ||
-                  low == 24 || (low == 13 && (LastSentByte & 0x7F) == '@');
+    bool escape = (escapeControls_ && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 ||
+                  low == 24 || (low == 13 && (lastSentByte_ & 0x7F) == '@');
     if (escape) {
         SendRaw(ZDLE);
         b ^= 64;
     }
     SendRaw(b);
-    LastSentByte = b;
+    lastSentByte_ = b;
 }
 
 void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
@@ -123,24 +123,24 @@ void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
     // What SendEscaped does byte by byte, from a table of byte classes built for the
     // settings that change it (the key: built, escaped controls, telnet, doubled 0xFF).
     bool telnet = !(IsSSH && IsSSH());
-    std::uint8_t key = static_cast<std::uint8_t>(1 | (EscapeControls ? 2 : 0) | (telnet ? 4 : 0) | (DoubleIac ? 8 : 0));
+    std::uint8_t key = static_cast<std::uint8_t>(1 | (escapeControls_ ? 2 : 0) | (telnet ? 4 : 0) | (settings_.DoubleIac ? 8 : 0));
     if (escapeKey_ != key) {
         escapeKey_ = key;
         for (int v = 0; v < 256; ++v) {
             auto b = static_cast<std::uint8_t>(v);
             std::uint8_t low = b & 0x7F, k = 0;
-            if ((EscapeControls && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 || low == 24)
+            if ((escapeControls_ && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 || low == 24)
                 k = kEscapeAlways;
             else if (low == 13)
                 k = kEscapeAfterAt;
-            if (k != kEscapeAlways && telnet && (b == 13 || (b == 255 && DoubleIac))) k |= kTelnetPair;
+            if (k != kEscapeAlways && telnet && (b == 13 || (b == 255 && settings_.DoubleIac))) k |= kTelnetPair;
             escapeClass_[v] = k;
         }
     }
     std::size_t at = out_.size();
     out_.resize(at + 2 * static_cast<std::size_t>(length));  // at most two bytes each
     auto* p = reinterpret_cast<std::uint8_t*>(out_.data() + at);
-    std::uint8_t last = LastSentByte;
+    std::uint8_t last = lastSentByte_;
     auto step = [&](std::uint8_t b) {
         std::uint8_t k = escapeClass_[b];
         if (k == 0) {
@@ -160,7 +160,7 @@ void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
     // Most bytes go as they are: sixteen at a time are checked and copied, and only a
     // byte the table must see goes through it.
     while (kScan16 && length - i >= 16) {
-        int plain = PlainPrefix16(data + i, {16, 17, 19, 24, 13}, {-1}, EscapeControls);
+        int plain = PlainPrefix16(data + i, {16, 17, 19, 24, 13}, {-1}, escapeControls_);
         std::memcpy(p, data + i, static_cast<std::size_t>(plain));
         p += plain;
         i += plain;
@@ -168,14 +168,14 @@ void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
         if (plain < 16) step(data[i++]);
     }
     for (; i < length; ++i) step(data[i]);
-    LastSentByte = last;
+    lastSentByte_ = last;
     out_.resize(static_cast<std::size_t>(reinterpret_cast<char*>(p) - out_.data()));
 }
 
 void TZModemCore::SendSubpacket(const std::uint8_t* data, int length, std::uint8_t end) {
     out_.reserve(out_.size() + static_cast<std::size_t>(length) * 2 + 16);
     AppendEscaped(data, length);
-    if (TxCrc32) {
+    if (txCrc32_) {
         std::uint32_t crc = ~UpdCrc32(end, Crc32Run(data, static_cast<std::size_t>(length)));
         SendRaw(ZDLE);
         SendRaw(end);
@@ -200,12 +200,12 @@ void TZModemCore::SendAbort() {
 }
 
 bool TZModemCore::TakeLineByte(std::uint8_t b) {
-    if (TelnetEscaping &&
-        ((b == 255 && LastRawByte == 255) || (b == 0 && LastRawByte == 13 && !ServerBinary))) {
-        LastRawByte = 0;
+    if (telnetEscaping_ &&
+        ((b == 255 && lastRawByte_ == 255) || (b == 0 && lastRawByte_ == 13 && !settings_.ServerBinary))) {
+        lastRawByte_ = 0;
         return false;
     }
-    LastRawByte = b;
+    lastRawByte_ = b;
     return true;
 }
 
@@ -215,34 +215,34 @@ bool TZModemCore::ReadHeaderByte(std::uint8_t b) {
         CountCancel();
         return true;
     }
-    CanCount = 0;
+    canCount_ = 0;
     return true;
 }
 
 bool TZModemCore::ReadZdleByte(std::uint8_t b, std::uint8_t& out) {
-    if (!ZdlePending) {
+    if (!zdlePending_) {
         if (!TakeLineByte(b) || IsFlowControl(b)) return false;
-        EndKind = TZModemFrameEnd::None;
+        endKind_ = TZModemFrameEnd::None;
         if (b != ZDLE) {
-            CanCount = 0;
+            canCount_ = 0;
             out = b;
             return true;
         }
-        if (!CountCancel()) ZdlePending = true;
+        if (!CountCancel()) zdlePending_ = true;
         return false;
     }
     // A flow-control byte the line put between ZDLE and its byte is not part of the data.
     if (IsFlowControl(b)) return false;
-    LastRawByte = b;
-    ZdlePending = false;
-    EndKind = TZModemFrameEnd::None;
+    lastRawByte_ = b;
+    zdlePending_ = false;
+    endKind_ = TZModemFrameEnd::None;
     if (b == ZDLE) {
         CountCancel();
         return false;
     }
-    CanCount = 0;
+    canCount_ = 0;
     if (b >= ZCRCE && b <= ZCRCW) {
-        EndKind = static_cast<TZModemFrameEnd>(b - ZCRCE + std::uint8_t(TZModemFrameEnd::ZCRCE));
+        endKind_ = static_cast<TZModemFrameEnd>(b - ZCRCE + std::uint8_t(TZModemFrameEnd::ZCRCE));
         out = b;
     } else if (b == 'l') {
         out = 127;
@@ -255,56 +255,56 @@ bool TZModemCore::ReadZdleByte(std::uint8_t b, std::uint8_t& out) {
 }
 
 bool TZModemCore::CountCancel() {
-    if (++CanCount < 5) return false;
+    if (++canCount_ < 5) return false;
     SkipRestOfInput();
-    if (Receiving) {
-        if (State < kRxError) {
+    if (receiving_) {
+        if (state_ < kRxError) {
             FailReceive(TZModemOutcome::PeerCancelled, "Cancelled by the sender");
-        } else if (State == kRxDone && Outcome == TZModemOutcome::Running) {
+        } else if (state_ == kRxDone && outcome_ == TZModemOutcome::Running) {
             SetOutcome(TZModemOutcome::PeerCancelled, "Cancelled by the sender");
         }
-        State = kRxDone;
+        state_ = kRxDone;
     } else {
         StopUploadTimer();
-        CloseFileQuiet(TxFile);
-        if (Outcome == TZModemOutcome::Running)
+        CloseFileQuiet(txFile_);
+        if (outcome_ == TZModemOutcome::Running)
             SetOutcome(TZModemOutcome::PeerCancelled, "Cancelled by the receiver");
-        State = kTxDone;
+        state_ = kTxDone;
     }
     return true;
 }
 
 TZModemHeaderState TZModemCore::ReadHeader(std::uint8_t b) {
-    switch (HeaderState) {
+    switch (headerState_) {
     case TZModemHeaderState::Hunt:
-        if (ReadHeaderByte(b) && b == ZPAD) HeaderState = TZModemHeaderState::Pad;
+        if (ReadHeaderByte(b) && b == ZPAD) headerState_ = TZModemHeaderState::Pad;
         break;
     case TZModemHeaderState::Pad:
-        if (ReadHeaderByte(b) && b == ZDLE) HeaderState = TZModemHeaderState::Zdle;
+        if (ReadHeaderByte(b) && b == ZDLE) headerState_ = TZModemHeaderState::Zdle;
         break;
     case TZModemHeaderState::Zdle:
         if (!ReadHeaderByte(b)) break;
         if (b == ZBIN || b == ZHEX || b == ZBIN32) {
-            HeaderFormat = b;
-            FrameIndex = 0;
-            ZdlePending = false;
-            HeaderState = TZModemHeaderState::Frame;
+            headerFormat_ = b;
+            frameIndex_ = 0;
+            zdlePending_ = false;
+            headerState_ = TZModemHeaderState::Frame;
         } else {  // not a header: hunt on
-            HeaderState = b == ZPAD ? TZModemHeaderState::Pad : TZModemHeaderState::Hunt;
+            headerState_ = b == ZPAD ? TZModemHeaderState::Pad : TZModemHeaderState::Hunt;
         }
         break;
     case TZModemHeaderState::Frame: {
         std::uint8_t v = 0;
         if (!ReadZdleByte(b, v)) break;
-        if (HeaderState != TZModemHeaderState::Frame) break;  // a cancel ended the transfer
-        int need = HeaderFormat == ZBIN32 ? 9 : HeaderFormat == ZBIN ? 7 : 15;
-        if (FrameIndex < need) HeaderFrame[FrameIndex++] = v;
-        if (FrameIndex >= need) {
+        if (headerState_ != TZModemHeaderState::Frame) break;  // a cancel ended the transfer
+        int need = headerFormat_ == ZBIN32 ? 9 : headerFormat_ == ZBIN ? 7 : 15;
+        if (frameIndex_ < need) headerFrame_[frameIndex_++] = v;
+        if (frameIndex_ >= need) {
             if (DecodeHeader()) {
-                HeaderState = TZModemHeaderState::Complete;
+                headerState_ = TZModemHeaderState::Complete;
             } else {
-                ++BadHeaders;
-                HeaderState = TZModemHeaderState::Hunt;
+                ++badHeaders_;
+                headerState_ = TZModemHeaderState::Hunt;
             }
         }
         break;
@@ -312,96 +312,96 @@ TZModemHeaderState TZModemCore::ReadHeader(std::uint8_t b) {
     default:
         break;
     }
-    return HeaderState;
+    return headerState_;
 }
 
 bool TZModemCore::DecodeHeader() {
     std::uint8_t f[7];
-    if (HeaderFormat == ZHEX) {
+    if (headerFormat_ == ZHEX) {
         for (int i = 0; i < 7; ++i) {
-            int hi = HexValue(HeaderFrame[2 * i]), lo = HexValue(HeaderFrame[2 * i + 1]);
+            int hi = HexValue(headerFrame_[2 * i]), lo = HexValue(headerFrame_[2 * i + 1]);
             if (hi < 0 || lo < 0) return false;
             f[i] = static_cast<std::uint8_t>(hi * 16 + lo);
         }
         if (Crc16Of(f, 5) != ((f[5] << 8) | f[6])) return false;
-    } else if (HeaderFormat == ZBIN) {
-        for (int i = 0; i < 7; ++i) f[i] = HeaderFrame[i];
+    } else if (headerFormat_ == ZBIN) {
+        for (int i = 0; i < 7; ++i) f[i] = headerFrame_[i];
         if (Crc16Of(f, 5) != ((f[5] << 8) | f[6])) return false;
     } else {
-        if (Crc32Run(HeaderFrame, 9) != 0xDEBB20E3u) return false;
-        for (int i = 0; i < 5; ++i) f[i] = HeaderFrame[i];
+        if (Crc32Run(headerFrame_, 9) != 0xDEBB20E3u) return false;
+        for (int i = 0; i < 5; ++i) f[i] = headerFrame_[i];
     }
-    HeaderType = f[0];
-    for (int i = 0; i < 4; ++i) RxHeaderData[i] = f[i + 1];
-    HeaderPos = static_cast<std::uint32_t>(f[1]) | (static_cast<std::uint32_t>(f[2]) << 8) |
+    headerType_ = f[0];
+    for (int i = 0; i < 4; ++i) rxHeaderData_[i] = f[i + 1];
+    headerPos_ = static_cast<std::uint32_t>(f[1]) | (static_cast<std::uint32_t>(f[2]) << 8) |
                 (static_cast<std::uint32_t>(f[3]) << 16) | (static_cast<std::uint32_t>(f[4]) << 24);
     return true;
 }
 
 void TZModemCore::ResetSubpacketReader() {
-    SubpacketState = TZModemSubpacketState::Idle;
-    SubpacketLength = 0;
-    SubpacketOverlong = false;
-    Crc = 0xFFFFFFFFu;
+    subpacketState_ = TZModemSubpacketState::Idle;
+    subpacketLength_ = 0;
+    subpacketOverlong_ = false;
+    crc_ = 0xFFFFFFFFu;
 }
 
 TZModemSubpacketState TZModemCore::ReadSubpacket(std::uint8_t b) {
     using enum TZModemSubpacketState;
-    if (SubpacketState == Idle) {
-        Crc = RxCrc32 ? 0xFFFFFFFFu : 0;
-        SubpacketLength = 0;
-        SubpacketOverlong = false;
-        SubpacketState = Data;
+    if (subpacketState_ == Idle) {
+        crc_ = rxCrc32_ ? 0xFFFFFFFFu : 0;
+        subpacketLength_ = 0;
+        subpacketOverlong_ = false;
+        subpacketState_ = Data;
     }
-    if (SubpacketState == Complete) return Complete;
+    if (subpacketState_ == Complete) return Complete;
     std::uint8_t v = 0;
-    if (!ReadZdleByte(b, v)) return SubpacketState;
-    Crc = RxCrc32 ? UpdCrc32(v, Crc) : UpdCrc16(v, static_cast<std::uint16_t>(Crc));
-    if (SubpacketState == Data) {
-        if (EndKind == TZModemFrameEnd::None) {
-            if (SubpacketLength < kMaxSubpacket) Subpacket[SubpacketLength++] = v;
-            else SubpacketOverlong = true;
+    if (!ReadZdleByte(b, v)) return subpacketState_;
+    crc_ = rxCrc32_ ? UpdCrc32(v, crc_) : UpdCrc16(v, static_cast<std::uint16_t>(crc_));
+    if (subpacketState_ == Data) {
+        if (endKind_ == TZModemFrameEnd::None) {
+            if (subpacketLength_ < kMaxSubpacket) subpacket_[subpacketLength_++] = v;
+            else subpacketOverlong_ = true;
         } else {
-            SubpacketEnd = EndKind;
-            SubpacketState = Checksum;
-            CrcBytesLeft = RxCrc32 ? 4 : 2;
+            subpacketEnd_ = endKind_;
+            subpacketState_ = Checksum;
+            crcBytesLeft_ = rxCrc32_ ? 4 : 2;
         }
     } else {
-        if (EndKind != TZModemFrameEnd::None) {
-            CrcBytesLeft = RxCrc32 ? 4 : 2;
-        } else if (--CrcBytesLeft == 0) {
-            SubpacketState = Complete;
+        if (endKind_ != TZModemFrameEnd::None) {
+            crcBytesLeft_ = rxCrc32_ ? 4 : 2;
+        } else if (--crcBytesLeft_ == 0) {
+            subpacketState_ = Complete;
         }
     }
-    return SubpacketState;
+    return subpacketState_;
 }
 
 bool TZModemCore::SubpacketGood() const {
-    if (SubpacketOverlong) return false;
-    return RxCrc32 ? Crc == 0xDEBB20E3u : (Crc & 0xFFFF) == 0;
+    if (subpacketOverlong_) return false;
+    return rxCrc32_ ? crc_ == 0xDEBB20E3u : (crc_ & 0xFFFF) == 0;
 }
 
 std::uint32_t TZModemCore::FileCrc() {
     std::uint32_t crc = 0xFFFFFFFFu;
-    if (!SeekFileRecord(TxFile, 0)) return crc;
+    if (!SeekFileRecord(txFile_, 0)) return crc;
     std::array<std::uint8_t, 4096> buf{};
     std::size_t n = 0;
-    while (ReadFileBlock(TxFile, buf.data(), buf.size(), n) && n > 0) {
+    while (ReadFileBlock(txFile_, buf.data(), buf.size(), n) && n > 0) {
         crc = Crc32Run(buf.data(), n, crc);
         if (n < buf.size()) break;
     }
-    SeekFileRecord(TxFile, 0);
+    SeekFileRecord(txFile_, 0);
     return crc;
 }
 
 void TZModemCore::InitStatus() {
-    Status.FileName.clear();
-    Status.Bytes = "  Bytes transferred (0%)";
-    Status.Message = "OK";
-    Status.Throughput.clear();
-    Status.Progress = 0;
-    Cancelled = false;
-    StartTime = Now();
+    status_.FileName.clear();
+    status_.Bytes = "  Bytes transferred (0%)";
+    status_.Message = "OK";
+    status_.Throughput.clear();
+    status_.Progress = 0;
+    cancelled_ = false;
+    startTime_ = Now();
     if (OnStatus) OnStatus();
 }
 

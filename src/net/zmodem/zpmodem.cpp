@@ -19,33 +19,35 @@ TzpModem::TzpModem(TTnCnx& owner) : owner_(owner) {
     uploadTimer_ = new QTimer(this);
     uploadTimer_->setTimerType(Qt::PreciseTimer);
     uploadTimer_->setInterval(10);
-    connect(uploadTimer_, &QTimer::timeout, this, [this] { Core.SendTimer(); });
+    connect(uploadTimer_, &QTimer::timeout, this, [this] { core_.SendTimer(); });
     watchTimer_ = new QTimer(this);
     watchTimer_->setInterval(1000);
     connect(watchTimer_, &QTimer::timeout, this, [this] {
-        if (!Core.Active()) watchTimer_->stop();
-        else Core.CheckTimeout();
+        if (!core_.Active()) watchTimer_->stop();
+        else core_.CheckTimeout();
     });
 
     // The core doubles 0xFF on telnet links itself (in the same pass as its escaping), so
     // its bytes go to the connection's socket as they are, as TTnCnx::Send would pass them
     // on after doubling.
-    Core.DoubleIac = true;
-    Core.SendBytes = [this](const std::string& data) {
+    TZModemSettings settings = core_.Settings();
+    settings.DoubleIac = true;
+    core_.SendBytes = [this](const std::string& data) {
         if (TCustomWSocket* socket = owner_.Socket()) socket->Send(data.data(), static_cast<int>(data.size()));
     };
-    Core.IsConnected = [this] { return owner_.IsConnected(); };
+    core_.IsConnected = [this] { return owner_.IsConnected(); };
     // Each tick sends blocks while the socket's queue is short, and whenever the socket
     // has handed its queue on before the next tick, the next blocks go at once.
-    Core.BlocksPerTick = static_cast<int>(Core.BacklogLimit / TZModemCore::kTxBufferSize);
-    Core.Backlog = [this]() -> std::int64_t {
+    settings.BlocksPerTick = static_cast<int>(settings.BacklogLimit / TZModemCore::kTxBufferSize);
+    core_.Configure(settings);
+    core_.Backlog = [this]() -> std::int64_t {
         const TCustomWSocket* socket = owner_.Socket();
         return socket ? socket->BytesToWrite() + socket->BytesHeldAbove() : std::int64_t{1} << 40;
     };
     if (TCustomWSocket* socket = owner_.Socket())
-        connect(socket, &TCustomWSocket::dataSent, this, [this] { Core.LinkDrained(); });
-    Core.IsSSH = [this] { return owner_.GetIsSSH(); };
-    Core.OnUploadTimer = [this](bool run) {
+        connect(socket, &TCustomWSocket::dataSent, this, [this] { core_.LinkDrained(); });
+    core_.IsSSH = [this] { return owner_.GetIsSSH(); };
+    core_.OnUploadTimer = [this](bool run) {
         if (run) {
             LimitSystemQueue();
             uploadTimer_->start();
@@ -53,27 +55,27 @@ TzpModem::TzpModem(TTnCnx& owner) : owner_(owner) {
             uploadTimer_->stop();  // never freed inside its own tick
         }
     };
-    Core.OnChooseFile = [this] {
+    core_.OnChooseFile = [this] {
         if (ChooseFile) ChooseFile();
         else OpenFileDialog();
     };
-    Core.OnStatus = [this] { ApplyStatus(false); };
-    Core.OnFinished = [this] {
+    core_.OnStatus = [this] { ApplyStatus(false); };
+    core_.OnFinished = [this] {
         ApplyStatus(true);
         if (OnFinished) OnFinished();
     };
-    Core.Reset();
+    core_.Reset();
 }
 
 TzpModem::~TzpModem() {
     // Nothing may reach the connection from here on: it may be going away itself.
-    Core.SendBytes = nullptr;
-    Core.OnFinished = nullptr;
-    Core.IsConnected = nullptr;
-    Core.IsSSH = nullptr;
-    Core.Backlog = nullptr;
-    Core.OnStatus = nullptr;
-    Core.OnUploadTimer = nullptr;
+    core_.SendBytes = nullptr;
+    core_.OnFinished = nullptr;
+    core_.IsConnected = nullptr;
+    core_.IsSSH = nullptr;
+    core_.Backlog = nullptr;
+    core_.OnStatus = nullptr;
+    core_.OnUploadTimer = nullptr;
     if (fileDialog_) fileDialog_->disconnect(this);
     delete fileDialog_.data();
     if (form_) form_->disconnect(this);
@@ -81,8 +83,10 @@ TzpModem::~TzpModem() {
 }
 
 void TzpModem::Reset() {
-    Core.ServerBinary = owner_.ServerBinary();
-    Core.Reset();
+    TZModemSettings settings = core_.Settings();
+    settings.ServerBinary = owner_.ServerBinary();
+    core_.Configure(settings);
+    core_.Reset();
     if (form_) form_->Cancelled = false;
     watchTimer_->start();
 }
@@ -97,7 +101,7 @@ void TzpModem::SendData(const char* buf, int len) {
     const qintptr fd = socket ? socket->SocketDescriptor() : -1;
     const int on = 1;
     if (fd >= 0) ::setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-    Core.SendData(buf, len);
+    core_.SendData(buf, len);
 }
 
 void TzpModem::LimitSystemQueue() {
@@ -111,11 +115,11 @@ void TzpModem::LimitSystemQueue() {
 }
 
 std::string TzpModem::ReceivedPath() const {
-    return Core.Outcome == TZModemOutcome::Done || Core.Outcome == TZModemOutcome::Running ? Core.ReceivedPath
+    return core_.Outcome() == TZModemOutcome::Done || core_.Outcome() == TZModemOutcome::Running ? core_.ReceivedPath()
                                                                                              : std::string();
 }
 
-bool TzpModem::LastTransferOk() const { return Core.Outcome == TZModemOutcome::Done; }
+bool TzpModem::LastTransferOk() const { return core_.Outcome() == TZModemOutcome::Done; }
 
 bool TzpModem::StatusVisible() const { return form_ && form_->isVisible() && !lingering_; }
 
@@ -123,11 +127,11 @@ void TzpModem::ShowStatus() {
     if (!form_) {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
         form_ = new Tzstatfrm(QApplication::activeWindow());
-        connect(form_, &Tzstatfrm::cancelClicked, this, [this] { Core.UserCancel(); });
+        connect(form_, &Tzstatfrm::cancelClicked, this, [this] { core_.UserCancel(); });
     }
     lingering_ = false;
     form_->ResetButton();
-    form_->Cancelled = Core.Cancelled;
+    form_->Cancelled = core_.Cancelled();
     ApplyStatus(true);
     if (QWidget* main = form_->parentWidget())
         form_->move(main->geometry().center() - form_->rect().center());
@@ -137,13 +141,13 @@ void TzpModem::ShowStatus() {
 void TzpModem::CloseStatus() {
     if (!form_) return;
     ApplyStatus(true);
-    if (Core.Outcome == TZModemOutcome::Done || Core.Outcome == TZModemOutcome::Running) {
+    if (core_.Outcome() == TZModemOutcome::Done || core_.Outcome() == TZModemOutcome::Running) {
         form_->hide();
         lingering_ = false;
         return;
     }
     // Say what happened; the user closes it, or it goes by itself after a while.
-    form_->ShowResult(QString::fromStdString(Core.OutcomeText));
+    form_->ShowResult(QString::fromStdString(core_.OutcomeText()));
     lingering_ = true;
     QPointer<Tzstatfrm> f = form_;
     QTimer::singleShot(8000, this, [this, f] {
@@ -157,12 +161,12 @@ void TzpModem::ApplyStatus(bool force) {
     std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     if (!force && now - lastApplied_ < 100) return;  // at most ten refreshes a second
     lastApplied_ = now;
-    form_->Apply(Core.Status);
+    form_->Apply(core_.Status());
 }
 
 void TzpModem::LinkLost() {
     CloseFileDialog();
-    Core.LinkLost();
+    core_.LinkLost();
 }
 
 void TzpModem::CloseFileDialog() {
@@ -176,7 +180,7 @@ void TzpModem::CloseFileDialog() {
 
 void TzpModem::OpenFileDialog() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        Core.FileChoiceCancelled();
+        core_.FileChoiceCancelled();
         return;
     }
     if (fileDialog_) return;  // one choice at a time
@@ -186,8 +190,8 @@ void TzpModem::OpenFileDialog() {
     fileDialog_ = dlg;
     // The dialog is not modal: the protocol keeps its state while it shows.
     connect(dlg, &QFileDialog::fileSelected, this,
-            [this](const QString& file) { Core.FileChosen(file.toStdString()); });
-    connect(dlg, &QFileDialog::rejected, this, [this] { Core.FileChoiceCancelled(); });
+            [this](const QString& file) { core_.FileChosen(file.toStdString()); });
+    connect(dlg, &QFileDialog::rejected, this, [this] { core_.FileChoiceCancelled(); });
     dlg->open();
 }
 

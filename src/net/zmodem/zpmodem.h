@@ -31,25 +31,25 @@ public:
     explicit TzpModem(TTnCnx& owner);
     ~TzpModem() override;
 
-    void SetDownloadPath(const std::string& folder) override { Core.DownloadFolder = folder; }
+    void SetDownloadPath(const std::string& folder) override { core_.SetDownloadFolder(folder); }
     void Reset() override;
-    void StartReceive() override { Core.StartReceive(); }
-    void StartSend() override { Core.StartSend(); }
-    void ReceiveData(const char* buf, int len) override { Core.ReceiveData(buf, len); }
+    void StartReceive() override { core_.StartReceive(); }
+    void StartSend() override { core_.StartSend(); }
+    void ReceiveData(const char* buf, int len) override { core_.ReceiveData(buf, len); }
     void SendData(const char* buf, int len) override;
-    TZModemEngineState State() const override { return Core.State; }
-    void SetState(TZModemEngineState state) override { Core.State = state; }
+    TZModemEngineState State() const override { return core_.State(); }
+    void SetState(TZModemEngineState state) override { core_.SetState(state); }
     bool StatusVisible() const override;
     void ShowStatus() override;
     void CloseStatus() override;
-    void SetPresetFileName(const std::string& name) override { Core.SetPresetFileName(name); }
+    void SetPresetFileName(const std::string& name) override { core_.SetPresetFileName(name); }
     std::string ReceivedPath() const override;
     bool LastTransferOk() const override;
     // The transfer ends with its link, and so does the file choice of an upload.
     void LinkLost() override;
 
     // Picks the file to upload. Unset: a non-modal open-file dialog. The handler answers
-    // with Core.FileChosen or Core.FileChoiceCancelled, at once or later.
+    // with Core().FileChosen or Core().FileChoiceCancelled, at once or later.
     std::function<void()> ChooseFile;
 
     // The system's send buffer for the link once an upload streams (it takes about
@@ -58,7 +58,9 @@ public:
 
     Tzstatfrm* StatusForm() const { return form_; }
 
-    TZModemCore Core;
+    // The transfer core this engine drives (its verbs and its status).
+    TZModemCore& Core() { return core_; }
+    const TZModemCore& Core() const { return core_; }
 
 private:
     void OpenFileDialog();
@@ -66,6 +68,7 @@ private:
     void ApplyStatus(bool force);
     void LimitSystemQueue();
 
+    TZModemCore core_;
     TTnCnx& owner_;
     QTimer* uploadTimer_;
     QTimer* watchTimer_;

@@ -83,44 +83,44 @@ std::string TZModemCore::SafeFileName(const std::string& wireName) {
 }
 
 void TZModemCore::Reset() {
-    CanCount = 0;
-    ZdlePending = false;
-    RxPos = 0;
-    FileSize = 99999;
-    FileName = "noname";
-    ReceivedPath.clear();
-    UsePreset = false;
+    canCount_ = 0;
+    zdlePending_ = false;
+    rxPos_ = 0;
+    fileSize_ = 99999;
+    fileName_ = "noname";
+    receivedPath_.clear();
+    usePreset_ = false;
     ResetHeaderReader();
-    SubpacketState = TZModemSubpacketState::Idle;
-    Cancelled = false;
-    CancelSent = false;
-    EscapeControls = false;
-    TelnetEscaping = !(IsSSH && IsSSH());
-    Outcome = TZModemOutcome::Running;
-    OutcomeText.clear();
-    Choosing = false;
-    BadHeaders = 0;
-    BadSubpackets = 0;
+    subpacketState_ = TZModemSubpacketState::Idle;
+    cancelled_ = false;
+    cancelSent_ = false;
+    escapeControls_ = false;
+    telnetEscaping_ = !(IsSSH && IsSSH());
+    outcome_ = TZModemOutcome::Running;
+    outcomeText_.clear();
+    choosing_ = false;
+    badHeaders_ = 0;
+    badSubpackets_ = 0;
     lastHeard_ = Now();
 }
 
 void TZModemCore::SetPresetFileName(const std::string& name) {
     if (name.empty()) {
-        UsePreset = false;
+        usePreset_ = false;
     } else {
-        UsePreset = true;
-        ReceivedPath = name;
+        usePreset_ = true;
+        receivedPath_ = name;
     }
 }
 
 void TZModemCore::StartReceive() {
-    Receiving = true;
-    Status.Caption = "ZModem Download";
-    TxHeaderData[0] = TxHeaderData[1] = TxHeaderData[2] = 0;
-    TxHeaderData[3] = 39;  // CANFDX | CANOVIO | CANBRK | CANFC32, no buffer limit
-    RxCrc32 = true;
+    receiving_ = true;
+    status_.Caption = "ZModem Download";
+    txHeaderData_[0] = txHeaderData_[1] = txHeaderData_[2] = 0;
+    txHeaderData_[3] = CANFDX | CANOVIO | CANBRK | CANFC32;  // no buffer limit
+    rxCrc32_ = true;
     SendHexHeader(ZRINIT);
-    State = kRxWaitFile;
+    state_ = kRxWaitFile;
     ResetHeaderReader();
     lastHeard_ = Now();
     if (!inStep_) Flush();
@@ -128,18 +128,18 @@ void TZModemCore::StartReceive() {
 
 void TZModemCore::ReceiveData(const char* chunk, int length) {
     if (length > 0) lastHeard_ = Now();
-    InputPos = 0;
-    InputLength = length;
+    inputPos_ = 0;
+    inputLength_ = length;
     inStep_ = true;
     auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk);
-    while (InputPos < InputLength) {
-        if (State == kRxData && SubpacketState == TZModemSubpacketState::Data && !ZdlePending) {
-            int n = TakeDataRun(bytes + InputPos, InputLength - InputPos);
-            InputPos += n;
+    while (inputPos_ < inputLength_) {
+        if (state_ == kRxData && subpacketState_ == TZModemSubpacketState::Data && !zdlePending_) {
+            int n = TakeDataRun(bytes + inputPos_, inputLength_ - inputPos_);
+            inputPos_ += n;
             if (n > 0) continue;
         }
-        ReceiveStep(bytes[InputPos]);
-        ++InputPos;
+        ReceiveStep(bytes[inputPos_]);
+        ++inputPos_;
     }
     inStep_ = false;
     Flush();
@@ -153,17 +153,17 @@ int TZModemCore::TakeDataRun(const std::uint8_t* p, int n) {
     // a frame end, a CAN, XON or XOFF or a telnet byte; XON, XOFF and, on telnet, the
     // bytes that start an escape), and right after such a byte the next one goes
     // through the readers too.
-    if (TelnetEscaping && (LastRawByte == 255 || LastRawByte == 13)) return 0;
+    if (telnetEscaping_ && (lastRawByte_ == 255 || lastRawByte_ == 13)) return 0;
     auto special = [this](std::uint8_t b) {
         std::uint8_t low = b & 0x7F;
-        return b == ZDLE || low == 17 || low == 19 || (TelnetEscaping && (b == 255 || b == 13));
+        return b == ZDLE || low == 17 || low == 19 || (telnetEscaping_ && (b == 255 || b == 13));
     };
-    std::uint8_t* dst = Subpacket.data() + SubpacketLength;
-    int room = kMaxSubpacket - SubpacketLength;
+    std::uint8_t* dst = subpacket_.data() + subpacketLength_;
+    int room = kMaxSubpacket - subpacketLength_;
     int k = 0, w = 0;
     while (k < n && w < room) {
         if (kScan16 && n - k >= 16 && room - w >= 16) {
-            int plain = TelnetEscaping ? PlainPrefix16(p + k, {17, 19}, {ZDLE, -1, 13}, false)
+            int plain = telnetEscaping_ ? PlainPrefix16(p + k, {17, 19}, {ZDLE, -1, 13}, false)
                                        : PlainPrefix16(p + k, {17, 19}, {ZDLE}, false);
             std::memcpy(dst + w, p + k, static_cast<std::size_t>(plain));
             k += plain;
@@ -173,7 +173,7 @@ int TZModemCore::TakeDataRun(const std::uint8_t* p, int n) {
         std::uint8_t b = p[k];
         if (b == ZDLE) {
             // A pending cancel count (a CAN just before) leaves the pair to the readers.
-            if (k + 1 >= n || (k == 0 && CanCount != 0)) break;
+            if (k + 1 >= n || (k == 0 && canCount_ != 0)) break;
             std::uint8_t x = p[k + 1];
             if (x == ZDLE || (x >= ZCRCE && x <= ZCRCW) || special(x)) break;
             dst[w++] = x == 'l' ? 127 : x == 'm' ? 255 : static_cast<std::uint8_t>(x ^ 64);
@@ -185,53 +185,53 @@ int TZModemCore::TakeDataRun(const std::uint8_t* p, int n) {
         ++k;
     }
     if (k == 0) return 0;
-    SubpacketLength += w;
-    if (RxCrc32) {
-        Crc = Crc32Run(dst, static_cast<std::size_t>(w), Crc);
+    subpacketLength_ += w;
+    if (rxCrc32_) {
+        crc_ = Crc32Run(dst, static_cast<std::size_t>(w), crc_);
     } else {
-        auto crc = static_cast<std::uint16_t>(Crc);
+        auto crc = static_cast<std::uint16_t>(crc_);
         for (int i = 0; i < w; ++i) crc = UpdCrc16(dst[i], crc);
-        Crc = crc;
+        crc_ = crc;
     }
-    LastRawByte = p[k - 1];
-    CanCount = 0;
-    EndKind = TZModemFrameEnd::None;
+    lastRawByte_ = p[k - 1];
+    canCount_ = 0;
+    endKind_ = TZModemFrameEnd::None;
     return k;
 }
 
 void TZModemCore::SendFin() {
-    SetHeaderData(static_cast<std::uint32_t>(RxPos));
+    SetHeaderData(static_cast<std::uint32_t>(rxPos_));
     SendHexHeader(ZFIN);
 }
 
 void TZModemCore::SetOutcome(TZModemOutcome outcome, const std::string& text) {
-    Outcome = outcome;
-    OutcomeText = text;
+    outcome_ = outcome;
+    outcomeText_ = text;
 }
 
 std::string TZModemCore::CloseReceivedFile(bool complete) {
-    if (!RxFileOpen) return {};
-    bool closed = RxFile.Close();
-    RxFileOpen = false;
+    if (!rxFileOpen_) return {};
+    bool closed = rxFile_.Close();
+    rxFileOpen_ = false;
     if (complete && closed) return {};
     // A partial file keeps its bytes under a name that says so (one that fits the file
     // system: the name is shortened for the suffix), beside any earlier one; nobody takes
     // it as whole. What cannot be renamed is removed rather than left under its full name.
-    const std::string folder = FolderOf(ReceivedPath);
-    const std::string name = ReceivedPath.substr(folder.size());
+    const std::string folder = FolderOf(receivedPath_);
+    const std::string name = receivedPath_.substr(folder.size());
     const std::size_t limit = NameLimit(folder);
     std::string part;
     int error = 0;
     for (int i = 0; i < 1000; ++i) {
         part = folder + FittedName(name, i == 0 ? ".part" : ".part" + std::to_string(i), limit);
-        if (::renameat2(AT_FDCWD, ReceivedPath.c_str(), AT_FDCWD, part.c_str(), RENAME_NOREPLACE) == 0) {
+        if (::renameat2(AT_FDCWD, receivedPath_.c_str(), AT_FDCWD, part.c_str(), RENAME_NOREPLACE) == 0) {
             error = 0;
             break;
         }
         error = errno;
         if (error == EINVAL || error == ENOSYS) {  // a file system without the no-replace rename
             if (::access(part.c_str(), F_OK) == 0) continue;
-            error = std::rename(ReceivedPath.c_str(), part.c_str()) == 0 ? 0 : errno;
+            error = std::rename(receivedPath_.c_str(), part.c_str()) == 0 ? 0 : errno;
             break;
         }
         if (error != EEXIST) break;
@@ -239,73 +239,73 @@ std::string TZModemCore::CloseReceivedFile(bool complete) {
     std::string note;
     if (error != 0) {
         const std::string why = std::strerror(error);
-        if (::unlink(ReceivedPath.c_str()) == 0)
+        if (::unlink(receivedPath_.c_str()) == 0)
             note = "the partial file could not be renamed to " + part + " (" + why + ") and is removed";
         else
-            note = "the partial file could not be renamed to " + part + " (" + why + "): " + ReceivedPath +
+            note = "the partial file could not be renamed to " + part + " (" + why + "): " + receivedPath_ +
                    " is NOT complete";
     }
-    ReceivedPath.clear();
+    receivedPath_.clear();
     return note;
 }
 
 void TZModemCore::FailReceive(TZModemOutcome outcome, const std::string& text) {
     const std::string note = CloseReceivedFile(false);
-    ReceivedPath.clear();
+    receivedPath_.clear();
     SetOutcome(outcome, note.empty() ? text : text + "; " + note);
-    State = kRxError;
+    state_ = kRxError;
 }
 
 bool TZModemCore::OpenReceivedFile() {
     // Name up to NUL (at most 255 bytes), then the size in decimal; the mtime is not used.
     int i = 0;
     std::string wire;
-    while (i < SubpacketLength && Subpacket[i] != 0) {
-        if (wire.size() < 255) wire.push_back(static_cast<char>(Subpacket[i]));
+    while (i < subpacketLength_ && subpacket_[i] != 0) {
+        if (wire.size() < 255) wire.push_back(static_cast<char>(subpacket_[i]));
         ++i;
     }
     ++i;
-    FileSize = 0;
-    while (i < SubpacketLength && Subpacket[i] >= '0' && Subpacket[i] <= '9') {
-        if (FileSize < (std::int64_t{1} << 50)) FileSize = FileSize * 10 + (Subpacket[i] - '0');
+    fileSize_ = 0;
+    while (i < subpacketLength_ && subpacket_[i] >= '0' && subpacket_[i] <= '9') {
+        if (fileSize_ < (std::int64_t{1} << 50)) fileSize_ = fileSize_ * 10 + (subpacket_[i] - '0');
         ++i;
     }
-    FileName = SafeFileName(wire);
+    fileName_ = SafeFileName(wire);
 
-    std::string folder = DownloadFolder.empty() ? ProgramFolder() + "zdownload" : DownloadFolder;
+    std::string folder = downloadFolder_.empty() ? ProgramFolder() + "zdownload" : downloadFolder_;
     ::mkdir(folder.c_str(), 0755);
     if (folder.back() != '/') folder.push_back('/');
-    if (UsePreset) FileName = SafeFileName(ReceivedPath);
+    if (usePreset_) fileName_ = SafeFileName(receivedPath_);
 
     // Names that fit the file system: a Big5 name of 255 bytes is longer as UTF-8, and a
     // number added to a taken name needs room too.
     const std::size_t limit = NameLimit(folder);
-    FileName = FittedName(FileName, "", limit);
-    std::string path = folder + FileName;
+    fileName_ = FittedName(fileName_, "", limit);
+    std::string path = folder + fileName_;
     bool ok;
-    if (UsePreset) {
-        ok = CreateFileForWrite(RxFile, path);
+    if (usePreset_) {
+        ok = CreateFileForWrite(rxFile_, path);
     } else {
-        ok = CreateNewFileForWrite(RxFile, path);
+        ok = CreateNewFileForWrite(rxFile_, path);
         for (int n = 1; !ok && errno == EEXIST && n < 1000; ++n) {
-            path = folder + FittedName(FileName, "." + std::to_string(n), limit);
-            ok = CreateNewFileForWrite(RxFile, path);
+            path = folder + FittedName(fileName_, "." + std::to_string(n), limit);
+            ok = CreateNewFileForWrite(rxFile_, path);
         }
     }
-    ReceivedPath = path;
+    receivedPath_ = path;
     return ok;
 }
 
 bool TZModemCore::WriteSubpacket() {
-    if (!WriteFileBlock(RxFile, Subpacket.data(), static_cast<std::size_t>(SubpacketLength)))
+    if (!WriteFileBlock(rxFile_, subpacket_.data(), static_cast<std::size_t>(subpacketLength_)))
         return false;
-    RxPos += SubpacketLength;
+    rxPos_ += subpacketLength_;
     return true;
 }
 
 void TZModemCore::ReceiveWaitFile(std::uint8_t b) {
     if (!HeaderComplete(b)) return;
-    switch (HeaderType) {
+    switch (headerType_) {
     case ZRQINIT:
         StartReceive();
         break;
@@ -316,17 +316,17 @@ void TZModemCore::ReceiveWaitFile(std::uint8_t b) {
         ResetHeaderReader();
         break;
     case ZFILE:
-        State = kRxFileInfo;
+        state_ = kRxFileInfo;
         InitStatus();
-        RxCrc32 = HeaderFormat == ZBIN32;
+        rxCrc32_ = headerFormat_ == ZBIN32;
         ResetSubpacketReader();
         SetStatusText("Wait File...");
         break;
     case ZFIN:
     case ZCOMPL:
         SendFin();
-        if (Outcome == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
-        State = kRxDone;  // the sender's "OO" is left to the connection
+        if (outcome_ == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
+        state_ = kRxDone;  // the sender's "OO" is left to the connection
         SkipRestOfInput();
         break;
     default:  // also ZCOMMAND: host commands are never run
@@ -340,26 +340,26 @@ void TZModemCore::ReceiveFileInfo(std::uint8_t b) {
     SetStatusText("Collect File...");
     if (!SubpacketComplete(b)) return;
     if (!SubpacketGood()) {
-        ++BadSubpackets;
+        ++badSubpackets_;
         SetHeaderData(0);
         SendHexHeader(ZNAK);
-        State = kRxWaitFile;
+        state_ = kRxWaitFile;
         ResetHeaderReader();
         return;
     }
-    RxFileOpen = OpenReceivedFile();
-    RxPos = 0;
+    rxFileOpen_ = OpenReceivedFile();
+    rxPos_ = 0;
     ResetHeaderReader();
     SkipRestOfInput();
-    if (!RxFileOpen) {
-        SetOutcome(TZModemOutcome::Failed, "Cannot create " + ReceivedPath);
-        ReceivedPath.clear();
+    if (!rxFileOpen_) {
+        SetOutcome(TZModemOutcome::Failed, "Cannot create " + receivedPath_);
+        receivedPath_.clear();
         SetHeaderData(0);
         SendHexHeader(ZSKIP);
-        State = kRxWaitFile;
+        state_ = kRxWaitFile;
         return;
     }
-    State = kRxWaitData;
+    state_ = kRxWaitData;
     SetHeaderData(0);
     SendHexHeader(ZRPOS);
 }
@@ -367,9 +367,9 @@ void TZModemCore::ReceiveFileInfo(std::uint8_t b) {
 void TZModemCore::ReceiveWaitData(std::uint8_t b) {
     SetStatusText("Start Data...");
     if (!HeaderComplete(b)) return;
-    switch (HeaderType) {
+    switch (headerType_) {
     case ZFILE:  // our ZRPOS was lost: ask again
-        SetHeaderData(static_cast<std::uint32_t>(RxPos));
+        SetHeaderData(static_cast<std::uint32_t>(rxPos_));
         SendHexHeader(ZRPOS);
         ResetHeaderReader();
         SkipRestOfInput();
@@ -380,18 +380,18 @@ void TZModemCore::ReceiveWaitData(std::uint8_t b) {
         break;
     case ZDATA:
         ResetHeaderReader();
-        if (HeaderPos != static_cast<std::uint32_t>(RxPos)) {
-            SetHeaderData(static_cast<std::uint32_t>(RxPos));
+        if (headerPos_ != static_cast<std::uint32_t>(rxPos_)) {
+            SetHeaderData(static_cast<std::uint32_t>(rxPos_));
             SendHexHeader(ZRPOS);
             break;
         }
-        State = kRxData;
-        RxCrc32 = HeaderFormat == ZBIN32;
+        state_ = kRxData;
+        rxCrc32_ = headerFormat_ == ZBIN32;
         ResetSubpacketReader();
         break;
     case ZEOF:
-        if (HeaderPos == static_cast<std::uint32_t>(RxPos)) {
-            State = kRxWaitEof;
+        if (headerPos_ == static_cast<std::uint32_t>(rxPos_)) {
+            state_ = kRxWaitEof;
             ReceiveStep(b);  // handled as the end of file it is
             return;
         }
@@ -407,35 +407,35 @@ void TZModemCore::ReceiveDataByte(std::uint8_t b) {
     SetStatusText("Collect Data...");
     if (!SubpacketComplete(b)) return;
     if (!SubpacketGood()) {
-        ++BadSubpackets;
-        SetHeaderData(static_cast<std::uint32_t>(RxPos));
+        ++badSubpackets_;
+        SetHeaderData(static_cast<std::uint32_t>(rxPos_));
         SendHexHeader(ZRPOS);
-        State = kRxWaitData;
+        state_ = kRxWaitData;
         ResetHeaderReader();
         return;
     }
     if (!WriteSubpacket()) {
         SendAbort();
-        FailReceive(TZModemOutcome::Failed, "Cannot write " + ReceivedPath);
+        FailReceive(TZModemOutcome::Failed, "Cannot write " + receivedPath_);
         return;
     }
-    switch (SubpacketEnd) {
+    switch (subpacketEnd_) {
     case TZModemFrameEnd::ZCRCE:
-        State = kRxWaitEof;
+        state_ = kRxWaitEof;
         ResetHeaderReader();
         break;
     case TZModemFrameEnd::ZCRCG:
         ResetSubpacketReader();
         break;
     case TZModemFrameEnd::ZCRCQ:
-        SetHeaderData(static_cast<std::uint32_t>(RxPos));
+        SetHeaderData(static_cast<std::uint32_t>(rxPos_));
         SendHexHeader(ZACK);
         ResetSubpacketReader();
         break;
     default:  // ZCRCW
-        SetHeaderData(static_cast<std::uint32_t>(RxPos));
+        SetHeaderData(static_cast<std::uint32_t>(rxPos_));
         SendHexHeader(ZACK);
-        State = kRxWaitData;
+        state_ = kRxWaitData;
         ResetHeaderReader();
         break;
     }
@@ -445,34 +445,34 @@ void TZModemCore::ReceiveWaitEof(std::uint8_t b) {
     SetStatusText("Wait EOF...");
     if (!HeaderComplete(b)) return;
     ResetHeaderReader();
-    if (HeaderType == ZEOF && HeaderPos == static_cast<std::uint32_t>(RxPos)) {
+    if (headerType_ == ZEOF && headerPos_ == static_cast<std::uint32_t>(rxPos_)) {
         const std::string note = CloseReceivedFile(true);
-        if (!RxFileOpen && ReceivedPath.empty()) {
+        if (!rxFileOpen_ && receivedPath_.empty()) {
             SendAbort();
             FailReceive(TZModemOutcome::Failed,
                         "Cannot close the received file" + (note.empty() ? std::string() : "; " + note));
             return;
         }
-        if (!Cancelled) {
+        if (!cancelled_) {
             StartReceive();
         } else {
             SendFin();
             SetOutcome(TZModemOutcome::Cancelled, "Cancelled");
-            State = kRxDone;
+            state_ = kRxDone;
         }
-    } else if (HeaderType == ZDATA && HeaderPos == static_cast<std::uint32_t>(RxPos)) {
-        State = kRxData;
-        RxCrc32 = HeaderFormat == ZBIN32;
+    } else if (headerType_ == ZDATA && headerPos_ == static_cast<std::uint32_t>(rxPos_)) {
+        state_ = kRxData;
+        rxCrc32_ = headerFormat_ == ZBIN32;
         ResetSubpacketReader();
     } else {
-        SetHeaderData(static_cast<std::uint32_t>(RxPos));
+        SetHeaderData(static_cast<std::uint32_t>(rxPos_));
         SendHexHeader(ZRPOS);
-        State = kRxWaitData;
+        state_ = kRxWaitData;
     }
 }
 
 void TZModemCore::ReceiveStep(std::uint8_t b) {
-    switch (State) {
+    switch (state_) {
     case kRxWaitFile:
         ReceiveWaitFile(b);
         break;
@@ -490,16 +490,16 @@ void TZModemCore::ReceiveStep(std::uint8_t b) {
         break;
     case kRxError:
         SetStatusText("Error");
-        if (const std::string note = CloseReceivedFile(false); !note.empty()) OutcomeText += "; " + note;
-        State = kRxCancelling;
+        if (const std::string note = CloseReceivedFile(false); !note.empty()) outcomeText_ += "; " + note;
+        state_ = kRxCancelling;
         break;
     case kRxCancelling:
         SetStatusText("Wait Cancel");
-        State = kRxCleanUp;
+        state_ = kRxCleanUp;
         break;
     case kRxCleanUp:
         SetStatusText("Clean Up...");
-        State = kRxDone;
+        state_ = kRxDone;
         break;
     default:
         break;
@@ -507,24 +507,24 @@ void TZModemCore::ReceiveStep(std::uint8_t b) {
 }
 
 void TZModemCore::FillStatus(std::int64_t pos) {
-    Status.FileName = FileName;
-    if (FileSize != 0) {
-        int pct = static_cast<int>(std::nearbyint(static_cast<double>(pos) / static_cast<double>(FileSize) * 100.0));
-        Status.Bytes = std::to_string(pos) + " of " + std::to_string(FileSize) +
+    status_.FileName = fileName_;
+    if (fileSize_ != 0) {
+        int pct = static_cast<int>(std::nearbyint(static_cast<double>(pos) / static_cast<double>(fileSize_) * 100.0));
+        status_.Bytes = std::to_string(pos) + " of " + std::to_string(fileSize_) +
                        " Bytes transferred (" + std::to_string(pct) + "%) ";
-        Status.Progress = pct < 0 ? 0 : pct > 100 ? 100 : pct;
+        status_.Progress = pct < 0 ? 0 : pct > 100 ? 100 : pct;
     }
-    std::int64_t ms = Now() - StartTime;
+    std::int64_t ms = Now() - startTime_;
     if (ms > 0)
-        Status.Throughput = std::to_string(static_cast<std::int64_t>(
+        status_.Throughput = std::to_string(static_cast<std::int64_t>(
                                 std::nearbyint(static_cast<double>(pos) * 1000.0 / static_cast<double>(ms)))) +
                             " Bytes/second";
-    Status.Message = Outcome != TZModemOutcome::Running ? OutcomeText : StatusText;
+    status_.Message = outcome_ != TZModemOutcome::Running ? outcomeText_ : statusText_;
 }
 
 void TZModemCore::UpdateReceiveStatus() {
-    if (Cancelled && Outcome == TZModemOutcome::Running) SetStatusText("Canceling...");
-    FillStatus(RxPos);
+    if (cancelled_ && outcome_ == TZModemOutcome::Running) SetStatusText("Canceling...");
+    FillStatus(rxPos_);
     if (OnStatus) OnStatus();
 }
 

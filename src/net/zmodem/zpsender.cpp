@@ -25,8 +25,8 @@ std::optional<std::string> WireName(const std::string& local, std::string* why) 
 }  // namespace
 
 bool TZModemCore::Active() const {
-    if (Receiving) return State >= kRxWaitFile && State < kRxError;
-    return State != kTxAborted && State != kTxDone;
+    if (receiving_) return state_ >= kRxWaitFile && state_ < kRxError;
+    return state_ != kTxAborted && state_ != kTxDone;
 }
 
 void TZModemCore::Finished() {
@@ -46,18 +46,18 @@ void TZModemCore::StopUploadTimer() {
 }
 
 void TZModemCore::StartSend() {
-    Receiving = false;
-    Status.Caption = "ZModem Upload";
+    receiving_ = false;
+    status_.Caption = "ZModem Upload";
     InitStatus();
-    CancelSent = false;
+    cancelSent_ = false;
     for (std::uint8_t b : {std::uint8_t{'r'}, std::uint8_t{'z'}, std::uint8_t{13}, std::uint8_t{0}}) SendRaw(b);
     SetHeaderData(0);
     SendHexHeader(ZRQINIT);
-    State = kTxInit;
+    state_ = kTxInit;
     ResetHeaderReader();
-    Outcome = TZModemOutcome::Running;
-    OutcomeText.clear();
-    TxPos = 0;
+    outcome_ = TZModemOutcome::Running;
+    outcomeText_.clear();
+    txPos_ = 0;
     restarted_ = false;
     acksSeen_ = false;
     windowOff_ = false;
@@ -68,15 +68,15 @@ void TZModemCore::StartSend() {
 
 void TZModemCore::SendData(const char* chunk, int length) {
     if (length > 0) lastHeard_ = Now();
-    InputPos = 0;
-    InputLength = length;
+    inputPos_ = 0;
+    inputLength_ = length;
     inStep_ = true;
-    while (InputPos < InputLength && !Choosing) {
-        SendStep(static_cast<std::uint8_t>(chunk[InputPos]));
-        ++InputPos;
+    while (inputPos_ < inputLength_ && !choosing_) {
+        SendStep(static_cast<std::uint8_t>(chunk[inputPos_]));
+        ++inputPos_;
     }
     // The window opened: the blocks it held back go now rather than at the next tick.
-    if (ackMoved_ && State == kTxData && timerRunning_) SendBlocks();
+    if (ackMoved_ && state_ == kTxData && timerRunning_) SendBlocks();
     ackMoved_ = false;
     inStep_ = false;
     Flush();
@@ -87,21 +87,21 @@ void TZModemCore::FailSend(TZModemOutcome outcome, const std::string& text, bool
     StopUploadTimer();
     if (abort) {
         SendAbort();
-        SetHeaderData(static_cast<std::uint32_t>(TxPos));
+        SetHeaderData(static_cast<std::uint32_t>(txPos_));
         SendBinHeader(ZFIN);
-        CancelSent = true;
+        cancelSent_ = true;
     }
-    CloseFileQuiet(TxFile);
-    if (Outcome == TZModemOutcome::Running || outcome != TZModemOutcome::Failed)
+    CloseFileQuiet(txFile_);
+    if (outcome_ == TZModemOutcome::Running || outcome != TZModemOutcome::Failed)
         SetOutcome(outcome, text);
-    State = kTxAborted;
+    state_ = kTxAborted;
 }
 
 void TZModemCore::EndSend() {
-    CloseFileQuiet(TxFile);
-    SetHeaderData(static_cast<std::uint32_t>(TxPos));
+    CloseFileQuiet(txFile_);
+    SetHeaderData(static_cast<std::uint32_t>(txPos_));
     SendBinHeader(ZFIN);
-    State = kTxFinishing;
+    state_ = kTxFinishing;
 }
 
 bool TZModemCore::EchoOfLastRequest(std::uint32_t pos) const {
@@ -113,7 +113,7 @@ bool TZModemCore::EchoOfLastRequest(std::uint32_t pos) const {
     // is new once more bytes have gone out since the answer than were on their way.
     // Either way it is new after a while.
     if (!restarted_ || pos != restartPos_ || resumed_ || Now() - restartMs_ >= kEchoMs) return false;
-    return WindowActive() || TxPos - static_cast<std::int64_t>(pos) < restartQuiet_;
+    return WindowActive() || txPos_ - static_cast<std::int64_t>(pos) < restartQuiet_;
 }
 
 void TZModemCore::TakeAck(std::uint32_t pos) {
@@ -121,20 +121,20 @@ void TZModemCore::TakeAck(std::uint32_t pos) {
     // window: an older answer may still arrive after a request to go back.
     acksSeen_ = true;
     windowOff_ = false;
-    if (restarted_ && pos >= restartPos_ && static_cast<std::int64_t>(pos) <= TxPos) resumed_ = true;
-    if (static_cast<std::int64_t>(pos) <= ackedPos_ || static_cast<std::int64_t>(pos) > TxPos) return;
+    if (restarted_ && pos >= restartPos_ && static_cast<std::int64_t>(pos) <= txPos_) resumed_ = true;
+    if (static_cast<std::int64_t>(pos) <= ackedPos_ || static_cast<std::int64_t>(pos) > txPos_) return;
     ackedPos_ = pos;
     ackMoved_ = true;
 }
 
 bool TZModemCore::WindowLets(bool& ask) {
-    if (!WindowActive() || TxPos + BlockSize - ackedPos_ <= StreamWindow) {
+    if (!WindowActive() || txPos_ + blockSize_ - ackedPos_ <= settings_.StreamWindow) {
         windowFullMs_ = -1;
         return true;
     }
     std::int64_t now = Now();
     if (windowFullMs_ < 0) windowFullMs_ = now;
-    if (now - windowFullMs_ < (acksSeen_ ? WindowProbeMs : WindowGiveUpMs)) return false;
+    if (now - windowFullMs_ < (acksSeen_ ? settings_.WindowProbeMs : settings_.WindowGiveUpMs)) return false;
     windowFullMs_ = now;
     if (!acksSeen_) {
         windowOff_ = true;  // nothing ever answered: stream on as if there were no window
@@ -150,44 +150,49 @@ void TZModemCore::StartDataPhase(std::uint32_t pos) {
     restartPos_ = pos;
     restartMs_ = Now();
     resumed_ = false;
-    restartQuiet_ = Backlog ? Backlog() + static_cast<std::int64_t>(out_.size()) + BacklogLimit : 0;
-    if (!SeekFileRecord(TxFile, pos)) SendHexHeader(ZFERR);
+    restartQuiet_ = Backlog ? Backlog() + static_cast<std::int64_t>(out_.size()) + settings_.BacklogLimit : 0;
+    if (!SeekFileRecord(txFile_, pos)) SendHexHeader(ZFERR);
     SkipRestOfInput();
-    WindowLeft = PeerBufferSize;
-    TxPos = pos;
+    windowLeft_ = peerBufferSize_;
+    txPos_ = pos;
     ackedPos_ = pos;
-    nextAsk_ = pos + StreamWindow / 4;
+    nextAsk_ = pos + settings_.StreamWindow / 4;
     askedUpTo_ = -1;
     windowFullMs_ = -1;
-    SetHeaderData(static_cast<std::uint32_t>(TxPos));
+    SetHeaderData(static_cast<std::uint32_t>(txPos_));
     SendBinHeader(ZDATA);
     if (WindowActive()) {
-        SendSubpacket(TxBuffer.data(), 0, ZCRCQ);
+        SendSubpacket(txBuffer_.data(), 0, ZCRCQ);
         askedUpTo_ = pos;
     }
-    State = kTxData;
+    state_ = kTxData;
     ResetHeaderReader();
     StartUploadTimer();
+}
+
+void TZModemCore::TakeReceiverParameters(std::uint32_t data) {
+    const auto flags = static_cast<std::uint8_t>(data >> 24);
+    peerBufferSize_ = static_cast<int>(data & 0xFFFF);
+    txCrc32_ = (flags & CANFC32) != 0;
+    escapeControls_ = (flags & ESCCTL) != 0;
+    blockSize_ = peerBufferSize_ > 0 && peerBufferSize_ < kTxBufferSize ? peerBufferSize_ : kTxBufferSize;
 }
 
 void TZModemCore::SendHandshake(std::uint8_t b) {
     SetStatusText("HandShake....");
     if (!HeaderComplete(b)) return;
     ResetHeaderReader();
-    switch (HeaderType) {
+    switch (headerType_) {
     case ZRINIT:
-        PeerBufferSize = RxHeaderData[0] + 256 * RxHeaderData[1];
-        TxCrc32 = (RxHeaderData[3] & 32) != 0;
-        EscapeControls = (RxHeaderData[3] & 64) != 0;
-        BlockSize = PeerBufferSize > 0 && PeerBufferSize < kTxBufferSize ? PeerBufferSize : kTxBufferSize;
+        TakeReceiverParameters(headerPos_);
         SkipRestOfInput();
-        Choosing = true;
+        choosing_ = true;
         Flush();
         if (OnChooseFile) OnChooseFile();
         else FileChoiceCancelled();
         break;
     case ZCHALLENGE:
-        SetHeaderData(HeaderPos);
+        SetHeaderData(headerPos_);
         SendHexHeader(ZACK);
         break;
     case ZCOMMAND:
@@ -204,7 +209,7 @@ void TZModemCore::SendCheckFile(std::uint8_t b) {
     SetStatusText("Check File....");
     if (!HeaderComplete(b)) return;
     ResetHeaderReader();
-    switch (HeaderType) {
+    switch (headerType_) {
     case ZNAK:
     case ZABORT:
     case ZFIN:
@@ -220,7 +225,7 @@ void TZModemCore::SendCheckFile(std::uint8_t b) {
         EndSend();
         break;
     case ZRPOS:
-        StartDataPhase(HeaderPos);
+        StartDataPhase(headerPos_);
         break;
     default:
         break;
@@ -228,20 +233,20 @@ void TZModemCore::SendCheckFile(std::uint8_t b) {
 }
 
 void TZModemCore::SendDataReply(std::uint8_t b) {
-    if (State == kTxWindowAck) SetStatusText("Window Ack....");
+    if (state_ == kTxWindowAck) SetStatusText("Window Ack....");
     if (!HeaderComplete(b)) return;
     ResetHeaderReader();
-    switch (HeaderType) {
+    switch (headerType_) {
     case ZRPOS:  // the receiver asks for data again from its position
-        if (!EchoOfLastRequest(HeaderPos)) StartDataPhase(HeaderPos);
+        if (!EchoOfLastRequest(headerPos_)) StartDataPhase(headerPos_);
         break;
     case ZACK:
-        if (State == kTxData) TakeAck(HeaderPos);
-        if (State == kTxWindowAck) {
-            WindowLeft = PeerBufferSize;
-            SetHeaderData(static_cast<std::uint32_t>(TxPos));
+        if (state_ == kTxData) TakeAck(headerPos_);
+        if (state_ == kTxWindowAck) {
+            windowLeft_ = peerBufferSize_;
+            SetHeaderData(static_cast<std::uint32_t>(txPos_));
             SendBinHeader(ZDATA);
-            State = kTxData;
+            state_ = kTxData;
             StartUploadTimer();
         }
         break;
@@ -263,42 +268,42 @@ void TZModemCore::SendCheckEof(std::uint8_t b) {
     SetStatusText("Check EOF....");
     if (!HeaderComplete(b)) return;
     ResetHeaderReader();
-    switch (HeaderType) {
+    switch (headerType_) {
     case ZRINIT:
         SkipRestOfInput();
-        if (Outcome == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
+        if (outcome_ == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
         EndSend();
         break;
     case ZRPOS:
-        if (!EchoOfLastRequest(HeaderPos)) StartDataPhase(HeaderPos);
+        if (!EchoOfLastRequest(headerPos_)) StartDataPhase(headerPos_);
         break;
     case ZACK:
         // The answer to a block that asked before the end: not a request for ZEOF.
-        if (static_cast<std::int64_t>(HeaderPos) <= askedUpTo_) break;
+        if (static_cast<std::int64_t>(headerPos_) <= askedUpTo_) break;
         [[fallthrough]];
     case ZNAK:
-        SetHeaderData(static_cast<std::uint32_t>(TxPos));
+        SetHeaderData(static_cast<std::uint32_t>(txPos_));
         SendBinHeader(ZEOF);
         break;
     case ZCAN:
         break;
     default:
         FailSend(TZModemOutcome::Failed, "The receiver did not confirm the file", false);
-        State = kTxDone;
+        state_ = kTxDone;
         break;
     }
 }
 
 void TZModemCore::SendStep(std::uint8_t b) {
-    switch (State) {
+    switch (state_) {
     case kTxInit:
         SetStatusText("Initialize....");
         if (!HeaderComplete(b)) return;
-        if (HeaderType == ZRINIT || HeaderType == ZACK) {
+        if (headerType_ == ZRINIT || headerType_ == ZACK) {
             SkipRestOfInput();
             SetHeaderData(0);
             SendHexHeader(ZRQINIT);
-            State = kTxHandshake;
+            state_ = kTxHandshake;
         }
         ResetHeaderReader();
         break;
@@ -318,18 +323,18 @@ void TZModemCore::SendStep(std::uint8_t b) {
     case kTxFinishing:
         if (!HeaderComplete(b)) return;
         ResetHeaderReader();
-        if (HeaderType == ZFIN) {
+        if (headerType_ == ZFIN) {
             SendRaw('O');
             SendRaw('O');
         } else {
             SendAbort();
         }
-        State = kTxDone;
+        state_ = kTxDone;
         break;
     case kTxAborted:
         StopUploadTimer();
         SkipRestOfInput();
-        State = kTxDone;
+        state_ = kTxDone;
         ResetHeaderReader();
         break;
     default:
@@ -338,24 +343,24 @@ void TZModemCore::SendStep(std::uint8_t b) {
 }
 
 void TZModemCore::FileChosen(const std::string& path) {
-    if (!Choosing) return;
-    Choosing = false;
-    TxPath = path;
+    if (!choosing_) return;
+    choosing_ = false;
+    txPath_ = path;
     std::string found;
     std::int64_t size = 0;
     std::int32_t date = 0;
-    if (!FindFileInfo(path, found, size, date) || !OpenFileForRead(TxFile, path)) {
-        FileName = found.empty() ? path : found;
+    if (!FindFileInfo(path, found, size, date) || !OpenFileForRead(txFile_, path)) {
+        fileName_ = found.empty() ? path : found;
         FailSend(TZModemOutcome::Failed, "Cannot open " + path, true);
         Flush();
         UpdateSendStatus();
         Finished();
         return;
     }
-    FileName = found;
-    FileSize = size;
-    FileDate = date;
-    HeaderPos = 0;
+    fileName_ = found;
+    fileSize_ = size;
+    fileDate_ = date;
+    headerPos_ = 0;
     std::string refusal;
     const std::optional<std::string> wire = WireName(found, &refusal);
     if (!wire) {  // offered under another name, the file would arrive as another file
@@ -370,14 +375,14 @@ void TZModemCore::FileChosen(const std::string& path) {
     info.push_back('\0');
     info += std::to_string(size) + " " + FileDateToOctal(date);
     info.push_back('\0');
-    BlockLength = static_cast<int>(info.size());
-    TxBuffer.fill(0);
-    std::copy(info.begin(), info.end(), TxBuffer.begin());
-    TxHeaderData[0] = TxHeaderData[1] = TxHeaderData[2] = 0;
-    TxHeaderData[3] = 1;  // binary file
+    blockLength_ = static_cast<int>(info.size());
+    txBuffer_.fill(0);
+    std::copy(info.begin(), info.end(), txBuffer_.begin());
+    txHeaderData_[0] = txHeaderData_[1] = txHeaderData_[2] = 0;
+    txHeaderData_[3] = 1;  // binary file
     SendBinHeader(ZFILE);
-    SendSubpacket(TxBuffer.data(), BlockLength, ZCRCW);
-    State = kTxFileOffered;
+    SendSubpacket(txBuffer_.data(), blockLength_, ZCRCW);
+    state_ = kTxFileOffered;
     SetStatusText("Check File....");
     ResetHeaderReader();
     lastHeard_ = Now();
@@ -386,8 +391,8 @@ void TZModemCore::FileChosen(const std::string& path) {
 }
 
 void TZModemCore::FileChoiceCancelled() {
-    if (!Choosing) return;
-    Choosing = false;
+    if (!choosing_) return;
+    choosing_ = false;
     FailSend(TZModemOutcome::Cancelled, "Cancelled", true);
     Flush();
     UpdateSendStatus();
@@ -397,44 +402,44 @@ void TZModemCore::FileChoiceCancelled() {
 void TZModemCore::SendTimer() { SendBlocks(); }
 
 void TZModemCore::LinkDrained() {
-    if (timerRunning_ && !inStep_ && !Choosing) SendBlocks();
+    if (timerRunning_ && !inStep_ && !choosing_) SendBlocks();
 }
 
 void TZModemCore::SendBlocks() {
-    if (State != kTxData || !TxFile.IsOpen() || sendingBlocks_) return;
+    if (state_ != kTxData || !txFile_.IsOpen() || sendingBlocks_) return;
     sendingBlocks_ = true;
     SetStatusText("Sending Data....");
-    for (int k = 0; k < BlocksPerTick && State == kTxData; ++k) {
-        if (Backlog ? Backlog() + static_cast<std::int64_t>(out_.size()) >= BacklogLimit : k > 0) break;
+    for (int k = 0; k < settings_.BlocksPerTick && state_ == kTxData; ++k) {
+        if (Backlog ? Backlog() + static_cast<std::int64_t>(out_.size()) >= settings_.BacklogLimit : k > 0) break;
         bool ask = false;
         if (!WindowLets(ask)) break;
         std::size_t n = 0;
-        if (!ReadFileBlock(TxFile, TxBuffer.data(), static_cast<std::size_t>(BlockSize), n)) {
-            FailSend(TZModemOutcome::Failed, "Cannot read " + TxPath, true);
+        if (!ReadFileBlock(txFile_, txBuffer_.data(), static_cast<std::size_t>(blockSize_), n)) {
+            FailSend(TZModemOutcome::Failed, "Cannot read " + txPath_, true);
             break;
         }
-        BlockLength = static_cast<int>(n);
+        blockLength_ = static_cast<int>(n);
         std::uint8_t end = ZCRCG;
-        if (BlockLength < BlockSize) {
+        if (blockLength_ < blockSize_) {
             end = ZCRCE;
-            State = kTxLastBlock;
-        } else if (PeerBufferSize != 0) {
-            WindowLeft -= BlockLength;
-            if (WindowLeft <= 0) {
+            state_ = kTxLastBlock;
+        } else if (peerBufferSize_ != 0) {
+            windowLeft_ -= blockLength_;
+            if (windowLeft_ <= 0) {
                 end = ZCRCW;
-                State = kTxWindowAck;
+                state_ = kTxWindowAck;
             }
-        } else if (WindowActive() && (ask || TxPos + BlockLength >= nextAsk_)) {
+        } else if (WindowActive() && (ask || txPos_ + blockLength_ >= nextAsk_)) {
             end = ZCRCQ;
-            askedUpTo_ = TxPos + BlockLength;
-            nextAsk_ = askedUpTo_ + StreamWindow / 4;
+            askedUpTo_ = txPos_ + blockLength_;
+            nextAsk_ = askedUpTo_ + settings_.StreamWindow / 4;
         }
-        SendSubpacket(TxBuffer.data(), BlockLength, end);
-        TxPos += BlockLength;
+        SendSubpacket(txBuffer_.data(), blockLength_, end);
+        txPos_ += blockLength_;
         if (end == ZCRCE) {
-            SetHeaderData(static_cast<std::uint32_t>(TxPos));
+            SetHeaderData(static_cast<std::uint32_t>(txPos_));
             SendBinHeader(ZEOF);
-            State = kTxEofSent;
+            state_ = kTxEofSent;
             ResetHeaderReader();
             SetStatusText("Check EOF....");
             StopUploadTimer();
@@ -451,15 +456,15 @@ void TZModemCore::SendBlocks() {
 }
 
 void TZModemCore::UserCancel() {
-    Cancelled = true;
+    cancelled_ = true;
     if (!Active()) return;
-    if (Receiving) {
+    if (receiving_) {
         SendAbort();
         FailReceive(TZModemOutcome::Cancelled, "Cancelled");
         Flush();
         UpdateReceiveStatus();
     } else {
-        Choosing = false;
+        choosing_ = false;
         FailSend(TZModemOutcome::Cancelled, "Cancelled", true);
         Flush();
         UpdateSendStatus();
@@ -469,9 +474,9 @@ void TZModemCore::UserCancel() {
 
 bool TZModemCore::CheckTimeout() {
     // While data streams the receiver need not answer, unless the window waits for it.
-    if (!Active() || Choosing || (!Receiving && State == kTxData && windowFullMs_ < 0)) return false;
-    if (Now() - lastHeard_ < InactivityMs) return false;
-    if (Receiving) {
+    if (!Active() || choosing_ || (!receiving_ && state_ == kTxData && windowFullMs_ < 0)) return false;
+    if (Now() - lastHeard_ < settings_.InactivityMs) return false;
+    if (receiving_) {
         SendAbort();
         FailReceive(TZModemOutcome::Failed, "No answer from the sender");
         Flush();
@@ -487,10 +492,10 @@ bool TZModemCore::CheckTimeout() {
 
 bool TZModemCore::LinkLost() {
     // A file chosen from here on belongs to no link: the choice is withdrawn.
-    Choosing = false;
+    choosing_ = false;
     if (!Active()) return false;
     const char* text = "The connection was closed";
-    if (Receiving) {
+    if (receiving_) {
         FailReceive(TZModemOutcome::Failed, text);
         UpdateReceiveStatus();
     } else {
@@ -503,14 +508,14 @@ bool TZModemCore::LinkLost() {
 }
 
 void TZModemCore::UpdateSendStatus() {
-    if (Cancelled && !CancelSent && Active()) {
+    if (cancelled_ && !cancelSent_ && Active()) {
         FailSend(TZModemOutcome::Cancelled, "Cancelled", true);
         Flush();
-        Status.Message = "Canceling...";
+        status_.Message = "Canceling...";
         if (OnStatus) OnStatus();
         return;
     }
-    FillStatus(TxPos);
+    FillStatus(txPos_);
     if (OnStatus) OnStatus();
 }
 

@@ -108,12 +108,14 @@ TEST(CaptureZModem, TransferCutShortFilesNothing) {
         auto* z = dynamic_cast<TzpModem*>(cnx->Engine());
         ASSERT_NE(z, nullptr) << label;
         // Part of the file has come, and the board has logged its sender.
-        ASSERT_TRUE(s.board->WaitFor([&] { return z->Core.RxPos > 0 && !s.board->Of("SZ").empty(); }, 15000))
+        ASSERT_TRUE(s.board->WaitFor([&] { return z->Core().RxPos() > 0 && !s.board->Of("SZ").empty(); }, 15000))
             << label;
         if (how == kKilled) {
             ::kill(std::stoi(s.board->Of("SZ")[0].arg), SIGKILL);
             // The engine gives up on a silent sender sooner than it would on a real link.
-            z->Core.InactivityMs = 1000;
+            TZModemSettings settings = z->Core().Settings();
+            settings.InactivityMs = 1000;
+            z->Core().Configure(settings);
         } else {
             Tzstatfrm* dlg = nullptr;
             ASSERT_TRUE(s.board->WaitFor([&] {

@@ -262,7 +262,7 @@ TEST_F(SSHSocket, ZModemBothWaysOverSSH) {
     cnx.EngineFactory = [&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
         auto e = std::make_unique<TzpModem>(owner);
         engine = e.get();
-        e->ChooseFile = [&] { engine->Core.FileChosen(upload); };
+        e->ChooseFile = [&] { engine->Core().FileChosen(upload); };
         return e;
     };
     cnx.Connect();
@@ -272,7 +272,7 @@ TEST_F(SSHSocket, ZModemBothWaysOverSSH) {
     cnx.SendStr("sz -q over-ssh.bin\r");
     ASSERT_TRUE(WaitFor([&] { return rzEnds > 0; }, 60000)) << "download did not end";
     ASSERT_NE(engine, nullptr);
-    EXPECT_TRUE(engine->LastTransferOk()) << engine->Core.OutcomeText;
+    EXPECT_TRUE(engine->LastTransferOk()) << engine->Core().OutcomeText();
     std::ifstream in(downloads.path().toStdString() + "/over-ssh.bin", std::ios::binary);
     std::stringstream got;
     got << in.rdbuf();
@@ -292,7 +292,7 @@ TEST_F(SSHSocket, ZModemBothWaysOverSSH) {
         ::unlink(target.c_str());
         cnx.SendStr("rz -q\r");
         ASSERT_TRUE(WaitFor([&] { return szEnds > 0; }, 60000)) << "upload did not end";
-        EXPECT_TRUE(engine->LastTransferOk()) << engine->Core.OutcomeText;
+        EXPECT_TRUE(engine->LastTransferOk()) << engine->Core().OutcomeText();
         std::string got2;
         WaitFor([&] {
             std::ifstream f(target, std::ios::binary);

@@ -37,8 +37,9 @@ TEST(Escaping, EveryByteRoundTrips) {
         for (bool afterAt : {false, true})
             for (int v = 0; v < 256; ++v) {
                 Wire w;
-                w.core.EscapeControls = escCtl;
-                w.core.LastSentByte = afterAt ? '@' : 'x';
+                w.core.TakeReceiverParameters(escCtl ? ReadyData(0, ESCCTL) : 0);
+                w.core.SendEscaped(afterAt ? '@' : 'x');  // the byte sent last
+                w.Take();
                 w.core.SendEscaped(static_cast<std::uint8_t>(v));
                 std::string sent = w.Take();
                 bool mustEscape = (v & 0x7F) == 16 || (v & 0x7F) == 17 || (v & 0x7F) == 19 || (v & 0x7F) == 24 ||
@@ -63,7 +64,7 @@ TEST(Headers, EncodeDecodeAndDamage) {
                  {"bin32", 'C', ZEOF, 0x00180011}, {"hex_zero", 'B', ZFIN, 0}};
     for (const auto& c : cases) {
         Wire w;
-        w.core.TxCrc32 = c.format == 'C';
+        w.core.TakeReceiverParameters(c.format == 'C' ? ReadyData(0) : 0);
         w.core.SetHeaderData(c.pos);
         if (c.format == 'B') w.core.SendHexHeader(c.type);
         else w.core.SendBinHeader(c.type);
@@ -79,9 +80,9 @@ TEST(Headers, EncodeDecodeAndDamage) {
             for (char ch : f) state = r.core.ReadHeader(static_cast<std::uint8_t>(ch));
             if (damage < 0) {
                 ASSERT_EQ(state, TZModemHeaderState::Complete) << c.label;
-                EXPECT_EQ(r.core.HeaderType, c.type) << c.label;
-                EXPECT_EQ(r.core.HeaderPos, c.pos) << c.label;
-                EXPECT_EQ(r.core.HeaderFormat, c.format) << c.label;
+                EXPECT_EQ(r.core.HeaderType(), c.type) << c.label;
+                EXPECT_EQ(r.core.HeaderPos(), c.pos) << c.label;
+                EXPECT_EQ(r.core.HeaderFormat(), c.format) << c.label;
             } else {
                 EXPECT_NE(state, TZModemHeaderState::Complete) << c.label << " byte " << damage << " damaged yet taken";
             }
@@ -98,7 +99,7 @@ TEST(Headers, EncodeDecodeAndDamage) {
     auto state = TZModemHeaderState::Hunt;
     for (char ch : upper) state = r.core.ReadHeader(static_cast<std::uint8_t>(ch));
     EXPECT_NE(state, TZModemHeaderState::Complete);
-    EXPECT_EQ(r.core.BadHeaders, 1);
+    EXPECT_EQ(r.core.BadHeaders(), 1);
 }
 
 // Byte readers: telnet un-escaping, flow-control bytes and the peer's cancel.
@@ -119,43 +120,42 @@ TEST(Readers, TelnetFlowControlAndCancel) {
         {"four_can_then_byte", false, false, "\x18\x18\x18\x18z", "z"},
     };
     for (const auto& c : cases) {
-        Wire w(!c.telnet);
-        w.core.ServerBinary = c.binary;
-        w.core.Reset();
-        w.core.Receiving = true;
-        w.core.State = kRxData;
+        Receiver r(!c.telnet);
+        r.StartData();
+        ASSERT_EQ(r.w.core.State(), kRxData) << c.label;
+        Wire& w = r.w;
+        w.Tune([&](TZModemSettings& t) { t.ServerBinary = c.binary; });
         std::string got;
         for (char ch : c.in) {
             std::uint8_t v = 0;
             if (w.core.ReadZdleByte(static_cast<std::uint8_t>(ch), v)) got.push_back(static_cast<char>(v));
         }
         EXPECT_EQ(got, c.expect) << c.label;
-        EXPECT_EQ(w.core.State, kRxData) << c.label;
+        EXPECT_EQ(w.core.State(), kRxData) << c.label;
     }
-    Wire w;
-    w.core.Receiving = true;
-    w.core.State = kRxData;
+    Receiver r;
+    r.StartData();
+    ASSERT_EQ(r.w.core.State(), kRxData);
     std::string five = "\x18\x18\x18\x18\x18";
-    w.core.ReceiveData(five.data(), 5);
-    EXPECT_EQ(w.core.State, kRxDone);
-    EXPECT_EQ(w.core.Outcome, TZModemOutcome::PeerCancelled);
+    r.w.core.ReceiveData(five.data(), 5);
+    EXPECT_EQ(r.w.core.State(), kRxDone);
+    EXPECT_EQ(r.w.core.Outcome(), TZModemOutcome::PeerCancelled);
 }
 
 TEST(Receiver, OverlongSubpacketIsRefused) {
-    Wire w;
-    w.core.Receiving = true;
-    w.core.RxCrc32 = true;
-    w.core.State = kRxData;
-    w.core.ResetSubpacketReader();
+    Receiver r;
+    r.StartData(true);  // data read with CRC-32
+    ASSERT_EQ(r.w.core.State(), kRxData);
+    Wire& w = r.w;
     std::vector<std::uint8_t> data(TZModemCore::kMaxSubpacket + 100, 'x');
     Wire enc;
-    enc.core.TxCrc32 = true;
+    enc.core.TakeReceiverParameters(ReadyData(0));
     enc.core.SendSubpacket(data.data(), static_cast<int>(data.size()), ZCRCG);
     std::string s = enc.Take();
     w.core.ReceiveData(s.data(), static_cast<int>(s.size()));
-    EXPECT_EQ(w.core.BadSubpackets, 1);
-    EXPECT_EQ(w.core.RxPos, 0);
-    EXPECT_EQ(w.core.State, kRxWaitData);  // asked again with ZRPOS
+    EXPECT_EQ(w.core.BadSubpackets(), 1);
+    EXPECT_EQ(w.core.RxPos(), 0);
+    EXPECT_EQ(w.core.State(), kRxWaitData);  // asked again with ZRPOS
     EXPECT_NE(w.Take().find("**\x18" "B09"), std::string::npos);
 }
 
@@ -232,13 +232,13 @@ TEST(SenderSteps, FileInformation) {
     ::utimbuf times{0, 0};  // 1970: no packed date, so twelve zeros
     ::utime(path.c_str(), &times);
     Wire w;
-    w.core.Choosing = true;
-    w.core.FileChosen(path);
+    w.core.OnChooseFile = [&] { w.core.FileChosen(path); };
+    StartUpload(w);  // the receiver's ready asks for the file
     std::string expect("a.txt\0" "10 000000000000\0", 22);
-    EXPECT_EQ(w.core.BlockLength, 22);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.core.TxBuffer.data()), 22), expect);
-    EXPECT_EQ(w.core.TxBuffer[22], 0);
-    EXPECT_EQ(w.core.State, kTxFileOffered);
+    EXPECT_EQ(w.core.BlockLength(), 22);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.core.TxBuffer().data()), 22), expect);
+    EXPECT_EQ(w.core.TxBuffer()[22], 0);
+    EXPECT_EQ(w.core.State(), kTxFileOffered);
 }
 
 TEST(SenderSteps, BlocksWindowsAndStrayBytes) {
@@ -253,24 +253,24 @@ TEST(SenderSteps, BlocksWindowsAndStrayBytes) {
     };
     for (const auto& c : cases) {
         Sender s(c.size, c.peerBuffer);
-        ASSERT_EQ(s.w.core.State, kTxFileOffered);
-        EXPECT_EQ(s.w.core.BlockSize, c.peerBuffer > 0 && c.peerBuffer < 4096 ? c.peerBuffer : 4096);
+        ASSERT_EQ(s.w.core.State(), kTxFileOffered);
+        EXPECT_EQ(s.w.core.BlockSize(), c.peerBuffer > 0 && c.peerBuffer < 4096 ? c.peerBuffer : 4096);
         s.Header(ZRPOS, 0);
-        ASSERT_EQ(s.w.core.State, kTxData);
+        ASSERT_EQ(s.w.core.State(), kTxData);
         std::string noise = "\x11\x13+garbage*";
         s.w.core.SendData(noise.data(), static_cast<int>(noise.size()));
-        EXPECT_EQ(s.w.core.State, kTxData) << "a stray byte aborted the upload";
+        EXPECT_EQ(s.w.core.State(), kTxData) << "a stray byte aborted the upload";
         for (auto [len, state] : c.ticks) {
             s.w.Take();
             s.w.core.SendTimer();
-            EXPECT_EQ(s.w.core.BlockLength, len) << c.peerBuffer;
-            ASSERT_EQ(s.w.core.State, state) << c.peerBuffer;
+            EXPECT_EQ(s.w.core.BlockLength(), len) << c.peerBuffer;
+            ASSERT_EQ(s.w.core.State(), state) << c.peerBuffer;
             if (state == kTxWindowAck) {
                 s.w.core.SendTimer();  // waits for the acknowledgement
-                EXPECT_EQ(s.w.core.State, kTxWindowAck);
+                EXPECT_EQ(s.w.core.State(), kTxWindowAck);
                 s.w.Take();
-                s.Header(ZACK, static_cast<std::uint32_t>(s.w.core.TxPos));
-                EXPECT_EQ(s.w.core.State, kTxData);
+                s.Header(ZACK, static_cast<std::uint32_t>(s.w.core.TxPos()));
+                EXPECT_EQ(s.w.core.State(), kTxData);
                 EXPECT_NE(s.w.Take().find("*\x18"), std::string::npos) << "no ZDATA after the ZACK";
             }
         }
@@ -285,15 +285,16 @@ TEST(SenderSteps, HandshakeAnswersAndResume) {
     s.Header(ZRPOS, 0);
     s.w.core.SendTimer();
     s.w.core.SendTimer();
-    EXPECT_EQ(s.w.core.TxPos, 8192);
+    EXPECT_EQ(s.w.core.TxPos(), 8192);
     s.Header(ZRPOS, 1000);  // the receiver asks for data again
-    EXPECT_EQ(s.w.core.State, kTxData);
-    EXPECT_EQ(s.w.core.TxPos, 1000);
+    EXPECT_EQ(s.w.core.State(), kTxData);
+    EXPECT_EQ(s.w.core.TxPos(), 1000);
 
     Wire w;
     w.core.StartSend();
     w.core.Reset();
-    w.core.State = kTxHandshake;
+    SendHeaderTo(w, ZRINIT, ReadyData(0));  // to the handshake
+    ASSERT_EQ(w.core.State(), kTxHandshake);
     Wire enc;
     enc.core.SetHeaderData(0x04030201);
     enc.core.SendHexHeader(ZCHALLENGE);
@@ -309,7 +310,7 @@ TEST(SenderSteps, OutputGoesOutInOneSendPerStep) {
     s.w.core.SendBytes = [&](const std::string&) { ++calls; };
     s.Header(ZRPOS, 0);
     calls = 0;
-    s.w.core.BlocksPerTick = 3;
+    s.w.Tune([&](TZModemSettings& t) { t.BlocksPerTick = 3; });
     s.w.core.SendTimer();
     EXPECT_EQ(calls, 1);
 }
@@ -329,7 +330,7 @@ TEST(RawOutput, TelnetEscapesOnlyOnTelnet) {
                  {true, true, std::string("\xff\ra", 3)}};
     for (const auto& c : cases) {
         Wire w(c.ssh);
-        w.core.DoubleIac = c.doubleIac;
+        w.Tune([&](TZModemSettings& t) { t.DoubleIac = c.doubleIac; });
         for (std::uint8_t b : {std::uint8_t{0xFF}, std::uint8_t{13}, std::uint8_t{'a'}}) w.core.SendRaw(b);
         EXPECT_EQ(w.Take(), c.expect) << c.ssh << c.doubleIac;
     }
@@ -356,8 +357,8 @@ TEST(Receiver, HostCommandsAreRefusedAndRepliesGoOutOnce) {
     std::string out = w.Take();
     EXPECT_NE(out.find("**\x18" "B03"), std::string::npos);            // ZACK for ZSINIT
     EXPECT_NE(out.find(std::string(8, '\x18') + std::string(10, '\b')), std::string::npos);
-    EXPECT_EQ(w.core.State, kRxError);
-    EXPECT_EQ(w.core.Outcome, TZModemOutcome::Failed);
+    EXPECT_EQ(w.core.State(), kRxError);
+    EXPECT_EQ(w.core.Outcome(), TZModemOutcome::Failed);
 }
 
 TEST(SenderSteps, RepeatedReadyWhileChoosingIsDropped) {
@@ -369,18 +370,20 @@ TEST(SenderSteps, RepeatedReadyWhileChoosingIsDropped) {
     w.core.OnChooseFile = [&] { ++asks; };
     w.core.StartSend();
     w.core.Reset();
-    w.core.State = kTxHandshake;
+    SendHeaderTo(w, ZRINIT, ReadyData(0));  // to the handshake
+    ASSERT_EQ(w.core.State(), kTxHandshake);
+    EXPECT_EQ(asks, 0);
     Wire enc;
     enc.core.SetHeaderData(std::uint32_t{0x23} << 24);
     enc.core.SendHexHeader(ZRINIT);
     std::string ready = enc.Take();
     for (int i = 0; i < 3; ++i) w.core.SendData(ready.data(), static_cast<int>(ready.size()));
     EXPECT_EQ(asks, 1);
-    EXPECT_TRUE(w.core.Choosing);
+    EXPECT_TRUE(w.core.Choosing());
     w.core.FileChosen(path);
-    EXPECT_EQ(w.core.State, kTxFileOffered);
+    EXPECT_EQ(w.core.State(), kTxFileOffered);
     w.core.FileChosen(path);  // a late second answer changes nothing
-    EXPECT_EQ(w.core.State, kTxFileOffered);
+    EXPECT_EQ(w.core.State(), kTxFileOffered);
 }
 
 }  // namespace

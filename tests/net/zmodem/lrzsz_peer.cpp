@@ -141,7 +141,7 @@ PumpResult RunPeer(TZModemCore& core, const std::vector<std::string>& argv, cons
                 std::string chunk(buf, static_cast<std::size_t>(n));
                 if (opt.mangle) opt.mangle(chunk);
                 if (opt.telnet) chunk = TelnetEscape(chunk);
-                if (core.Receiving) core.ReceiveData(chunk.data(), static_cast<int>(chunk.size()));
+                if (core.Receiving()) core.ReceiveData(chunk.data(), static_cast<int>(chunk.size()));
                 else core.SendData(chunk.data(), static_cast<int>(chunk.size()));
                 if (opt.afterChunk) opt.afterChunk(core, pid);
             }

@@ -49,20 +49,20 @@ TEST_P(Download, ArrivesWhole) {
     opt.telnet = c.telnet;
     auto r = RunPeer(core, argv, f.Src(), opt, [&] {
         core.Reset();
-        core.DownloadFolder = f.Dst();
+        core.SetDownloadFolder(f.Dst());
         core.StartReceive();
     });
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(core.Outcome, TZModemOutcome::Done) << core.OutcomeText;
-    EXPECT_EQ(core.State, kRxDone);
+    EXPECT_EQ(core.Outcome(), TZModemOutcome::Done) << core.OutcomeText();
+    EXPECT_EQ(core.State(), kRxDone);
     for (auto& [name, data] : files) {
         std::string got = ReadFile(f.Dst(name));
         EXPECT_EQ(got.size(), data.size()) << name;
         EXPECT_TRUE(got == data) << name << " differs";
     }
     if (!files.empty()) {
-        EXPECT_EQ(core.ReceivedPath, f.Dst(files.back().first));
+        EXPECT_EQ(core.ReceivedPath(), f.Dst(files.back().first));
     }
 }
 
@@ -99,12 +99,12 @@ TEST(DownloadRecovery, DamagedDataIsResentNotWritten) {
     };
     auto r = RunPeer(core, {"sz", "-q", "d.bin"}, f.Src(), opt, [&] {
         core.Reset();
-        core.DownloadFolder = f.Dst();
+        core.SetDownloadFolder(f.Dst());
         core.StartReceive();
     });
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(core.Outcome, TZModemOutcome::Done) << core.OutcomeText;
-    EXPECT_GE(core.BadSubpackets + core.BadHeaders, 1);
+    EXPECT_EQ(core.Outcome(), TZModemOutcome::Done) << core.OutcomeText();
+    EXPECT_GE(core.BadSubpackets() + core.BadHeaders(), 1);
     EXPECT_TRUE(ReadFile(f.Dst("d.bin")) == data);
 }
 
@@ -115,25 +115,27 @@ TEST(DownloadRecovery, SenderKilledMidFile) {
         Folders f;
         WriteFile(f.Src("big.bin"), RandomBytes(4 << 20, 5));
         TZModemCore core;
-        core.InactivityMs = 1500;
+        TZModemSettings settings = core.Settings();
+        settings.InactivityMs = 1500;
+        core.Configure(settings);
         PumpOptions opt;
         bool killed = false;
         opt.afterChunk = [&](TZModemCore& c, int pid) {
-            if (!killed && c.RxPos > 300000) {
+            if (!killed && c.RxPos() > 300000) {
                 ::kill(pid, sig);
                 killed = true;
             }
         };
         auto r = RunPeer(core, {"sz", "-q", "big.bin"}, f.Src(), opt, [&] {
             core.Reset();
-            core.DownloadFolder = f.Dst();
+            core.SetDownloadFolder(f.Dst());
             core.StartReceive();
         });
         while (core.Active() && !core.CheckTimeout()) ::usleep(100000);
         EXPECT_TRUE(killed);
         EXPECT_FALSE(core.Active());
-        EXPECT_NE(core.Outcome, TZModemOutcome::Done) << "signal " << sig;
-        EXPECT_TRUE(core.ReceivedPath.empty());
+        EXPECT_NE(core.Outcome(), TZModemOutcome::Done) << "signal " << sig;
+        EXPECT_TRUE(core.ReceivedPath().empty());
         struct stat st{};
         EXPECT_NE(::stat(f.Dst("big.bin").c_str(), &st), 0) << "partial file under the real name";
         EXPECT_EQ(::stat(f.Dst("big.bin.part").c_str(), &st), 0);
@@ -175,19 +177,21 @@ TEST(DownloadNames, LongNamesCutAndTaken) {
             ASSERT_EQ(::mkdir(f.Dst(c.name.substr(0, 255 - suffix.size()) + suffix).c_str(), 0700), 0);
         }
         TZModemCore core;
-        core.InactivityMs = 1500;
+        TZModemSettings settings = core.Settings();
+        settings.InactivityMs = 1500;
+        core.Configure(settings);
         PumpOptions opt;
         bool killed = false;
         if (c.cut)
             opt.afterChunk = [&](TZModemCore& z, int pid) {
-                if (!killed && z.RxPos > 70000) {
+                if (!killed && z.RxPos() > 70000) {
                     ::kill(pid, SIGKILL);
                     killed = true;
                 }
             };
         RunPeer(core, {"sz", "-q", c.name}, f.Src(), opt, [&] {
             core.Reset();
-            core.DownloadFolder = f.Dst();
+            core.SetDownloadFolder(f.Dst());
             core.StartReceive();
         });
         while (core.Active() && !core.CheckTimeout()) ::usleep(100000);
@@ -205,16 +209,16 @@ TEST(DownloadNames, LongNamesCutAndTaken) {
             EXPECT_EQ(ReadFile(f.Dst(c.name)), "mine");
         }
         if (!c.cut) {
-            EXPECT_EQ(core.Outcome, TZModemOutcome::Done) << core.OutcomeText;
-            EXPECT_EQ(core.ReceivedPath, f.Dst(c.kept));
+            EXPECT_EQ(core.Outcome(), TZModemOutcome::Done) << core.OutcomeText();
+            EXPECT_EQ(core.ReceivedPath(), f.Dst(c.kept));
             EXPECT_TRUE(ReadFile(f.Dst(c.kept)) == data);
             continue;
         }
-        EXPECT_NE(core.Outcome, TZModemOutcome::Done);
-        EXPECT_TRUE(core.ReceivedPath.empty());
+        EXPECT_NE(core.Outcome(), TZModemOutcome::Done);
+        EXPECT_TRUE(core.ReceivedPath().empty());
         if (c.kept.empty()) {
-            EXPECT_NE(core.OutcomeText.find("could not be renamed"), std::string::npos) << core.OutcomeText;
-            EXPECT_NE(core.OutcomeText.find("removed"), std::string::npos) << core.OutcomeText;
+            EXPECT_NE(core.OutcomeText().find("could not be renamed"), std::string::npos) << core.OutcomeText();
+            EXPECT_NE(core.OutcomeText().find("removed"), std::string::npos) << core.OutcomeText();
         } else {
             const std::string part = ReadFile(f.Dst(c.kept));
             EXPECT_GT(part.size(), 70000u);
@@ -233,17 +237,17 @@ TEST(DownloadRecovery, UserCancelStopsTheSender) {
     PumpOptions opt;
     opt.limitMs = 20000;
     opt.afterChunk = [](TZModemCore& c, int) {
-        if (c.Active() && c.RxPos > 300000) c.UserCancel();
+        if (c.Active() && c.RxPos() > 300000) c.UserCancel();
     };
     auto r = RunPeer(core, {"sz", "-q", "big.bin"}, f.Src(), opt, [&] {
         core.Reset();
-        core.DownloadFolder = f.Dst();
+        core.SetDownloadFolder(f.Dst());
         core.StartReceive();
     });
     EXPECT_FALSE(r.timedOut) << "the sender kept going";
     EXPECT_NE(r.exitStatus, 0);
-    EXPECT_EQ(core.Outcome, TZModemOutcome::Cancelled);
-    EXPECT_TRUE(core.ReceivedPath.empty());
+    EXPECT_EQ(core.Outcome(), TZModemOutcome::Cancelled);
+    EXPECT_TRUE(core.ReceivedPath().empty());
     EXPECT_LT(ReadFile(f.Dst("big.bin.part")).size(), std::size_t{16} << 20);
 }
 
@@ -268,12 +272,12 @@ TEST(DownloadNames, ExistingPresetAndLink) {
         TZModemCore core;
         auto r = RunPeer(core, {"sz", "-q", "a.txt"}, f.Src(), {}, [&] {
             core.Reset();
-            core.DownloadFolder = f.Dst();
+            core.SetDownloadFolder(f.Dst());
             core.SetPresetFileName(c.preset);
             core.StartReceive();
         });
-        EXPECT_EQ(core.Outcome, c.outcome) << c.preset << ": " << core.OutcomeText;
-        EXPECT_EQ(core.ReceivedPath, c.expectPath);
+        EXPECT_EQ(core.Outcome(), c.outcome) << c.preset << ": " << core.OutcomeText();
+        EXPECT_EQ(core.ReceivedPath(), c.expectPath);
         if (!c.expectPath.empty()) {
             EXPECT_EQ(ReadFile(c.expectPath), "new content");
         }
@@ -298,7 +302,7 @@ void StartUpload(TZModemCore& core, const std::string& path) {
     core.OnChooseFile = [&core, path] { core.FileChosen(path); };
     core.StartSend();
     core.Reset();
-    core.State = kTxInit;
+    core.SetState(kTxInit);
 }
 
 TEST_P(Upload, ArrivesWhole) {
@@ -316,8 +320,8 @@ TEST_P(Upload, ArrivesWhole) {
     auto r = RunPeer(core, argv, f.Dst(), opt, [&] { StartUpload(core, f.Src("up.bin")); });
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(core.Outcome, TZModemOutcome::Done) << core.OutcomeText;
-    EXPECT_EQ(core.State, kTxDone);
+    EXPECT_EQ(core.Outcome(), TZModemOutcome::Done) << core.OutcomeText();
+    EXPECT_EQ(core.State(), kTxDone);
     std::string got = ReadFile(f.Dst("up.bin"));
     EXPECT_EQ(got.size(), data.size());
     EXPECT_TRUE(got == data);
@@ -375,7 +379,7 @@ TEST(UploadEnds, RefusedCancelledAndUnreadable) {
         });
         EXPECT_FALSE(r.timedOut) << c.label;
         EXPECT_FALSE(core.Active()) << c.label;
-        EXPECT_EQ(core.Outcome, c.outcome) << c.label << ": " << core.OutcomeText;
+        EXPECT_EQ(core.Outcome(), c.outcome) << c.label << ": " << core.OutcomeText();
         if (!c.existing) {
             std::string got = ReadFile(f.Dst("up.bin"));
             EXPECT_LT(got.size(), std::size_t{2} << 20) << c.label;

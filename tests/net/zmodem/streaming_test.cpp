@@ -41,15 +41,16 @@ TEST(Escaping, RunMatchesByteSteps) {
                 for (std::uint8_t before : {std::uint8_t{'x'}, std::uint8_t{'@'}}) {
                     Wire bytes(!telnet), run(!telnet);
                     for (Wire* w : {&bytes, &run}) {
-                        w->core.EscapeControls = escCtl;
-                        w->core.DoubleIac = doubleIac;
-                        w->core.LastSentByte = before;
+                        w->core.TakeReceiverParameters(escCtl ? ReadyData(0, ESCCTL) : 0);
+                        w->Tune([&](TZModemSettings& t) { t.DoubleIac = doubleIac; });
+                        w->core.SendEscaped(before);  // the byte sent last
+                        w->Take();
                     }
                     for (std::uint8_t b : data) bytes.core.SendEscaped(b);
                     run.core.AppendEscaped(data.data(), static_cast<int>(data.size()));
                     std::string label = std::string(telnet ? "telnet" : "ssh") + (escCtl ? " escctl" : "") +
                                         (doubleIac ? " doubled" : "") + " after " + static_cast<char>(before);
-                    EXPECT_EQ(run.core.LastSentByte, bytes.core.LastSentByte) << label;
+                    EXPECT_EQ(run.core.LastSentByte(), bytes.core.LastSentByte()) << label;
                     ASSERT_TRUE(run.Take() == bytes.Take()) << label;
                 }
 }
@@ -76,7 +77,7 @@ TEST(Receiver, SubpacketsSplitAnywhere) {
                  {"damaged_crc32", true, true, true},  {"damaged_crc16", false, false, true}};
     for (const auto& c : cases) {
         Wire enc(!c.telnet);
-        enc.core.TxCrc32 = c.crc32;
+        enc.core.TakeReceiverParameters(c.crc32 ? ReadyData(0) : 0);
         enc.core.SetHeaderData(0);
         enc.core.SendBinHeader(ZDATA);
         for (const auto& b : blocks)
@@ -92,25 +93,21 @@ TEST(Receiver, SubpacketsSplitAnywhere) {
         if (c.damage) line[line.size() / 2] ^= 0x04;
         for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1000},
                                   line.size()}) {
-            QTemporaryDir dir;
-            std::string path = dir.path().toStdString() + "/got.bin";
-            Wire w(!c.telnet);
-            w.core.Receiving = true;
-            w.core.State = kRxWaitData;
-            w.core.RxFileOpen = CreateFileForWrite(w.core.RxFile, path);
-            ASSERT_TRUE(w.core.RxFileOpen);
-            for (std::size_t i = 0; i < line.size() && w.core.State != kRxWaitEof; i += piece)
+            Receiver r(!c.telnet);
+            Wire& w = r.w;
+            ASSERT_EQ(w.core.State(), kRxWaitData);
+            const std::string path = r.Path();
+            for (std::size_t i = 0; i < line.size() && w.core.State() != kRxWaitEof; i += piece)
                 w.core.ReceiveData(line.data() + i, static_cast<int>(std::min(piece, line.size() - i)));
-            w.core.RxFile.Close();
             std::string label = std::string(c.label) + " in pieces of " + std::to_string(piece);
             if (c.damage) {
-                EXPECT_EQ(w.core.BadSubpackets, 1) << label;
+                EXPECT_EQ(w.core.BadSubpackets(), 1) << label;
                 EXPECT_LT(ReadFile(path).size(), whole.size()) << label;
                 continue;
             }
-            EXPECT_EQ(w.core.BadSubpackets, 0) << label;
-            EXPECT_EQ(w.core.State, kRxWaitEof) << label;
-            EXPECT_EQ(w.core.RxPos, static_cast<std::int64_t>(whole.size())) << label;
+            EXPECT_EQ(w.core.BadSubpackets(), 0) << label;
+            EXPECT_EQ(w.core.State(), kRxWaitEof) << label;
+            EXPECT_EQ(w.core.RxPos(), static_cast<std::int64_t>(whole.size())) << label;
             ASSERT_TRUE(ReadFile(path) == whole) << label;
         }
     }
@@ -122,12 +119,14 @@ TEST(SenderSteps, BlocksWhileTheLinkKeepsUp) {
     std::int64_t queued = 0;
     auto setUp = [&](Sender& s) {
         s.w.core.Backlog = [&queued] { return queued; };
-        s.w.core.BacklogLimit = 10000;
-        s.w.core.BlocksPerTick = 8;
+        s.w.Tune([](TZModemSettings& t) {
+            t.BacklogLimit = 10000;
+            t.BlocksPerTick = 8;
+        });
         s.w.core.LinkDrained();  // no data phase yet: nothing
-        EXPECT_EQ(s.w.core.TxPos, 0);
+        EXPECT_EQ(s.w.core.TxPos(), 0);
         s.Header(ZRPOS, 0);
-        ASSERT_EQ(s.w.core.State, kTxData);
+        ASSERT_EQ(s.w.core.State(), kTxData);
         s.w.Take();
     };
     {
@@ -135,42 +134,42 @@ TEST(SenderSteps, BlocksWhileTheLinkKeepsUp) {
         setUp(s);
         queued = 20000;
         s.w.core.SendTimer();
-        EXPECT_EQ(s.w.core.TxPos, 0) << "a block went while the queue was long";
+        EXPECT_EQ(s.w.core.TxPos(), 0) << "a block went while the queue was long";
         queued = 0;
         s.w.core.SendTimer();
-        EXPECT_EQ(s.w.core.TxPos, 3 * 4096) << "blocks until the queue passes the bound";
+        EXPECT_EQ(s.w.core.TxPos(), 3 * 4096) << "blocks until the queue passes the bound";
         queued = 5000;
         s.w.core.LinkDrained();
-        EXPECT_EQ(s.w.core.TxPos, 5 * 4096);
+        EXPECT_EQ(s.w.core.TxPos(), 5 * 4096);
         queued = 0;
-        s.w.core.BlocksPerTick = 2;
+        s.w.Tune([&](TZModemSettings& t) { t.BlocksPerTick = 2; });
         s.w.core.LinkDrained();
-        EXPECT_EQ(s.w.core.TxPos, 7 * 4096) << "more than the most blocks per drain";
-        s.w.core.BlocksPerTick = 100;
-        while (s.w.core.State == kTxData) s.w.core.LinkDrained();
-        EXPECT_EQ(s.w.core.State, kTxEofSent);
-        EXPECT_EQ(s.w.core.TxPos, 100000);
+        EXPECT_EQ(s.w.core.TxPos(), 7 * 4096) << "more than the most blocks per drain";
+        s.w.Tune([&](TZModemSettings& t) { t.BlocksPerTick = 100; });
+        while (s.w.core.State() == kTxData) s.w.core.LinkDrained();
+        EXPECT_EQ(s.w.core.State(), kTxEofSent);
+        EXPECT_EQ(s.w.core.TxPos(), 100000);
         s.w.core.LinkDrained();  // after the end of file: nothing more
-        EXPECT_EQ(s.w.core.TxPos, 100000);
+        EXPECT_EQ(s.w.core.TxPos(), 100000);
     }
     {
         Sender s(100000, 8192);  // a window of two blocks
         setUp(s);
         queued = 0;
         s.w.core.SendTimer();
-        EXPECT_EQ(s.w.core.TxPos, 2 * 4096);
-        EXPECT_EQ(s.w.core.State, kTxWindowAck);
+        EXPECT_EQ(s.w.core.TxPos(), 2 * 4096);
+        EXPECT_EQ(s.w.core.State(), kTxWindowAck);
         std::string sent = s.w.Take();
         auto w = sent.find("\x18k");  // escaped bytes never read as a frame end
         EXPECT_TRUE(w != std::string::npos && w > sent.rfind("\x18i") && sent.find("\x18k", w + 1) == std::string::npos)
             << "the window's last block, and only it, ends with ZCRCW";
         s.w.core.LinkDrained();
         s.w.core.SendTimer();
-        EXPECT_EQ(s.w.core.TxPos, 2 * 4096) << "sent past the window";
+        EXPECT_EQ(s.w.core.TxPos(), 2 * 4096) << "sent past the window";
         s.Header(ZACK, 2 * 4096);
-        EXPECT_EQ(s.w.core.State, kTxData);
+        EXPECT_EQ(s.w.core.State(), kTxData);
         s.w.core.LinkDrained();
-        EXPECT_EQ(s.w.core.TxPos, 4 * 4096);
+        EXPECT_EQ(s.w.core.TxPos(), 4 * 4096);
     }
 }
 
@@ -199,26 +198,28 @@ TEST(SenderSteps, RepeatedRequestWhileTheAnswerTravels) {
         std::int64_t now = 1000, queued = 30000;
         s.w.core.NowMs = [&now] { return now; };
         s.w.core.Backlog = [&queued] { return queued; };
-        s.w.core.BacklogLimit = 40000;
-        s.w.core.BlocksPerTick = 1;
-        s.w.core.StreamWindow = c.window;
+        s.w.Tune([&](TZModemSettings& t) {
+            t.BacklogLimit = 40000;
+            t.BlocksPerTick = 1;
+            t.StreamWindow = c.window;
+        });
         s.Header(ZRPOS, 0);
         for (int i = 0; i < 4; ++i) s.w.core.SendTimer();
         s.Header(ZRPOS, 8192);  // answered: 30000 queued then, so quiet for 70000 bytes
-        ASSERT_EQ(s.w.core.TxPos, 8192) << c.label;
+        ASSERT_EQ(s.w.core.TxPos(), 8192) << c.label;
         for (int i = 0; i < c.blocksBefore; ++i) s.w.core.SendTimer();
         if (c.ackBefore) s.Header(ZACK, static_cast<std::uint32_t>(c.ackBefore));
         now += c.msBefore;
-        std::int64_t before = s.w.core.TxPos;
+        std::int64_t before = s.w.core.TxPos();
         s.w.Take();
         s.Header(ZRPOS, 8192);
-        bool restarted = s.w.core.TxPos != before;
+        bool restarted = s.w.core.TxPos() != before;
         EXPECT_EQ(restarted, c.answered) << c.label;
         EXPECT_EQ(s.w.Take().find("*\x18" "C\x0a") != std::string::npos, c.answered) << c.label << ": ZDATA";
-        EXPECT_EQ(s.w.core.State, kTxData) << c.label;
+        EXPECT_EQ(s.w.core.State(), kTxData) << c.label;
         // Another position is always a request of its own.
         s.Header(ZRPOS, 4096);
-        EXPECT_EQ(s.w.core.TxPos, 4096) << c.label;
+        EXPECT_EQ(s.w.core.TxPos(), 4096) << c.label;
     }
 }
 

@@ -23,12 +23,14 @@ struct Streaming {
     explicit Streaming(std::size_t size, std::int64_t window = 65536) : s(size) {
         s.w.core.NowMs = [this] { return now; };
         s.w.core.Backlog = [] { return std::int64_t{0}; };
-        s.w.core.BlocksPerTick = 1000;
-        s.w.core.StreamWindow = window;
+        s.w.Tune([&](TZModemSettings& t) {
+            t.BlocksPerTick = 1000;
+            t.StreamWindow = window;
+        });
         s.Header(ZRPOS, 0);
         s.w.Take();
     }
-    std::int64_t Pos() const { return s.w.core.TxPos; }
+    std::int64_t Pos() const { return s.w.core.TxPos(); }
     // Ticks (10 ms apart) for the given time; returns what went out.
     std::string Run(int ms) {
         for (int t = 0; t <= ms; t += 10) {
@@ -54,11 +56,11 @@ TEST(SenderWindow, RunsAheadOfTheAcknowledgementsByTheWindow) {
         z.s.Header(ZACK, stale);
         EXPECT_EQ(z.Pos(), 32768 + 65536) << stale;
     }
-    while (z.s.w.core.State == kTxData) {
+    while (z.s.w.core.State() == kTxData) {
         z.s.Header(ZACK, static_cast<std::uint32_t>(z.Pos()));
         z.Run(0);
     }
-    EXPECT_EQ(z.s.w.core.State, kTxEofSent);
+    EXPECT_EQ(z.s.w.core.State(), kTxEofSent);
     EXPECT_EQ(z.Pos(), 1 << 20);
     // The answer to the last block that asked is not a request for the end of file again.
     z.s.w.Take();
@@ -89,7 +91,7 @@ TEST(SenderWindow, WhenTheAnswersStop) {
     };
     for (const auto& c : cases) {
         Streaming z(1 << 20);
-        z.s.w.core.InactivityMs = 30000;
+        z.s.w.Tune([](TZModemSettings& t) { t.InactivityMs = 30000; });
         z.Run(0);
         if (c.answeredOnce) z.s.Header(ZACK, 16384);
         z.s.w.Take();
@@ -97,7 +99,7 @@ TEST(SenderWindow, WhenTheAnswersStop) {
         z.s.w.core.CheckTimeout();
         EXPECT_EQ(z.s.w.core.Active(), c.active) << c.label;
         if (!c.active) {
-            EXPECT_EQ(z.s.w.core.Outcome, TZModemOutcome::Failed) << c.label;
+            EXPECT_EQ(z.s.w.core.Outcome(), TZModemOutcome::Failed) << c.label;
             continue;
         }
         EXPECT_EQ(z.Pos(), c.posAfter) << c.label;
@@ -106,13 +108,13 @@ TEST(SenderWindow, WhenTheAnswersStop) {
             EXPECT_EQ(Count(sent, "\x18j"), static_cast<int>((c.posAfter - 16384 - 65536) / 4096)) << c.label;
         }
         if (c.posAfter == 1 << 20) {
-            EXPECT_EQ(z.s.w.core.State, kTxEofSent) << c.label;
+            EXPECT_EQ(z.s.w.core.State(), kTxEofSent) << c.label;
             EXPECT_EQ(Count(sent, "\x18j"), 0) << c.label << ": still asking";
         }
     }
     // A late answer brings the window back.
     Streaming z(4 << 20);
-    z.s.w.core.BlocksPerTick = 16;
+    z.s.w.Tune([](TZModemSettings& t) { t.BlocksPerTick = 16; });
     z.Run(3010);
     std::int64_t streamed = z.Pos();
     EXPECT_GT(streamed, 65536 + 4096);

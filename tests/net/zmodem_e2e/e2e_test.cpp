@@ -80,7 +80,7 @@ struct Session {
         cnx.EngineFactory = [this](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
             auto e = std::make_unique<TzpModem>(owner);
             engine = e.get();
-            if (!useFileDialog) e->ChooseFile = [this] { engine->Core.FileChosen(upload); };
+            if (!useFileDialog) e->ChooseFile = [this] { engine->Core().FileChosen(upload); };
             return e;
         };
     }
@@ -118,7 +118,7 @@ TEST(ThroughTelnet, DownloadAndUploadWithTheShellBack) {
     s.cnx.SendStr("sz -q from-host.bin\r");
     ASSERT_TRUE(WaitFor([&] { return s.rzEnds > 0; }, 60000)) << "download did not end";
     ASSERT_NE(s.engine, nullptr);
-    EXPECT_TRUE(s.engine->LastTransferOk()) << s.engine->Core.OutcomeText;
+    EXPECT_TRUE(s.engine->LastTransferOk()) << s.engine->Core().OutcomeText();
     EXPECT_EQ(s.engine->ReceivedPath(), dl + "from-host.bin");
     EXPECT_TRUE(ReadFile(dl + "from-host.bin") == sent) << "downloaded file differs";
     EXPECT_TRUE(s.Command("echo back-$((40+2))", "back-42")) << s.screen;
@@ -132,8 +132,8 @@ TEST(ThroughTelnet, DownloadAndUploadWithTheShellBack) {
     s.cnx.SendStr("rz -q\r");
     ASSERT_TRUE(WaitFor([&] { return s.szEnds > 0; }, 60000)) << "upload did not end";
     EXPECT_TRUE(s.engine->LastTransferOk())
-        << s.engine->Core.OutcomeText << " in state " << int(s.engine->Core.State) << " at " << s.engine->Core.TxPos
-        << " bad headers " << s.engine->Core.BadHeaders;
+        << s.engine->Core().OutcomeText() << " in state " << int(s.engine->Core().State()) << " at "
+        << s.engine->Core().TxPos() << " bad headers " << s.engine->Core().BadHeaders();
     EXPECT_TRUE(s.Command("cmp to-host.bin to-host.bin && echo same-$((1+1))", "same-2")) << s.screen;
     EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/to-host.bin").size() == up.size(); }, 30000));
     EXPECT_TRUE(ReadFile(hostDir + "/to-host.bin") == up) << "uploaded file differs";
@@ -174,11 +174,11 @@ TEST(ThroughTelnet, UploadNamesGoInBig5OrAreRefused) {
         s.cnx.SendStr("rz -q\r");
         ASSERT_TRUE(WaitFor([&] { return s.szEnds > ends; }, 60000)) << "upload did not end";
         if (c.arrives) {
-            EXPECT_TRUE(s.engine->LastTransferOk()) << s.engine->Core.OutcomeText;
+            EXPECT_TRUE(s.engine->LastTransferOk()) << s.engine->Core().OutcomeText();
             EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/" + c.arrives) == body; }, 30000));
         } else {
             EXPECT_FALSE(s.engine->LastTransferOk());
-            const QString text = QString::fromStdString(s.engine->Core.OutcomeText);
+            const QString text = QString::fromStdString(s.engine->Core().OutcomeText());
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.name))) << text.toStdString();
             EXPECT_TRUE(text.contains(QString::fromUtf8("Big5 無法表示的字元") + QString::fromUtf8(c.missing)))
                 << text.toStdString();
@@ -215,9 +215,9 @@ TEST(ThroughTelnet, UploadResentFromWhereTheReceiverAsks) {
     }
     s.cnx.SendStr("rz -q --errors 700000\r");
     ASSERT_TRUE(WaitFor([&] { return s.szEnds > 0; }, 60000))
-        << "upload did not end: state " << (s.engine ? int(s.engine->Core.State) : -1) << " at "
-        << (s.engine ? s.engine->Core.TxPos : -1) << "; " << s.screen.substr(0, 300);
-    EXPECT_TRUE(s.engine->LastTransferOk()) << s.engine->Core.OutcomeText << " at " << s.engine->Core.TxPos;
+        << "upload did not end: state " << (s.engine ? int(s.engine->Core().State()) : -1) << " at "
+        << (s.engine ? s.engine->Core().TxPos() : -1) << "; " << s.screen.substr(0, 300);
+    EXPECT_TRUE(s.engine->LastTransferOk()) << s.engine->Core().OutcomeText() << " at " << s.engine->Core().TxPos();
     EXPECT_TRUE(WaitFor([&] { return ReadFile(hostDir + "/resent.bin").size() == up.size(); }, 30000));
     EXPECT_TRUE(ReadFile(hostDir + "/resent.bin") == up) << "uploaded file differs";
     s.cnx.Close();
@@ -273,15 +273,15 @@ TEST(ThroughTelnet, CancelFromTheDialogMidDownload) {
     vt.Connect();
     ASSERT_TRUE(WaitFor([&] { return shown.find("host$ ") != std::string::npos; }, 15000)) << shown;
     cnx.SendStr("sz -q big.bin\r");
-    ASSERT_TRUE(WaitFor([&] { return engine && engine->Core.RxPos > 200000; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return engine && engine->Core().RxPos() > 200000; }, 30000));
     Tzstatfrm* form = engine->StatusForm();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
     const TermModes before(vt.Screen);
     shown.clear();
     QTest::mouseClick(form->psCancel, Qt::LeftButton);
-    EXPECT_EQ(engine->Core.Outcome, TZModemOutcome::Cancelled);
-    EXPECT_FALSE(engine->Core.Active());
+    EXPECT_EQ(engine->Core().Outcome(), TZModemOutcome::Cancelled);
+    EXPECT_FALSE(engine->Core().Active());
     // The terminal is the shell's again once the sender has stopped; then a command
     // typed is answered (typed again while the program's leaving discards it).
     ASSERT_TRUE(WaitFor([&] { return cnx.FilterState() == fsIdle; }, 60000))
@@ -324,7 +324,7 @@ TEST(ThroughTelnet, ClosingDuringTheFileChoice) {
     s->cnx.Connect();
     ASSERT_TRUE(WaitFor([&] { return s->screen.find("host$ ") != std::string::npos; }, 15000)) << s->screen;
     s->cnx.SendStr("rz -q\r");
-    ASSERT_TRUE(WaitFor([&] { return s->engine && s->engine->Core.Choosing; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return s->engine && s->engine->Core().Choosing(); }, 20000));
     auto dialogs = [] {
         int n = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -353,14 +353,14 @@ TEST(ThroughTelnet, TheFileDialogClosesWithItsLink) {
     s.cnx.Connect();
     ASSERT_TRUE(WaitFor([&] { return s.screen.find("host$ ") != std::string::npos; }, 15000)) << s.screen;
     s.cnx.SendStr("rz -q\r");
-    ASSERT_TRUE(WaitFor([&] { return s.engine && s.engine->Core.Choosing; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return s.engine && s.engine->Core().Choosing(); }, 20000));
     QPointer<QFileDialog> dialog;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
     ASSERT_FALSE(dialog.isNull());
 
     s.cnx.Close();
-    EXPECT_FALSE(s.engine->Core.Choosing);
+    EXPECT_FALSE(s.engine->Core().Choosing());
     EXPECT_FALSE(s.engine->LastTransferOk());
     EXPECT_TRUE(WaitFor([&] { return dialog.isNull(); }, 10000)) << "the file dialog outlived its link";
 
@@ -372,7 +372,7 @@ TEST(ThroughTelnet, TheFileDialogClosesWithItsLink) {
     {
         std::ofstream(file) << "late choice\n";
     }
-    s.engine->Core.FileChosen(file);
+    s.engine->Core().FileChosen(file);
     EXPECT_TRUE(s.Command("echo fine-$((1+1))", "fine-2")) << s.screen;
     EXPECT_EQ(s.screen.find("late.txt"), std::string::npos) << s.screen;
     EXPECT_EQ(s.screen.find("not found"), std::string::npos) << s.screen;

@@ -93,9 +93,9 @@ struct Client {
 bool StartFile(Client& c, Host& host, SenderScript& s, const std::string& name, std::int64_t size,
                const std::string& before = {}) {
     host.Write(before + s.Hex(ZRQINIT).Take());
-    if (!WaitFor([&] { return c.engine && c.engine->Core.State == kRxWaitFile; }, 10000)) return false;
+    if (!WaitFor([&] { return c.engine && c.engine->Core().State() == kRxWaitFile; }, 10000)) return false;
     host.Write(s.File(name, size).Take());
-    return WaitFor([&] { return c.engine->Core.State == kRxWaitData; }, 10000);
+    return WaitFor([&] { return c.engine->Core().State() == kRxWaitData; }, 10000);
 }
 
 // The run that showed it: ZFILE "first.txt" of 1,000,000 bytes, 2,000 of them sent, the
@@ -111,7 +111,7 @@ TEST(LinkCut, ADroppedDownloadEndsAsPartAtOnce) {
     const std::string part(2000, 'a');
     ASSERT_TRUE(StartFile(c, host, s, "first.txt", 1000000, "rz\r\n"));
     host.Write(s.Bin(ZDATA, 0).Data(part, ZCRCG).Take());
-    ASSERT_TRUE(WaitFor([&] { return c.engine->Core.RxPos == 2000; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return c.engine->Core().RxPos() == 2000; }, 10000));
     EXPECT_EQ(c.cnx.FilterState(), fsReceiving);
 
     host.peer->disconnectFromHost();
@@ -132,7 +132,7 @@ TEST(LinkCut, ADroppedDownloadEndsAsPartAtOnce) {
         .Hex(ZFIN);
     host.Write(s.Take());
     ASSERT_TRUE(WaitFor([&] { return c.cnx.FilterState() == fsAfterReceive; }, 10000));
-    EXPECT_TRUE(c.engine->LastTransferOk()) << c.engine->Core.OutcomeText;
+    EXPECT_TRUE(c.engine->LastTransferOk()) << c.engine->Core().OutcomeText();
     EXPECT_EQ(ReadFile(dl + "second.txt"), whole);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dl + "first.txt")));
     EXPECT_EQ(ReadFile(dl + "first.txt.part"), part);
@@ -144,7 +144,7 @@ TEST(LinkCut, ADroppedDownloadEndsAsPartAtOnce) {
     ASSERT_TRUE(WaitFor([&] { return c.cnx.FilterState() == fsIdle; }, 10000));
     ASSERT_TRUE(StartFile(c, host, s, "third.txt", 50000));
     host.Write(s.Bin(ZDATA, 0).Data(part, ZCRCG).Take());
-    ASSERT_TRUE(WaitFor([&] { return c.engine->Core.RxPos == 2000; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return c.engine->Core().RxPos() == 2000; }, 10000));
     ASSERT_TRUE(c.Open(host, 3));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dl + "third.txt")));
     EXPECT_EQ(ReadFile(dl + "third.txt.part"), part);

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "net/zmodem/wire.h"
 #include "net/zmodem/zpcore.h"
 #include "net/zmodem/zstatdlg.h"
 
@@ -42,20 +43,20 @@ TEST(StatusDialog, ControlsAsLaidOut) {
 }
 
 TEST(StatusDialog, ShowsTheEngineTextsAndCancels) {
-    TZModemCore core;
+    // A download of a.txt (4000 bytes) that has 1000 of them after half a second.
     std::int64_t now = 1000;
-    core.NowMs = [&] { return now; };
-    core.Reset();
-    core.StartReceive();
-    core.InitStatus();  // as at the start of a file
-    core.FileName = "a.txt";
-    core.FileSize = 4000;
-    core.RxPos = 1000;
-    core.StatusText = "Collect Data...";
+    test::Receiver r(true, "a.txt", 4000, [&] { return now; });
+    r.StartData();
+    test::Wire enc;
+    enc.core.TakeReceiverParameters(test::ReadyData(0));
+    const std::string part(1000, 'x');
+    enc.core.SendSubpacket(reinterpret_cast<const std::uint8_t*>(part.data()), int(part.size()), ZCRCG);
+    r.Feed(enc.Take());
+    ASSERT_EQ(r.w.core.RxPos(), 1000);
     now = 1500;
-    core.ReceiveData("", 0);
+    r.w.core.ReceiveData("", 0);
     Tzstatfrm f;
-    f.Apply(core.Status);
+    f.Apply(r.w.core.Status());
     EXPECT_EQ(f.windowTitle(), "ZModem Download");
     EXPECT_EQ(f.psFileName->text(), "a.txt");
     EXPECT_EQ(f.lblrxbyte->text(), "1000 of 4000 Bytes transferred (25%) ");

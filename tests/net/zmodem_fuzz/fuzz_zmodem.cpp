@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         core.OnChooseFile = [&] { core.FileChosen(Folder() + "/up.bin"); };
         core.StartSend();
         core.Reset();
-        core.State = norva::kTxInit;
+        core.SetState(norva::kTxInit);
     } else {
-        core.DownloadFolder = Folder() + "/";
+        core.SetDownloadFolder(Folder() + "/");
         core.SetPresetFileName((data[0] & 4) ? "" : "in.bin");
         core.StartReceive();
     }
