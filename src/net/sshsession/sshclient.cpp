@@ -16,7 +16,18 @@ TSSHClient::TSSHClient() = default;
 TSSHClient::~TSSHClient() {
     session_.reset();
     retired_.reset();
-    WipeString(Password);
+    WipeString(password_);
+}
+
+void TSSHClient::SetServer(const std::string& host, int port) {
+    host_ = host;
+    port_ = port;
+}
+
+void TSSHClient::SetCredentials(const std::string& user, const std::string& password) {
+    userName_ = user;
+    WipeString(password_);
+    password_ = password;
 }
 
 void TSSHClient::Start() {
@@ -25,7 +36,7 @@ void TSSHClient::Start() {
     protocol_ = -1;
     stopped_ = false;
     closeRequested_ = false;
-    StoredPasswordUsable = true;
+    storedPasswordUsable_ = true;
     reader_.Reset();
     queued_.clear();
     decrypted_.clear();
@@ -101,7 +112,7 @@ void TSSHClient::ProcessBytes(std::string bytes) {
         case TSSHVersionReader::Result::Done:
             break;
         }
-        protocol_ = ParseServerVersion(reader_.Line(), VersionPreference);
+        protocol_ = ParseServerVersion(reader_.Line(), versionPreference_);
         if (protocol_ != 1 && protocol_ != 2) {
             RequestClose();
             return;
@@ -177,8 +188,8 @@ void TSSHClient::AnswerCredentials(bool ok, const std::string& user, const std::
     if (asked_ != Question::Credentials || stopped_) return;
     asked_ = Question::None;
     if (ok) {
-        UserName = user;
-        Password = password;
+        userName_ = user;
+        password_ = password;
     }
     answerOk_ = ok;
     answered_ = Question::Credentials;
@@ -253,8 +264,8 @@ int TSSHClient::Receive(void* buffer, int size) {
 }
 
 void TSSHClient::SetTermSize(int cols, int rows) {
-    ColsValue = cols;
-    RowsValue = rows;
+    cols_ = cols;
+    rows_ = rows;
     if (!session_ || phase_ != TSSHSocketState::Running || session_->Closing) return;
     ++depth_;
     try {
@@ -279,20 +290,20 @@ void TSSHClient::FireSessionConnected(int error) {
 TSSHAnswer TSSHClient::AcceptHostKey(const std::string& type, const std::string& blob,
                                      std::string& reason) {
     const std::string fp = TKnownHosts::Fingerprint(blob);
-    if (!KnownHosts) {
+    if (!knownHosts_) {
         // 沒有已知主機檔案，無法檢查 <host> 的主機金鑰
-        reason = std::string("\xA8S\xA6\xB3\xA4w\xAA\xBE\xA5" "D\xBE\xF7\xC0\xC9\xAE\xD7\xA1" "A\xB5L\xAAk\xC0\xCB\xAC" "d ") + Host + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_";
+        reason = std::string("\xA8S\xA6\xB3\xA4w\xAA\xBE\xA5" "D\xBE\xF7\xC0\xC9\xAE\xD7\xA1" "A\xB5L\xAAk\xC0\xCB\xAC" "d ") + host_ + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_";
         return TSSHAnswer::No;
     }
-    switch (KnownHosts->Check(Host, Port, type, blob)) {
+    switch (knownHosts_->Check(host_, port_, type, blob)) {
     case TKnownHosts::Match::Known:
         return TSSHAnswer::Yes;
     case TKnownHosts::Match::Changed:
         // 警告：<host> 的主機金鑰已變更（現在是 <type> <fingerprint>）。可能有人攔截這個連線，
         // 或伺服器換了金鑰。連線已拒絕；如果這是預期的變更，請從 <file> 刪除舊的記錄。
-        reason = std::string("\xC4\xB5\xA7i\xA1G") + Host + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_\xA4w\xC5\xDC\xA7\xF3\xA1]\xB2{\xA6" "b\xACO " + type + " " + fp +
+        reason = std::string("\xC4\xB5\xA7i\xA1G") + host_ + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_\xA4w\xC5\xDC\xA7\xF3\xA1]\xB2{\xA6" "b\xACO " + type + " " + fp +
                  "\xA1^\xA1" "C\xA5i\xAF\xE0\xA6\xB3\xA4H\xC4" "d\xBAI\xB3o\xAD\xD3\xB3s\xBDu\xA1" "A\xA9\xCE\xA6\xF8\xAA" "A\xBE\xB9\xB4\xAB\xA4" "F\xAA\xF7\xC6_\xA1" "C\xB3s\xBDu\xA4w\xA9\xDA\xB5\xB4\xA1" "F\xA6p\xAAG\xB3o\xACO\xB9w\xB4\xC1\xAA\xBA\xC5\xDC\xA7\xF3\xA1" "A\xBD\xD0\xB1q " +
-                 KnownHosts->Path() + " \xA7R\xB0\xA3\xC2\xC2\xAA\xBA\xB0O\xBF\xFD\xA1" "C";
+                 knownHosts_->Path() + " \xA7R\xB0\xA3\xC2\xC2\xAA\xBA\xB0O\xBF\xFD\xA1" "C";
         return TSSHAnswer::No;
     case TKnownHosts::Match::Unknown:
         break;
@@ -303,22 +314,22 @@ TSSHAnswer TSSHClient::AcceptHostKey(const std::string& type, const std::string&
         ok = answerOk_;
     } else if (AskHostKey) {
         asked_ = Question::HostKey;
-        AskHostKey(Host, Port, type, fp);
+        AskHostKey(host_, port_, type, fp);
         return TSSHAnswer::Pending;   // asked again on the session's Resume()
     } else {
-        ok = ConfirmHostKey && ConfirmHostKey(Host, Port, type, fp);
+        ok = ConfirmHostKey && ConfirmHostKey(host_, port_, type, fp);
     }
     if (stopped_) {
         reason = "connection closed";
         return TSSHAnswer::No;
     }
     if (!ok) {
-        reason = std::string("\xA5\xBC\xB1\xB5\xA8\xFC ") + Host + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_";  // 未接受 <host> 的主機金鑰
+        reason = std::string("\xA5\xBC\xB1\xB5\xA8\xFC ") + host_ + " \xAA\xBA\xA5" "D\xBE\xF7\xAA\xF7\xC6_";  // 未接受 <host> 的主機金鑰
         return TSSHAnswer::No;
     }
     std::string err;
-    if (!KnownHosts->Add(Host, Port, type, blob, &err) && OnNotice)
-        OnNotice(std::string("\xA5" "D\xBE\xF7\xAA\xF7\xC6_\xB5L\xAAk\xA6s\xA4J ") + KnownHosts->Path() + "\xA1G" + err);  // 主機金鑰無法存入 <file>：<why>
+    if (!knownHosts_->Add(host_, port_, type, blob, &err) && OnNotice)
+        OnNotice(std::string("\xA5" "D\xBE\xF7\xAA\xF7\xC6_\xB5L\xAAk\xA6s\xA4J ") + knownHosts_->Path() + "\xA1G" + err);  // 主機金鑰無法存入 <file>：<why>
     return TSSHAnswer::Yes;
 }
 
@@ -328,46 +339,46 @@ void TSSHClient::Banner(const std::string& text) {
 
 TSSHAnswer TSSHClient::Prompt(bool focusPassword) {
     const auto yes = [this](bool ok) { return ok && !stopped_ ? TSSHAnswer::Yes : TSSHAnswer::No; };
-    if (answered_ == Question::Credentials) {   // UserName and Password hold what was typed
+    if (answered_ == Question::Credentials) {   // userName_ and password_ hold what was typed
         answered_ = Question::None;
         return yes(answerOk_);
     }
     if (AskCredentials) {
         asked_ = Question::Credentials;
-        AskCredentials(Host, UserName, Password, focusPassword);
+        AskCredentials(host_, userName_, password_, focusPassword);
         return TSSHAnswer::Pending;   // asked again on the session's Resume()
     }
     if (!PromptCredentials) return TSSHAnswer::No;
-    std::string user = UserName, pass = Password;
-    const bool ok = PromptCredentials(Host, user, pass, focusPassword);
+    std::string user = userName_, pass = password_;
+    const bool ok = PromptCredentials(host_, user, pass, focusPassword);
     if (ok && !stopped_) {
-        UserName = user;
-        Password = pass;
+        userName_ = user;
+        password_ = pass;
     }
     WipeString(pass);
     return yes(ok);
 }
 
 TSSHAnswer TSSHClient::GetUserName(std::string& value) {
-    if (!UserName.empty() && answered_ != Question::Credentials) {
-        value = UserName;
+    if (!userName_.empty() && answered_ != Question::Credentials) {
+        value = userName_;
         return TSSHAnswer::Yes;
     }
     const TSSHAnswer answer = Prompt(false);
-    if (answer == TSSHAnswer::Yes) value = UserName;
+    if (answer == TSSHAnswer::Yes) value = userName_;
     return answer;
 }
 
 TSSHAnswer TSSHClient::GetPassword(std::string& value) {
-    if (StoredPasswordUsable && !Password.empty() && answered_ != Question::Credentials) {
-        value = Password;
-        StoredPasswordUsable = false;
+    if (storedPasswordUsable_ && !password_.empty() && answered_ != Question::Credentials) {
+        value = password_;
+        storedPasswordUsable_ = false;
         return TSSHAnswer::Yes;
     }
     const TSSHAnswer answer = Prompt(true);
     if (answer == TSSHAnswer::Pending) return answer;
-    if (answer == TSSHAnswer::Yes) value = Password;
-    StoredPasswordUsable = false;
+    if (answer == TSSHAnswer::Yes) value = password_;
+    storedPasswordUsable_ = false;
     return answer;
 }
 

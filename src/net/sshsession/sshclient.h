@@ -64,16 +64,19 @@ public:
     // The link must be closed now (session over, error, not an SSH server).
     std::function<void()> OnCloseRequest;
 
-    std::string Host;
-    int Port = 22;
-    int VersionPreference = 0;
-    std::string UserName;
-    std::string Password;
-    std::string TermTypeValue;
-    int ColsValue = 0;
-    int RowsValue = 0;
+    // --- set by the owner before Start ---
+    // The server as the user named it (shown in the questions, the trust store's key).
+    void SetServer(const std::string& host, int port);
+    const std::string& Host() const { return host_; }
+    int Port() const { return port_; }
+    // 1 prefers SSH-1 for a server that offers both, anything else SSH-2.
+    void SetVersionPreference(int value) { versionPreference_ = value; }
+    // The stored credentials; the login dialog's answers replace them.
+    void SetCredentials(const std::string& user, const std::string& password);
+    const std::string& UserName() const { return userName_; }
+    void SetTermType(const std::string& value) { termType_ = value; }
     // The trust store; none means no host key is accepted.
-    TKnownHosts* KnownHosts = nullptr;
+    void SetKnownHosts(TKnownHosts* store) { knownHosts_ = store; }
 
     // --- driven by the socket ---
     // A new TCP connection is up (the proxy done): awaits the server line.
@@ -89,6 +92,7 @@ public:
     int Pending() const { return int(decrypted_.size() - readPos_); }
     // Bytes taken by Send that wait in the channel for the host's window.
     int64_t ChannelBacklog() const;
+    // Stores the terminal size and tells a running session.
     void SetTermSize(int cols, int rows);
     // The answers to the asynchronous questions; ignored when none of that kind is open.
     void AnswerCredentials(bool ok, const std::string& user, const std::string& password);
@@ -100,12 +104,13 @@ public:
     TSSHSocketState Phase() const { return phase_; }
     int Protocol() const { return protocol_; }
     TSSHSession* Session() { return session_.get(); }
-    bool StoredPasswordUsable = true;
+    // The stored password is offered once per connection: true until it was.
+    bool StoredPasswordUsable() const { return storedPasswordUsable_; }
 
     // TSSHSessionHost
-    std::string TermType() const override { return TermTypeValue; }
-    int Cols() const override { return ColsValue; }
-    int Rows() const override { return RowsValue; }
+    std::string TermType() const override { return termType_; }
+    int Cols() const override { return cols_; }
+    int Rows() const override { return rows_; }
     void ChannelData(const uint8_t* bytes, int len) override;
     void FireSessionConnected(int error) override;
     TSSHAnswer AcceptHostKey(const std::string& type, const std::string& blob,
@@ -134,6 +139,17 @@ private:
     TSSHAnswer GetPassword(std::string& value);
     TSSHAnswer Prompt(bool focusPassword);
 
+    std::string host_;
+    int port_ = 22;
+    int versionPreference_ = 0;
+    std::string userName_;
+    std::string password_;
+    std::string termType_;
+    int cols_ = 0;
+    int rows_ = 0;
+    TKnownHosts* knownHosts_ = nullptr;
+    bool storedPasswordUsable_ = true;
+
     TSSHSocketState phase_ = TSSHSocketState::Tcp;
     int protocol_ = -1;
     int depth_ = 0;
@@ -145,7 +161,7 @@ private:
     std::unique_ptr<TSSHSession> retired_;
     std::string queued_;
     // The open question, and the answer waiting for the step that asked to take it
-    // (credentials in UserName/Password) once the session resumes.
+    // (credentials in userName_/password_) once the session resumes.
     Question asked_ = Question::None;
     Question answered_ = Question::None;
     bool answerOk_ = false;

@@ -188,17 +188,14 @@ void TSSHWSocket::StartSession() {
     TSSHClient& c = *client_;
     known_ = std::make_unique<TKnownHosts>(KnownHostsPath.empty() ? TKnownHosts::DefaultPath()
                                                                   : KnownHostsPath);
-    c.KnownHosts = known_.get();
-    c.Host = Addr;
+    c.SetKnownHosts(known_.get());
     uint16_t port = 22;
     ResolvePort(Port, Proto, port);
-    c.Port = port;
-    c.VersionPreference = VersionPreference;
-    c.UserName = UserName;
-    c.Password = Password;
-    c.TermTypeValue = TermType;
-    c.ColsValue = Cols;
-    c.RowsValue = Rows;
+    c.SetServer(Addr, port);
+    c.SetVersionPreference(VersionPreference);
+    c.SetCredentials(UserName, Password);
+    c.SetTermType(TermType);
+    c.SetTermSize(Cols, Rows);
     c.Start();
     // Keystrokes go out as single small packets: do not hold them back for the
     // acknowledgement of the previous one.
@@ -220,7 +217,7 @@ bool TSSHWSocket::TriggerDataAvailable(uint16_t error) {
     client_->Feed(buf, n);
     if (!self) return true;
     Protocol = client_->Protocol();
-    StoredPasswordUsable = client_->StoredPasswordUsable;
+    StoredPasswordUsable = client_->StoredPasswordUsable();
     return true;
 }
 

@@ -50,8 +50,7 @@ protected:
     // A link with the login stored, whose host-key question records what it showed.
     std::unique_ptr<Link> NewLink(const std::string& knownHosts) {
         auto link = std::make_unique<Link>(knownHosts);
-        link->client.UserName = user.name;
-        link->client.Password = user.password;
+        link->client.SetCredentials(user.name, user.password);
         link->client.ConfirmHostKey = [l = link.get(), this](const std::string&, int, const std::string& type,
                                                               const std::string& fp) {
             ++l->hostKeyQuestions;
@@ -175,7 +174,7 @@ TEST_F(StockSshd, ChangedKeyStopsBeforeThePassword) {
         other.back() ^= 1;
         auto link = NewLink(home.filePath(QString("kh_changed_%1").arg(algorithm)).toStdString());
         link->known.Add("127.0.0.1", sshd.Port(), type, other);
-        link->client.Password.clear();  // a password would be asked for, were the login reached
+        link->client.SetCredentials(link->client.UserName(), "");  // a password would be asked for, were the login reached
         link->Connect("127.0.0.1", sshd.Port());
         EXPECT_TRUE(link->WaitClosed());
         ASSERT_EQ(link->errors.size(), 1u);

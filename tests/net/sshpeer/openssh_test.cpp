@@ -34,8 +34,7 @@ protected:
     std::unique_ptr<Link> Trusted(Sshd& server) {
         auto link = std::make_unique<Link>(home.filePath("known_hosts").toStdString());
         link->known.Add("127.0.0.1", server.Port(), "ssh-dss", server.HostKeyBlob());
-        link->client.UserName = user.name;
-        link->client.Password = user.password;
+        link->client.SetCredentials(user.name, user.password);
         return link;
     }
     TestUser user;
@@ -86,7 +85,7 @@ TEST_F(OpenSSH, PasswordErrorsAndDialog) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto link = Trusted(sshd);
-        link->client.Password = c.stored;
+        link->client.SetCredentials(link->client.UserName(), c.stored);
         size_t next = 0;
         bool sawFocusPassword = true;
         link->answer = [&](std::string& u, std::string& p, bool focusPassword) {
@@ -121,8 +120,7 @@ TEST_F(OpenSSH, HostKeyTrust) {
         // Unknown key, refused by the user: nothing stored, no login.
         Link link(path);
         link.acceptHostKey = false;
-        link.client.UserName = user.name;
-        link.client.Password = user.password;
+        link.client.SetCredentials(user.name, user.password);
         link.Connect("127.0.0.1", sshd.Port());
         EXPECT_TRUE(link.WaitClosed());
         EXPECT_EQ(link.hostKeyQuestions, 1);
@@ -132,8 +130,7 @@ TEST_F(OpenSSH, HostKeyTrust) {
     {
         // Accepted once (the fingerprint is the one ssh-keygen shows), then known.
         Link link(path);
-        link.client.UserName = user.name;
-        link.client.Password = user.password;
+        link.client.SetCredentials(user.name, user.password);
         link.client.ConfirmHostKey = [&](const std::string& host, int port, const std::string& type,
                                          const std::string& fp) {
             EXPECT_EQ(host, "127.0.0.1");
@@ -149,8 +146,7 @@ TEST_F(OpenSSH, HostKeyTrust) {
     }
     {
         Link link(path);
-        link.client.UserName = user.name;
-        link.client.Password = user.password;
+        link.client.SetCredentials(user.name, user.password);
         link.Connect("127.0.0.1", sshd.Port());
         link.Type("echo OK-$((1+2))\n");
         EXPECT_TRUE(link.WaitScreen("OK-3"));
@@ -162,7 +158,7 @@ TEST_F(OpenSSH, HostKeyTrust) {
         std::string other = sshd.HostKeyBlob();
         other.back() ^= 1;
         link.known.Add("127.0.0.1", sshd.Port(), "ssh-dss", other);
-        link.client.UserName = user.name;
+        link.client.SetCredentials(user.name, "");
         link.Connect("127.0.0.1", sshd.Port());
         EXPECT_TRUE(link.WaitClosed());
         ASSERT_EQ(link.errors.size(), 1u);
@@ -218,8 +214,7 @@ TEST_F(OpenSSH, PromptsServeTheEventLoopSafely) {
     {
         // Bytes that arrive while the host-key question is open wait for it.
         Link link(home.filePath("kh_nested").toStdString());
-        link.client.UserName = user.name;
-        link.client.Password = user.password;
+        link.client.SetCredentials(user.name, user.password);
         link.client.ConfirmHostKey = [&](const std::string&, int, const std::string&, const std::string&) {
             WaitFor([&] { return false; }, 300);  // the user thinks it over
             return true;
@@ -233,7 +228,7 @@ TEST_F(OpenSSH, PromptsServeTheEventLoopSafely) {
         // The link goes down while the login dialog is open: the session under the
         // dialog is not freed under it, nothing is sent, nothing is reported.
         auto link = Trusted(sshd);
-        link->client.Password.clear();
+        link->client.SetCredentials(link->client.UserName(), "");
         link->answer = [&](std::string&, std::string& p, bool) {
             link->sock.abort();
             link->closed = true;

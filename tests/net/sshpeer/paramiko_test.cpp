@@ -21,8 +21,7 @@ protected:
     }
     std::unique_ptr<Link> LoggedIn(PyPeer& peer) {
         auto l = std::make_unique<Link>(home.filePath("known_hosts").toStdString());
-        l->client.UserName = "bob";
-        l->client.Password = "s3cret";
+        l->client.SetCredentials("bob", "s3cret");
         l->Connect("127.0.0.1", peer.port);
         EXPECT_TRUE(l->WaitScreen("ready")) << l->screen << peer.Log();
         return l;
@@ -65,8 +64,7 @@ TEST_F(Paramiko, WrongPasswordsEndWithTooManyTries) {
     PyPeer peer(kPeer, {"--password", "s3cret"});
     ASSERT_NE(peer.port, 0) << peer.Log();
     Link link(home.filePath("known_hosts").toStdString());
-    link.client.UserName = "bob";
-    link.client.Password = "nope";
+    link.client.SetCredentials("bob", "nope");
     link.answer = [](std::string&, std::string& p, bool) {
         p = "still-nope";
         return true;
@@ -88,8 +86,7 @@ TEST_F(Paramiko, Curve25519AndEd25519) {
     ASSERT_NE(peer.port, 0) << peer.Log();
     std::string type, fingerprint;
     Link link(home.filePath("known_hosts").toStdString());
-    link.client.UserName = "bob";
-    link.client.Password = "s3cret";
+    link.client.SetCredentials("bob", "s3cret");
     link.client.ConfirmHostKey = [&](const std::string&, int, const std::string& t, const std::string& fp) {
         type = t;
         fingerprint = fp;

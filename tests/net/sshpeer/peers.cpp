@@ -10,10 +10,9 @@ namespace peers {
 
 Link::Link(const std::string& knownHostsPath) : known(knownHostsPath) {
     using namespace norva;
-    client.KnownHosts = &known;
-    client.TermTypeValue = "vt100";
-    client.ColsValue = 80;
-    client.RowsValue = 24;
+    client.SetKnownHosts(&known);
+    client.SetTermType("vt100");
+    client.SetTermSize(80, 24);
     client.SendRaw = [this](const void* d, int n) -> int {
         if (sock.state() != QAbstractSocket::ConnectedState) return -1;
         return int(sock.write(static_cast<const char*>(d), n));
@@ -50,8 +49,7 @@ Link::~Link() {
 }
 
 void Link::Connect(const std::string& host, int port) {
-    client.Host = host;
-    client.Port = port;
+    client.SetServer(host, port);
     sock.connectToHost(QString::fromStdString(host), quint16(port));
     if (sock.waitForConnected(5000)) client.Start();
 }

@@ -65,7 +65,7 @@ protected:
     }
     std::unique_ptr<Link> NewLink() {
         auto l = std::make_unique<Link>(home.filePath("known_hosts").toStdString());
-        l->client.UserName = "bob";
+        l->client.SetCredentials("bob", "");
         l->client.OnSessionConnected = [this](int e) { connected.push_back(e); };
         return l;
     }
@@ -77,7 +77,7 @@ TEST_F(Ssh1, ShellStreamAndExit) {
     Ssh1Peer peer({});
     ASSERT_NE(peer.port, 0) << peer.Log();
     auto link = NewLink();
-    link->client.Password = "s3cret";
+    link->client.SetCredentials(link->client.UserName(), "s3cret");
     link->Connect("127.0.0.1", peer.port);
     ASSERT_TRUE(link->WaitScreen("Welcome term=vt100 rows=24 cols=80")) << link->screen << peer.Log();
     EXPECT_EQ(connected, std::vector<int>{0});  // the second connected event, at shell start
@@ -130,7 +130,7 @@ TEST_F(Ssh1, LoginVariantsAndErrors) {
         Ssh1Peer peer(c.args);
         ASSERT_NE(peer.port, 0) << peer.Log();
         auto link = NewLink();
-        link->client.Password = c.stored;
+        link->client.SetCredentials(link->client.UserName(), c.stored);
         size_t next = 0;
         link->answer = [&](std::string&, std::string& p, bool focusPassword) {
             EXPECT_TRUE(focusPassword);
@@ -156,7 +156,7 @@ TEST_F(Ssh1, ChangedHostKeyIsRefused) {
     auto link = NewLink();
     // The peer makes new keys every start, so any recorded key differs.
     link->known.Add("127.0.0.1", peer.port, "rsa1", std::string("\0\0\0\1\3\0\0\0\1\5", 10));
-    link->client.Password = "s3cret";
+    link->client.SetCredentials(link->client.UserName(), "s3cret");
     link->Connect("127.0.0.1", peer.port);
     EXPECT_TRUE(link->WaitClosed());
     ASSERT_EQ(link->errors.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(Ssh1, QuestionsAnsweredLater) {
     Ssh1Peer peer({});
     ASSERT_NE(peer.port, 0) << peer.Log();
     auto link = NewLink();
-    link->client.UserName.clear();
+    link->client.SetCredentials("", "");
     std::vector<std::string> asked;
     link->client.AskHostKey = [&](const std::string&, int, const std::string& type, const std::string&) {
         asked.push_back("key " + type);
