@@ -56,6 +56,7 @@ void TTrayNotice::ShowAsItWas() {
     // Minimising keeps the state under it (maximised, full screen); the window comes
     // back in that state, not at its normal size.
     const Qt::WindowStates kept = window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    PrepareHiddenWindow(window_, kept);
     window_->setWindowState(kept);
     window_->show();
 }
@@ -65,7 +66,6 @@ void TTrayNotice::Restore() {
     testInTray_ = false;
     if (!window_) return;
     restoring_ = true;
-    ClearIconicStart(window_);
     ShowAsItWas();
     window_->raise();
     window_->activateWindow();
