@@ -256,18 +256,6 @@ public:
     std::function<bool()> NormalDpiProbe;
     // The login matcher of the running session (its clock is TheDesktop().MonotonicMs).
     const TLoginMatcher& Login() const { return login_; }
-    // A message recorded before, as the bell's sound sees it.
-    void SetMsgArrived(bool arrived) { MsgArrived = arrived; }
-    // A capture or a message detection as the keys and the link see it.
-    void SetCaptureState(TCaptureState state) { CaptureState = state; }
-    void SetMsgPending(bool pending) { MsgPending = pending; }
-    // A lookup whose answer was cut off, as ended.
-    void SetResolving(bool resolving) { Resolving = resolving; }
-    // A right-button press at x, y as the capture commands see it.
-    void SetRightClick(int32_t x, int32_t y) {
-        RightClickX = x;
-        RightClickY = y;
-    }
 
 protected:
     void wheelEvent(QWheelEvent* e) override;

@@ -63,20 +63,54 @@ protected:
         second = Panel(form->TermPage()->indexOf(form->NewSessionTab("second")));
     }
     TTnEmulVTPanel* Panel(int index) { return TTelnetForm::PanelOf(form->TermPage()->widget(index)); }
-    // A bell on `ringer`; during the check's wait the current tab records a message when
+    // The first tab on the scripted message board (through the window's connect), and a
+    // tab of no board that messages can arrive behind.
+    void ConnectFirst() {
+        board = std::make_unique<paneltest::FakeBoard>("messages");
+        ASSERT_GT(board->Port(), 0);
+        form->TermPage()->setCurrentIndex(0);
+        form->CurrentSite = paneltest::BoardSite(board->Port(), 0);
+        form->ConnectSite();
+        ASSERT_EQ(form->GetCurrentPanel(), first);
+        ASSERT_TRUE(board->WaitEvent("CONNECT"));
+        ASSERT_TRUE(board->WaitFor([&] { return first->IsDataSeen(); }));
+        quiet = Panel(form->TermPage()->indexOf(form->NewSessionTab("quiet")));
+        testsite::EditSite(quiet, [](TSiteRecord& r) { r.IsBBS = 0; });
+        form->TermPage()->setCurrentIndex(0);
+    }
+    // A message from the board on the first tab (then a board tab) while the quiet tab
+    // is current: its bell's check passes in silence and the flag waits on the first tab,
+    // as a message recorded before.
+    void MessageBehind() {
+        ASSERT_TRUE(board) << "ConnectFirst first";
+        const TSiteRecord kept = first->GetSite();
+        testsite::EditSite(first, [](TSiteRecord& r) { r.IsBBS = 1; });
+        const int current = form->TermPage()->currentIndex();
+        form->TermPage()->setCurrentIndex(form->TermPage()->indexOf(quiet->GetTabSheet()));
+        const size_t before = first->GetMsgList().size();
+        board->Command("ring 0 bob hello there");
+        EXPECT_TRUE(board->WaitFor([&] {
+            return first->GetMsgList().size() == before + 1 && !form->BeepCheckTimer()->isActive();
+        }));
+        EXPECT_TRUE(first->IsMsgArrived());
+        form->TermPage()->setCurrentIndex(current);
+        first->SetSite(kept);
+    }
+    // A bell on `ringer`; the current (first) tab has recorded a message before when
     // `message` is set. The sounds that followed.
     QStringList Ring(TTnEmulVTPanel* ringer, bool message) {
+        if (message) MessageBehind();
         sounds.clear();
         form->SessionMoreBeep(ringer);
-        if (message) form->GetCurrentPanel()->SetMsgArrived(true);
         testkit::WaitFor([&] { return !form->BeepCheckTimer()->isActive(); }, 3000);
         QTest::qWait(20);
         return sounds;
     }
 
     paneltest::RecordingDesktop seam;
+    std::unique_ptr<paneltest::FakeBoard> board;   // outlives the window's link to it
     std::unique_ptr<TTelnetForm> form;
-    TTnEmulVTPanel *first = nullptr, *second = nullptr;
+    TTnEmulVTPanel *first = nullptr, *second = nullptr, *quiet = nullptr;
     QStringList sounds;
 };
 
@@ -101,6 +135,7 @@ TEST_F(BellTest, CurrentTabDecidesTheSound) {
         {"a board rings behind a current non-board tab", false, true, true, 1, nullptr, {}},
         {"a non-board tab rings", true, false, true, 1, nullptr, {}},
     };
+    ASSERT_NO_FATAL_FAILURE(ConnectFirst());
     const std::string msg = form->MsgFile, wave1 = form->WaveFile1;
     for (const Case& c : cases) {
         form->TermPage()->setCurrentIndex(0);
@@ -116,13 +151,14 @@ TEST_F(BellTest, CurrentTabDecidesTheSound) {
 }
 
 TEST_F(BellTest, MessageFlagIsReadOnceAndBellsWithinTheWaitGiveOneSound) {
+    ASSERT_NO_FATAL_FAILURE(ConnectFirst());
     testsite::EditSite(first, [](TSiteRecord& r) {
         r.IsBBS = 1;
         r.RingType = 2;
     });
     testsite::EditSite(second, [](TSiteRecord& r) { r.IsBBS = 1; });
     form->TermPage()->setCurrentIndex(0);
-    first->SetMsgArrived(true);  // a message from before, on the current tab
+    MessageBehind();  // a message from before, on the current tab
     EXPECT_EQ(Ring(second, false), QStringList{"contact.wav"});
     EXPECT_EQ(Ring(second, false), QStringList{"ringin.wav"}) << "not the message sound again";
     // Once it is over (a ring still playing plays on instead of starting again).
@@ -141,6 +177,7 @@ TEST_F(BellTest, ABoardThatKeepsRingingDoesNotRestartTheSound) {
     QTemporaryDir dir;
     const QString ring = WriteWav(dir.filePath("long.wav"), 5);
     ASSERT_FALSE(ring.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(ConnectFirst());
     testsite::EditSite(first, [](TSiteRecord& r) {
         r.IsBBS = 1;
         r.RingType = 2;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -154,8 +155,14 @@ TEST(CaptureBoard, LiveRowsWithTheViewScrolledBackAndRightClickedRows) {
             ASSERT_EQ(s.panel->GetEmulator()->TopLine(), -5);
         }
         if (c.clickRow >= 0) {
-            const TTermGeometry& g = s.panel->GetEmulator()->Geo;
-            s.panel->SetRightClick(g.ColX[c.clickCol] + g.MarginLeft + 1, g.RowYAt(c.clickRow) + g.MarginTop + 1);
+            // The right button pressed on the row, mouse navigation on (the tab has no menu).
+            TTnEmulVT* term = s.panel->GetEmulator();
+            const TTermGeometry& g = term->Geo;
+            const QPoint at(g.ColX[c.clickCol] + g.MarginLeft + 1, g.RowYAt(c.clickRow) + g.MarginTop + 1);
+            s.panel->SetMouseNavigation(true);
+            QTest::mousePress(term, Qt::RightButton, Qt::NoModifier, at);
+            QTest::mouseRelease(term, Qt::RightButton, Qt::NoModifier, at);
+            ASSERT_EQ(s.panel->GetRightClickY(), at.y()) << c.clickRow;
         } else {
             s.panel->ForgetRightClick();
         }

@@ -8,6 +8,7 @@
 #include "app/ui/tnform.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -43,14 +44,26 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
         return board.WaitFor([&] { return board.Of("CONNECT", conn).size() == 1 && IsArticleList(p->GetEmulator()->Screen, TBoardKind::Maple); });
     };
     ASSERT_TRUE(onList(first, 1));
-    const TTermGeometry& g = first->GetEmulator()->Geo;
+    // The right button on a row of the list, mouse navigation on: the tab menu opens there.
+    if (!w.ActionOf(Act::acMouseOP)->isChecked()) ASSERT_TRUE(w.RunAction(Act::acMouseOP));
+    ASSERT_TRUE(first->IsMouseOpOn());
+    auto* menu = w.findChild<QMenu*>("PopupMenu1");
+    ASSERT_TRUE(menu);
+    TTnEmulVT* term = first->GetEmulator();
+    const TTermGeometry& g = term->Geo;
     auto clickRow = [&](int row) {
-        first->SetRightClick(g.ColX[30] + g.MarginLeft + 1, g.RowYAt(row) + g.MarginTop + 1);
+        const QPoint at(g.ColX[30] + g.MarginLeft + 1, g.RowYAt(row) + g.MarginTop + 1);
+        QTest::mousePress(term, Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(term, Qt::RightButton, Qt::NoModifier, at);
+        return menu->isVisible() && first->GetRightClickY() == at.y();
     };
 
-    // The tool bar's command forgets a right-clicked row: the entry at the caret.
-    clickRow(5);
+    // The tool bar's command, run while the menu is up, forgets the right-clicked row:
+    // the entry at the caret.
+    ASSERT_TRUE(clickRow(5));
     EXPECT_TRUE(w.RunAction(Act::acFullRead2));
+    EXPECT_EQ(first->GetRightClickY(), -1);
+    menu->hide();
     ASSERT_TRUE(Session::Settled(first));
     EXPECT_EQ(first->GetRightClickY(), -1);
     EXPECT_EQ(NonBlank(reader.Article), Expected(1, 2, "scroll"));
@@ -63,9 +76,12 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     }
     ASSERT_TRUE(onList(first, 1));
 
-    // The tab menu's command opens the right-clicked entry (row 5: entry 3).
-    clickRow(5);
-    EXPECT_TRUE(w.RunAction(Act::acFullRead));
+    // The tab menu's command, chosen in the menu, opens the right-clicked entry (row 5:
+    // entry 3).
+    ASSERT_TRUE(clickRow(5));
+    menu->setActiveAction(w.ActionOf(Act::acFullRead));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_FALSE(menu->isVisible());
     ASSERT_TRUE(Session::Settled(first));
     EXPECT_EQ(NonBlank(reader.Article), Expected(3, 2, "scroll"));
     EXPECT_EQ(board.Received(1).substr(0, 1), "\r");

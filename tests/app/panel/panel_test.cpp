@@ -184,12 +184,21 @@ TEST(Panel, ConnectUsesTheDefaultHostForARecordWithout) {
     p.Connect();
     EXPECT_TRUE(p.IsResolving());
     EXPECT_EQ(p.GetEmulator()->HostName, std::string(DefaultSiteHost()));
-    // Whatever the lookup finds, nothing connects outside this machine.
+    // Whatever the lookup finds, nothing connects outside this machine: its answer never
+    // reaches the tab, which still looks up when the user disconnects it.
     TSSHWSocket* s = p.GetEmulator()->TelnetCnx->Socket();
-    s->OnDnsLookupDone = nullptr;
+    auto tabDone = s->OnDnsLookupDone;
+    s->OnDnsLookupDone = [tabDone](TCustomWSocket* sock, uint16_t error) {
+        if (error != WSAEINTR) return;  // only the cancel goes through
+        auto done = tabDone;            // the tab drops this handler while it runs
+        done(sock, error);
+    };
     peers::WaitFor([&] { return !s->DnsLookupRunning(); }, 5000);
-    p.SetResolving(false);
+    EXPECT_TRUE(p.IsResolving());
+    p.Abort();
+    EXPECT_FALSE(p.IsResolving());
     EXPECT_EQ(p.GetSessionState(), wsClosed);
+    EXPECT_TRUE(desk.boxes.empty());
 }
 
 TEST(Panel, MacrosAndPauses) {
@@ -269,11 +278,14 @@ TEST(Panel, Wheel) {
 TEST(Panel, EnterReconnectsAClosedTab) {
     Live t;
     ASSERT_TRUE(t.Open());
+    // A bell with no message behind it, then the host hangs up: the tab still waits for
+    // the message.
+    t.host.Write("\a");
+    ASSERT_TRUE(peers::WaitFor([&] { return t.panel.IsMsgPending(); }));
     t.host.Drop();
     ASSERT_TRUE(peers::WaitFor([&] { return t.panel.GetSessionState() == wsClosed; }));
     EXPECT_EQ(t.images.back(), TTabImage::Closed);
-    t.panel.SetCaptureState(TCaptureState::Paging);
-    t.panel.SetMsgPending(true);
+    EXPECT_TRUE(t.panel.IsMsgPending());
     QTest::keyClick(t.panel.GetEmulator(), Qt::Key_Return);
     EXPECT_EQ(t.panel.GetCaptureState(), TCaptureState::Idle);
     EXPECT_FALSE(t.panel.IsMsgPending());

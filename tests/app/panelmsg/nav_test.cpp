@@ -64,13 +64,18 @@ TEST(PanelMouse, PopupGuardAndTheRightButton) {
     BoardTab tab("nav", 0);
     QMenu menu;
     menu.addAction(QStringLiteral("full read"));
-    tab.panel.PopupMenu1 = &menu;
     ASSERT_TRUE(tab.Open());
     ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
     TTnEmulVT* term = tab.panel.GetEmulator();
 
+    // A point from before: a press while the tab had no menu bound yet.
+    tab.panel.SetMouseNavigation(true);
+    QTest::mousePress(term, Qt::RightButton, Qt::NoModifier, tab.Cell(5, 30));
+    QTest::mouseRelease(term, Qt::RightButton, Qt::NoModifier, tab.Cell(5, 30));
+    ASSERT_EQ(tab.panel.GetRightClickY(), tab.Cell(5, 30).y());
+    tab.panel.PopupMenu1 = &menu;
+    tab.panel.SetMouseNavigation(false);
     // Mouse navigation off: no menu from the panel, no right-click point.
-    tab.panel.SetRightClick(tab.panel.GetRightClickX(), 5);
     QTest::mousePress(term, Qt::RightButton, Qt::NoModifier, tab.Cell(8, 30));
     QTest::mouseRelease(term, Qt::RightButton, Qt::NoModifier, tab.Cell(8, 30));
     EXPECT_EQ(tab.panel.GetRightClickY(), -1);
