@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/capture.h"
+#include "app/model/capturerun.h"
 #include "app/model/global.h"
 #include "app/model/loginmatch.h"
 #include "app/model/mousenav.h"
@@ -126,10 +126,11 @@ public:
     bool IsDataSeen() const { return DataSeen; }
     // The text still to send once the session connects (empty once sent).
     const std::string& GetConnectText() const { return ConnectText; }
-    // A batch capture runs; pages the running capture took.
-    bool IsBatchRunning() const { return BatchRunning; }
-    // Where the running capture stands (Idle: none runs).
-    TCaptureState GetCaptureState() const { return CaptureState; }
+    // A batch capture runs and goes on after its current article; pages the running
+    // capture took.
+    bool IsBatchRunning() const { return run_.BatchRunning(); }
+    // Where the running capture's page routines stand (Idle: none awaits a page).
+    TCaptureState GetCaptureState() const { return run_.PageState(); }
     // A bell rang: the next data is looked at for an incoming message.
     bool IsMsgPending() const { return MsgPending; }
     // The host lookup started by Connect runs.
@@ -239,9 +240,7 @@ public:
     void ArchiveReceiveBegin();
     void ArchiveReceived();
     // A capture, batch or subject read runs.
-    bool CaptureBusy() const {
-        return capture_ != TCaptureRun::Idle || batch_ != TBatchStep::Idle || bool(keywordDone_);
-    }
+    bool CaptureBusy() const { return run_.Busy() || bool(keywordDone_); }
     // The ZModem capture's handlers are bound for one transfer.
     bool ArchiveBound() const { return zBound_; }
     // Limits in milliseconds (tests shorten them).
@@ -319,27 +318,8 @@ private:
     int32_t CaptureFirstRow = 0;
     int32_t CapturePageCount = 0;
     bool ArticleDone = false;
-    bool BatchRunning = false;
-    TCaptureState CaptureState = TCaptureState::Idle;
 
     // --- article capture state ---------------------------------------------------------
-    // Where one capture stands: idle, about to open the entry below (the events waiting
-    // now served first), or taking pages.
-    enum class TCaptureRun { Idle, Opening, Paging };
-    // The batch's step: the timer's next step runs it.
-    enum class TBatchStep {
-        Idle,
-        Capturing,      // the article's capture runs
-        ArticleTaken,   // the capture ended: the list must come back
-        AwaitList,      // ... looked for every 100 ms, for BatchStallLimitMs
-        SearchType,     // same subject: the title search is typed,
-        SearchEnter,    // ... its time noted,
-        SearchSettle,   // ... entered,
-        SearchMove,     // ... the cursor steps off the entry and back,
-        SearchWait,     // ... until it leaves the bottom rows (SearchLimitMs)
-        SearchCompare,  // ... and did it move?
-        NextArticle,    // the next article, if the batch goes on
-    };
     QTimer* OneShot(Qt::TimerType type);
     void MakeCaptureTimers();
     TArticleReader* ReaderNow() const;
@@ -359,7 +339,7 @@ private:
     // The batch: refused on a ZModem site (with its notice) and while one runs.
     void StartBatch(int count, const std::string* keyword, std::function<void()> done);
     void NextBatchArticle();
-    void BatchAfter(int ms, TBatchStep step);
+    void BatchAfter(int ms, TCaptureStage step);
     void BatchStep();
     bool SearchOver() const;
     void EndBatch();
@@ -368,14 +348,13 @@ private:
     void KeywordStep();
     void UnbindArchive();
     void WatchArchive();
-    TCaptureRun capture_ = TCaptureRun::Idle;
+    TCaptureRun run_;                 // where the capture and a batch stand
     bool captureFiles_ = false;       // the capture files its article when it ends
     int64_t lastPageMs_ = 0;          // when the capture last took a page (or started)
     std::string pageBuffer_;          // the chunks since the page's first, judged together
     std::string heldChunks_;          // chunks during a page judged with no buffer
     int pageWaitMs_ = 0;
     QTimer *pageTimer_ = nullptr, *barePageTimer_ = nullptr, *captureWatch_ = nullptr, *openTimer_ = nullptr;
-    TBatchStep batch_ = TBatchStep::Idle;
     QTimer* batchTimer_ = nullptr;
     std::function<void()> batchDone_;
     bool batchStarting_ = false;      // StartBatch is on the stack

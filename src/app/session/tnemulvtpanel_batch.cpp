@@ -50,8 +50,7 @@ void TTnEmulVTPanel::StartBatch(int count, const std::string* keyword, std::func
     batchSubject_ = keyword != nullptr;
     batchKeyword_ = keyword ? *keyword : std::string();
     batchGoOn_ = true;
-    BatchRunning = true;
-    batch_ = TBatchStep::NextArticle;
+    run_.StartBatch();
     reader->SetIndicator(TArticleReader::kMaroon);
     batchStarting_ = true;  // an end before this returns tells the caller at once
     NextBatchArticle();
@@ -59,69 +58,71 @@ void TTnEmulVTPanel::StartBatch(int count, const std::string* keyword, std::func
 }
 
 void TTnEmulVTPanel::NextBatchArticle() {
-    if (!BatchRunning || !batchGoOn_ || batchTried_ >= batchCount_ || !Emulator->IsConnected()) return EndBatch();
+    if (!run_.BatchRunning() || !batchGoOn_ || batchTried_ >= batchCount_ || !Emulator->IsConnected()) return EndBatch();
     ++batchTried_;
     articleSinceMs_ = Now();
     ArticleDone = false;
     if (!batchSubject_) SendBytes("\x1bOB");  // the entry below; the same subject starts at the cursor
-    batch_ = TBatchStep::Capturing;
+    run_.Step(TCaptureStage::NextArticle);
     BeginCapture(true);
     // Nothing to capture there: the wait for the list starts all the same.
-    if (capture_ == TCaptureRun::Idle && batch_ == TBatchStep::Capturing) BatchAfter(100, TBatchStep::ArticleTaken);
+    if (run_.Stage() == TCaptureStage::NextArticle) BatchAfter(100, TCaptureStage::ArticleTaken);
 }
 
-void TTnEmulVTPanel::BatchAfter(int ms, TBatchStep step) {
-    batch_ = step;
+void TTnEmulVTPanel::BatchAfter(int ms, TCaptureStage step) {
+    run_.Step(step);
     batchTimer_->start(ms);
 }
 
 bool TTnEmulVTPanel::SearchOver() const {
     return Now() - searchSinceMs_ > SearchLimitMs || Emulator->Screen.Row <= 22 || !Emulator->IsConnected() ||
-           !BatchRunning;
+           !run_.BatchRunning();
 }
 
 void TTnEmulVTPanel::BatchStep() {
     TScreen& s = Emulator->Screen;
-    switch (batch_) {
-    case TBatchStep::Idle:
-    case TBatchStep::Capturing: return;
-    case TBatchStep::AwaitList:
-        if (IsArticleList(s, BoardKind(Site)) && CaptureState == TCaptureState::Idle) ArticleDone = true;
+    switch (run_.Stage()) {
+    case TCaptureStage::Idle:
+    case TCaptureStage::Opening:
+    case TCaptureStage::FirstPage:
+    case TCaptureStage::Paging:
+    case TCaptureStage::Settling: return;  // no step of a batch between its articles
+    case TCaptureStage::AwaitList:
+        if (IsArticleList(s, BoardKind(Site)) && run_.PageState() == TCaptureState::Idle) ArticleDone = true;
         [[fallthrough]];
-    case TBatchStep::ArticleTaken:
+    case TCaptureStage::ArticleTaken:
         if (!ArticleDone) {
-            if (Now() - articleSinceMs_ <= BatchStallLimitMs && BatchRunning && Emulator->IsConnected())
-                return BatchAfter(100, TBatchStep::AwaitList);
-            BatchRunning = false;  // the article stalled: the batch ends after it
+            if (Now() - articleSinceMs_ <= BatchStallLimitMs && run_.BatchRunning() && Emulator->IsConnected())
+                return BatchAfter(100, TCaptureStage::AwaitList);
+            run_.StopBatch();  // the article stalled: the batch ends after it
         }
         if (!batchSubject_) return NextBatchArticle();
-        return BatchAfter(200, ArticleDone ? TBatchStep::SearchType : TBatchStep::NextArticle);
-    case TBatchStep::SearchType:
+        return BatchAfter(200, ArticleDone ? TCaptureStage::SearchType : TCaptureStage::NextArticle);
+    case TCaptureStage::SearchType:
         // The board's title search, its input line cleared first.
         searchRow_ = std::string(RowBytes(s, s.Row));
         SendBytes("/\x01" + batchKeyword_ + "\x0b");
-        return BatchAfter(100, TBatchStep::SearchEnter);
-    case TBatchStep::SearchEnter:
+        return BatchAfter(100, TCaptureStage::SearchEnter);
+    case TCaptureStage::SearchEnter:
         searchSinceMs_ = Now();
-        return BatchAfter(200, TBatchStep::SearchSettle);
-    case TBatchStep::SearchSettle:
+        return BatchAfter(200, TCaptureStage::SearchSettle);
+    case TCaptureStage::SearchSettle:
         SendBytes("\r");
-        return BatchAfter(300, TBatchStep::SearchMove);
-    case TBatchStep::SearchMove:
+        return BatchAfter(300, TCaptureStage::SearchMove);
+    case TCaptureStage::SearchMove:
         SendBytes("\x1bOA\x1bOB");  // off the entry and back, so the cursor row is drawn
         [[fallthrough]];
-    case TBatchStep::SearchWait:
-        return SearchOver() ? BatchAfter(100, TBatchStep::SearchCompare) : BatchAfter(200, TBatchStep::SearchWait);
-    case TBatchStep::SearchCompare:
+    case TCaptureStage::SearchWait:
+        return SearchOver() ? BatchAfter(100, TCaptureStage::SearchCompare) : BatchAfter(200, TCaptureStage::SearchWait);
+    case TCaptureStage::SearchCompare:
         if (RowBytes(s, s.Row) == searchRow_) batchGoOn_ = false;  // the search found no further article
-        return BatchAfter(200, TBatchStep::NextArticle);
-    case TBatchStep::NextArticle: return NextBatchArticle();
+        return BatchAfter(200, TCaptureStage::NextArticle);
+    case TCaptureStage::NextArticle: return NextBatchArticle();
     }
 }
 
 void TTnEmulVTPanel::EndBatch() {
-    BatchRunning = false;
-    batch_ = TBatchStep::Idle;
+    run_.EndBatch();
     if (batchTimer_) batchTimer_->stop();
     if (TArticleReader* reader = ReaderNow()) reader->SetIndicator(TArticleReader::kGreen);
     TellBatchDone();
@@ -138,9 +139,8 @@ void TTnEmulVTPanel::TellBatchDone() {
 }
 
 void TTnEmulVTPanel::StopBatchForClose() {
-    if (batch_ == TBatchStep::Idle) return;
-    BatchRunning = false;
-    batch_ = TBatchStep::Idle;
+    if (!run_.InBatch()) return;
+    run_.EndBatch();
     TellBatchDone();
 }
 

@@ -43,7 +43,7 @@ void TTnEmulVTPanel::MakeCaptureTimers() {
     connect(pageTimer_, &QTimer::timeout, this, [this] {
         std::string page;
         page.swap(pageBuffer_);
-        if (CaptureState != TCaptureState::Idle) JudgeCapturePage(&page);
+        if (run_.PageState() != TCaptureState::Idle) JudgeCapturePage(&page);
         CaptureMayBeOver();
     });
     barePageTimer_ = OneShot(Qt::PreciseTimer);
@@ -52,7 +52,7 @@ void TTnEmulVTPanel::MakeCaptureTimers() {
         // What arrived during the pause is a page of its own, as if it came now.
         std::string held;
         held.swap(heldChunks_);
-        if (!held.empty() && CaptureState != TCaptureState::Idle) CaptureChunk(held.data(), int(held.size()), pageWaitMs_);
+        if (!held.empty() && run_.PageState() != TCaptureState::Idle) CaptureChunk(held.data(), int(held.size()), pageWaitMs_);
         CaptureMayBeOver();
     });
     captureWatch_ = new QTimer(this);
@@ -60,7 +60,7 @@ void TTnEmulVTPanel::MakeCaptureTimers() {
     connect(captureWatch_, &QTimer::timeout, this, &TTnEmulVTPanel::CaptureWatchStep);
     openTimer_ = OneShot(Qt::CoarseTimer);
     connect(openTimer_, &QTimer::timeout, this, [this] {
-        capture_ = TCaptureRun::Idle;
+        run_.CancelOpen();
         StartCapture(this);
     });
     batchTimer_ = OneShot(Qt::PreciseTimer);
@@ -96,14 +96,14 @@ void TTnEmulVTPanel::CaptureChunk(const char* buffer, int len, int waitMs) {
 void TTnEmulVTPanel::JudgeCapturePage(const std::string* buffer) {
     TArticleReader* reader = ReaderNow();
     if (!reader) {
-        CaptureState = TCaptureState::Idle;
+        run_.PageOver();
         return;
     }
     std::string_view b = buffer ? std::string_view(*buffer) : std::string_view();
-    TPageStep st = JudgePage(BoardKind(Site), Emulator->Screen, buffer ? &b : nullptr, CaptureState, CaptureFirstRow,
-                             CapturePageCount, reader->CapturedArticle());
+    TPageStep st = JudgePage(BoardKind(Site), Emulator->Screen, buffer ? &b : nullptr, run_.PageState(),
+                             CaptureFirstRow, CapturePageCount, reader->CapturedArticle());
     if (!st.Judged) return;
-    CaptureState = st.State;
+    run_.Judged(st.State);
     CaptureFirstRow = st.FirstRow;
     CapturePageCount = st.PageCount;
     if (st.ListBack) {
@@ -121,8 +121,7 @@ void TTnEmulVTPanel::JudgeCapturePage(const std::string* buffer) {
 }
 
 void TTnEmulVTPanel::EndCapture() {
-    CaptureState = TCaptureState::Idle;
-    BatchRunning = false;
+    run_.Interrupt();
     if (pageTimer_) pageTimer_->stop();
     if (barePageTimer_) barePageTimer_->stop();
     pageBuffer_.clear();
@@ -150,7 +149,6 @@ void TTnEmulVTPanel::BeginCapture(bool fileIt) {
         return;
     }
     MakeCaptureTimers();
-    capture_ = TCaptureRun::Paging;
     captureFiles_ = fileIt || FullReadAutoSave;
     reader->SetIndicator(TArticleReader::kMaroon);
     TScreen& s = Emulator->Screen;
@@ -161,18 +159,15 @@ void TTnEmulVTPanel::BeginCapture(bool fileIt) {
         if (BoardKind(Site) == TBoardKind::Maple) CaptureMaplePage(nullptr, 0);
         else if (BoardKind(Site) != TBoardKind::Other) CaptureArticlePage(nullptr, 0);
     };
-    if ((list || more) && CaptureState == TCaptureState::Idle) {
-        CaptureState = TCaptureState::FirstPage;
-        reader->ClearArticle();
-        CapturePageCount = 0;
-        if (more) {
-            runPage();
-        } else {
-            const int clickRow = TakeRightClickRow();
-            for (const std::string& k : OpenArticleKeys(s.Row, clickRow, norva::LastListRow(TScreenText(s, 0)))) SendBytes(k);
-        }
+    // On a list or a more prompt the first page is awaited; elsewhere the page shown is
+    // judged as it stands.
+    run_.Begin(list || more);
+    reader->ClearArticle();
+    if (list || more) CapturePageCount = 0;
+    if (list && !more) {
+        const int clickRow = TakeRightClickRow();
+        for (const std::string& k : OpenArticleKeys(s.Row, clickRow, norva::LastListRow(TScreenText(s, 0)))) SendBytes(k);
     } else {
-        reader->ClearArticle();
         runPage();
     }
     ForgetRightClick();  // taken by this capture, or of no use to it
@@ -189,8 +184,8 @@ int TTnEmulVTPanel::TakeRightClickRow() {
 
 void TTnEmulVTPanel::CaptureWatchStep() {
     if (!ReaderNow()) return FinishCapture(false);  // nothing left to file in
-    if (CaptureState != TCaptureState::Idle && (!Emulator->IsConnected() || Now() - lastPageMs_ > CaptureIdleLimitMs)) {
-        CaptureState = TCaptureState::Idle;  // what was taken stays
+    if (run_.PageState() != TCaptureState::Idle && (!Emulator->IsConnected() || Now() - lastPageMs_ > CaptureIdleLimitMs)) {
+        run_.PageOver();  // what was taken stays
         if (pageTimer_) pageTimer_->stop();
     }
     CaptureMayBeOver();
@@ -198,42 +193,42 @@ void TTnEmulVTPanel::CaptureWatchStep() {
 
 void TTnEmulVTPanel::CaptureMayBeOver() {
     // A page judged with no buffer is still part of the capture that began it.
-    if (capture_ == TCaptureRun::Paging && CaptureState == TCaptureState::Idle && !barePageTimer_->isActive()) FinishCapture(true);
+    if (run_.Stage() == TCaptureStage::Settling && !barePageTimer_->isActive()) FinishCapture(true);
 }
 
 void TTnEmulVTPanel::FinishCapture(bool file) {
-    capture_ = TCaptureRun::Idle;
+    const bool batchArticle = run_.Capturing() && run_.InBatch();
+    run_.Finish();
     captureWatch_->stop();
     TArticleReader* reader = ReaderNow();
     if (file && reader) {
-        if (captureFiles_ && !reader->FileArticle()) BatchRunning = false;  // reported; a batch ends
+        if (captureFiles_ && !reader->FileArticle()) run_.StopBatch();  // reported; a batch ends
         reader->SetIndicator(TArticleReader::kGreen);
     }
-    if (batch_ == TBatchStep::Capturing) BatchAfter(100, TBatchStep::ArticleTaken);
+    if (batchArticle) BatchAfter(100, TCaptureStage::ArticleTaken);
 }
 
 void TTnEmulVTPanel::ProgramEnding() {
-    CaptureState = TCaptureState::Idle;
-    BatchRunning = false;
+    run_.Interrupt();
     openTimer_->stop();
     keywordTimer_->stop();
     keywordDone_ = nullptr;
     barePageTimer_->stop();
     heldChunks_.clear();
-    if (capture_ == TCaptureRun::Opening) capture_ = TCaptureRun::Idle;
+    run_.CancelOpen();
     CaptureMayBeOver();
-    if (batch_ != TBatchStep::Idle) EndBatch();
+    if (run_.InBatch()) EndBatch();
 }
 
 // --- next and previous -----------------------------------------------------------------
 
 void TTnEmulVTPanel::NextArticle() {
     if (!Emulator->IsConnected() || CaptureBusy()) return;
-    if (IsArticleList(Emulator->Screen, BoardKind(Site)) && CaptureState == TCaptureState::Idle) {
+    if (IsArticleList(Emulator->Screen, BoardKind(Site)) && run_.PageState() == TCaptureState::Idle) {
         SendBytes("\x1bOB");
         // The events waiting now are served before the capture opens the entry.
         MakeCaptureTimers();
-        capture_ = TCaptureRun::Opening;
+        run_.Open();
         openTimer_->start(0);
         return;
     }

@@ -81,7 +81,7 @@ void TTnEmulVTPanel::EmuAfterData(TTnEmulVT*, char* buffer, int& len) {
         if (AutoReplyOn) AutoReply();
         if (!self) return;
     }
-    if (CaptureState != TCaptureState::Idle) {
+    if (GetCaptureState() != TCaptureState::Idle) {
         if (BoardKind(Site) == TBoardKind::Maple) {
             CaptureMaplePage(buffer, len);
         } else if (BoardKind(Site) != TBoardKind::Other) {
@@ -91,8 +91,7 @@ void TTnEmulVTPanel::EmuAfterData(TTnEmulVT*, char* buffer, int& len) {
 }
 
 void TTnEmulVTPanel::EmuKeyDown(int&, uint8_t&, bool&, uint8_t& scanCode, bool&) {
-    CaptureState = TCaptureState::Idle;
-    BatchRunning = false;
+    run_.Interrupt();  // no page is awaited; a batch ends after its article
     MsgPending = false;
     // Once the user types, the login is the user's: no password goes to a later prompt.
     login_.UserTyped();

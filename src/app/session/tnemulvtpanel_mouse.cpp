@@ -107,7 +107,7 @@ void TTnEmulVTPanel::EmuMouseUp(TTnEmulVT*, Qt::MouseButton button, Qt::Keyboard
         const bool click = sel.Top == -1 || (std::abs(sel.Left - x) <= Emulator->CharWidth() &&
                                               std::abs(sel.Top - y) <= Emulator->LineHeight());
         if (click) {
-            if (DataSeen && !OverLink && Site.IsBBS && MouseOpOn && CaptureState == TCaptureState::Idle) ClickAt(x, y);
+            if (DataSeen && !OverLink && Site.IsBBS && MouseOpOn && GetCaptureState() == TCaptureState::Idle) ClickAt(x, y);
             return;
         }
         if (AutoCopy) {
