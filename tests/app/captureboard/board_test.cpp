@@ -87,10 +87,7 @@ TEST(CaptureBoard, EveryCaptureEnds) {
             after.stop();
             fired = clock.elapsed();
             if (c.event == kKey) {
-                int key = 'a';
-                uint8_t shift = 0, scan = 0x1E;
-                bool lock = false, ext = false;
-                s.panel->EmuKeyDown(key, shift, lock, scan, ext);
+                QTest::keyClick(s.panel->GetEmulator(), Qt::Key_A);  // typed in the terminal
             } else if (c.event == kSecond) {
                 s.panel->StartCapture(s.panel);  // refused: the article taken so far stays
                 s.panel->BatchCapture(3);

@@ -45,7 +45,9 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     };
     ASSERT_TRUE(onList(first, 1));
     // The right button on a row of the list, mouse navigation on: the tab menu opens there.
-    if (!w.ActionOf(Act::acMouseOP)->isChecked()) ASSERT_TRUE(w.RunAction(Act::acMouseOP));
+    if (!w.ActionOf(Act::acMouseOP)->isChecked()) {
+        ASSERT_TRUE(w.RunAction(Act::acMouseOP));
+    }
     ASSERT_TRUE(first->IsMouseOpOn());
     auto* menu = w.findChild<QMenu*>("PopupMenu1");
     ASSERT_TRUE(menu);
