@@ -127,10 +127,7 @@ public:
     TZModemOutcome Outcome() const { return outcome_; }
     const std::string& OutcomeText() const { return outcomeText_; }
     const TZModemStatus& Status() const { return status_; }
-    const std::string& StatusText() const { return statusText_; }
     bool Cancelled() const { return cancelled_; }  // the dialog's cancel flag
-    const std::string& FileName() const { return fileName_; }
-    std::int64_t FileSize() const { return fileSize_; }
 
     // ---- The receiver ----
     void SetDownloadFolder(const std::string& folder) { downloadFolder_ = folder; }
