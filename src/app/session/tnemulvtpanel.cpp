@@ -51,6 +51,9 @@ TTnEmulVTPanel::TTnEmulVTPanel(QWidget* owner) : QFrame(owner) {
         EmuMouseMove(s, b, m, x, y);
     };
     Emulator->OnMouseLeave = [this](TTnEmulVT* s) { EmuMouseLeave(s); };
+    Emulator->OnFuncAction = [this](TCustomEmulVT*, const TFuncKey& key) {
+        if (FuncAction) FuncAction(this, key);
+    };
     Emulator->ClearSelection();
     login_.Clock = [] { return TheDesktop().MonotonicMs ? TheDesktop().MonotonicMs() : 0; };
 }
@@ -68,6 +71,7 @@ TTnEmulVTPanel::~TTnEmulVTPanel() {
     Emulator->AfterDataAvailable = nullptr;
     Emulator->OnKeyDown = nullptr;
     Emulator->OnMouseDown = Emulator->OnMouseUp = Emulator->OnMouseMove = nullptr;
+    Emulator->OnFuncAction = nullptr;
     Emulator->Screen.OnBell = nullptr;
     delete Emulator;
     Emulator = nullptr;

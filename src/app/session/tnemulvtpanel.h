@@ -29,6 +29,7 @@
 #include "app/model/mousenav.h"
 #include "app/model/siterecord.h"
 #include "app/session/tabimage.h"
+#include "platform/codepage.h"
 #include "platform/wsocket/wsocket.h"
 
 class QScrollBar;
@@ -38,6 +39,7 @@ class QWheelEvent;
 namespace norva {
 
 class TArticleReader;
+struct TFuncKey;
 struct TMsgWatch;
 struct TSiteSettings;
 class TTnEmulVT;
@@ -47,6 +49,7 @@ class TTnEmulVTPanel : public QFrame {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(TTnEmulVTPanel* sender)>;
+    using TFuncActionEvent = std::function<void(TTnEmulVTPanel* sender, const TFuncKey& key)>;
 
     explicit TTnEmulVTPanel(QWidget* owner = nullptr);   // Create
     ~TTnEmulVTPanel() override;                           // Destroy
@@ -64,12 +67,54 @@ public:
         Site.FontName.assign(face);
         Site.FontSize = size;
     }
-    // The tab's terminal, made with the panel and owned by it (a child widget).
+    // The tab's terminal, made with the panel and owned by it (a child widget). The panel
+    // alone binds its hooks; the main window drives it through the verbs below.
     TTnEmulVT* GetEmulator() const { return Emulator; }
     QScrollBar* GetScrollBar() const { return ScrollBar; }
     // Told after a bell on a board site was counted (the main window plays the bell or
     // message sound); nullptr: nobody is told.
     void SetMoreBeep(TNotifyEvent onBell) { MoreBeep = std::move(onBell); }
+    // Told of a function key whose entry is a command of the program; nullptr: nobody.
+    void SetFuncAction(TFuncActionEvent onAction) { FuncAction = std::move(onAction); }
+
+    // --- the terminal as the main window drives it (tnemulvtpanel_term.cpp) ------------
+    bool IsConnected() const;
+    // The code page the terminal shows text in and encodes typed text with.
+    CodePage TextCodePage() const;
+    // Sends bytes as typed (no macro escapes), only while connected.
+    void SendTyped(std::string_view bytes);
+    // Shows colour scheme `scheme` of Palettes (one out of range: the first).
+    void ShowColorScheme(int scheme);
+    void SetSingleCharPaint(bool on);
+    void SetDefaultBold(bool on);
+    // Selections as blocks or as lines.
+    void SetSelectMode(bool block);
+    void ClearSelection();
+    void ClearScreen();
+    // The screen's cells laid out again and painted; Repaint paints only.
+    void ShowScreen();
+    void Repaint();
+    // The blinking cells' next phase, while connected.
+    void BlinkStep();
+    // Focus to the terminal when it is enabled and shown within `shownIn` (nullptr: shown
+    // on the screen); true when it took it.
+    bool FocusTerminal(const QWidget* shownIn);
+    // Focus to the terminal unless it takes no focus (a key for the window goes there).
+    void TakeKeyFocus();
+    void RecreateCaret();
+    // The terminal's size and cell measures, as the window's fit reads them.
+    struct TTermMeasures {
+        int Width = 0, Height = 0;   // the terminal widget, pixels
+        int CharWidth = 0, LineHeight = 0, RowPitch = 0, MarginTop = 0;
+        float CharZoom = 1, LineZoom = 1;
+        int Rows = 0;                // the screen's rows
+        int FitCols = 0, FitRows = 0;   // what its area holds, two pixels kept free
+        bool NoScrollBar = false;
+    };
+    TTermMeasures Measures() const;
+    // When the session last sent (date-time as days); MarkSent makes that now.
+    double LastSendTime() const;
+    double MarkSent();
 
     // --- what the main window sets: the tab, its switches, the automatic answer ----------
     // The tab page that holds the panel (its tray notices name it).
@@ -146,7 +191,7 @@ public:
     // --- operations ------------------------------------------------------------------
     // Configures terminal and connection from rec and stores the adjusted record in Site.
     // The connection's target, proxy and SSH setup change only while its socket is closed.
-    void ApplySiteRecord(TSiteRecord rec, TTnEmulVT* term);
+    void ApplySiteRecord(TSiteRecord rec, TTnEmulVT* term = nullptr);
     void SetScreenSize(int32_t cols, int32_t rows);
     void ApplyFont();
     void Connect();
@@ -287,6 +332,7 @@ private:
     TSiteRecord Site;                 // see GetSite
     TTnEmulVT* Emulator = nullptr;    // owned (a child widget)
     TNotifyEvent MoreBeep;            // see SetMoreBeep
+    TFuncActionEvent FuncAction;      // see SetFuncAction
 
     // --- session state: the messages, the automatic answer, the copy and navigation
     //     switches, the right button --------------------------------------------------

@@ -28,7 +28,6 @@
 #include "platform/startsteps.h"
 #include "platform/wsocket/wsocket.h"
 #include "shared/screenarea.h"
-#include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
 namespace norva {
@@ -157,9 +156,7 @@ void TTelnetForm::FormShow() {
 }
 
 void TTelnetForm::FormActivate() {
-    TTnEmulVTPanel* p = GetCurrentPanel();
-    if (TTnEmulVT* term = p ? p->GetEmulator() : nullptr; term && term->isEnabled() && term->isVisible())
-        term->setFocus();
+    if (TTnEmulVTPanel* p = GetCurrentPanel()) p->FocusTerminal(nullptr);
 }
 
 void TTelnetForm::changeEvent(QEvent* e) {

@@ -51,7 +51,6 @@ namespace norva {
 
 class TAddBBSForm;
 class TTnEmulVTPanel;
-class TCustomEmulVT;
 class TCommandBars;
 class TSoundSink;
 
@@ -137,7 +136,8 @@ public:
     QAction* ActionOf(Act a) const;
     // Runs an action as a menu would (update, enabled test, auto-check flip, handler).
     bool RunAction(Act a) { return actions_.Run(a); }
-    void FuncAction(TCustomEmulVT* sender, const TFuncKey& key);
+    // A function key's command, from the tab's panel.
+    void FuncAction(TTnEmulVTPanel* sender, const TFuncKey& key);
     void BuildUserKeyBar();
     // A click on the key bar's item for entry `entry` of HotkeyList.
     void UserKeyClick(int entry);

@@ -17,7 +17,6 @@
 #include "app/ui/tnform.h"
 #include "app/ui/tnform_dialogs.h"
 #include "platform/codepage.h"
-#include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
 namespace norva {
@@ -105,8 +104,8 @@ void TTelnetForm::UpdateSessionActions() {
         // which away mode reads to switch them back.
         if (panel->GetSite().IsBBS) ui_->acAutoReply->setChecked(panel->IsAutoReplyOn());
         panel->SetMouseNavigation(ui_->acMouseOP->isChecked());
-        panel->GetEmulator()->SetDefaultBold(DefaultHighlight);
-        panel->GetEmulator()->SetSingleCharPaint(SingleCharPaint);
+        panel->SetDefaultBold(DefaultHighlight);
+        panel->SetSingleCharPaint(SingleCharPaint);
     } else {
         ui_->acDisConnect->setEnabled(false);
         ui_->acConnect->setEnabled(true);

@@ -7,7 +7,6 @@
 #include "app/ui/aread.h"
 #include "app/ui/tnform.h"
 #include "platform/qcodepage.h"
-#include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
 namespace norva {
@@ -15,7 +14,7 @@ namespace norva {
 bool TTelnetForm::CloseCurrentTab() {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return false;
-    if (panel->GetEmulator()->IsConnected()) {
+    if (panel->IsConnected()) {
         int answer = QMessageBox::Cancel;
         if (desktop_.MessageBox)
             answer = desktop_.MessageBox(this, windowTitle(), QStringLiteral("NORVA連線中，是否關閉?"),
@@ -38,7 +37,7 @@ void TTelnetForm::FreeSheet(QWidget* sheet) {
         panel->OnTabImageChanged = nullptr;
         panel->SetMoreBeep(nullptr);
         panel->ShowMessageBalloon = nullptr;
-        panel->GetEmulator()->OnFuncAction = nullptr;
+        panel->SetFuncAction(nullptr);
     }
     int index = ui_->TermPage->indexOf(sheet);
     if (index >= 0) ui_->TermPage->removeTab(index);
@@ -52,12 +51,10 @@ void TTelnetForm::FreeSheet(QWidget* sheet) {
 void TTelnetForm::ResetLastTab() {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
-    TTnEmulVT* term = panel->GetEmulator();
-    term->ClearScreen();
+    panel->ClearScreen();
     // Abort also stops a host lookup, which would otherwise still connect the tab.
     panel->Abort();
-    term->UpdateScreen();
-    term->update();
+    panel->ShowScreen();
     int index = ui_->TermPage->currentIndex();
     if (index >= 0) ui_->TermPage->setTabText(index, Big5ToUnicode(CurrentSite.Name.view()));
     UpdateSessionActions();

@@ -29,7 +29,6 @@
 #include "platform/fieldtext.h"
 #include "platform/files.h"
 #include "platform/qcodepage.h"
-#include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
 namespace norva {
@@ -71,7 +70,7 @@ void TTelnetForm::BindFileAndEditCommands() {
         TTnEmulVTPanel* p = GetCurrentPanel();
         if (!p) return;
         p->CopySelection(checked(acAnsiCopy));
-        p->GetEmulator()->ClearSelection();
+        p->ClearSelection();
     });
     on(acPaste, [this, checked] {
         if (TTnEmulVTPanel* p = GetCurrentPanel()) p->PasteClipboard(checked(acAnsiPaste));
@@ -81,7 +80,7 @@ void TTelnetForm::BindFileAndEditCommands() {
     });
     on(acSelectMode, [this, checked] {
         SelectMode = checked(acSelectMode);
-        if (TTnEmulVTPanel* p = GetCurrentPanel()) p->GetEmulator()->SetSelectMode(SelectMode ? smBlock : smLine);
+        if (TTnEmulVTPanel* p = GetCurrentPanel()) p->SetSelectMode(SelectMode);
     });
     on(acAutoCopyClipboard, [this, checked] {
         if (TTnEmulVTPanel* p = GetCurrentPanel()) p->SetCopyOptions(checked(acAutoCopyClipboard), checked(acAnsiCopy));
@@ -165,7 +164,7 @@ void TTelnetForm::BindBarVisibility(QToolBar* bar, Act action) {
 
 // --- function-key commands ---------------------------------------------------------------
 
-void TTelnetForm::FuncAction(TCustomEmulVT*, const TFuncKey& key) {
+void TTelnetForm::FuncAction(TTnEmulVTPanel*, const TFuncKey& key) {
     PerformFuncCommand(actions_, FuncCommandFor(key), [this] { NextTab(); });
 }
 
@@ -181,7 +180,7 @@ void TTelnetForm::UserKeyClick(int entry) {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
     try {
-        const TUserKeyStep step = UserKeyStep(HotkeyList, entry, panel->GetEmulator()->IsConnected());
+        const TUserKeyStep step = UserKeyStep(HotkeyList, entry, panel->IsConnected());
         switch (step.K) {
         case TUserKeyStep::SendMacro:
             panel->SendMacro(step.Macro, FieldName(Big5ToUnicode(HotkeyList[entry].Caption), QStringLiteral("快捷鍵")));
@@ -225,7 +224,7 @@ void TTelnetForm::acSetupKeyboardExecute() {
                                 QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
         return;
     }
-    if (panel->GetEmulator()->IsConnected() && desktop_.MessageBox)
+    if (panel->IsConnected() && desktop_.MessageBox)
         desktop_.MessageBox(this, QStringLiteral("NORVA"), QStringLiteral("NORVA鍵盤設置要到下次連接時生效。"),
                             QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
     StartProgramOrSay(desktop_, this, program, {QString::number(CurrentSite.KeyMode)});

@@ -19,7 +19,6 @@
 #include "app/ui/tnform.h"
 #include "platform/fieldtext.h"
 #include "shared/qtbinding.h"
-#include "term/tnemulvt.h"
 
 namespace norva::dialogs {
 
@@ -72,10 +71,7 @@ void SetupAnsiColor(TTelnetForm& form) {
     // The current terminal takes its site's scheme at once; others at their next start.
     int scheme = form.CurrentSite.ColorScheme;
     if (scheme < 0 || scheme >= kPaletteCount) scheme = 0;
-    if (TTnEmulVT* term = panel->GetEmulator()) {
-        for (int i = 0; i < 16; ++i) term->SetPaletteColor(i, ToQColor(Palettes[scheme][i]));
-        term->update();
-    }
+    panel->ShowColorScheme(scheme);
 }
 
 void SetupRing(TTelnetForm& form) {
@@ -107,12 +103,11 @@ void OptSet(TTelnetForm& form) {
     h.SetTray = [&form](bool) { form.ApplyMiniToTray(); };
     h.ApplyToCurrentTab = [&form] {
         TTnEmulVTPanel* panel = form.GetCurrentPanel();
-        TTnEmulVT* term = panel ? panel->GetEmulator() : nullptr;
-        if (!term) return;
-        term->SetSingleCharPaint(SingleCharPaint);
+        if (!panel) return;
+        panel->SetSingleCharPaint(SingleCharPaint);
         panel->SetAutoReplyText(AutoReplyText);
-        if (panel->GetSite().IsBBS) term->SetDefaultBold(DefaultHighlight);
-        term->update();
+        if (panel->GetSite().IsBBS) panel->SetDefaultBold(DefaultHighlight);
+        panel->Repaint();
     };
     h.SaveSettings = [&form] { return Save(form); };
     ApplyOptions(dlg.GetOptions(), h);
@@ -139,8 +134,7 @@ void InputWnd(TTelnetForm& form) {
     QPointer<TTelnetForm> owner(&form);
     memo->TabCodePage = [owner] {
         TTnEmulVTPanel* panel = owner ? owner->GetCurrentPanel() : nullptr;
-        const TTnEmulVT* term = panel ? panel->GetEmulator() : nullptr;
-        return term ? term->TextCodePage : CodePage::Big5;
+        return panel ? panel->TextCodePage() : CodePage::Big5;
     };
     memo->SendText = [owner](const std::string& bytes) {
         if (owner) owner->SendText(bytes);

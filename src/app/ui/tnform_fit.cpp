@@ -13,7 +13,6 @@
 #include "platform/qcodepage.h"
 #include "platform/fonts/fontalias.h"
 #include "shared/screenarea.h"
-#include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
 namespace norva {
@@ -38,27 +37,27 @@ void TTelnetForm::FitWindowOnce(bool growOnly, bool keepOnScreen) {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
     CurrentSite = panel->GetSite();
-    TTnEmulVT* term = panel->GetEmulator();
     SettleLayouts();
+    const TTnEmulVTPanel::TTermMeasures term = panel->Measures();
     TWindowFitInput in;
-    in.CharWidth = term->CharWidth();
-    in.CharZoom = term->Geo.CharZoom();
-    in.LineHeight = term->LineHeight();
-    in.LineZoom = term->Geo.LineZoom();
+    in.CharWidth = term.CharWidth;
+    in.CharZoom = term.CharZoom;
+    in.LineHeight = term.LineHeight;
+    in.LineZoom = term.LineZoom;
     in.Rows = CurrentSite.Rows;
-    in.RowPitch = term->Geo.RowPitch();
+    in.RowPitch = term.RowPitch;
     // The two pixels the screen-size fit keeps free, and the top margin of the text.
     in.PadWidth = 2;
-    in.PadHeight = 2 + term->Geo.MarginTop;
+    in.PadHeight = 2 + term.MarginTop;
     // Everything around the terminal as Qt lays it out now: menu bar, bars of the four
     // docks, tab strip, panel frame, status bar; the scroll bar as the site wants it.
-    in.ChromeWidth = width() - term->width();
-    in.ChromeHeight = height() - term->height();
+    in.ChromeWidth = width() - term.Width;
+    in.ChromeHeight = height() - term.Height;
     if (QScrollBar* bar = panel->GetScrollBar()) {
         const bool shown = bar->isVisibleTo(panel);
         const int barWidth = bar->width() > 0 ? bar->width() : bar->sizeHint().width();
-        if (shown && term->NoScrollBar()) in.ChromeWidth -= barWidth;
-        if (!shown && !term->NoScrollBar()) in.ChromeWidth += barWidth;
+        if (shown && term.NoScrollBar) in.ChromeWidth -= barWidth;
+        if (!shown && !term.NoScrollBar) in.ChromeWidth += barWidth;
     }
     in.CurrentWidth = width();
     in.CurrentHeight = height();
@@ -70,8 +69,7 @@ void TTelnetForm::FitWindowOnce(bool growOnly, bool keepOnScreen) {
         resize(fit.SetWidth ? fit.Width : width(), fit.SetHeight ? fit.Height : height());
         if (keepOnScreen) PlaceWindow(this, {x(), y(), 0, 0}, false);
     }
-    term->UpdateScreen();
-    term->update();
+    panel->ShowScreen();
     ui_->acAutoAdjust->setChecked(adjust);
 }
 
@@ -79,8 +77,8 @@ void TTelnetForm::FitFontToWindow() {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel || !panel->GetSite().IsBBS) return;
     CurrentSite = panel->GetSite();
-    TTnEmulVT* term = panel->GetEmulator();
-    const int size = FitFontSize(term->width(), term->height(), BaseWidth, BaseHeight, BaseFontSize, term->Rows());
+    const TTnEmulVTPanel::TTermMeasures term = panel->Measures();
+    const int size = FitFontSize(term.Width, term.Height, BaseWidth, BaseHeight, BaseFontSize, term.Rows);
     if (size == CurrentSite.FontSize) return;
     CurrentSite.FontSize = size;
     CurrentSite.FontName = FitFontName(CurrentSite.FontName.view(), size, [](std::string_view gbName) {
@@ -94,13 +92,13 @@ void TTelnetForm::TermPageResize() {
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
     CurrentSite = panel->GetSite();
-    TTnEmulVT* term = panel->GetEmulator();
     if (CurrentSite.IsBBS && CurrentSite.Rows == 24) {
         FitFontToWindow();
         panel->ApplyFont();
     } else {
-        const int cols = std::min(term->PixelToCol(term->width() - 2), 132);
-        const int rows = std::min(term->PixelToRow(term->height() - 2), 50);
+        const TTnEmulVTPanel::TTermMeasures term = panel->Measures();
+        const int cols = std::min(term.FitCols, 132);
+        const int rows = std::min(term.FitRows, 50);
         panel->SetScreenSize(CurrentSite.IsBBS ? CurrentSite.Cols : cols, rows);
     }
     CurrentSite = panel->GetSite();

@@ -5,7 +5,6 @@
 
 #include "app/session/tnemulvtpanel.h"
 #include "app/ui/tnform.h"
-#include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
 namespace norva {
@@ -35,7 +34,7 @@ bool TTelnetForm::eventFilter(QObject* watched, QEvent* event) {
 bool TTelnetForm::FormKeyDown(int key, Qt::KeyboardModifiers mods) {
     ResetTrayIcon();
     TTnEmulVTPanel* panel = GetCurrentPanel();
-    if (panel && panel->GetEmulator()->focusPolicy() != Qt::NoFocus) panel->GetEmulator()->setFocus();
+    if (panel) panel->TakeKeyFocus();
     const Qt::KeyboardModifiers shifts = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (shifts == Qt::AltModifier && key >= Qt::Key_1 && key <= Qt::Key_9) {
         const int index = key - Qt::Key_1;
@@ -45,8 +44,7 @@ bool TTelnetForm::FormKeyDown(int key, Qt::KeyboardModifiers mods) {
 }
 
 void TTelnetForm::FormKeyPress() {
-    if (TTnEmulVTPanel* panel = GetCurrentPanel(); panel && panel->GetEmulator()->focusPolicy() != Qt::NoFocus)
-        panel->GetEmulator()->setFocus();
+    if (TTnEmulVTPanel* panel = GetCurrentPanel()) panel->TakeKeyFocus();
 }
 
 }  // namespace norva

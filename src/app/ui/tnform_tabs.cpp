@@ -14,7 +14,6 @@
 #include "app/ui/tnform_res.h"
 #include "platform/qcodepage.h"
 #include "shared/qtbinding.h"
-#include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
 namespace norva {
@@ -38,6 +37,8 @@ void TTelnetForm::BindPanel(TTnEmulVTPanel* panel) {
     // A right press on a board screen opens the tab menu at the pointer (mouse operation
     // on); its capture command then takes the pressed row.
     panel->PopupMenu1 = popupMenu1_;
+    panel->SetMoreBeep([this](TTnEmulVTPanel* sender) { SessionMoreBeep(sender); });
+    panel->SetFuncAction([this](TTnEmulVTPanel* sender, const TFuncKey& key) { FuncAction(sender, key); });
     panel->OnTabImageChanged = [this](TTnEmulVTPanel* sender, TTabImage image) {
         ShowTabImage(sender, image);
         RequestActionUpdate();
@@ -94,22 +95,14 @@ void TTelnetForm::StartSession(QWidget* sheet, const TSiteRecord& site) {
     if (site.IsBBS) panel->SetMouseNavigation(ui_->acMouseOP->isChecked());
     int index = ui_->TermPage->indexOf(sheet);
     if (index >= 0) ui_->TermPage->setTabText(index, name);
-    TTnEmulVT* term = panel->GetEmulator();
-    panel->ApplySiteRecord(site, term);
-    term->SetSingleCharPaint(SingleCharPaint);
+    panel->ApplySiteRecord(site);
+    panel->SetSingleCharPaint(SingleCharPaint);
     panel->ForgetReplySender();
-    if (!term->IsConnected()) {
-        panel->SetMoreBeep([this](TTnEmulVTPanel* sender) { SessionMoreBeep(sender); });
-        term->OnFuncAction = [this](TCustomEmulVT* sender, const TFuncKey& key) { FuncAction(sender, key); };
-        term->ClearScreen();
-    }
+    if (!panel->IsConnected()) panel->ClearScreen();
     if (ui_->acAutoAdjust->isChecked()) TermPageResize();
-    int scheme = site.ColorScheme;
-    if (scheme < 0 || scheme > 2) scheme = 0;
-    for (int i = 0; i < 16; ++i) term->SetPaletteColor(i, ToQColor(Palettes[scheme][i]));
-    if (term->isEnabled() && term->isVisibleTo(this)) term->setFocus();
-    term->UpdateScreen();
-    term->update();
+    panel->ShowColorScheme(site.ColorScheme);
+    panel->FocusTerminal(this);
+    panel->ShowScreen();
     SetSheetImage(CurrentSheet, TTabImage::Opening);
     RequestActionUpdate();
 }
@@ -154,10 +147,7 @@ void TTelnetForm::TermPageChange() {
     if (ui_->acAutoAdjust->isChecked()) TermPageResize();
     UpdateSessionActions();
     ShowSessionState();
-    if (TTnEmulVT* term = panel->GetEmulator(); term->isEnabled() && term->isVisibleTo(this)) {
-        term->setFocus();
-        term->RecreateCaret();
-    }
+    if (panel->FocusTerminal(this)) panel->RecreateCaret();
 }
 
 void TTelnetForm::NextTab() {
@@ -168,7 +158,7 @@ void TTelnetForm::NextTab() {
 
 void TTelnetForm::SendText(std::string_view text) {
     TTnEmulVTPanel* panel = GetCurrentPanel();
-    if (panel && panel->GetEmulator()->IsConnected()) panel->GetEmulator()->SendTyped(text);
+    if (panel) panel->SendTyped(text);
 }
 
 }  // namespace norva

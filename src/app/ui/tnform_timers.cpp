@@ -11,7 +11,6 @@
 #include "app/ui/tnform.h"
 #include "platform/fieldtext.h"
 #include "platform/idle/idle.h"
-#include "term/tnemulvt.h"
 #include "ui_tnform.h"
 
 namespace norva {
@@ -39,7 +38,7 @@ void TTelnetForm::BindTimers() {
 void TTelnetForm::BlinkMsgTimer() {
     // Only the current terminal blinks; the others keep their phase meanwhile.
     TTnEmulVTPanel* panel = GetCurrentPanel();
-    if (panel && panel->GetEmulator()->IsConnected()) panel->GetEmulator()->Blink(2);
+    if (panel) panel->BlinkStep();
 }
 
 // --- keep-alive --------------------------------------------------------------------------
@@ -53,27 +52,25 @@ void TTelnetForm::Timer2Timer() {
     seen.reserve(sendWatches_.size() + 1);
     for (int i = 0; i < ui_->TermPage->count(); ++i) {
         QPointer<TTnEmulVTPanel> panel = PanelOf(ui_->TermPage->widget(i));
-        if (!panel || !panel->GetSite().IsBBS || !panel->GetEmulator()->IsConnected()) continue;
-        TTnEmulVT* term = panel->GetEmulator();
+        if (!panel || !panel->GetSite().IsBBS || !panel->IsConnected()) continue;
         TSendWatch watch;
         for (auto& [who, w] : sendWatches_)
-            if (who == term) {
+            if (who == panel) {
                 watch = w;
                 break;
             }
-        if (on && KeepAliveDue(watch, term->LastSendTime, mono(), AntiIdleInterval)) {
+        if (on && KeepAliveDue(watch, panel->LastSendTime(), mono(), AntiIdleInterval)) {
             try {
                 panel->SendMacro(AntiIdleScript, FieldName(QStringLiteral("防閒置字符")));
                 if (!panel) continue;
-                term->LastSendTime = term->Now();
-                watch.Sent(term->LastSendTime, mono());
+                watch.Sent(panel->MarkSent(), mono());
             } catch (const std::exception&) {
                 // This tab is skipped this time.
             }
         } else {
-            watch.SecondsSinceSend(term->LastSendTime, mono());
+            watch.SecondsSinceSend(panel->LastSendTime(), mono());
         }
-        seen.emplace_back(term, watch);
+        seen.emplace_back(panel, watch);
     }
     sendWatches_ = std::move(seen);
 }

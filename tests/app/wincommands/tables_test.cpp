@@ -256,7 +256,7 @@ TEST_F(Window, FunctionKeysRunTheirCommandsInTheWindow) {
         k.Value.assign(UnicodeToBig5(QString::fromUtf8(utf8)));
         return k;
     };
-    TTnEmulVT* term = Panel(0)->GetEmulator();
+    TTnEmulVTPanel* term = Panel(0);
     // One tab: closing it by key does nothing (no question, still one tab).
     form->FuncAction(term, key("關閉這個連線"));
     EXPECT_EQ(form->TermPage()->count(), 1);
@@ -274,10 +274,23 @@ TEST_F(Window, FunctionKeysRunTheirCommandsInTheWindow) {
     // The next tab, round to the first.
     AddTab(*form);
     ASSERT_EQ(form->TermPage()->count(), 2);
-    form->FuncAction(Panel(1)->GetEmulator(), key("頁面切換"));
+    form->FuncAction(Panel(1), key("頁面切換"));
     EXPECT_EQ(form->TermPage()->currentIndex(), 0);
     form->FuncAction(term, key("頁面切換"));
     EXPECT_EQ(form->TermPage()->currentIndex(), 1);
+}
+
+TEST_F(Window, FunctionKeysPressedInATerminalReachTheWindow) {
+    Show();
+    AddTab(*form);
+    ASSERT_EQ(form->TermPage()->count(), 2);
+    // Ctrl+Tab's entry is the next-tab command: pressed in each tab's own terminal, it
+    // goes round.
+    for (int from : {1, 0}) {
+        ASSERT_EQ(form->TermPage()->currentIndex(), from);
+        QTest::keyClick(Panel(from)->GetEmulator(), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(form->TermPage()->currentIndex(), 1 - from) << "from tab " << from;
+    }
 }
 
 TEST_F(Window, BarsComeBackInTheirDockAndRow) {
