@@ -122,9 +122,9 @@ void TTelnetForm::FormCreate() {
     ProgramFolderPath = ProgramFolder();
     SetStatusPanelText(1, "Not connected");
     bool normal = TTnEmulVTPanel::IsNormalDpi();
-    BaseHeight = BaseSize(kBaseHeight, normal);
-    BaseWidth = BaseSize(kBaseWidth, normal);
-    BaseFontSize = kBaseFontSize;
+    baseHeight_ = BaseSize(kBaseHeight, normal);
+    baseWidth_ = BaseSize(kBaseWidth, normal);
+    baseFontSize_ = kBaseFontSize;
     ResetPalettes();
     // The seven screen cursors are read from their pictures at their first use
     // (ScreenCursor), not at every start.

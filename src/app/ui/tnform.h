@@ -66,14 +66,14 @@ public:
     // The desktop this window and the dialogs it opens reach.
     Desktop& GetDesktop() const { return desktop_; }
 
-    // --- the window's state: its base size, the current tab and site, the idle watch;
-    // SettingsLoaded, CurrentSite and the sound files are the settings seam's ----------
-    int32_t BaseHeight = 384, BaseWidth = 648, BaseFontSize = 12;
-    bool CreatingTab = false;
-    QPointer<QWidget> BalloonSheet;
-    QPointer<QWidget> CurrentSheet;
-    QPointer<TTnEmulVTPanel> CurrentPanel;
-    uint32_t LastInputTick = 0;
+    // --- the window's state (SettingsLoaded, CurrentSite and the sound files are the
+    // settings seam's) ------------------------------------------------------------------
+    // The client size the font fit scales the base font size from.
+    int32_t BaseWidth() const { return baseWidth_; }
+    int32_t BaseHeight() const { return baseHeight_; }
+    // The tab page of the last message balloon shown at the tray icon (nullptr: none, or
+    // the page is gone).
+    QWidget* BalloonSheet() const { return balloonSheet_; }
 
     // --- operations -------------------------------------------------------------------
     void ResetPalettes();
@@ -82,7 +82,7 @@ public:
     QWidget* NewSessionTab(const std::string& name);
     // Binds a tab's panel to a site; opens no connection.
     void StartSession(QWidget* sheet, const TSiteRecord& site);
-    // The panel of the active tab (nullptr without one); updates CurrentSheet/Panel.
+    // The panel of the active tab (nullptr without one); it becomes the current one.
     TTnEmulVTPanel* GetCurrentPanel();
     void UpdateSessionActions();
     void ShowSessionState();
@@ -164,10 +164,10 @@ public:
     bool IdleWatchAvailable() const { return idleWatchAvailable_; }
     // Auto-reply was switched on by idleness, not by hand (the idle watch's own record).
     bool AutoAwayActive() const { return away_.AutoAwayActive; }
-    // The time of the last user input (the platform's idle source unless replaced) and
-    // the tick it is compared with.
-    std::function<bool(uint32_t& tick)> LastUserInput;
-    std::function<uint32_t()> TickNow;
+    // The idle watch's source: the tick of the last user input (false: no source
+    // answers) and the tick it is compared with (none: the system's). The platform's idle
+    // source and tick unless replaced.
+    void SetIdleSource(std::function<bool(uint32_t& tick)> lastUserInput, std::function<uint32_t()> tickNow = {});
 
     // --- what the tabs, the tray and the dialogs ask of the window -------------------
     void SessionMoreBeep(TTnEmulVTPanel* sender);
@@ -291,6 +291,13 @@ private:
 
     std::unique_ptr<Ui::TTelnetForm> ui_;
     Desktop& desktop_;
+    int32_t baseHeight_ = 384, baseWidth_ = 648, baseFontSize_ = 12;
+    bool creatingTab_ = false;           // NewSessionTab runs: page changes are not followed
+    QPointer<QWidget> balloonSheet_;     // see BalloonSheet
+    QPointer<QWidget> currentSheet_;     // the page and panel of the tab last made current
+    QPointer<TTnEmulVTPanel> currentPanel_;
+    std::function<bool(uint32_t& tick)> lastUserInput_;   // see SetIdleSource
+    std::function<uint32_t()> tickNow_;
     QStringList args_;
     std::array<QLabel*, 3> statusPanels_{};
     QMenu* popupMenu1_ = nullptr;

@@ -88,17 +88,17 @@ void TTelnetForm::TermPageRButtonDown(const QPoint& pos) {
 // --- update events ------------------------------------------------------------------------
 
 void TTelnetForm::UpdateSessionActions() {
-    TTnEmulVTPanel* panel = CurrentPanel;
+    TTnEmulVTPanel* panel = currentPanel_;
     if (!panel) return;
     const TSocketState state = panel->GetSessionState();
     if (state == wsOpened || state == wsConnecting) {
         ui_->acDisConnect->setEnabled(true);
-        SetSheetImage(CurrentSheet, TTabImage::Opening);
+        SetSheetImage(currentSheet_, TTabImage::Opening);
     } else if (state == wsConnected) {
         ui_->acDisConnect->setEnabled(true);
         ui_->acConnect->setEnabled(false);
         const bool bbs = CurrentSite.IsBBS, ssh = CurrentSite.UseSSH;
-        SetSheetImage(CurrentSheet, bbs ? (ssh ? TTabImage::BoardSsh : TTabImage::Board)
+        SetSheetImage(currentSheet_, bbs ? (ssh ? TTabImage::BoardSsh : TTabImage::Board)
                                         : (ssh ? TTabImage::OtherSsh : TTabImage::Other));
         // Auto-reply is a board tab's: another tab leaves the mark as the boards have it,
         // which away mode reads to switch them back.
@@ -109,13 +109,13 @@ void TTelnetForm::UpdateSessionActions() {
     } else {
         ui_->acDisConnect->setEnabled(false);
         ui_->acConnect->setEnabled(true);
-        SetSheetImage(CurrentSheet, TTabImage::Closed);
+        SetSheetImage(currentSheet_, TTabImage::Closed);
     }
     panel->SetCopyOptions(ui_->acAutoCopyClipboard->isChecked(), ui_->acAnsiCopy->isChecked());
 }
 
 void TTelnetForm::ShowSessionState() {
-    TTnEmulVTPanel* panel = CurrentPanel;
+    TTnEmulVTPanel* panel = currentPanel_;
     if (!panel) return;
     switch (panel->GetSessionState()) {
     case wsOpened: SetStatusPanelText(1, "Opening ....."); break;
@@ -144,7 +144,7 @@ void TTelnetForm::acCloseCurTabUpdate() { actions_.SetEnabled(Act::acCloseCurTab
 void TTelnetForm::acConnectExecute() { ConnectSite(); }
 
 void TTelnetForm::acDisConnectExecute() {
-    if (CurrentPanel) CurrentPanel->Abort();
+    if (currentPanel_) currentPanel_->Abort();
     RequestActionUpdate();
 }
 

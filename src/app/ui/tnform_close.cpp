@@ -43,7 +43,7 @@ void TTelnetForm::FreeSheet(QWidget* sheet) {
     if (index >= 0) ui_->TermPage->removeTab(index);
     sheet->hide();
     sheet->deleteLater();
-    if (CurrentSheet == sheet) CurrentSheet = nullptr;
+    if (currentSheet_ == sheet) currentSheet_ = nullptr;
     GetCurrentPanel();
     RequestActionUpdate();
 }

@@ -78,7 +78,7 @@ void TTelnetForm::FitFontToWindow() {
     if (!panel || !panel->GetSite().IsBBS) return;
     CurrentSite = panel->GetSite();
     const TTnEmulVTPanel::TTermMeasures term = panel->Measures();
-    const int size = FitFontSize(term.Width, term.Height, BaseWidth, BaseHeight, BaseFontSize, term.Rows);
+    const int size = FitFontSize(term.Width, term.Height, baseWidth_, baseHeight_, baseFontSize_, term.Rows);
     if (size == CurrentSite.FontSize) return;
     CurrentSite.FontSize = size;
     CurrentSite.FontName = FitFontName(CurrentSite.FontName.view(), size, [](std::string_view gbName) {
@@ -88,7 +88,7 @@ void TTelnetForm::FitFontToWindow() {
 }
 
 void TTelnetForm::TermPageResize() {
-    if (CreatingTab || !ui_->acAutoAdjust->isChecked()) return;
+    if (creatingTab_ || !ui_->acAutoAdjust->isChecked()) return;
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
     CurrentSite = panel->GetSite();

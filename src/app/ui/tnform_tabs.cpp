@@ -26,9 +26,9 @@ TTnEmulVTPanel* TTelnetForm::PanelOf(QWidget* sheet) {
 TTnEmulVTPanel* TTelnetForm::GetCurrentPanel() {
     QWidget* page = ui_->TermPage->currentWidget();
     if (!page) return nullptr;
-    CurrentSheet = page;
-    if (TTnEmulVTPanel* p = PanelOf(page)) CurrentPanel = p;
-    return CurrentPanel;
+    currentSheet_ = page;
+    if (TTnEmulVTPanel* p = PanelOf(page)) currentPanel_ = p;
+    return currentPanel_;
 }
 
 void TTelnetForm::BindPanel(TTnEmulVTPanel* panel) {
@@ -58,7 +58,7 @@ void TTelnetForm::SetSheetImage(QWidget* sheet, TTabImage image) {
 }
 
 QWidget* TTelnetForm::NewSessionTab(const std::string& name) {
-    CreatingTab = true;
+    creatingTab_ = true;
     // The page is made whole before it goes into the strip, so it is shown and laid out
     // with its panel at once.
     auto* sheet = new QWidget;
@@ -76,16 +76,16 @@ QWidget* TTelnetForm::NewSessionTab(const std::string& name) {
     ui_->TermPage->setTabIcon(index, TabImage(TTabImage::Opening));
     panel->SetTabImage(TTabImage::Opening);
     panel->SetSite(CurrentSite);
-    CurrentPanel = panel;
-    CurrentSheet = sheet;
-    CreatingTab = false;
+    currentPanel_ = panel;
+    currentSheet_ = sheet;
+    creatingTab_ = false;
     return sheet;
 }
 
 void TTelnetForm::StartSession(QWidget* sheet, const TSiteRecord& site) {
     TTnEmulVTPanel* panel = PanelOf(sheet);
     if (!panel) return;
-    CurrentPanel = panel;
+    currentPanel_ = panel;
     panel->SetSite(site);
     CurrentSite = site;
     const QString name = Big5ToUnicode(site.Name.view());
@@ -103,30 +103,30 @@ void TTelnetForm::StartSession(QWidget* sheet, const TSiteRecord& site) {
     panel->ShowColorScheme(site.ColorScheme);
     panel->FocusTerminal(this);
     panel->ShowScreen();
-    SetSheetImage(CurrentSheet, TTabImage::Opening);
+    SetSheetImage(currentSheet_, TTabImage::Opening);
     RequestActionUpdate();
 }
 
 void TTelnetForm::ConnectSite() {
     if (CurrentSite.Name.empty() && CurrentSite.Host.empty()) return;
     const TSiteRecord site = CurrentSite;
-    CurrentSheet = ui_->TermPage->currentWidget();
-    if (!CurrentSheet) {
-        CurrentSheet = NewSessionTab(site.Name.str());
-        StartSession(CurrentSheet, site);
+    currentSheet_ = ui_->TermPage->currentWidget();
+    if (!currentSheet_) {
+        currentSheet_ = NewSessionTab(site.Name.str());
+        StartSession(currentSheet_, site);
     } else {
-        CurrentPanel = PanelOf(CurrentSheet);
+        currentPanel_ = PanelOf(currentSheet_);
         // Only a closed session is reused: one in host lookup or connecting keeps its tab.
-        if (CurrentPanel && CurrentPanel->GetSessionState() == wsClosed) {
-            StartSession(CurrentSheet, site);
+        if (currentPanel_ && currentPanel_->GetSessionState() == wsClosed) {
+            StartSession(currentSheet_, site);
         } else {
-            CurrentSheet = NewSessionTab(site.Name.str());
-            StartSession(CurrentSheet, site);
+            currentSheet_ = NewSessionTab(site.Name.str());
+            StartSession(currentSheet_, site);
         }
     }
-    if (CurrentPanel) {
+    if (currentPanel_) {
         try {
-            CurrentPanel->Connect();
+            currentPanel_->Connect();
         } catch (const std::exception& e) {
             if (desktop_.ShowError) desktop_.ShowError(this, windowTitle(), QString::fromLocal8Bit(e.what()));
         }
@@ -136,7 +136,7 @@ void TTelnetForm::ConnectSite() {
 }
 
 void TTelnetForm::TermPageChange() {
-    if (CreatingTab) return;
+    if (creatingTab_) return;
     TTnEmulVTPanel* panel = GetCurrentPanel();
     if (!panel) return;
     CurrentSite = panel->GetSite();

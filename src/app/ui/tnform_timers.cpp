@@ -29,8 +29,12 @@ void TTelnetForm::BindTimers() {
     msgTimer_->start();
     timer2_->start();
 
-    LastUserInput = [](uint32_t& tick) { return norva::LastInputTick(tick); };
-    TickNow = [] { return TickCount(); };
+    SetIdleSource([](uint32_t& tick) { return norva::LastInputTick(tick); }, [] { return TickCount(); });
+}
+
+void TTelnetForm::SetIdleSource(std::function<bool(uint32_t& tick)> lastUserInput, std::function<uint32_t()> tickNow) {
+    lastUserInput_ = std::move(lastUserInput);
+    tickNow_ = std::move(tickNow);
 }
 
 // --- blink -------------------------------------------------------------------------------
@@ -89,7 +93,7 @@ void TTelnetForm::StartIdleWatch() {
     // Without an idle source the ticks do nothing; the option itself stays as the user
     // set it, so a session without one does not erase it from the settings.
     uint32_t tick = 0;
-    idleWatchAvailable_ = LastUserInput && LastUserInput(tick);
+    idleWatchAvailable_ = lastUserInput_ && lastUserInput_(tick);
     away_.AutoAwayActive = false;
 }
 
@@ -97,9 +101,8 @@ void TTelnetForm::StopIdleWatch() { idleWatchAvailable_ = false; }
 
 void TTelnetForm::AutoAwayTitmerTimer() {
     uint32_t last = 0;
-    if (!LastUserInput || !LastUserInput(last)) return;
-    LastInputTick = last;
-    const uint32_t now = TickNow ? TickNow() : TickCount();
+    if (!lastUserInput_ || !lastUserInput_(last)) return;
+    const uint32_t now = tickNow_ ? tickNow_() : TickCount();
     switch (away_.Tick(now, last, IdleMinutes, actions_.Checked(Act::acAutoReply))) {
     case AwayStep::AllOn: SetAutoReplyAll(true); break;
     case AwayStep::AllOff: SetAutoReplyAll(false); break;

@@ -93,7 +93,7 @@ void TTelnetForm::WindowStateChanged() {
 void TTelnetForm::mnRestoreClick() { tray_->Restore(); }
 
 void TTelnetForm::ShowMessageBalloon(QWidget* sheet, const QString& title, const QString& text) {
-    if (tray_->ShowBalloon(sheet, title, text)) BalloonSheet = sheet;
+    if (tray_->ShowBalloon(sheet, title, text)) balloonSheet_ = sheet;
 }
 
 // --- the activation hot key ----------------------------------------------------------

@@ -40,11 +40,11 @@ TEST(DesktopAway, AwayModeEndsAtTheUsersInputWhileAShellTabIsInFront) {
     // The X server's last input; what came before the test counts as three minutes old, so
     // the window is away at once and the test's own input is the user's return.
     const uint32_t start = TickCount();
-    w.LastUserInput = [start](uint32_t& tick) {
+    w.SetIdleSource([start](uint32_t& tick) {
         if (!LastInputTick(tick)) return false;
         if (static_cast<int32_t>(tick - start) <= 0) tick = start - 3 * 60000;
         return true;
-    };
+    });
     w.show();
     ASSERT_TRUE(testkit::WaitFor([&] { return w.isVisible() && w.windowHandle()->isExposed(); }, 20000));
     ASSERT_EQ(IdleSource(), IdleSourceKind::XScreenSaver);

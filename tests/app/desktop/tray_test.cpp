@@ -210,7 +210,7 @@ TEST_F(DesktopTest, BalloonClickRestoresItsTab) {
     MiniToTray = true;
     form->ApplyMiniToTray();
     form->ShowMessageBalloon(second, "t", "shown window: no balloon");
-    EXPECT_EQ(form->BalloonSheet, nullptr);
+    EXPECT_EQ(form->BalloonSheet(), nullptr);
 
     auto balloon = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -233,7 +233,7 @@ TEST_F(DesktopTest, BalloonClickRestoresItsTab) {
     ASSERT_TRUE(Minimize(true));
     ASSERT_TRUE(IconEmbedded()) << "the balloon points at the icon";
     form->ShowMessageBalloon(second, QStringLiteral("someone 發來消息:"), QStringLiteral("hello from the board"));
-    EXPECT_EQ(form->BalloonSheet, second);
+    EXPECT_EQ(form->BalloonSheet(), second);
     ASSERT_TRUE(testkit::WaitFor([&] { return balloon() != nullptr; }, 10000));
     QTest::qWait(500);
     EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("balloon.png")));
@@ -247,7 +247,7 @@ TEST_F(DesktopTest, BalloonClickRestoresItsTab) {
     form->TermPage()->setCurrentWidget(second);
     ASSERT_TRUE(form->CloseCurrentTab());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(form->BalloonSheet, nullptr);
+    EXPECT_EQ(form->BalloonSheet(), nullptr);
     EXPECT_TRUE(clickBalloonRestores());
     EXPECT_EQ(form->TermPage()->count(), 1);
     EXPECT_EQ(form->TermPage()->currentWidget(), first);
@@ -295,7 +295,7 @@ TEST_F(DesktopTest, WithoutATrayTheWindowOnlyMinimises) {
     EXPECT_FALSE(Tray()->InTray());
     EXPECT_TRUE(form->isVisible() && form->isMinimized()) << "still on the task bar, not lost";
     form->ShowMessageBalloon(form->TermPage()->widget(0), "t", "x");
-    EXPECT_EQ(form->BalloonSheet, nullptr);
+    EXPECT_EQ(form->BalloonSheet(), nullptr);
     EXPECT_TRUE(RestoredBy([] { Xdotool({"key", "ctrl+alt+f"}); }));
     EXPECT_TRUE(g_desktop->StartTray());
 }

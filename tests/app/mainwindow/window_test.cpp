@@ -438,7 +438,7 @@ TEST_F(MainWindow, AutomaticFitFollowsTheWindow) {
     board.FontSize = 12;
     w.StartSession(w.TermPage()->widget(0), board);
     w.resize(1000, 800);
-    auto fit = [&] { return FitFontSize(t->width(), t->height(), w.BaseWidth, w.BaseHeight, 12, 24); };
+    auto fit = [&] { return FitFontSize(t->width(), t->height(), w.BaseWidth(), w.BaseHeight(), 12, 24); };
     EXPECT_TRUE(testkit::WaitFor([&] { return p->GetSite().FontSize > 12 && p->GetSite().FontSize == fit(); }, 10000));
     const int want = fit();
     EXPECT_GT(want, 12);

@@ -161,11 +161,12 @@ TEST_F(Window, AwayModeFollowsTheIdleSource) {
     form->TermPage()->setCurrentIndex(0);
     uint32_t now = 0xFFFF0000u, last = now;  // the tick wraps on the way
     bool answers = true;
-    form->LastUserInput = [&](uint32_t& t) {
-        t = last;
-        return answers;
-    };
-    form->TickNow = [&] { return now; };
+    form->SetIdleSource(
+        [&](uint32_t& t) {
+            t = last;
+            return answers;
+        },
+        [&] { return now; });
     HookReply = true;
     AutoReplyText = "away";
     form->StartIdleWatch();
