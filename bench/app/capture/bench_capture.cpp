@@ -44,7 +44,7 @@ void BoardArticle(int kind, int pages) {
         std::printf("type %d: the scripted board did not start (python3 missing?)\n", kind);
         return;
     }
-    TTnEmulVTPanel panel;
+    TTnEmulVTPanel panel{TheDesktop()};
     panel.Reader = [] { return static_cast<TArticleReader*>(AnsiReadForm()); };
     panel.SetSite(paneltest::BoardSite(board.Port(), uint8_t(kind)));
     panel.show();

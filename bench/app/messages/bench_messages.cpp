@@ -23,6 +23,7 @@
 #include "app/model/mousenav.h"
 #include "app/model/msglog.h"
 #include "app/session/tnemulvtpanel.h"
+#include "app/ui/desktop.h"
 #include "platform/clipboard.h"
 #include "platform/qcodepage.h"
 #include "term/tnemulvt.h"
@@ -241,7 +242,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     MessageRules();
-    TTnEmulVTPanel panel;
+    TTnEmulVTPanel panel{TheDesktop()};
     panel.resize(900, 500);
     panel.show();
     Hover(panel);

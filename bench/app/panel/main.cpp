@@ -86,14 +86,14 @@ Run RunStream(const std::string& stream, bool panel) {
     std::unique_ptr<TTnEmulVT> bare;
     TTnEmulVT* vt = nullptr;
     if (panel) {
-        p = std::make_unique<TTnEmulVTPanel>();
+        p = std::make_unique<TTnEmulVTPanel>(TheDesktop());
         p->SetSite(BoardSite(host.Port()));
         p->resize(700, 420);
         p->show();
         vt = p->GetEmulator();
     } else {
         // The bare terminal takes the settings a board site gives the panel's terminal.
-        TTnEmulVTPanel ref;
+        TTnEmulVTPanel ref{TheDesktop()};
         TTnEmulVT* refVt = ref.GetEmulator();
         ref.ApplySiteRecord(BoardSite(host.Port()), refVt);
         bare = std::make_unique<TTnEmulVT>();
@@ -153,7 +153,7 @@ Run RunStream(const std::string& stream, bool panel) {
 // connection's 2048-byte chunks, taken in bulk (as the terminal feeds a chunk) or a byte at
 // a time: MB/s, best of 3.
 double ParserMBs(const std::string& stream, bool byteAtATime) {
-    TTnEmulVTPanel site;
+    TTnEmulVTPanel site{TheDesktop()};
     TTnEmulVT* siteVt = site.GetEmulator();
     site.ApplySiteRecord(BoardSite(23), siteVt);
     double best = 1e9;
@@ -233,7 +233,7 @@ void Settle() {
 
 // Opens a panel on a local host, as a tab does: created, shown, site applied, connected.
 TTnEmulVTPanel* OpenPanel(QTcpServer& server) {
-    auto* p = new TTnEmulVTPanel();
+    auto* p = new TTnEmulVTPanel(TheDesktop());
     p->SetSite(BoardSite(server.serverPort()));
     p->resize(700, 420);
     p->show();

@@ -9,7 +9,7 @@
 #include <QScrollBar>
 
 #include "app/model/siteapply.h"
-#include "app/ui/desktop.h"
+#include "app/session/desktopseam.h"
 #include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 #include "platform/files.h"
@@ -19,7 +19,7 @@
 
 namespace norva {
 
-TTnEmulVTPanel::TTnEmulVTPanel(QWidget* owner) : QFrame(owner) {
+TTnEmulVTPanel::TTnEmulVTPanel(Desktop& desktop, QWidget* owner) : QFrame(owner), desktop_(desktop) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +55,7 @@ TTnEmulVTPanel::TTnEmulVTPanel(QWidget* owner) : QFrame(owner) {
         if (FuncAction) FuncAction(this, key);
     };
     Emulator->ClearSelection();
-    login_.Clock = [] { return TheDesktop().MonotonicMs ? TheDesktop().MonotonicMs() : 0; };
+    login_.Clock = [this] { return desktop_.MonotonicMs ? desktop_.MonotonicMs() : 0; };
 }
 
 TTnEmulVTPanel::~TTnEmulVTPanel() {
@@ -76,6 +76,8 @@ TTnEmulVTPanel::~TTnEmulVTPanel() {
     delete Emulator;
     Emulator = nullptr;
 }
+
+int64_t TTnEmulVTPanel::Now() const { return desktop_.MonotonicMs(); }
 
 void TTnEmulVTPanel::SetTabImage(TTabImage image) {
     if (image == tabImage_) return;
@@ -253,7 +255,7 @@ void TTnEmulVTPanel::DnsLookupDone(uint16_t error) {
     if (error == 0) {
         OpenSession();
     } else if (error != WSAEINTR) {
-        Desktop& d = TheDesktop();
+        Desktop& d = desktop_;
         if (d.MessageBox)
             d.MessageBox(this, QStringLiteral("主機域名錯誤"), QStringLiteral("無法解析域名!"),
                          QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);

@@ -39,6 +39,7 @@ class QWheelEvent;
 namespace norva {
 
 class TArticleReader;
+struct Desktop;
 struct TFuncKey;
 struct TMsgWatch;
 struct TSiteSettings;
@@ -51,7 +52,9 @@ public:
     using TNotifyEvent = std::function<void(TTnEmulVTPanel* sender)>;
     using TFuncActionEvent = std::function<void(TTnEmulVTPanel* sender, const TFuncKey& key)>;
 
-    explicit TTnEmulVTPanel(QWidget* owner = nullptr);   // Create
+    // desktop: the seam the panel reaches the desktop through (the main window's); it
+    // outlives the panel.
+    explicit TTnEmulVTPanel(Desktop& desktop, QWidget* owner = nullptr);   // Create
     ~TTnEmulVTPanel() override;                           // Destroy
 
     // --- the tab's site record, its terminal and scroll bar ---------------------------
@@ -202,8 +205,11 @@ public:
     // tab's code page; one with a character that code page lacks is not sent, and a box
     // names field and characters. False when nothing was sent.
     bool SendMacro(const std::string& text, const QString& field);
-    // Confirms a link in the URL dialog and opens it.
-    static void OpenUrl(const std::string& url, QWidget* parent = nullptr);
+    // A link clicked on the terminal goes to open (the main window confirms it in the link
+    // dialog and opens it, under parent); nullptr: nothing opens.
+    void SetLinkOpener(std::function<void(const std::string& link, QWidget* parent)> open) {
+        OpenLink = std::move(open);
+    }
     void EraseCellAt(int x, int y);
     static bool IsNormalDpi();
 
@@ -298,7 +304,7 @@ public:
     // --- seams for tests ---------------------------------------------------------------
     // The screen's logical DPI; IsNormalDpi() unless set.
     std::function<bool()> NormalDpiProbe;
-    // The login matcher of the running session (its clock is TheDesktop().MonotonicMs).
+    // The login matcher of the running session (its clock is the seam's MonotonicMs).
     const TLoginMatcher& Login() const { return login_; }
 
 protected:
@@ -328,11 +334,16 @@ private:
     TMsgWatch Watch() const;
     void Store(const TMsgWatch& w);
 
-    // --- the record, the terminal, the bell hook -------------------------------------
+    // Monotonic milliseconds from the seam, for the capture's limits.
+    int64_t Now() const;
+
+    // --- the desktop seam, the record, the terminal, the window's callbacks ----------
+    Desktop& desktop_;
     TSiteRecord Site;                 // see GetSite
     TTnEmulVT* Emulator = nullptr;    // owned (a child widget)
     TNotifyEvent MoreBeep;            // see SetMoreBeep
     TFuncActionEvent FuncAction;      // see SetFuncAction
+    std::function<void(const std::string& link, QWidget* parent)> OpenLink;   // see SetLinkOpener
 
     // --- session state: the messages, the automatic answer, the copy and navigation
     //     switches, the right button --------------------------------------------------

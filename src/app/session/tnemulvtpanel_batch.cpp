@@ -11,20 +11,18 @@
 
 #include "app/model/capture.h"
 #include "app/session/articlereader.h"
-#include "app/ui/desktop.h"
+#include "app/session/desktopseam.h"
 #include "term/tnemulvt.h"
 
 namespace norva {
 
 namespace {
 
-int64_t Now() { return TheDesktop().MonotonicMs(); }
-
 }  // namespace
 
 bool TTnEmulVTPanel::BatchOffered() {
     if (Site.IsBBS && Site.ZModem) {
-        TheDesktop().MessageBox(this, "NORVA", "This function is under construction.", QMessageBox::Ok,
+        desktop_.MessageBox(this, "NORVA", "This function is under construction.", QMessageBox::Ok,
                                 QMessageBox::Ok, QMessageBox::Information);
         return false;
     }

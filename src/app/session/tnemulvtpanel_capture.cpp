@@ -11,7 +11,7 @@
 #include "app/model/cliptext.h"
 #include "app/model/mousenav.h"
 #include "app/session/articlereader.h"
-#include "app/ui/desktop.h"
+#include "app/session/desktopseam.h"
 #include "shared/qtbinding.h"
 #include "term/tnemulvt.h"
 
@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kMapleWaitMs = 200, kArticleWaitMs = 100;
 constexpr int kWatchStepMs = 10;   // how often a running capture looks at its limits
-
-int64_t Now() { return TheDesktop().MonotonicMs(); }
 
 }  // namespace
 

@@ -12,8 +12,7 @@
 
 #include "app/model/macro.h"
 #include "app/model/urlrules.h"
-#include "app/ui/desktop.h"
-#include "app/ui/urlform.h"
+#include "app/session/desktopseam.h"
 #include "platform/fieldtext.h"
 #include "platform/keys/keymap.h"
 #include "term/tnemulvt.h"
@@ -24,7 +23,7 @@ void TTnEmulVTPanel::SendBytes(std::string_view bytes) { Emulator->SendStr(bytes
 
 void TTnEmulVTPanel::Pause(int ms) {
     if (TSSHWSocket* sock = Emulator->TelnetCnx->Socket()) sock->Flush();
-    Desktop& d = TheDesktop();
+    Desktop& d = desktop_;
     if (d.Sleep) d.Sleep(ms);
 }
 
@@ -36,7 +35,7 @@ std::optional<std::string> TTnEmulVTPanel::TabText(std::string_view big5, const 
 }
 
 void TTnEmulVTPanel::SayNotSent(const QString& why) {
-    Desktop& d = TheDesktop();
+    Desktop& d = desktop_;
     if (notSentShown_) {
         if (d.Beep) d.Beep();
         return;
@@ -45,7 +44,7 @@ void TTnEmulVTPanel::SayNotSent(const QString& why) {
     // From the event loop: the refusal may come from inside the host's data.
     QTimer::singleShot(0, this, [this, why] {
         const QPointer<TTnEmulVTPanel> self(this);
-        Desktop& desk = TheDesktop();
+        Desktop& desk = desktop_;
         if (desk.ShowError) desk.ShowError(this, QStringLiteral("NORVA"), why);
         if (self) notSentShown_ = false;
     });
@@ -119,7 +118,9 @@ void TTnEmulVTPanel::LinkMoveOut(TTnEmulVT*) {
 
 void TTnEmulVTPanel::EmuMouseLeave(TTnEmulVT*) { Emulator->unsetCursor(); }
 
-void TTnEmulVTPanel::LinkClick(TTnEmulVT*, const std::string& link) { OpenUrl(link, window()); }
+void TTnEmulVTPanel::LinkClick(TTnEmulVT*, const std::string& link) {
+    if (OpenLink) OpenLink(link, window());
+}
 
 void TTnEmulVTPanel::EraseCellAt(int x, int y) {
     const int col = Emulator->PixelToCol(x);
@@ -161,42 +162,6 @@ void TTnEmulVTPanel::wheelEvent(QWheelEvent* e) {
         e->accept();
     } else {
         QFrame::wheelEvent(e);
-    }
-}
-
-void TTnEmulVTPanel::OpenUrl(const std::string& url, QWidget* parent) {
-    Desktop& d = TheDesktop();
-    bool newBrowser = false;
-    QString target;
-    {
-        TUrlForm form(parent);
-        form.edUrl->setText(QString::fromStdString(url));
-        const int result = RunDialog(d, form);
-        if (result != TUrlForm::kGo) return;
-        target = form.edUrl->text().trimmed();
-        newBrowser = form.OpenInNewBrowser;
-    }
-    const TUrlLaunch how = RouteUrl(target.toStdString(), FtpApp,
-                                    QCoreApplication::applicationFilePath().toStdString(), newBrowser);
-    switch (how.What) {
-    case TUrlLaunch::Nothing: break;
-    case TUrlLaunch::Refused:
-        if (d.MessageBox)
-            d.MessageBox(parent, QStringLiteral("連接"),
-                         QStringLiteral("不支援這種連結: ") + target +
-                             QStringLiteral("\n只開啟 http:// https:// ftp:// telnet:// mailto: "
-                                            "news:// mms:// rtsp:// 的連結。"),
-                         QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
-        break;
-    case TUrlLaunch::Start: {
-        QStringList args;
-        for (const std::string& a : how.Args) args << QString::fromStdString(a);
-        StartProgramOrSay(d, parent, QString::fromStdString(how.Program), args);
-        break;
-    }
-    case TUrlLaunch::Address:
-        OpenUrlOrSay(d, parent, QUrl(QString::fromStdString(how.Url)));
-        break;
     }
 }
 

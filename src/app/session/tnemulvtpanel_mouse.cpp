@@ -6,15 +6,14 @@
 #include <QToolTip>
 
 #include "app/model/mousenav.h"
-#include "app/ui/desktop.h"
+#include "app/session/desktopseam.h"
 #include "app/ui/navcursors.h"
 #include "term/tnemulvt.h"
 
 namespace norva {
 namespace {
 
-uint32_t Tick() {
-    Desktop& d = TheDesktop();
+uint32_t Tick(const Desktop& d) {
     return static_cast<uint32_t>(d.MonotonicMs ? d.MonotonicMs() : 0);
 }
 
@@ -73,7 +72,7 @@ void TTnEmulVTPanel::EmuMouseDown(TTnEmulVT*, Qt::MouseButton button, Qt::Keyboa
     }
     RightClickX = x;
     RightClickY = y;
-    PopupTick = Tick();
+    PopupTick = Tick(desktop_);
     if (!PopupMenu1) return;
     // Not exec(): a command chosen from the menu (a capture with its own waits) runs
     // once the menu has closed, not inside the menu's loop. The release that closes the
@@ -83,7 +82,7 @@ void TTnEmulVTPanel::EmuMouseDown(TTnEmulVT*, Qt::MouseButton button, Qt::Keyboa
     const QPointer<TTnEmulVTPanel> self(this);
     connect(PopupMenu1, &QMenu::aboutToHide, this, [self] {
         if (!self) return;
-        self->PopupTick = Tick();
+        self->PopupTick = Tick(self->desktop_);
         QTimer::singleShot(0, self, [self] {
             if (self) self->ForgetRightClick();
         });
@@ -99,7 +98,7 @@ void TTnEmulVTPanel::EmuMouseUp(TTnEmulVT*, Qt::MouseButton button, Qt::Keyboard
             EraseCellAt(x, y);
             return;
         }
-        if (static_cast<uint32_t>(Tick() - PopupTick) < 200) {
+        if (static_cast<uint32_t>(Tick(desktop_) - PopupTick) < 200) {
             PopupTick = 0;
             Emulator->ClearSelection();
             return;

@@ -8,7 +8,7 @@
 #include "app/model/boardtext.h"
 #include "app/model/messages.h"
 #include "app/model/msglog.h"
-#include "app/ui/desktop.h"
+#include "app/session/desktopseam.h"
 #include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 #include "term/tnemulvt.h"
@@ -16,13 +16,11 @@
 namespace norva {
 namespace {
 
-int64_t MonotonicNow() {
-    Desktop& d = TheDesktop();
+int64_t MonotonicNow(const Desktop& d) {
     return d.MonotonicMs ? d.MonotonicMs() : 0;
 }
 
-QDateTime WallNow() {
-    Desktop& d = TheDesktop();
+QDateTime WallNow(const Desktop& d) {
     return d.Now ? d.Now() : QDateTime::currentDateTime();
 }
 
@@ -60,10 +58,10 @@ void TTnEmulVTPanel::AutoReply() {
     TMsgWatch w = Watch();
     TReplyMemo memo{LastReplySender, LastReplyTick};
     const std::vector<TSendStep> steps = norva::AutoReply(TScreenText(Emulator->Screen), BoardKind(Site), Site.ReplyKey,
-                                                          AutoReplyText, w, memo, MonotonicNow());
+                                                          AutoReplyText, w, memo, MonotonicNow(desktop_));
     Store(w);
     if (memo.LastMs != LastReplyTick || memo.LastSender != LastReplySender) {
-        LastReplyTime = static_cast<double>(WallNow().toMSecsSinceEpoch()) / 86400000.0;
+        LastReplyTime = static_cast<double>(WallNow(desktop_).toMSecsSinceEpoch()) / 86400000.0;
         LastReplySender = memo.LastSender;
         LastReplyTick = memo.LastMs;
     }
@@ -89,7 +87,7 @@ void TTnEmulVTPanel::CaptureOutgoingMessage() {
 }
 
 void TTnEmulVTPanel::AddMessage(bool incoming, const std::string& sender, const std::string& text) {
-    MsgList.push_back(MakeMsgEntry(incoming, sender, text, WallNow()));
+    MsgList.push_back(MakeMsgEntry(incoming, sender, text, WallNow(desktop_)));
     if (!incoming || !ShowMessageBalloon) return;
     const CodePage cp = CodePageForCharset(Site.Charset);
     const std::string cut = MsgList.back().Sender.str();
@@ -113,8 +111,8 @@ void TTnEmulVTPanel::SaveMessageLog() {
     const QString text = QStringLiteral("訊息記錄 %1 無法寫入 (%2)，這些訊息未存入檔案")
                              .arg(QString::fromStdString(path), QString::fromStdString(why));
     QPointer<QWidget> top = window() != this ? window() : nullptr;
-    QTimer::singleShot(0, qApp, [top, text] {
-        if (TheDesktop().ShowError) TheDesktop().ShowError(top, QStringLiteral("NORVA"), text);
+    QTimer::singleShot(0, qApp, [top, text, d = &desktop_] {
+        if (d->ShowError) d->ShowError(top, QStringLiteral("NORVA"), text);
     });
 }
 

@@ -14,7 +14,7 @@
 #include "app/model/archivename.h"
 #include "app/model/capture.h"
 #include "app/session/articlereader.h"
-#include "app/ui/desktop.h"
+#include "app/session/desktopseam.h"
 #include "net/telnet/tncnx.h"
 #include "net/zmodem/zmodemengine.h"
 #include "platform/files.h"
@@ -24,8 +24,6 @@
 namespace norva {
 
 namespace {
-
-int64_t Now() { return TheDesktop().MonotonicMs(); }
 
 }  // namespace
 
@@ -41,7 +39,7 @@ void TTnEmulVTPanel::ArchiveArticle() {
     struct stat st;
     if ((::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) || ::stat(folder.c_str(), &st) != 0 ||
         !S_ISDIR(st.st_mode)) {
-        TheDesktop().ShowError(this, "NORVA", QStringLiteral("%1 不是資料夾，無法接收文章。")
+        desktop_.ShowError(this, "NORVA", QStringLiteral("%1 不是資料夾，無法接收文章。")
                                                   .arg(QFile::decodeName(folder.c_str())));
         return;
     }
@@ -75,7 +73,7 @@ void TTnEmulVTPanel::WatchArchive() {
             if (cancelled || neverStarted || !Emulator->IsConnected()) {
                 UnbindArchive();
                 if (cancelled) {
-                    TheDesktop().ShowError(this, "NORVA", QStringLiteral("文章沒有完整收到，沒有存檔。"));
+                    desktop_.ShowError(this, "NORVA", QStringLiteral("文章沒有完整收到，沒有存檔。"));
                 }
             }
         });
@@ -104,7 +102,7 @@ void TTnEmulVTPanel::ArchiveReceiveBegin() {
     if (!Site.IsBBS) return;
     zStarted_ = true;
     std::string error;
-    zPreset_ = ReserveArchiveFile(ProgramFolder() + "archive/", TheDesktop().Now(), &error);
+    zPreset_ = ReserveArchiveFile(ProgramFolder() + "archive/", desktop_.Now(), &error);
     if (TZModemEngine* e = Emulator->TelnetCnx->Engine(); e && !zPreset_.empty()) e->SetPresetFileName(zPreset_);
 }
 
@@ -120,7 +118,7 @@ void TTnEmulVTPanel::ArchiveReceived() {
     UnbindArchive();
     auto path = whole && inArchive ? ArchiveFile(folder, name) : std::nullopt;
     if (!path) {
-        TheDesktop().ShowError(this, "NORVA", QStringLiteral("文章沒有完整收到，沒有存檔。"));
+        desktop_.ShowError(this, "NORVA", QStringLiteral("文章沒有完整收到，沒有存檔。"));
         return;
     }
     TArticleReader* reader = ReaderNow();

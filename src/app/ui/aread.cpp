@@ -25,6 +25,7 @@
 #include "app/ui/desktop.h"
 #include "app/ui/frmthread.h"
 #include "app/ui/shape.h"
+#include "app/ui/urlform.h"
 #include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 #include "platform/files.h"
@@ -410,7 +411,7 @@ void TAnsiReadForm::FileDrop1Drop() {
 }
 
 void TAnsiReadForm::TextView1ClickLink(const QByteArray& link) {
-    TTnEmulVTPanel::OpenUrl(link.toStdString(), this);
+    ConfirmAndOpenLink(TheDesktop(), link.toStdString(), this);
 }
 
 }  // namespace norva

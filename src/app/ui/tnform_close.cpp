@@ -38,6 +38,7 @@ void TTelnetForm::FreeSheet(QWidget* sheet) {
         panel->SetMoreBeep(nullptr);
         panel->ShowMessageBalloon = nullptr;
         panel->SetFuncAction(nullptr);
+        panel->SetLinkOpener(nullptr);
     }
     int index = ui_->TermPage->indexOf(sheet);
     if (index >= 0) ui_->TermPage->removeTab(index);

@@ -12,6 +12,7 @@
 #include "app/ui/aread.h"
 #include "app/ui/tnform.h"
 #include "app/ui/tnform_res.h"
+#include "app/ui/urlform.h"
 #include "platform/qcodepage.h"
 #include "shared/qtbinding.h"
 #include "ui_tnform.h"
@@ -39,6 +40,7 @@ void TTelnetForm::BindPanel(TTnEmulVTPanel* panel) {
     panel->PopupMenu1 = popupMenu1_;
     panel->SetMoreBeep([this](TTnEmulVTPanel* sender) { SessionMoreBeep(sender); });
     panel->SetFuncAction([this](TTnEmulVTPanel* sender, const TFuncKey& key) { FuncAction(sender, key); });
+    panel->SetLinkOpener([this](const std::string& link, QWidget* parent) { ConfirmAndOpenLink(desktop_, link, parent); });
     panel->OnTabImageChanged = [this](TTnEmulVTPanel* sender, TTabImage image) {
         ShowTabImage(sender, image);
         RequestActionUpdate();
@@ -66,7 +68,7 @@ QWidget* TTelnetForm::NewSessionTab(const std::string& name) {
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* panel = new TTnEmulVTPanel(sheet);
+    auto* panel = new TTnEmulVTPanel(desktop_, sheet);
     layout->addWidget(panel);
     panel->SetTabSheet(sheet);
     int index = ui_->TermPage->addTab(sheet, Big5ToUnicode(name));

@@ -1,6 +1,11 @@
 // Terminal application form: the link dialog.
 #include "app/ui/urlform.h"
 
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include "app/model/global.h"
+#include "app/session/desktopseam.h"
 #include "platform/fonts/fontalias.h"
 #include "ui_urlform.h"
 
@@ -35,6 +40,41 @@ void TUrlForm::ButtonClick(TUrlButton button) {
     const std::string text = edUrl->text().toStdString();
     edUrl->setText(QString::fromStdString(CompleteUrl(text, button, OpenInNewBrowser)));
     done(kGo);
+}
+
+void ConfirmAndOpenLink(Desktop& d, const std::string& url, QWidget* parent) {
+    bool newBrowser = false;
+    QString target;
+    {
+        TUrlForm form(parent);
+        form.edUrl->setText(QString::fromStdString(url));
+        const int result = RunDialog(d, form);
+        if (result != TUrlForm::kGo) return;
+        target = form.edUrl->text().trimmed();
+        newBrowser = form.OpenInNewBrowser;
+    }
+    const TUrlLaunch how = RouteUrl(target.toStdString(), FtpApp,
+                                    QCoreApplication::applicationFilePath().toStdString(), newBrowser);
+    switch (how.What) {
+    case TUrlLaunch::Nothing: break;
+    case TUrlLaunch::Refused:
+        if (d.MessageBox)
+            d.MessageBox(parent, QStringLiteral("連接"),
+                         QStringLiteral("不支援這種連結: ") + target +
+                             QStringLiteral("\n只開啟 http:// https:// ftp:// telnet:// mailto: "
+                                            "news:// mms:// rtsp:// 的連結。"),
+                         QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
+        break;
+    case TUrlLaunch::Start: {
+        QStringList args;
+        for (const std::string& a : how.Args) args << QString::fromStdString(a);
+        StartProgramOrSay(d, parent, QString::fromStdString(how.Program), args);
+        break;
+    }
+    case TUrlLaunch::Address:
+        OpenUrlOrSay(d, parent, QUrl(QString::fromStdString(how.Url)));
+        break;
+    }
 }
 
 }  // namespace norva

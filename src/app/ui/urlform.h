@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <string>
 
 #include "app/model/urlrules.h"
 
@@ -15,6 +16,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace norva {
+
+struct Desktop;
 
 class TUrlForm : public QDialog {
     Q_OBJECT
@@ -37,5 +40,10 @@ public:
 private:
     std::unique_ptr<Ui::TUrlForm> ui_;
 };
+
+// Confirms a link in the link dialog under parent and opens what it routes to: an address
+// with the desktop's handler, a program with its arguments; a link it refuses, or one
+// nothing opens, is said in a box.
+void ConfirmAndOpenLink(Desktop& d, const std::string& link, QWidget* parent = nullptr);
 
 }  // namespace norva

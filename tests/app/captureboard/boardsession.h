@@ -73,7 +73,7 @@ struct Session {
         QFile::remove(QString::fromStdString(ProgramFolder() + "norva2zendrix.ini"));
         board = std::make_unique<FakeBoard>(scene, "big5", QStringList{"--board", options});
         reader = std::make_unique<TAnsiReadForm>();
-        panel = new TTnEmulVTPanel;
+        panel = new TTnEmulVTPanel(TheDesktop());
         panel->Reader = [r = QPointer<TAnsiReadForm>(reader.get())]() -> TArticleReader* { return r.data(); };
         panel->SetSite(paneltest::BoardSite(board->Port(), uint8_t(kind)));
         panel->CaptureIdleLimitMs = 3000;

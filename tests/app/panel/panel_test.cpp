@@ -26,7 +26,7 @@ namespace {
 struct Live {
     peers::LoopHost host;
     RecordingDesktop desk;
-    TTnEmulVTPanel panel;
+    TTnEmulVTPanel panel{TheDesktop()};
     std::vector<TTabImage> images;
 
     explicit Live(TSiteRecord site = {}) {
@@ -48,7 +48,7 @@ struct Live {
 };
 
 TEST(Panel, StartsClosedWithItsParts) {
-    TTnEmulVTPanel p;
+    TTnEmulVTPanel p{TheDesktop()};
     EXPECT_EQ(p.GetSessionState(), wsClosed);
     EXPECT_EQ(p.TabImage(), TTabImage::Closed);
     ASSERT_NE(p.GetEmulator(), nullptr);
@@ -62,7 +62,7 @@ TEST(Panel, ApplyOnAClosedLink) {
     RecordingDesktop desk;
     auto savedSlots = SocksSettings;
     SocksSettings[1] = {"127.0.0.9", "1081", 2, true, "bob", "s3cret"};
-    TTnEmulVTPanel p;
+    TTnEmulVTPanel p{TheDesktop()};
     TSiteRecord r = BoardSite(0);
     r.Host = "";
     r.Port = "";
@@ -177,7 +177,7 @@ TEST(Panel, LookupResults) {
 
 TEST(Panel, ConnectUsesTheDefaultHostForARecordWithout) {
     RecordingDesktop desk;
-    TTnEmulVTPanel p;
+    TTnEmulVTPanel p{TheDesktop()};
     TSiteRecord site = BoardSite(23);
     site.Host = "";
     p.SetSite(site);
@@ -224,7 +224,7 @@ TEST(Panel, MacrosAndPauses) {
     }
     // not connected: nothing sent, no pause
     RecordingDesktop desk;
-    TTnEmulVTPanel p;
+    TTnEmulVTPanel p{TheDesktop()};
     p.SetSite(BoardSite(1, 1));
     p.SendMacro("abc^M^~", {});
     EXPECT_TRUE(desk.sleeps.empty());
@@ -271,7 +271,7 @@ TEST(Panel, Wheel) {
     EXPECT_EQ(t.panel.GetEmulator()->TopLine(), top);
     EXPECT_EQ(t.Got(0), "");
     // not connected: left to the default handling
-    TTnEmulVTPanel closed;
+    TTnEmulVTPanel closed{TheDesktop()};
     EXPECT_FALSE(closed.DoMouseWheel(Qt::NoModifier, 120, {}));
 }
 
@@ -330,7 +330,7 @@ TEST(Panel, LinksGoThroughTheDialog) {
             form->findChild<QPushButton*>(c.button)->click();
             return form->result();
         };
-        TTnEmulVTPanel::OpenUrl(c.link);
+        ConfirmAndOpenLink(TheDesktop(), c.link);
         EXPECT_EQ(shown, c.link);
         EXPECT_EQ(desk.started, c.started.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.started}) << c.link;
         EXPECT_EQ(desk.opened, c.opened.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.opened}) << c.link;
@@ -386,7 +386,7 @@ TEST(Panel, FontFacesThroughTheAliasTable) {
     }
     // ApplyFont keeps the charset of a site whose face is missing, and the size unclamped
     RecordingDesktop desk;
-    TTnEmulVTPanel p;
+    TTnEmulVTPanel p{TheDesktop()};
     TSiteRecord site = BoardSite(23);
     site.FontName = "No Such Face";
     site.FontSize = 31;

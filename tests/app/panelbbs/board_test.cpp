@@ -25,7 +25,7 @@ bool HaveBoard() { return QFile::exists("/usr/bin/python3"); }
 struct Session {
     FakeBoard board;
     RecordingDesktop desk;
-    TTnEmulVTPanel panel;
+    TTnEmulVTPanel panel{TheDesktop()};
 
     Session(const QString& scene, const QString& charset, uint8_t kind, const std::string& after = "") :
         board(scene, charset) {

@@ -58,7 +58,7 @@ TEST(RealLogin, TelnetdAndBinLogin) {
 
     RecordingDesktop desk;
     desk.RealSleep = true;
-    TTnEmulVTPanel panel;
+    TTnEmulVTPanel panel{TheDesktop()};
     panel.SetSite(UnixSite(port, u));
     // login(1) drops what was typed ahead while it starts the shell: the macro waits a
     // second first, with its own pause escapes.
@@ -98,7 +98,7 @@ TEST(RealLogin, SshdAfterLoginMacro) {
     if (!sshd.Ok()) GTEST_SKIP() << sshd.Error();
     MarkDir marks;
     RecordingDesktop desk;
-    TTnEmulVTPanel panel;
+    TTnEmulVTPanel panel{TheDesktop()};
     TSiteRecord r = UnixSite(sshd.Port(), u);
     r.UseSSH = 1;
     r.SSHVersion = 1;

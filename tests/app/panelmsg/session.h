@@ -16,7 +16,7 @@ inline bool HaveBoard() { return QFile::exists("/usr/bin/python3"); }
 struct BoardTab {
     paneltest::FakeBoard board;
     paneltest::RecordingDesktop desk;
-    norva::TTnEmulVTPanel panel;
+    norva::TTnEmulVTPanel panel{norva::TheDesktop()};
     std::vector<QString> notices;   // "title|text"
     int beeps = 0;
 

@@ -40,7 +40,7 @@ void ExpectThrough(int slot, bool wantDirect) {
     host.Greeting = "hello";
     ASSERT_TRUE(host.Listen());
     RecordingDesktop desk;
-    TTnEmulVTPanel panel;
+    TTnEmulVTPanel panel{TheDesktop()};
     TSiteRecord r = paneltest::BoardSite(host.Port());
     r.UseProxy = 1;
     r.ProxySlot = slot;

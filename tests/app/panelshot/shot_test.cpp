@@ -49,7 +49,7 @@ TEST(PanelShot, ConnectedBoardTab) {
     paneltest::FakeBoard board("quiet");
     ASSERT_GT(board.Port(), 0);
     paneltest::RecordingDesktop desk;
-    TTnEmulVTPanel panel;
+    TTnEmulVTPanel panel{TheDesktop()};
     ShowOnBoard(panel, board.Port(), 16, QSize(820, 470));
     ASSERT_TRUE(board.WaitFor([&] { return panel.IsDataSeen(); }));
     board.WaitFor([] { return false; }, 300);
@@ -70,7 +70,7 @@ TEST(PanelShot, EnlargedBoardFrame) {
     paneltest::FakeBoard board("quiet");
     ASSERT_GT(board.Port(), 0);
     paneltest::RecordingDesktop desk;
-    TTnEmulVTPanel panel;
+    TTnEmulVTPanel panel{TheDesktop()};
     ShowOnBoard(panel, board.Port(), 28, QSize(1100, 560));
     ASSERT_TRUE(board.WaitFor([&] { return panel.IsDataSeen(); }));
     // ╔══════╗ / ║ 郵件 (M)ail ║ / ╟──────╢ / ║ 討論區 (B)oards ║ / ╚══════╝ in yellow on blue.

@@ -192,7 +192,7 @@ TEST(Reader, BatchCommandsDialogAndIndicator) {
     EXPECT_EQ(r.HandOver(), "");
 
     // A tab (not connected): a batch of none still hands a section over.
-    TTnEmulVTPanel panel;
+    TTnEmulVTPanel panel{TheDesktop()};
     r.form->Panel = &panel;
     r.form->SetIndicator(TAnsiReadForm::kGreen);
     r.form->mnNext20Click();

@@ -112,7 +112,7 @@ TEST_F(Window, WhenNothingOpensABoxSaysSo) {
          }, missing},
         {"link", [](TTelnetForm& f) {
              TheDesktop().ExecDialog = [](QDialog*) { return TUrlForm::kGo; };
-             TTnEmulVTPanel::OpenUrl("http://example.org/a", &f);
+             ConfirmAndOpenLink(TheDesktop(), "http://example.org/a", &f);
          }, "http://example.org/a"},
     };
     Show();
