@@ -85,24 +85,23 @@ double OursZModem(const Login& login, int port, const QString& file, const QStri
     TzpModem* engine = nullptr;
     std::string screen;
     int rzEnds = 0;
-    cnx.Host = "127.0.0.1";
-    cnx.Port = std::to_string(port);
+    cnx.SetAddress("127.0.0.1", std::to_string(port));
     cnx.SetIsSSH(true);
     cnx.SetSSHCredentials(login.user, login.password);
     cnx.Socket()->KnownHostsPath = (folder + "/kh").toStdString();
     cnx.Socket()->OnHostKeyQuestion = [](auto&&...) { return true; };
-    cnx.ZModemEnabled = true;
-    cnx.DownloadPath = folder.toStdString() + "/";
+    cnx.SetZModemEnabled(true);
+    cnx.SetDownloadPath(folder.toStdString() + "/");
     cnx.OnDataAvailable = [&](TTnCnx*, const char* b, int n) {
         screen.append(b, size_t(n));
         if (screen.size() > 4096) screen.erase(0, screen.size() - 256);
     };
     cnx.OnRZEnd = [&](TTnCnx*) { ++rzEnds; };
-    cnx.EngineFactory = [&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
+    cnx.SetEngineFactory([&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
         auto e = std::make_unique<TzpModem>(owner);
         engine = e.get();
         return e;
-    };
+    });
     cnx.Connect();
     // Sends are refused until the shell's channel is open.
     if (!WaitFor([&] { return cnx.SendStr("echo RE\"\"ADY\r") > 0; }, 20000) ||

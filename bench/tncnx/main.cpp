@@ -100,8 +100,7 @@ double CnxRate(const std::string& stream, size_t& delivered) {
     cnx.OnSessionConnected = [&](TTnCnx*, uint16_t) { t.start(); };
     cnx.OnDataAvailable = [&](TTnCnx*, char*, int n) { delivered += size_t(n); };
     cnx.OnSessionClosed = [&](TTnCnx*, uint16_t) { loop.quit(); };
-    cnx.Host = "127.0.0.1";
-    cnx.Port = std::to_string(tx.Port());
+    cnx.SetAddress("127.0.0.1", std::to_string(tx.Port()));
     cnx.Connect();
     loop.exec();
     double secs = t.nsecsElapsed() / 1e9;

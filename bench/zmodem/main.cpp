@@ -70,19 +70,18 @@ EngineRun RunEngine(const QString& hostDir, const std::string& dl, const std::st
     TzpModem* engine = nullptr;
     std::string screen;
     int rzEnds = 0, szEnds = 0;
-    cnx.Host = "127.0.0.1";
-    cnx.Port = std::to_string(port);
-    cnx.ZModemEnabled = true;
-    cnx.DownloadPath = dl;
+    cnx.SetAddress("127.0.0.1", std::to_string(port));
+    cnx.SetZModemEnabled(true);
+    cnx.SetDownloadPath(dl);
     cnx.OnDataAvailable = [&](TTnCnx*, const char* b, int n) { screen.append(b, static_cast<std::size_t>(n)); };
     cnx.OnRZEnd = [&](TTnCnx*) { ++rzEnds; };
     cnx.OnSZEnd = [&](TTnCnx*) { ++szEnds; };
-    cnx.EngineFactory = [&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
+    cnx.SetEngineFactory([&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
         auto e = std::make_unique<TzpModem>(owner);
         engine = e.get();
         e->ChooseFile = [&] { engine->Core().FileChosen(upload); };
         return e;
-    };
+    });
     cnx.Connect();
     if (!WaitFor([&] { return screen.find("host$ ") != std::string::npos; }, 15000)) return run;
 

@@ -59,8 +59,7 @@ void TTnEmulVT::Connect() {
     // A new link starts with no half-read sequence and default colours.
     Screen.ResetParser();
     ClearScreen();
-    TelnetCnx->Port = Port;  // a service name is resolved by the socket
-    TelnetCnx->Host = HostName;
+    TelnetCnx->SetAddress(HostName, Port);  // a service name is resolved by the socket
     LeadState = TLeadState::None;
     TelnetCnx->Connect();
     setFocus();

@@ -167,7 +167,7 @@ void TTnEmulVTPanel::ApplyTermSettings(const TSiteSettings& s, TTnEmulVT& term) 
     TTnCnx* cnx = term.TelnetCnx;
     TSSHWSocket* sock = cnx->Socket();
     // Downloads, the function-key file, links.
-    cnx->DownloadPath = s.DownloadPath;
+    cnx->SetDownloadPath(s.DownloadPath);
     std::string keyFile = ResourcePath(s.KeyFile);
     if (keyFile.empty()) keyFile = ProgramFolder() + s.KeyFile;
     term.ResetFuncKeys();
@@ -180,7 +180,7 @@ void TTnEmulVTPanel::ApplyTermSettings(const TSiteSettings& s, TTnEmulVT& term) 
     if (cnx->GetIsSSH() && sock) sock->SetTermSize(s.Cols, s.Rows);
     if (before != TWindowSize{s.Cols, s.Rows}) cnx->SetWindowSize(s.Cols, s.Rows);
     // Transfers, wrapping, the telnet options, line drawing and the terminal type.
-    cnx->ZModemEnabled = s.ZModem;
+    cnx->SetZModemEnabled(s.ZModem);
     term.Screen.AutoWrap = s.AutoWrap;
     cnx->SetDoNaws(s.DoNaws);
     term.GraphicDraw = s.GraphicDraw;

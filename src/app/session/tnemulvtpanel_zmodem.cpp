@@ -47,10 +47,10 @@ void TTnEmulVTPanel::ArchiveArticle() {
     TTnCnx* cnx = Emulator->TelnetCnx;
     zSavedBegin_ = cnx->OnRZBegin;
     zSavedEnd_ = cnx->OnRZEnd;
-    zSavedPath_ = cnx->DownloadPath;
+    zSavedPath_ = cnx->DownloadPath();
     cnx->OnRZBegin = [this](TTnCnx*) { ArchiveReceiveBegin(); };
     cnx->OnRZEnd = [this](TTnCnx*) { ArchiveReceived(); };
-    cnx->DownloadPath = folder;
+    cnx->SetDownloadPath(folder);
     zBound_ = true;
     zStarted_ = false;
     zSinceMs_ = Now();
@@ -88,7 +88,7 @@ void TTnEmulVTPanel::UnbindArchive() {
     TTnCnx* cnx = Emulator->TelnetCnx;
     cnx->OnRZBegin = zSavedBegin_;
     cnx->OnRZEnd = zSavedEnd_;
-    cnx->DownloadPath = zSavedPath_;
+    cnx->SetDownloadPath(zSavedPath_);
     // A reserved name the transfer never filled goes.
     if (!zPreset_.empty()) {
         const std::string path = ProgramFolder() + "archive/" + zPreset_;

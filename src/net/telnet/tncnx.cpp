@@ -24,7 +24,7 @@ TTnCnx::TTnCnx(QObject* parent) : QObject(parent) {
     cancelWait_->setSingleShot(true);
     connect(cancelWait_, &QTimer::timeout, this, [this] { filter_.Stop(); });
     filter_.CreateEngine = [this]() -> std::unique_ptr<TZModemEngine> {
-        return EngineFactory ? EngineFactory(*this) : nullptr;
+        return engineFactory_ ? engineFactory_(*this) : nullptr;
     };
     filter_.OnRZBegin = [this] { Fire(OnRZBegin); };
     filter_.OnRZEnd = [this] { Fire(OnRZEnd); };
@@ -32,7 +32,7 @@ TTnCnx::TTnCnx(QObject* parent) : QObject(parent) {
     filter_.OnSZEnd = [this] { Fire(OnSZEnd); };
     filter_.OnCancelWait = [this](bool on) {
         if (on) {
-            cancelWait_->start(CancelWaitMs);
+            cancelWait_->start(cancelWaitMs_);
             cancelWaitClock_.start();
         } else {
             cancelWait_->stop();
@@ -66,6 +66,11 @@ void TTnCnx::SetSSHCredentials(const std::string& user, const std::string& passw
     if (socket_) socket_->SetCredentials(user, password);
 }
 
+void TTnCnx::SetAddress(const std::string& host, const std::string& port) {
+    host_ = host;
+    port_ = port;
+}
+
 void TTnCnx::Connect() {
     if (!socket_) return;
     if (socket_->State() != wsClosed) socket_->Close();
@@ -74,8 +79,8 @@ void TTnCnx::Connect() {
     EndTransferWithLink();
     filter_.Stop();
     socket_->Proto = "tcp";
-    socket_->Port = Port;
-    socket_->Addr = Host;
+    socket_->Port = port_;
+    socket_->Addr = host_;
     socket_->Connect();
 }
 
@@ -148,11 +153,11 @@ void TTnCnx::SocketDataAvailable() {
     int n = socket_->Receive(chunk, ChunkSize);
     // A host that keeps sending long after a failed transfer gets the terminal back.
     if (filter_.State() == fsWaitCancel && cancelWaitClock_.isValid() &&
-        cancelWaitClock_.elapsed() >= CancelWaitLimitMs)
+        cancelWaitClock_.elapsed() >= kCancelWaitLimitMs)
         filter_.Stop();
-    if (ZModemEnabled && filter_.Filter(chunk, n, DownloadPath)) {
+    if (zmodemEnabled_ && filter_.Filter(chunk, n, downloadPath_)) {
         // The sender is still sending: the quiet time starts again.
-        if (filter_.State() == fsWaitCancel && n > 0) cancelWait_->start(CancelWaitMs);
+        if (filter_.State() == fsWaitCancel && n > 0) cancelWait_->start(cancelWaitMs_);
         return;
     }
     // Nothing read, or a failed read: the socket reports a close or an error itself.

@@ -45,10 +45,16 @@ public:
     explicit TTnCnx(QObject* parent = nullptr);
     ~TTnCnx() override;
 
-    std::string Port = "23";
-    std::string Host;
-    std::string DownloadPath;     // folder that receives ZModem downloads
-    bool ZModemEnabled = false;   // inbound chunks pass the ZModem filter
+    // Where Connect goes: a host name or dotted address, and a port number or service name.
+    void SetAddress(const std::string& host, const std::string& port);
+    const std::string& Host() const { return host_; }
+    const std::string& Port() const { return port_; }
+    // The folder that receives ZModem downloads (copied into the engine at each start).
+    const std::string& DownloadPath() const { return downloadPath_; }
+    void SetDownloadPath(const std::string& folder) { downloadPath_ = folder; }
+    // Inbound chunks pass the ZModem filter.
+    bool ZModemEnabled() const { return zmodemEnabled_; }
+    void SetZModemEnabled(bool on) { zmodemEnabled_ = on; }
 
     const std::string& Location() const { return parser_.Settings.Location; }
     void SetLocation(const std::string& v) { parser_.Settings.Location = v; }
@@ -89,13 +95,12 @@ public:
     TZModemEngine* Engine() const { return filter_.Engine(); }
     TZModemFilterState FilterState() const { return filter_.State(); }
 
+    using TEngineFactory = std::function<std::unique_ptr<TZModemEngine>(TTnCnx&)>;
     // Makes the ZModem engine at the first transfer; tests put a fake one here.
-    std::function<std::unique_ptr<TZModemEngine>(TTnCnx&)> EngineFactory = CreateZModemEngine;
+    void SetEngineFactory(TEngineFactory factory) { engineFactory_ = std::move(factory); }
     // After a failed or cancelled download the link is read as text again once the
     // sender has stopped: its cancel bytes, or this long without a byte from it.
-    int CancelWaitMs = 3000;
-    // The longest that wait lasts while the host keeps sending.
-    int CancelWaitLimitMs = 30000;
+    void SetCancelWait(int ms) { cancelWaitMs_ = ms; }
 
     TTnSessionConnected OnSessionConnected;
     TTnSessionClosed OnSessionClosed;
@@ -115,6 +120,14 @@ private:
         if (e) e(this);
     }
 
+    std::string port_ = "23";
+    std::string host_;
+    std::string downloadPath_;
+    bool zmodemEnabled_ = false;
+    TEngineFactory engineFactory_ = CreateZModemEngine;
+    int cancelWaitMs_ = 3000;
+    // The longest that wait lasts while the host keeps sending.
+    static constexpr int kCancelWaitLimitMs = 30000;
     TSSHWSocket* socket_ = nullptr;
     TTelnetParser parser_;
     TZModemFilter filter_;

@@ -64,10 +64,10 @@ TEST(CaptureLimits, ZModemBindingEndsWithoutATransfer) {
         testsite::EditSite(s.panel, [](TSiteRecord& r) { r.ZModem = 1; });
         ASSERT_TRUE(s.Open()) << label;
         TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx;
-        const std::string downloads = cnx->DownloadPath;
+        const std::string downloads = cnx->DownloadPath();
         s.panel->StartCapture(s.panel);
         ASSERT_TRUE(s.panel->ArchiveBound()) << label;
-        EXPECT_EQ(cnx->DownloadPath, ProgramFolder() + "archive/") << label;
+        EXPECT_EQ(cnx->DownloadPath(), ProgramFolder() + "archive/") << label;
         if (end == kNoTransfer) {
             s.desk.Offset += 29000;
             s.board->WaitFor([] { return false; }, 400);
@@ -77,7 +77,7 @@ TEST(CaptureLimits, ZModemBindingEndsWithoutATransfer) {
             s.board->Command("close");
         }
         EXPECT_TRUE(s.board->WaitFor([&] { return !s.panel->ArchiveBound(); }, 3000)) << label;
-        EXPECT_EQ(cnx->DownloadPath, downloads) << label;
+        EXPECT_EQ(cnx->DownloadPath(), downloads) << label;
         EXPECT_EQ(s.reader->BatchCount(), 0) << label;
     }
 }

@@ -56,12 +56,12 @@ TEST(CaptureZModem, ArticleFiledShownListedThenDownloadsAreDownloadsAgain) {
     testsite::EditSite(s.panel, [](TSiteRecord& r) { r.ZModem = 1; });
     ASSERT_TRUE(s.Open());
     TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx;
-    const std::string downloads = cnx->DownloadPath;
+    const std::string downloads = cnx->DownloadPath();
     EXPECT_EQ(downloads, ProgramFolder() + "zdownload/");
 
     s.panel->StartCapture(s.panel);
     EXPECT_TRUE(s.panel->ArchiveBound());
-    EXPECT_EQ(cnx->DownloadPath, ProgramFolder() + "archive/");
+    EXPECT_EQ(cnx->DownloadPath(), ProgramFolder() + "archive/");
     ASSERT_TRUE(s.board->WaitFor([&] { return !s.panel->ArchiveBound(); }, 30000));
     EXPECT_EQ(s.Received().substr(0, 5), "\x19y\r\r*");  // the command, then the receiver's headers
     EXPECT_TRUE(s.errors.empty()) << (s.errors.empty() ? "" : s.errors[0].toStdString());
@@ -80,7 +80,7 @@ TEST(CaptureZModem, ArticleFiledShownListedThenDownloadsAreDownloadsAgain) {
     EXPECT_EQ(s.reader->TextView1->GetLines()[1], B5("標題: 測試 ZModem 文章"));
     EXPECT_EQ(s.reader->Batch()[0].Title, B5("測試 ZModem 文章"));
     EXPECT_EQ(s.reader->Indicator(), TAnsiReadForm::kGreen);
-    EXPECT_EQ(cnx->DownloadPath, downloads);
+    EXPECT_EQ(cnx->DownloadPath(), downloads);
 
     // The user's own download afterwards keeps its name and lands in zdownload/.
     s.panel->GetEmulator()->SendStr("\x19y\r\r");
@@ -131,6 +131,6 @@ TEST(CaptureZModem, TransferCutShortFilesNothing) {
             EXPECT_FALSE(f.endsWith(".txt")) << label << " left " << f.toStdString();
         ASSERT_EQ(s.errors.size(), 1u) << label;
         EXPECT_EQ(s.errors[0], QString::fromUtf8("文章沒有完整收到，沒有存檔。")) << label;
-        EXPECT_EQ(cnx->DownloadPath, ProgramFolder() + "zdownload/") << label;
+        EXPECT_EQ(cnx->DownloadPath(), ProgramFolder() + "zdownload/") << label;
     }
 }

@@ -103,7 +103,7 @@ TEST(Panel, ApplyOnAClosedLink) {
     EXPECT_EQ(p.GetSite().Charset, 134);
     EXPECT_EQ(p.GetEmulator()->TextCodePage, CodePage::GBK);
     EXPECT_EQ(p.GetEmulator()->LineHeight(), 16);
-    EXPECT_EQ(p.GetEmulator()->TelnetCnx->DownloadPath, ProgramFolder() + "zdownload/");
+    EXPECT_EQ(p.GetEmulator()->TelnetCnx->DownloadPath(), ProgramFolder() + "zdownload/");
     EXPECT_EQ(p.GetEmulator()->TelnetCnx->TermType(), "vt100");
     EXPECT_TRUE(p.GetEmulator()->Xlat());
     EXPECT_FALSE(p.GetEmulator()->Screen.AutoWrap);

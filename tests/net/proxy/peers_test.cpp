@@ -47,8 +47,7 @@ struct ProxyLink {
     }
     // Connects to host:port through the proxy and waits for the outcome.
     bool Open(const std::string& host, uint16_t port) {
-        cnx.Host = host;
-        cnx.Port = std::to_string(port);
+        cnx.SetAddress(host, std::to_string(port));
         cnx.Connect();
         return WaitFor([&] { return events.find('X') != std::string::npos || data.size() >= 6; }, 30000);
     }
@@ -202,8 +201,7 @@ TEST(ProxyPeers, Socks4aScripted) {
     ASSERT_TRUE(proxy.Listen());
     ProxyLink p("4a", proxy.Port(), "joe");
     EXPECT_EQ(p.cnx.Socket()->SocksLevel(), "4A");
-    p.cnx.Host = "bbs.example";
-    p.cnx.Port = "telnet";
+    p.cnx.SetAddress("bbs.example", "telnet");
     p.cnx.Connect();
     const std::string want = Bytes({4, 1, 0, 23, 0, 0, 0, 1}) + "joe" + Bytes({0}) + "bbs.example" + Bytes({0});
     ASSERT_TRUE(WaitFor([&] { return proxy.Received.size() >= want.size(); }));
@@ -220,8 +218,7 @@ TEST(ProxyPeers, ProxyThatHangsUpIsAFailedConnect) {
     peers::LoopHost proxy;
     ASSERT_TRUE(proxy.Listen());
     ProxyLink p("5", proxy.Port());
-    p.cnx.Host = "bbs.example";
-    p.cnx.Port = "23";
+    p.cnx.SetAddress("bbs.example", "23");
     p.cnx.Connect();
     ASSERT_TRUE(WaitFor([&] { return proxy.Received.size() >= 3; }));
     proxy.Drop();
@@ -231,8 +228,7 @@ TEST(ProxyPeers, ProxyThatHangsUpIsAFailedConnect) {
     // One that never answers fails the connect after the negotiation time.
     ProxyLink q("5", proxy.Port());
     q.cnx.Socket()->NegotiationTimeoutMs = 50;
-    q.cnx.Host = "bbs.example";
-    q.cnx.Port = "23";
+    q.cnx.SetAddress("bbs.example", "23");
     q.cnx.Connect();
     ASSERT_TRUE(WaitFor([&] { return q.events.find('X') != std::string::npos; }));
     EXPECT_EQ(q.events, "E10060 C10060 X10060 ");

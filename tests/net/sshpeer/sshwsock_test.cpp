@@ -245,8 +245,7 @@ TEST_F(SSHSocket, ZModemBothWaysOverSSH) {
     int rzEnds = 0, szEnds = 0;
     TzpModem* engine = nullptr;
     std::string upload;
-    cnx.Host = "127.0.0.1";
-    cnx.Port = std::to_string(sshd.Port());
+    cnx.SetAddress("127.0.0.1", std::to_string(sshd.Port()));
     cnx.SetTermType("vt100");
     cnx.SetIsSSH(true);
     cnx.SetSSHCredentials(user.name, user.password);
@@ -254,17 +253,17 @@ TEST_F(SSHSocket, ZModemBothWaysOverSSH) {
     cnx.Socket()->OnHostKeyQuestion = [](auto&&...) { return true; };
     std::vector<std::string> errors;
     cnx.Socket()->OnSSHError = [&](const std::string& m) { errors.push_back(m); };
-    cnx.ZModemEnabled = true;
-    cnx.DownloadPath = downloads.path().toStdString() + "/";
+    cnx.SetZModemEnabled(true);
+    cnx.SetDownloadPath(downloads.path().toStdString() + "/");
     cnx.OnDataAvailable = [&](TTnCnx*, const char* b, int n) { screen.append(b, size_t(n)); };
     cnx.OnRZEnd = [&](TTnCnx*) { ++rzEnds; };
     cnx.OnSZEnd = [&](TTnCnx*) { ++szEnds; };
-    cnx.EngineFactory = [&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
+    cnx.SetEngineFactory([&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
         auto e = std::make_unique<TzpModem>(owner);
         engine = e.get();
         e->ChooseFile = [&] { engine->Core().FileChosen(upload); };
         return e;
-    };
+    });
     cnx.Connect();
     ASSERT_TRUE(WaitFor([&] { return cnx.Socket()->Phase() == TSSHSocketState::Running && cnx.SendStr("") == 0; }));
     ASSERT_TRUE(WaitFor([&] { return cnx.SendStr("echo ready-$((3*4))\r") > 0; }));

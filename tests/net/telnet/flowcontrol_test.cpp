@@ -130,8 +130,7 @@ TEST(TnCnxFlow, AHostThatNeverReadsCannotGrowTheWriteQueue) {
     TTnCnx cnx;
     std::string data;
     cnx.OnDataAvailable = [&](TTnCnx*, char* b, int n) { data.append(b, size_t(n)); };
-    cnx.Host = "127.0.0.1";
-    cnx.Port = std::to_string(port);
+    cnx.SetAddress("127.0.0.1", std::to_string(port));
     cnx.Connect();
     ASSERT_TRUE(WaitFor([&] { return cnx.IsConnected() && host.Accepted(); }));
 
@@ -205,8 +204,7 @@ TEST(TnCnxFlow, AnAcknowledgingHostGetsEachAnswerOnce) {
         c->write(hello.data(), qint64(hello.size()));
     });
     TTnCnx cnx;
-    cnx.Host = "127.0.0.1";
-    cnx.Port = std::to_string(server.serverPort());
+    cnx.SetAddress("127.0.0.1", std::to_string(server.serverPort()));
     cnx.Connect();
     ASSERT_TRUE(WaitFor([&] { return !received.empty(); }));
     WaitFor([] { return false; }, 1000);

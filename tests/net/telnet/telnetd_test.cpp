@@ -25,8 +25,7 @@ TEST(TelnetdPeer, ShellSeesOurTerminalAndBytesRoundTrip) {
     cnx.OnDataAvailable = [&](TTnCnx*, char* b, int n) { screen.append(b, n); };
     auto seen = [&](const std::string& s) { return WaitFor([&] { return screen.find(s) != std::string::npos; }); };
     cnx.SetTermType("VT100");
-    cnx.Host = "127.0.0.1";
-    cnx.Port = std::to_string(port);
+    cnx.SetAddress("127.0.0.1", std::to_string(port));
     cnx.Connect();
     ASSERT_TRUE(WaitFor([&] { return cnx.IsConnected(); }));
 

@@ -26,8 +26,7 @@ struct Client {
         };
     }
     bool Open(uint16_t port) {
-        cnx.Host = "127.0.0.1";
-        cnx.Port = std::to_string(port);
+        cnx.SetAddress("127.0.0.1", std::to_string(port));
         cnx.Connect();
         return WaitFor([&] { return cnx.IsConnected(); });
     }
@@ -36,9 +35,8 @@ struct Client {
 TEST(TnCnx, SessionEventsCarryTheSocketCodes) {
     Client c;
     EXPECT_EQ(c.cnx.GetSocketState(), wsClosed);
-    c.cnx.Host = "127.0.0.1";
     peers::ClosedPort none;
-    c.cnx.Port = std::to_string(none.Port());   // nobody listens
+    c.cnx.SetAddress("127.0.0.1", std::to_string(none.Port()));   // nobody listens
     c.cnx.Connect();
     ASSERT_TRUE(WaitFor([&] { return c.events.find('X') != std::string::npos; }));
     EXPECT_EQ(c.events, "C10061 X10061 ");
@@ -148,9 +146,9 @@ TEST(TnCnx, ZModemHandOffAndItsWaitsEnd) {
     off.cnx.Close();
 
     Client c;
-    c.cnx.ZModemEnabled = true;
-    c.cnx.CancelWaitMs = 20;
-    c.cnx.EngineFactory = [](TTnCnx&) { return std::make_unique<FailingEngine>(); };
+    c.cnx.SetZModemEnabled(true);
+    c.cnx.SetCancelWait(20);
+    c.cnx.SetEngineFactory([](TTnCnx&) { return std::make_unique<FailingEngine>(); });
     int begins = 0;
     c.cnx.OnRZBegin = [&](TTnCnx*) { ++begins; };
     ASSERT_TRUE(c.Open(host.Port()));
@@ -163,7 +161,7 @@ TEST(TnCnx, ZModemHandOffAndItsWaitsEnd) {
     ASSERT_TRUE(WaitFor([&] { return c.data == "back"; }));
 
     // A close ends the wait too.
-    c.cnx.CancelWaitMs = 600000;
+    c.cnx.SetCancelWait(600000);
     host.Write(zrqinit);
     ASSERT_TRUE(WaitFor([&] { return c.cnx.FilterState() == fsWaitCancel; }));
     c.cnx.Close();

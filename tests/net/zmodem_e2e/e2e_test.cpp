@@ -70,19 +70,18 @@ struct Session {
     bool useFileDialog = false;
 
     explicit Session(int port, const std::string& downloads) {
-        cnx.Host = "127.0.0.1";
-        cnx.Port = std::to_string(port);
-        cnx.ZModemEnabled = true;
-        cnx.DownloadPath = downloads;
+        cnx.SetAddress("127.0.0.1", std::to_string(port));
+        cnx.SetZModemEnabled(true);
+        cnx.SetDownloadPath(downloads);
         cnx.OnDataAvailable = [this](TTnCnx*, const char* b, int n) { screen.append(b, static_cast<std::size_t>(n)); };
         cnx.OnRZEnd = [this](TTnCnx*) { ++rzEnds; };
         cnx.OnSZEnd = [this](TTnCnx*) { ++szEnds; };
-        cnx.EngineFactory = [this](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
+        cnx.SetEngineFactory([this](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
             auto e = std::make_unique<TzpModem>(owner);
             engine = e.get();
             if (!useFileDialog) e->ChooseFile = [this] { engine->Core().FileChosen(upload); };
             return e;
-        };
+        });
     }
     // Types a command and waits for its marked output, so the prompt is back. Typed while
     // the transfer program is still leaving, the line can be lost (the program's terminal
@@ -258,14 +257,14 @@ TEST(ThroughTelnet, CancelFromTheDialogMidDownload) {
     vt.resize(vt.sizeHint());
     vt.show();
     TTnCnx& cnx = *vt.TelnetCnx;
-    cnx.ZModemEnabled = true;
-    cnx.DownloadPath = dl;
+    cnx.SetZModemEnabled(true);
+    cnx.SetDownloadPath(dl);
     TzpModem* engine = nullptr;
-    cnx.EngineFactory = [&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
+    cnx.SetEngineFactory([&](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
         auto e = std::make_unique<TzpModem>(owner);
         engine = e.get();
         return e;
-    };
+    });
     std::string shown;   // every byte the terminal was given
     vt.OnDataAvailable = [&](TTnEmulVT*, char* b, int& n) { shown.append(b, static_cast<std::size_t>(n)); };
     vt.HostName = "127.0.0.1";

@@ -71,16 +71,15 @@ struct Client {
     TzpModem* engine = nullptr;
     int closes = 0;
     explicit Client(const std::string& downloads, quint16 port) {
-        cnx.Host = "127.0.0.1";
-        cnx.Port = std::to_string(port);
-        cnx.ZModemEnabled = true;
-        cnx.DownloadPath = downloads;
+        cnx.SetAddress("127.0.0.1", std::to_string(port));
+        cnx.SetZModemEnabled(true);
+        cnx.SetDownloadPath(downloads);
         cnx.OnSessionClosed = [this](TTnCnx*, uint16_t) { ++closes; };
-        cnx.EngineFactory = [this](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
+        cnx.SetEngineFactory([this](TTnCnx& owner) -> std::unique_ptr<TZModemEngine> {
             auto e = std::make_unique<TzpModem>(owner);
             engine = e.get();
             return e;
-        };
+        });
     }
     bool Open(Host& h, int nth) {
         cnx.Connect();
