@@ -82,25 +82,10 @@ bool TSSH1Kex::HandlePacket(TSSHPacketReceiver& r) {
     return true;
 }
 
-void TSSH1Kex::Resume() {
-    if (waiting_ != TSSHQuestion::HostKey) return;
-    waiting_ = TSSHQuestion::None;
-    SendSessionKey();
-}
-
 void TSSH1Kex::SendSessionKey() {
     const TSSHRSA& serverKey = *serverKey_;
     const TSSHRSA& hostKey = *hostKey_;
-    std::string reason;
-    switch (session_.Host.AcceptHostKey("rsa1", HostKeyBlob(hostKey), reason)) {
-    case TSSHAnswer::Pending:
-        waiting_ = TSSHQuestion::HostKey;   // Resume() comes back here
-        return;
-    case TSSHAnswer::No:
-        throw ESSHError(reason);
-    case TSSHAnswer::Yes:
-        break;
-    }
+    if (!HostKeyTrusted(session_.Host, "rsa1", HostKeyBlob(hostKey))) return;   // Resume() comes back here
 
     SessionId = ComputeSessionId(hostKey.N(), serverKey.N(), Cookie);
     uint8_t sessionKey[32];
@@ -165,15 +150,7 @@ bool TSSH1PASSWDAUTH::HandlePacket(TSSHPacketReceiver& r) {
 }
 
 void TSSH1PASSWDAUTH::SendUser() {
-    const TSSHAnswer answer = ssh1_.AskUserName(UserName);
-    if (answer == TSSHAnswer::Pending) {
-        waiting_ = TSSHQuestion::UserName;
-        return;
-    }
-    if (answer == TSSHAnswer::No || ssh1_.Closing) {
-        ssh1_.Disconnect("user cancel");
-        return;
-    }
+    if (!Given(ssh1_.AskUserName(UserName), TSSHQuestion::UserName, "user cancel")) return;
     auto& s = ssh1_.Sender;
     s.BeginPacket(SSH1_CMSG_USER);
     s.PutString(UserName);
@@ -182,16 +159,7 @@ void TSSH1PASSWDAUTH::SendUser() {
 }
 
 void TSSH1PASSWDAUTH::SendPassword() {
-    const TSSHAnswer answer = ssh1_.AskPassword(Password);
-    if (answer == TSSHAnswer::Pending) {
-        waiting_ = TSSHQuestion::Password;
-        return;
-    }
-    if (answer == TSSHAnswer::No || ssh1_.Closing) {
-        WipeString(Password);
-        ssh1_.Disconnect("user cancel");
-        return;
-    }
+    if (!Given(ssh1_.AskPassword(Password), TSSHQuestion::Password, "user cancel")) return;
     auto& s = ssh1_.Sender;
     s.BeginPacket(SSH1_CMSG_AUTH_PASSWORD);
     s.PutString(Password);
@@ -199,11 +167,9 @@ void TSSH1PASSWDAUTH::SendPassword() {
     s.SendPacket();
 }
 
-void TSSH1PASSWDAUTH::Resume() {
-    const TSSHQuestion q = waiting_;
-    waiting_ = TSSHQuestion::None;
-    if (q == TSSHQuestion::UserName) SendUser();
-    else if (q == TSSHQuestion::Password) SendPassword();
+void TSSH1PASSWDAUTH::Continue(TSSHQuestion question) {
+    if (question == TSSHQuestion::UserName) SendUser();
+    else SendPassword();
 }
 
 // --- session ---
@@ -236,18 +202,10 @@ void TSSH1Session::ChangeWindowSize(int cols, int rows) {
 
 TSSHPacketResult TSSH1Session::HandlePacket(TSSHPacketReceiver& receiver) {
     if (!Kex.HandlePacket(receiver) && !Auth.HandlePacket(receiver)) HandleShell(receiver);
-    return Result();
+    return LoginResult(Kex, Auth);
 }
 
-TSSHPacketResult TSSH1Session::Resume() {
-    if (Kex.Waiting()) Kex.Resume();
-    else if (Auth.Waiting()) Auth.Resume();
-    return Result();
-}
-
-TSSHPacketResult TSSH1Session::Result() const {
-    return Kex.Waiting() || Auth.Waiting() ? TSSHPacketResult::AwaitingAnswer : TSSHPacketResult::Handled;
-}
+TSSHPacketResult TSSH1Session::Resume() { return ResumeLogin(Kex, Auth); }
 
 void TSSH1Session::HandleShell(TSSHPacketReceiver& r) {
     switch (ShellState) {

@@ -36,15 +36,11 @@ enum class TSSH1AuthState : uint8_t { SendUser = 0, AwaitReply = 1, Done = 3 };
 // The pty request, then the shell running.
 enum class TSSH1ShellState : uint8_t { Start = 0, PtyRequested = 1, Running = 3 };
 
-class TSSH1Kex {
+class TSSH1Kex final : public TSSHLoginStep {
 public:
     explicit TSSH1Kex(TSSH1Session& session) : session_(session) {}
     ~TSSH1Kex();
     bool HandlePacket(TSSHPacketReceiver& receiver);
-    // The exchange waits on the user's answer to the host-key question (the server's
-    // keys read, nothing sent yet); Resume() goes on with the answer.
-    bool Waiting() const { return waiting_ != TSSHQuestion::None; }
-    void Resume();
 
     // MD5(host n, server n, cookie).
     static std::string ComputeSessionId(const BIGNUM* hostN, const BIGNUM* serverN,
@@ -58,30 +54,28 @@ public:
     std::string SessionId;
 
 private:
-    // From the host key's trust on: the session key, wrapped by both keys.
+    // From the host key's trust on: the session key, wrapped by both keys. While the
+    // host-key question waits the server's keys are read and nothing is sent yet.
     void SendSessionKey();
+    void Continue(TSSHQuestion) override { SendSessionKey(); }
 
     TSSH1Session& session_;
     // The server's keys, from its PUBLIC_KEY until the session key is sent.
     std::unique_ptr<TSSHRSA> serverKey_, hostKey_;
-    TSSHQuestion waiting_ = TSSHQuestion::None;
 };
 
 class TSSH1PASSWDAUTH final : public TSSHPASSWDAUTH {
 public:
     explicit TSSH1PASSWDAUTH(TSSH1Session& session);
     bool HandlePacket(TSSHPacketReceiver& receiver) override;
-    // The login waits on the user's answer; Resume() goes on from that question.
-    bool Waiting() const { return waiting_ != TSSHQuestion::None; }
-    void Resume();
     TSSH1AuthState State = TSSH1AuthState::SendUser;
 
 private:
     // From the question on: CMSG_USER, CMSG_AUTH_PASSWORD.
     void SendUser();
     void SendPassword();
+    void Continue(TSSHQuestion question) override;
     TSSH1Session& ssh1_;
-    TSSHQuestion waiting_ = TSSHQuestion::None;
 };
 
 class TSSH1Session final : public TSSHSession, public TSSH1Keys {
@@ -105,7 +99,6 @@ public:
 
 private:
     void HandleShell(TSSHPacketReceiver& r);
-    TSSHPacketResult Result() const;
     std::unique_ptr<TSSH1Channel> channel_;
 };
 

@@ -63,15 +63,7 @@ void TSSH2PASSWDAUTH::OnServiceAccept(uint8_t type) {
 }
 
 void TSSH2PASSWDAUTH::SendNoneRequest() {
-    const TSSHAnswer answer = ssh2_.AskUserName(UserName);
-    if (answer == TSSHAnswer::Pending) {
-        waiting_ = TSSHQuestion::UserName;
-        return;
-    }
-    if (answer == TSSHAnswer::No || ssh2_.Closing) {
-        ssh2_.Disconnect("user cancelled");
-        return;
-    }
+    if (!Given(ssh2_.AskUserName(UserName), TSSHQuestion::UserName, "user cancelled")) return;
     auto& s = ssh2_.Sender;
     s.BeginPacket(SSH2_MSG_USERAUTH_REQUEST);
     s.PutString(UserName);
@@ -100,26 +92,15 @@ void TSSH2PASSWDAUTH::OnLoginReply(TSSHPacketReceiver& r) {
 }
 
 void TSSH2PASSWDAUTH::SendPassword() {
-    const TSSHAnswer answer = ssh2_.AskPassword(Password);
-    if (answer == TSSHAnswer::Pending) {
-        waiting_ = TSSHQuestion::Password;
-        return;
-    }
-    if (answer == TSSHAnswer::No || ssh2_.Closing) {
-        WipeString(Password);
-        ssh2_.Disconnect("user cancelled");
-        return;
-    }
+    if (!Given(ssh2_.AskPassword(Password), TSSHQuestion::Password, "user cancelled")) return;
     if (State == TSSH2AuthState::AwaitPasswordReply) --Tries;   // the "none" probe is no try
     SendPasswordRequest();
     State = TSSH2AuthState::AwaitPasswordReply;
 }
 
-void TSSH2PASSWDAUTH::Resume() {
-    const TSSHQuestion q = waiting_;
-    waiting_ = TSSHQuestion::None;
-    if (q == TSSHQuestion::UserName) SendNoneRequest();
-    else if (q == TSSHQuestion::Password) SendPassword();
+void TSSH2PASSWDAUTH::Continue(TSSHQuestion question) {
+    if (question == TSSHQuestion::UserName) SendNoneRequest();
+    else SendPassword();
 }
 
 bool TSSH2PASSWDAUTH::OnChannelOpen(TSSHPacketReceiver& r) {

@@ -210,16 +210,7 @@ void TSSH2DHGSHA1Kex::HandleReply(TSSHPacketReceiver& r) {
 
 void TSSH2DHGSHA1Kex::FinishReply() {
     if (firstExchange_) {
-        std::string reason;
-        switch (session_.Host.AcceptHostKey(reply_.keyType, reply_.hostKey, reason)) {
-        case TSSHAnswer::Pending:
-            waiting_ = TSSHQuestion::HostKey;   // Resume() comes back here
-            return;
-        case TSSHAnswer::No:
-            throw ESSHError(reason);
-        case TSSHAnswer::Yes:
-            break;
-        }
+        if (!HostKeyTrusted(session_.Host, reply_.keyType, reply_.hostKey)) return;   // Resume() comes back here
         HostKey = reply_.hostKey;
         session_.SessionId = reply_.hash;
     }
@@ -251,11 +242,7 @@ void TSSH2DHGSHA1Kex::FinishReply() {
     State = TSSH2KexState::AwaitNewKeys;
 }
 
-void TSSH2DHGSHA1Kex::Resume() {
-    if (waiting_ != TSSHQuestion::HostKey) return;
-    waiting_ = TSSHQuestion::None;
-    FinishReply();
-}
+void TSSH2DHGSHA1Kex::Continue(TSSHQuestion) { FinishReply(); }
 
 bool TSSH2DHGSHA1Kex::HandlePacket(TSSHPacketReceiver& r) {
     const uint8_t type = r.MessageType;

@@ -132,18 +132,10 @@ void TSSH2Session::OpenSessionChannel() {
 
 TSSHPacketResult TSSH2Session::HandlePacket(TSSHPacketReceiver& receiver) {
     if (!Kex.HandlePacket(receiver) && !Auth.HandlePacket(receiver)) HandleConnection(receiver);
-    return Result();
+    return LoginResult(Kex, Auth);
 }
 
-TSSHPacketResult TSSH2Session::Resume() {
-    if (Kex.Waiting()) Kex.Resume();
-    else if (Auth.Waiting()) Auth.Resume();
-    return Result();
-}
-
-TSSHPacketResult TSSH2Session::Result() const {
-    return Kex.Waiting() || Auth.Waiting() ? TSSHPacketResult::AwaitingAnswer : TSSHPacketResult::Handled;
-}
+TSSHPacketResult TSSH2Session::Resume() { return ResumeLogin(Kex, Auth); }
 
 void TSSH2Session::RequestPty(TSSH2Channel& main) {
     Sender.BeginPacket(SSH2_MSG_CHANNEL_REQUEST);

@@ -67,7 +67,7 @@ enum class TSSH2ShellState : uint8_t { AwaitChannel = 0, PtyRequested = 1, Shell
 // same states and keeps the session id; the host key must stay the same. Each side's
 // lists name today's algorithms first and the old ones last; the method chosen is the
 // first of ours the server also offers (RFC 4253, 7.1).
-class TSSH2DHGSHA1Kex {
+class TSSH2DHGSHA1Kex final : public TSSHLoginStep {
 public:
     explicit TSSH2DHGSHA1Kex(TSSH2Session& session);
     ~TSSH2DHGSHA1Kex();
@@ -76,10 +76,6 @@ public:
     void SetClientVersion(std::string v) { V_C = std::move(v); }
     // True when the message was taken.
     bool HandlePacket(TSSHPacketReceiver& receiver);
-    // The exchange waits on the user's answer to the host-key question (the reply
-    // checked, nothing sent yet); Resume() goes on with the answer.
-    bool Waiting() const { return waiting_ != TSSHQuestion::None; }
-    void Resume();
     // True from our KEXINIT until our NEWKEYS (nothing but key-exchange messages may
     // be sent then).
     bool SendingHeld() const { return State == TSSH2KexState::AwaitReply; }
@@ -110,8 +106,10 @@ private:
     void ReadServerKexInit(TSSHPacketReceiver& r);
     void SendKexInit();
     void HandleReply(TSSHPacketReceiver& r);
-    // From the host key's trust on: NEWKEYS and the new keys.
+    // From the host key's trust on: NEWKEYS and the new keys. While the host-key
+    // question waits the reply is checked and nothing is sent yet.
     void FinishReply();
+    void Continue(TSSHQuestion question) override;
 
     // The checked reply, kept while the host-key question waits.
     struct Reply {
@@ -121,7 +119,6 @@ private:
 
     TSSH2Session& session_;
     Reply reply_;
-    TSSHQuestion waiting_ = TSSHQuestion::None;
     const TSSH2KexMethod* method_ = nullptr;
     std::string hostKeyAlgorithm_;
     std::unique_ptr<TSSHKeyAgreement> agreement_;
@@ -141,11 +138,6 @@ class TSSH2PASSWDAUTH final : public TSSHPASSWDAUTH {
 public:
     explicit TSSH2PASSWDAUTH(TSSH2Session& session);
     bool HandlePacket(TSSHPacketReceiver& receiver) override;
-    // The login waits on the user's answer (user name or password); Resume() goes on
-    // from that question with it.
-    bool Waiting() const { return waiting_ != TSSHQuestion::None; }
-    void Resume();
-
     TSSH2AuthState State = TSSH2AuthState::Start;
 
 private:
@@ -156,11 +148,11 @@ private:
     // From the question on: the "none" probe with the user name, the password request.
     void SendNoneRequest();
     void SendPassword();
+    void Continue(TSSHQuestion question) override;
     bool OnChannelOpen(TSSHPacketReceiver& r);
     bool OnConnected(TSSHPacketReceiver& r);
     void SendPasswordRequest();
     TSSH2Session& ssh2_;
-    TSSHQuestion waiting_ = TSSHQuestion::None;
 };
 
 class TSSH2Session final : public TSSHSession, public TSSH2Keys {
@@ -216,7 +208,6 @@ private:
     // Counts received bytes and tops up the window once half of it is used.
     void ConsumeWindow(TSSH2Channel& ch, uint32_t bytes);
     void SendWindowChange(int cols, int rows);
-    TSSHPacketResult Result() const;
     bool pendingResize_ = false;
 };
 

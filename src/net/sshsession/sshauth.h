@@ -10,7 +10,7 @@ namespace norva {
 class TSSHSession;
 class TSSHPacketReceiver;
 
-class TSSHAUTH {
+class TSSHAUTH : public TSSHLoginStep {
 public:
     explicit TSSHAUTH(TSSHSession& session) : session_(session) {}
     virtual ~TSSHAUTH() = default;
@@ -31,6 +31,12 @@ public:
     // Held only while a request is built; wiped once it is sent.
     std::string Password;
     int Tries = 0;
+
+protected:
+    // A credential's answer: true goes on. Pending: the step waits on question. No, or
+    // a session closing meanwhile: the password is wiped and the session disconnects
+    // with cancelText.
+    bool Given(TSSHAnswer answer, TSSHQuestion question, const char* cancelText);
 };
 
 }  // namespace norva

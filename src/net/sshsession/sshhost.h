@@ -40,6 +40,30 @@ public:
 // What a step of the login waits on, between its question and the answer.
 enum class TSSHQuestion : uint8_t { None, HostKey, UserName, Password };
 
+// A part of the login (key exchange, authentication) that may stop at a question to
+// the user: it records what it waits on and goes on from there on Resume().
+class TSSHLoginStep {
+public:
+    virtual ~TSSHLoginStep() = default;
+    bool Waiting() const { return waiting_ != TSSHQuestion::None; }
+    // The answer is in: goes on from the question that waits (nothing when none does).
+    void Resume();
+
+protected:
+    // Goes on from that question, asking it again: its answer is there now.
+    virtual void Continue(TSSHQuestion question) = 0;
+    // The host key's trust: true when trusted; false when the user was asked and the
+    // step waits; ESSHError with the reason when refused.
+    bool HostKeyTrusted(TSSHSessionHost& host, const std::string& type, const std::string& blob);
+
+    TSSHQuestion waiting_ = TSSHQuestion::None;
+};
+
+// What the session's packet came to, with its key exchange and authentication.
+TSSHPacketResult LoginResult(const TSSHLoginStep& kex, const TSSHLoginStep& auth);
+// Resumes whichever of the two waits.
+TSSHPacketResult ResumeLogin(TSSHLoginStep& kex, TSSHLoginStep& auth);
+
 // Overwrites a string holding a secret, then empties it.
 void WipeString(std::string& s);
 
