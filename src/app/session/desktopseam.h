@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class QCursor;
 class QDialog;
 class QWidget;
 
@@ -51,6 +52,9 @@ struct Desktop {
     std::function<QDateTime()> Now;
     // Runs a modal dialog and returns its result code (QDialog::exec).
     std::function<int(QDialog* dialog)> ExecDialog;
+    // The mouse cursor of a board navigation kind (app/model/mousenav.h navcursor): the
+    // program's pictures; none: the terminal keeps the arrow.
+    std::function<QCursor(int kind)> NavCursor;
 };
 
 // OpenUrl and StartProgram for the user's commands: when nothing opens (no handler, no

@@ -2,12 +2,12 @@
 #include "app/session/tnemulvtpanel.h"
 #include "platform/qcodepage.h"
 
+#include <QCursor>
 #include <QTimer>
 #include <QToolTip>
 
 #include "app/model/mousenav.h"
 #include "app/session/desktopseam.h"
-#include "app/ui/navcursors.h"
 #include "term/tnemulvt.h"
 
 namespace norva {
@@ -37,7 +37,8 @@ void TTnEmulVTPanel::UpdateHoverCursor(int x, int y) {
     if (h.Cursor == navcursor::Default) {
         Emulator->unsetCursor();
     } else if (h.Cursor != navcursor::Keep) {
-        Emulator->setCursor(NavCursor(h.Cursor));
+        if (desktop_.NavCursor) Emulator->setCursor(desktop_.NavCursor(h.Cursor));
+        else Emulator->unsetCursor();
     }
 }
 

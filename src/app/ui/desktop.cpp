@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProcess>
 
+#include "app/ui/navcursors.h"
 #include "shared/opentexts.h"
 
 namespace norva {
@@ -135,6 +136,7 @@ Desktop RealDesktop() {
     };
     d.Now = [] { return QDateTime::currentDateTime(); };
     d.ExecDialog = [](QDialog* dialog) { return dialog->exec(); };
+    d.NavCursor = NavCursor;
     return d;
 }
 
