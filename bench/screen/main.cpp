@@ -111,7 +111,7 @@ double OursMBs(const std::string& stream) {
         screen.SetBackRowCount(1000);
         for (std::size_t i = 0; i < stream.size(); i += 2048)  // chunks as a connection delivers them
             screen.FeedString(std::string_view(stream).substr(i, 2048));
-        if (screen.Row < 0) std::puts("");
+        if (screen.Row() < 0) std::puts("");
     });
     return static_cast<double>(stream.size()) / s / 1e6;
 }

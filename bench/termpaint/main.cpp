@@ -281,7 +281,7 @@ StreamRun RunStream(const QFont& font, const std::string& stream) {
     vt.Connect();
     loop.exec();
 
-    const TLine& last = vt.Screen.LineAt(vt.Screen.Row);
+    const TLine& last = vt.Screen.LineAt(vt.Screen.Row());
     out.Shown = std::string_view(reinterpret_cast<const char*>(last.Text), 16) == "END OF BOARD ART";
     out.Ok = lastByte >= 0 && out.Shown && vt.LastPaintEnd >= lastByte;
     out.Seconds = static_cast<double>(vt.LastPaintEnd - firstByte) / 1e9;

@@ -66,7 +66,6 @@ TCustomEmulVT::TCustomEmulVT(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
-    Screen.Table = PlainXlat;
     Screen.OnCursorVisible = [this](TScreen&) { CursorVisibleChanged(); };
     Geo.SetCharZoom(1.0f);
     Geo.SetLineZoom(1.36f);
@@ -123,8 +122,8 @@ void TCustomEmulVT::SetBackRows(int n) {
     UpdateScrollRange();
 }
 
-QColor TCustomEmulVT::BackColor() const { return ToQColor(Screen.BackColor); }
-void TCustomEmulVT::SetBackColor(const QColor& c) { Screen.BackColor = FromQColor(c); }
+QColor TCustomEmulVT::BackColor() const { return ToQColor(Screen.BackColor()); }
+void TCustomEmulVT::SetBackColor(const QColor& c) { Screen.SetBackColor(FromQColor(c)); }
 
 void TCustomEmulVT::SetFont(const QFont& f) {
     font_ = f;
@@ -193,7 +192,7 @@ int TCustomEmulVT::PageRows() const {
 }
 
 std::pair<int, int> TCustomEmulVT::TopLineRange() const {
-    const int lo = Screen.OldestRow;
+    const int lo = Screen.OldestRow();
     return {lo, std::max(lo, Rows() - PageRows())};
 }
 
@@ -283,20 +282,20 @@ void TCustomEmulVT::DrawHeld() {
 }
 
 void TCustomEmulVT::UpdateScreen() {
-    const bool all = Screen.AllInvalid;
+    const bool all = Screen.AllInvalid();
     if (all) {
         Selection.Top = -1;
         Invalidate(rect());
-    } else if (auto r = DirtyToPixels(Screen.Dirty, Geo, topLine_, internalLeading_)) {
+    } else if (auto r = DirtyToPixels(Screen.Dirty(), Geo, topLine_, internalLeading_)) {
         UpdateRect(*r);
     }
     if (scrollBar_ && !noScrollBar_ && all) {
-        int d = Screen.Row - topLine_;
+        int d = Screen.Row() - topLine_;
         if (d >= 0 && d <= 49) UpdateScrollRange();
     }
-    if (Screen.Focused) PlaceCaret();
+    if (Screen.Focused()) PlaceCaret();
     Screen.ResetDirty();
-    if (Screen.Focused && caretCreated_ && !Screen.CursorHidden) ShowCaret();
+    if (Screen.Focused() && caretCreated_ && !Screen.CursorHidden()) ShowCaret();
 }
 
 void TCustomEmulVT::Blink(int mode) {
@@ -321,7 +320,7 @@ void TCustomEmulVT::RecreateCaret() {
     if (caretShown_) HideCaret();
     caretCreated_ = true;
     PlaceCaret();
-    if (Screen.Focused && !Screen.CursorHidden) ShowCaret();
+    if (Screen.Focused() && !Screen.CursorHidden()) ShowCaret();
 }
 
 void TCustomEmulVT::PlaceCaret() {
@@ -353,23 +352,23 @@ void TCustomEmulVT::HideCaret() {
 }
 
 void TCustomEmulVT::CursorVisibleChanged() {
-    if (Screen.CursorHidden) HideCaret();
-    else if (Screen.Focused && !caretShown_) ShowCaret();
+    if (Screen.CursorHidden()) HideCaret();
+    else if (Screen.Focused() && !caretShown_) ShowCaret();
 }
 
 // --- focus and keys ------------------------------------------------------------------------------
 
 void TCustomEmulVT::focusInEvent(QFocusEvent* e) {
-    Screen.Focused = true;
+    Screen.SetFocused(true);
     if (CaretEnabled) {
         RecreateCaret();
-        if (!Screen.CursorHidden) ShowCaret();
+        if (!Screen.CursorHidden()) ShowCaret();
     }
     QWidget::focusInEvent(e);
 }
 
 void TCustomEmulVT::focusOutEvent(QFocusEvent* e) {
-    Screen.Focused = false;
+    Screen.SetFocused(false);
     SetPreedit({}, 0);
     if (CaretEnabled) {
         HideCaret();
@@ -469,7 +468,7 @@ TPaintParams TCustomEmulVT::PaintParams() const {
         return TLineView{l.Text, l.Attr};
     };
     p.Colors = Colors;
-    p.BackColor = Screen.BackColor;
+    p.BackColor = Screen.BackColor();
     p.ReverseTextColor = ReverseTextColor;
     p.ReverseBackColor = ReverseBackColor;
     p.BlinkPhase = BlinkPhase;

@@ -64,8 +64,8 @@ public:
     void SetCharWidth(int w) { Geo.SetCharWidth(w); }
     void SetCharZoom(float z) { Geo.SetCharZoom(z); }
     void SetLineZoom(float z) { Geo.SetLineZoom(z); }
-    bool Xlat() const { return !Screen.XlatDefault; }
-    void SetXlat(bool v) { Screen.XlatOn = Screen.XlatDefault = !v; }
+    bool Xlat() const { return !Screen.XlatDefault(); }
+    void SetXlat(bool v) { Screen.SetXlatDefault(!v); }
     const QFont& Font() const { return font_; }
     // Takes a font; Windows face names go through the alias table first.
     void SetFont(const QFont& f);
@@ -95,7 +95,7 @@ public:
     TRgb ReverseBackColor = 0xC0C0C0;
     QColor GetPaletteColor(int i) const;
     void SetPaletteColor(int i, const QColor& c);
-    void SetDefaultBold(bool b) { Screen.DefaultBold = b; }
+    void SetDefaultBold(bool b) { Screen.SetDefaultBold(b); }
 
     // --- view -------------------------------------------------------------------------
     QScrollBar* VScrollBar() const { return scrollBar_; }

@@ -32,11 +32,11 @@ std::string EncodeTyped(const QString& text, CodePage cp) {
 
 std::vector<TPreeditCell> TCustomEmulVT::PreeditCells(TPoint* caret) const {
     if (preedit_.empty()) return {};
-    return LayoutPreedit(preedit_, Screen.Row - topLine_, Screen.Col, Rows(), Cols(), preeditCursor_, caret);
+    return LayoutPreedit(preedit_, Screen.Row() - topLine_, Screen.Col(), Rows(), Cols(), preeditCursor_, caret);
 }
 
 TPoint TCustomEmulVT::CaretCell() const {
-    TPoint cell{Screen.Col, Screen.Row - topLine_};  // in view rows while laid out
+    TPoint cell{Screen.Col(), Screen.Row() - topLine_};  // in view rows while laid out
     if (!preedit_.empty()) PreeditCells(&cell);
     cell.Y += topLine_;
     return cell;

@@ -187,7 +187,7 @@ void TTnEmulVT::CnxDataAvailable(char* buffer, int len) {
     }
     LinkRect.Top = -1;
     HoverLine.Top = -1;
-    const bool all = Screen.AllInvalid;
+    const bool all = Screen.AllInvalid();
     UpdateScreen();
     if (len < 30 && !all && b[0] > 0xA0) ImmediateRepaint();
     if (AfterDataAvailable) AfterDataAvailable(this, buffer, len);
@@ -306,7 +306,7 @@ void TTnEmulVT::mousePressEvent(QMouseEvent* e) {
     if (OnMouseDown) OnMouseDown(this, e->button(), e->modifiers(), pos.x(), pos.y());
     if (!IsConnected()) return;
     const auto mods = e->modifiers();
-    if (Screen.MouseMode && !(mods & Qt::ShiftModifier)) {
+    if (Screen.MouseMode() && !(mods & Qt::ShiftModifier)) {
         SendStr(MouseReport(true, ReportButton(e->button()), mods & Qt::AltModifier, mods & Qt::ControlModifier,
                             PixelToCol(pos.x()), PixelToRow(pos.y())));
         return;
@@ -370,7 +370,7 @@ void TTnEmulVT::mouseReleaseEvent(QMouseEvent* e) {
     if (OnMouseUp) OnMouseUp(this, e->button(), e->modifiers(), pos.x(), pos.y());
     if (!IsConnected()) return;
     const auto mods = e->modifiers();
-    if (Screen.MouseMode && !Captured && !(mods & Qt::ShiftModifier)) {
+    if (Screen.MouseMode() && !Captured && !(mods & Qt::ShiftModifier)) {
         SendStr(MouseReport(false, ReportButton(e->button()), mods & Qt::AltModifier, mods & Qt::ControlModifier,
                             PixelToCol(pos.x()), PixelToRow(pos.y())));
         return;

@@ -38,7 +38,7 @@ struct BoardScreen {
         screen.SetColCount(cols);
         screen.SetRowCount(rows);
         screen.SetBackRowCount(back);
-        screen.AutoWrap = false;
+        screen.SetAutoWrap(false);
     }
     BoardScreen& Feed(std::string_view bytes) {
         screen.FeedString(bytes);

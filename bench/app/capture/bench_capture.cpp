@@ -62,10 +62,10 @@ void BoardArticle(int kind, int pages) {
     const double floor = pages * waitMs / 1000.0;
     // One round trip: a key the board answers with the cursor's move.
     board.WaitFor([&] { return IsArticleList(panel.GetEmulator()->Screen, BoardKind(panel.GetSite())); }, 5000);
-    const int row = panel.GetEmulator()->Screen.Row;
+    const int row = panel.GetEmulator()->Screen.Row();
     t.restart();
     panel.GetEmulator()->SendStr("\x1bOB");
-    board.WaitFor([&] { return panel.GetEmulator()->Screen.Row != row; }, 2000);
+    board.WaitFor([&] { return panel.GetEmulator()->Screen.Row() != row; }, 2000);
     const double rttMs = t.nsecsElapsed() / 1e6;
     AnsiReadForm()->ClearArticle();
     std::printf("type %d: %d pages in %.2f s; floor %d x %d ms = %.2f s; over it by %.1f %% (one round trip ~%.1f ms)\n",

@@ -103,7 +103,7 @@ Run RunStream(const std::string& stream, bool panel) {
         vt->GraphicDraw = refVt->GraphicDraw;
         vt->SetXlat(refVt->Xlat());
         vt->SetLineHeight(refVt->LineHeight());
-        vt->Screen.AutoWrap = refVt->Screen.AutoWrap;
+        vt->Screen.SetAutoWrap(refVt->Screen.AutoWrap());
         vt->resize(684, 420);
         vt->show();
     }
@@ -161,9 +161,8 @@ double ParserMBs(const std::string& stream, bool byteAtATime) {
         TScreen screen;
         screen.SetRowCount(24);
         screen.SetColCount(80);
-        screen.AutoWrap = siteVt->Screen.AutoWrap;
-        screen.XlatOn = siteVt->Screen.XlatOn;
-        screen.XlatDefault = siteVt->Screen.XlatDefault;
+        screen.SetAutoWrap(siteVt->Screen.AutoWrap());
+        screen.SetXlatDefault(siteVt->Screen.XlatDefault());
         QElapsedTimer t;
         t.start();
         const std::string_view all(stream);

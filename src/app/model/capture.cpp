@@ -136,9 +136,9 @@ TPageStep JudgePage(TBoardKind kind, TScreen& s, const std::string_view* buffer,
         return r;
     }
     std::string tail = PromptTail(s);
-    if (!maple && buffer && Has(*buffer, kGreenMoreBelow) && s.Row < last) {
+    if (!maple && buffer && Has(*buffer, kGreenMoreBelow) && s.Row() < last) {
         TLine& to = s.LineAt(last);
-        const TLine& from = s.LineAt(s.Row);
+        const TLine& from = s.LineAt(s.Row());
         std::memcpy(to.Text, from.Text, kCopiedCells);
         std::memcpy(to.Attr, from.Attr, kCopiedCells * sizeof(to.Attr[0]));
         s.MarkDirty(last, 0);
@@ -192,7 +192,7 @@ std::string LeaveArticleKeys(const TScreen& s, bool previous) {
 }
 
 std::string ThreadKeyword(const TScreen& s) {
-    std::string_view row = RowBytes(s, s.Row);
+    std::string_view row = RowBytes(s, s.Row());
     return std::string(TrimBlank(row.size() > 27 ? row.substr(27, 50) : std::string_view()));
 }
 

@@ -181,7 +181,7 @@ void TTnEmulVTPanel::ApplyTermSettings(const TSiteSettings& s, TTnEmulVT& term) 
     if (before != TWindowSize{s.Cols, s.Rows}) cnx->SetWindowSize(s.Cols, s.Rows);
     // Transfers, wrapping, the telnet options, line drawing and the terminal type.
     cnx->SetZModemEnabled(s.ZModem);
-    term.Screen.AutoWrap = s.AutoWrap;
+    term.Screen.SetAutoWrap(s.AutoWrap);
     cnx->SetDoNaws(s.DoNaws);
     term.GraphicDraw = s.GraphicDraw;
     term.SetXlat(s.Xlat);

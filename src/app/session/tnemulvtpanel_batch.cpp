@@ -73,7 +73,7 @@ void TTnEmulVTPanel::BatchAfter(int ms, TCaptureStage step) {
 }
 
 bool TTnEmulVTPanel::SearchOver() const {
-    return Now() - searchSinceMs_ > SearchLimitMs || Emulator->Screen.Row <= 22 || !Emulator->IsConnected() ||
+    return Now() - searchSinceMs_ > SearchLimitMs || Emulator->Screen.Row() <= 22 || !Emulator->IsConnected() ||
            !run_.BatchRunning();
 }
 
@@ -98,7 +98,7 @@ void TTnEmulVTPanel::BatchStep() {
         return BatchAfter(200, ArticleDone ? TCaptureStage::SearchType : TCaptureStage::NextArticle);
     case TCaptureStage::SearchType:
         // The board's title search, its input line cleared first.
-        searchRow_ = std::string(RowBytes(s, s.Row));
+        searchRow_ = std::string(RowBytes(s, s.Row()));
         SendBytes("/\x01" + batchKeyword_ + "\x0b");
         return BatchAfter(100, TCaptureStage::SearchEnter);
     case TCaptureStage::SearchEnter:
@@ -113,7 +113,7 @@ void TTnEmulVTPanel::BatchStep() {
     case TCaptureStage::SearchWait:
         return SearchOver() ? BatchAfter(100, TCaptureStage::SearchCompare) : BatchAfter(200, TCaptureStage::SearchWait);
     case TCaptureStage::SearchCompare:
-        if (RowBytes(s, s.Row) == searchRow_) batchGoOn_ = false;  // the search found no further article
+        if (RowBytes(s, s.Row()) == searchRow_) batchGoOn_ = false;  // the search found no further article
         return BatchAfter(200, TCaptureStage::NextArticle);
     case TCaptureStage::NextArticle: return NextBatchArticle();
     }
@@ -147,7 +147,7 @@ void TTnEmulVTPanel::StopBatchForClose() {
 void TTnEmulVTPanel::GetThreadKeyword(std::function<void(const std::string&)> done) {
     if (CaptureBusy()) return;
     TScreen& s = Emulator->Screen;
-    if (s.Row != 23) {
+    if (s.Row() != 23) {
         done(ThreadKeyword(s));
         return;
     }
@@ -161,7 +161,7 @@ void TTnEmulVTPanel::GetThreadKeyword(std::function<void(const std::string&)> do
 
 void TTnEmulVTPanel::KeywordStep() {
     TScreen& s = Emulator->Screen;
-    if (s.Row == 23 && Now() - keywordSinceMs_ < KeywordLimitMs && Emulator->IsConnected()) {
+    if (s.Row() == 23 && Now() - keywordSinceMs_ < KeywordLimitMs && Emulator->IsConnected()) {
         keywordTimer_->start(100);
         return;
     }

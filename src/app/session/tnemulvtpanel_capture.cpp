@@ -164,7 +164,7 @@ void TTnEmulVTPanel::BeginCapture(bool fileIt) {
     if (list || more) CapturePageCount = 0;
     if (list && !more) {
         const int clickRow = TakeRightClickRow();
-        for (const std::string& k : OpenArticleKeys(s.Row, clickRow, norva::LastListRow(TScreenText(s, 0)))) SendBytes(k);
+        for (const std::string& k : OpenArticleKeys(s.Row(), clickRow, norva::LastListRow(TScreenText(s, 0)))) SendBytes(k);
     } else {
         runPage();
     }

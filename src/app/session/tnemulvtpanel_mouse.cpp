@@ -61,7 +61,7 @@ void TTnEmulVTPanel::SendNavKey(TNavAction action, int clickCol, int caretRow, i
 }
 
 void TTnEmulVTPanel::EmuMouseDown(TTnEmulVT*, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
-    if (Emulator->Screen.MouseMode) {
+    if (Emulator->Screen.MouseMode()) {
         // The host takes the mouse: the menu no longer opens by itself (for good).
         if (PopupMenu1) PopupMenu1->setProperty("AutoPopup", false);
         return;

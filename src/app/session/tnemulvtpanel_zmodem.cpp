@@ -34,7 +34,7 @@ void TTnEmulVTPanel::ArchiveArticle() {
     if (!list && !IsMorePrompt(s) && !IsReadPrompt(s)) return;
     if (zBound_) return;  // one transfer at a time
     if (list && clickRow >= 0)
-        for (const std::string& k : MoveToRowKeys(s.Row, clickRow)) SendBytes(k);
+        for (const std::string& k : MoveToRowKeys(s.Row(), clickRow)) SendBytes(k);
     const std::string folder = ProgramFolder() + "archive/";
     struct stat st;
     if ((::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) || ::stat(folder.c_str(), &st) != 0 ||

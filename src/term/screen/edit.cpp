@@ -16,26 +16,26 @@ void BlankCells(TLine& line, int from, int to, std::uint16_t a) {
 }  // namespace
 
 void TScreen::EraseToLineEnd() {
-    BlankCells(LineAt(Row), Col, colCount_, Attribute);
-    MarkDirty(Row, Col);
-    MarkDirty(Row, colCount_);
+    BlankCells(LineAt(row_), col_, colCount_, attribute_);
+    MarkDirty(row_, col_);
+    MarkDirty(row_, colCount_);
 }
 
 void TScreen::EraseDisplay(int n) {
     switch (n) {
     case 0:
-        Attribute = ResetValue();
-        Reverse = false;
-        if (Row == 0) AllInvalid = true;
+        attribute_ = ResetValue();
+        reverse_ = false;
+        if (row_ == 0) allInvalid_ = true;
         EraseToLineEnd();
-        for (int r = Row + 1; r < rowCount_; ++r) LineAt(r).Clear(Attribute);
-        MarkDirty(Row, 0);
+        for (int r = row_ + 1; r < rowCount_; ++r) LineAt(r).Clear(attribute_);
+        MarkDirty(row_, 0);
         MarkDirty(rowCount_, colCount_);
         break;
     case 1:
-        for (int r = 0; r <= Row; ++r) LineAt(r).Clear(Attribute);
+        for (int r = 0; r <= row_; ++r) LineAt(r).Clear(attribute_);
         MarkDirty(0, 0);
-        MarkDirty(Row, colCount_);
+        MarkDirty(row_, colCount_);
         break;
     case 2: ClearAll(); break;
     default: break;
@@ -43,62 +43,62 @@ void TScreen::EraseDisplay(int n) {
 }
 
 void TScreen::InsertChars(int n) {
-    if (n >= colCount_ - Col) {
+    if (n >= colCount_ - col_) {
         EraseToLineEnd();
         return;
     }
-    TLine& line = LineAt(Row);
-    for (int c = colCount_ - 1; c >= Col + n; --c) {
+    TLine& line = LineAt(row_);
+    for (int c = colCount_ - 1; c >= col_ + n; --c) {
         line.Text[c] = line.Text[c - n];
         line.Attr[c] = line.Attr[c - n];
     }
-    BlankCells(line, Col, Col + n, Attribute);
-    MarkDirty(Row, Col);
-    MarkDirty(Row, colCount_ - 1);
+    BlankCells(line, col_, col_ + n, attribute_);
+    MarkDirty(row_, col_);
+    MarkDirty(row_, colCount_ - 1);
 }
 
 void TScreen::DeleteChars(int n) {
-    if (Col >= colCount_) return;
-    n = std::min(n, colCount_ - Col);
-    TLine& line = LineAt(Row);
-    for (int c = Col; c < colCount_ - n; ++c) {
+    if (col_ >= colCount_) return;
+    n = std::min(n, colCount_ - col_);
+    TLine& line = LineAt(row_);
+    for (int c = col_; c < colCount_ - n; ++c) {
         line.Text[c] = line.Text[c + n];
         line.Attr[c] = line.Attr[c + n];
     }
     BlankCells(line, colCount_ - n, colCount_, attr::Normal);
-    MarkDirty(Row, Col);
-    MarkDirty(Row, colCount_);
+    MarkDirty(row_, col_);
+    MarkDirty(row_, colCount_);
 }
 
 void TScreen::EraseChars(int n) {
-    if (Col >= colCount_) return;
-    n = std::min(n, colCount_ - Col);
-    BlankCells(LineAt(Row), Col, Col + n, Attribute);
-    MarkDirty(Row, Col);
-    MarkDirty(Row, Col + n - 1);
+    if (col_ >= colCount_) return;
+    n = std::min(n, colCount_ - col_);
+    BlankCells(LineAt(row_), col_, col_ + n, attribute_);
+    MarkDirty(row_, col_);
+    MarkDirty(row_, col_ + n - 1);
 }
 
 void TScreen::InsertLines(int n) {
-    Col = 0;
+    col_ = 0;
     ClampRegion();
-    if (Row + n > RegionBottom) {
-        for (int r = Row; r <= RegionBottom; ++r) LineAt(r).Clear(Attribute);
+    if (row_ + n > regionBottom_) {
+        for (int r = row_; r <= regionBottom_; ++r) LineAt(r).Clear(attribute_);
     } else {
-        for (int r = RegionBottom; r >= Row + n; --r) LineAt(r) = LineAt(r - n);
-        for (int r = Row; r < Row + n; ++r) LineAt(r).Clear(Attribute);
+        for (int r = regionBottom_; r >= row_ + n; --r) LineAt(r) = LineAt(r - n);
+        for (int r = row_; r < row_ + n; ++r) LineAt(r).Clear(attribute_);
     }
-    AllInvalid = true;
+    allInvalid_ = true;
 }
 
 void TScreen::DeleteLines(int n) {
-    AllInvalid = true;
-    Col = 0;
+    allInvalid_ = true;
+    col_ = 0;
     ClampRegion();
-    if (Row + n > RegionBottom) {
-        for (int r = Row; r <= RegionBottom; ++r) LineAt(r).Clear(Attribute);
+    if (row_ + n > regionBottom_) {
+        for (int r = row_; r <= regionBottom_; ++r) LineAt(r).Clear(attribute_);
     } else {
-        for (int r = Row; r <= RegionBottom - n; ++r) LineAt(r) = LineAt(r + n);
-        for (int r = RegionBottom - n + 1; r <= RegionBottom; ++r) LineAt(r).Clear(Attribute);
+        for (int r = row_; r <= regionBottom_ - n; ++r) LineAt(r) = LineAt(r + n);
+        for (int r = regionBottom_ - n + 1; r <= regionBottom_; ++r) LineAt(r).Clear(attribute_);
     }
 }
 

@@ -31,19 +31,19 @@ void TScreen::FeedString(std::string_view s) {
     auto p = reinterpret_cast<const std::uint8_t*>(s.data());
     const auto end = p + s.size();
     while (p < end) {
-        if (LiteralCount == 0) {
-            if (InEscape) {
-                Translated = 0;
-                while (p < end && InEscape) {
-                    if (EscLength > 0 && EscBuffer[0] == '[') {  // parameter bytes of a control sequence in bulk
-                        while (p < end && IsParam(*p) && EscLength < EscCapacity - 1) EscBuffer[EscLength++] = *p++;
+        if (literalCount_ == 0) {
+            if (inEscape_) {
+                translated_ = 0;
+                while (p < end && inEscape_) {
+                    if (escLength_ > 0 && escBuffer_[0] == '[') {  // parameter bytes of a control sequence in bulk
+                        while (p < end && IsParam(*p) && escLength_ < EscCapacity - 1) escBuffer_[escLength_++] = *p++;
                         if (p == end) break;
                     }
                     Collect(*p++);
                 }
                 continue;
             }
-            if (!(XlatOn && Table == LineDrawXlat)) {
+            if (!(xlatOn_ && table_ == LineDrawXlat)) {
                 p = PutRun(p, end);
                 if (p == end) break;
             }
@@ -53,39 +53,39 @@ void TScreen::FeedString(std::string_view s) {
 }
 
 void TScreen::FeedChar(std::uint8_t ch) {
-    if (LiteralCount >= 1) {
-        Translated = 0;
-        if (LiteralCount & 1) PutGlyph(ch);
-        --LiteralCount;
+    if (literalCount_ >= 1) {
+        translated_ = 0;
+        if (literalCount_ & 1) PutGlyph(ch);
+        --literalCount_;
         return;
     }
-    if (!InEscape && XlatOn && Table == LineDrawXlat) {
+    if (!inEscape_ && xlatOn_ && table_ == LineDrawXlat) {
         ch = LineDrawXlat[ch];
-        Translated = 1;
+        translated_ = 1;
     } else {
-        Translated = 0;
+        translated_ = 0;
     }
-    if (InEscape) {
+    if (inEscape_) {
         Collect(ch);
         return;
     }
     switch (ch) {
     case 0: break;
     case 7:
-        AllInvalid = true;
+        allInvalid_ = true;
         if (OnBell) OnBell(*this);
         break;
     case 8:
-        if (Col > 0) --Col;
+        if (col_ > 0) --col_;
         break;
-    case 9: Col = std::min((Col / 8 + 1) * 8, MaxCol); break;
+    case 9: col_ = std::min((col_ / 8 + 1) * 8, MaxCol); break;
     case 10: LineFeed(); break;
-    case 13: Col = 0; break;
-    case 14: Table = LineDrawXlat; break;
-    case 15: Table = PlainXlat; break;
+    case 13: col_ = 0; break;
+    case 14: table_ = LineDrawXlat; break;
+    case 15: table_ = PlainXlat; break;
     case 27:
-        EscLength = 0;
-        InEscape = true;
+        escLength_ = 0;
+        inEscape_ = true;
         break;
     default: PutGlyph(ch);
     }
@@ -95,136 +95,136 @@ void TScreen::FeedChar(std::uint8_t ch) {
 // row has room; the same result as PutGlyph byte by byte. Without auto-wrap the
 // row's room runs to the last cell, which then takes every further glyph.
 const std::uint8_t* TScreen::PutRun(const std::uint8_t* p, const std::uint8_t* end) {
-    Translated = 0;
+    translated_ = 0;
     while (p < end && !IsControl(*p)) {
-        const int limit = AutoWrap ? colCount_ : MaxCol;
-        if (Col >= limit) {
+        const int limit = autoWrap_ ? colCount_ : MaxCol;
+        if (col_ >= limit) {
             PutGlyph(*p++);
             continue;
         }
-        const std::uint8_t* stop = p + std::min<std::ptrdiff_t>(limit - Col, end - p);
+        const std::uint8_t* stop = p + std::min<std::ptrdiff_t>(limit - col_, end - p);
         const std::uint8_t* q = p;
         while (q < stop && !IsControl(*q)) ++q;
-        if (Reverse) Attribute |= attr::Reverse;
-        if (Underline) Attribute |= attr::Underline;
+        if (reverse_) attribute_ |= attr::Reverse;
+        if (underline_) attribute_ |= attr::Underline;
         const int n = static_cast<int>(q - p);
-        TLine& line = Slot(rowCount_ - 1 - Row);
-        std::memcpy(line.Text + Col, p, static_cast<std::size_t>(n));
-        std::fill_n(line.Attr + Col, n, Attribute);
-        MarkDirty(Row, Col);
-        MarkDirty(Row, Col + n - 1);
-        Col += n;
+        TLine& line = Slot(rowCount_ - 1 - row_);
+        std::memcpy(line.Text + col_, p, static_cast<std::size_t>(n));
+        std::fill_n(line.Attr + col_, n, attribute_);
+        MarkDirty(row_, col_);
+        MarkDirty(row_, col_ + n - 1);
+        col_ += n;
         p = q;
     }
     return p;
 }
 
 void TScreen::PutGlyph(std::uint8_t ch) {
-    if (Col >= colCount_ && AutoWrap) {
-        Col = 0;
-        if (Row + 1 >= rowCount_)
+    if (col_ >= colCount_ && autoWrap_) {
+        col_ = 0;
+        if (row_ + 1 >= rowCount_)
             ScrollRegionUp();
         else
-            ++Row;
+            ++row_;
     }
-    if (Reverse) Attribute |= attr::Reverse;
-    if (Translated) Attribute |= attr::LineDraw;
-    if (Underline) Attribute |= attr::Underline;
-    TLine& line = Slot(rowCount_ - 1 - Row);
-    line.Text[Col] = ch;
-    line.Attr[Col] = Attribute;
-    MarkDirty(Row, Col);
-    if (Col < MaxCol) ++Col;
+    if (reverse_) attribute_ |= attr::Reverse;
+    if (translated_) attribute_ |= attr::LineDraw;
+    if (underline_) attribute_ |= attr::Underline;
+    TLine& line = Slot(rowCount_ - 1 - row_);
+    line.Text[col_] = ch;
+    line.Attr[col_] = attribute_;
+    MarkDirty(row_, col_);
+    if (col_ < MaxCol) ++col_;
 }
 
 void TScreen::LineFeed() {
-    if (++Row > RegionBottom) {
-        Row = std::min(RegionBottom, rowCount_ - 1);
+    if (++row_ > regionBottom_) {
+        row_ = std::min(regionBottom_, rowCount_ - 1);
         ScrollRegionUp();
     }
 }
 
 void TScreen::ReverseIndex() {
-    if (--Row < RegionTop) {
-        Row = std::clamp(RegionTop, 0, rowCount_ - 1);
+    if (--row_ < regionTop_) {
+        row_ = std::clamp(regionTop_, 0, rowCount_ - 1);
         ScrollRegionDown();
     }
 }
 
 void TScreen::SaveCursor() {
-    SavedRow = Row;
-    SavedCol = Col;
+    savedRow_ = row_;
+    savedCol_ = col_;
 }
 
 void TScreen::RestoreCursor() {
-    if (SavedRow == -1)
+    if (savedRow_ == -1)
         MoveCursor(0, 0);
     else
-        MoveCursor(SavedCol, SavedRow);
+        MoveCursor(savedCol_, savedRow_);
 }
 
 void TScreen::ResetParser() {
-    InEscape = false;
-    EscLength = 0;
+    inEscape_ = false;
+    escLength_ = 0;
     oscEsc_ = false;
-    LiteralCount = 0;
-    Translated = 0;
-    Table = PlainXlat;
-    XlatOn = XlatDefault;
-    Attribute = ResetValue();
-    Reverse = false;
-    Underline = false;
+    literalCount_ = 0;
+    translated_ = 0;
+    table_ = PlainXlat;
+    xlatOn_ = xlatDefault_;
+    attribute_ = ResetValue();
+    reverse_ = false;
+    underline_ = false;
 }
 
 // ---- collecting a sequence ----------------------------------------------
 
 // The byte that would make the text 80 bytes long abandons the sequence instead.
 void TScreen::Append(std::uint8_t ch) {
-    if (EscLength >= EscCapacity - 1 || EscLength < 0) {
-        EscLength = 0;
-        InEscape = false;
+    if (escLength_ >= EscCapacity - 1 || escLength_ < 0) {
+        escLength_ = 0;
+        inEscape_ = false;
         if (OnInfoBeep) OnInfoBeep();
         return;
     }
-    EscBuffer[EscLength++] = ch;
+    escBuffer_[escLength_++] = ch;
 }
 
 void TScreen::Final(std::uint8_t ch) {
     Dispatch(ch);
-    EscLength = 0;
-    InEscape = false;
+    escLength_ = 0;
+    inEscape_ = false;
 }
 
 void TScreen::Collect(std::uint8_t ch) {
-    if (EscLength > 0 && EscBuffer[0] == '[') {  // the common case: a control sequence
+    if (escLength_ > 0 && escBuffer_[0] == '[') {  // the common case: a control sequence
         if (IsParam(ch))
             Append(ch);
         else
             Final(ch);
         return;
     }
-    if (EscLength > 0 && EscBuffer[0] == ']') {
+    if (escLength_ > 0 && escBuffer_[0] == ']') {
         // Operating-system command: ends at BEL or at ESC "\"; an ESC starts a
         // new sequence. Text beyond the buffer is dropped without a sound.
         if (ch == 7) {
-            EscLength = 0;
-            InEscape = false;
+            escLength_ = 0;
+            inEscape_ = false;
         } else if (ch == 27) {
-            EscLength = 0;
+            escLength_ = 0;
             oscEsc_ = true;
-        } else if (EscLength < EscCapacity) {
-            EscBuffer[EscLength++] = ch;
+        } else if (escLength_ < EscCapacity) {
+            escBuffer_[escLength_++] = ch;
         }
         return;
     }
     if (oscEsc_) {
         oscEsc_ = false;
         if (ch == '\\') {
-            InEscape = false;
+            inEscape_ = false;
             return;
         }
     }
-    if (EscLength == 0) {
+    if (escLength_ == 0) {
         switch (ch) {
         case '7': case '8': case '<': case '=': case '>': case 'D': case 'E': case 'H': case 'M':
             Final(ch);
@@ -234,8 +234,8 @@ void TScreen::Collect(std::uint8_t ch) {
             return;
         default: break;
         }
-    } else if (EscLength == 1) {
-        const std::uint8_t first = EscBuffer[0];
+    } else if (escLength_ == 1) {
+        const std::uint8_t first = escBuffer_[0];
         if (first == '(' || first == ')' || first == '*' || first == '+') {
             Final(ch);
             return;
@@ -248,7 +248,7 @@ void TScreen::Collect(std::uint8_t ch) {
 }
 
 void TScreen::Dispatch(std::uint8_t ch) {
-    if (EscLength == 0) {
+    if (escLength_ == 0) {
         switch (ch) {
         case '7': SaveCursor(); break;
         case '8': RestoreCursor(); break;
@@ -259,16 +259,16 @@ void TScreen::Dispatch(std::uint8_t ch) {
         }
         return;
     }
-    switch (EscBuffer[0]) {
+    switch (escBuffer_[0]) {
     case '(':
         if (ch == '0') {
-            Table = LineDrawXlat;
-            XlatOn = XlatDefault;
-            Attribute |= attr::LineDraw;
+            table_ = LineDrawXlat;
+            xlatOn_ = xlatDefault_;
+            attribute_ |= attr::LineDraw;
         } else if (ch == 'B') {
-            Table = PlainXlat;
-            XlatOn = XlatDefault;
-            Attribute &= static_cast<std::uint16_t>(~attr::LineDraw);
+            table_ = PlainXlat;
+            xlatOn_ = xlatDefault_;
+            attribute_ &= static_cast<std::uint16_t>(~attr::LineDraw);
         }
         break;
     case '[': DispatchCsi(ch); break;
@@ -278,10 +278,10 @@ void TScreen::Dispatch(std::uint8_t ch) {
 
 // Skips blanks at pos, reads decimal digits (0 when none), leaves pos after them.
 int TScreen::ReadEscapeNumber(int& pos) const {
-    while (pos < EscLength && EscBuffer[pos] == ' ') ++pos;
+    while (pos < escLength_ && escBuffer_[pos] == ' ') ++pos;
     int v = 0;
-    while (pos < EscLength && IsDigit(EscBuffer[pos])) {
-        v = std::min(v * 10 + (EscBuffer[pos] - '0'), kMaxNumber);
+    while (pos < escLength_ && IsDigit(escBuffer_[pos])) {
+        v = std::min(v * 10 + (escBuffer_[pos] - '0'), kMaxNumber);
         ++pos;
     }
     return v;
@@ -294,9 +294,9 @@ void TScreen::DispatchCsi(std::uint8_t ch) {
     }
     int pos = 1;
     const int p1 = ReadEscapeNumber(pos);
-    while (pos < EscLength && EscBuffer[pos] == ' ') ++pos;
+    while (pos < escLength_ && escBuffer_[pos] == ' ') ++pos;
     int p2 = 0;
-    const bool hasP2 = pos < EscLength && EscBuffer[pos] == ';';
+    const bool hasP2 = pos < escLength_ && escBuffer_[pos] == ';';
     if (hasP2) {
         ++pos;
         p2 = ReadEscapeNumber(pos);
@@ -304,30 +304,30 @@ void TScreen::DispatchCsi(std::uint8_t ch) {
     const int n = std::max(p1, 1);
     switch (ch) {
     case '@': InsertChars(n); break;
-    case 'A': Row = std::max(Row - n, 0); break;
-    case 'B': case 'e': Row = std::min(Row + n, rowCount_ - 1); break;
+    case 'A': row_ = std::max(row_ - n, 0); break;
+    case 'B': case 'e': row_ = std::min(row_ + n, rowCount_ - 1); break;
     case 'C': case 'a':
-        Col += n;
-        if (Col >= colCount_) {
-            if (AutoWrap) {
-                Col = std::min(Col - colCount_, colCount_ - 1);
-                Row = std::min(Row + 1, rowCount_ - 1);
+        col_ += n;
+        if (col_ >= colCount_) {
+            if (autoWrap_) {
+                col_ = std::min(col_ - colCount_, colCount_ - 1);
+                row_ = std::min(row_ + 1, rowCount_ - 1);
             } else {
-                Col = colCount_ - 1;
+                col_ = colCount_ - 1;
             }
         }
         break;
-    case 'D': Col = std::max(std::min(Col, MaxCol) - n, 0); break;
-    case 'd': Row = std::min(n - 1, rowCount_ - 1); break;
+    case 'D': col_ = std::max(std::min(col_, MaxCol) - n, 0); break;
+    case 'd': row_ = std::min(n - 1, rowCount_ - 1); break;
     case 'E':
-        Row = std::min(Row + n, rowCount_ - 1);
-        Col = 0;
+        row_ = std::min(row_ + n, rowCount_ - 1);
+        col_ = 0;
         break;
     case 'F':
-        Row = std::max(Row - n, 0);
-        Col = 0;
+        row_ = std::max(row_ - n, 0);
+        col_ = 0;
         break;
-    case 'G': case '`': Col = std::min(n - 1, colCount_ - 1); break;
+    case 'G': case '`': col_ = std::min(n - 1, colCount_ - 1); break;
     case 'H': case 'f': MoveCursor(p2 - 1, p1 - 1); break;
     case 'I': PrivateCommand(p1, p2, hasP2); break;
     case 'J': EraseDisplay(p1); break;
@@ -348,44 +348,44 @@ void TScreen::DispatchCsi(std::uint8_t ch) {
 
 void TScreen::PrivateCommand(int p1, int p2, bool hasP2) {
     switch (p1) {
-    case 0: XlatOn = true; break;
-    case 1: LiteralCount = hasP2 ? p2 : 1; break;
-    case 4: XlatOn = false; break;
+    case 0: xlatOn_ = true; break;
+    case 1: literalCount_ = hasP2 ? p2 : 1; break;
+    case 4: xlatOn_ = false; break;
     default: break;
     }
 }
 
 void TScreen::PrivateMode(bool set) {
-    if (EscLength < 2 || EscBuffer[1] != '?') return;
+    if (escLength_ < 2 || escBuffer_[1] != '?') return;
     int pos = 2;
     switch (ReadEscapeNumber(pos)) {
-    case 7: AutoWrap = set; break;
+    case 7: autoWrap_ = set; break;
     case 25:
-        CursorHidden = !set;
+        cursorHidden_ = !set;
         if (OnCursorVisible) OnCursorVisible(*this);
         break;
-    case 1000: MouseMode = set; break;
+    case 1000: mouseMode_ = set; break;
     default: break;  // 1 and 4 accepted with no effect
     }
 }
 
 void TScreen::SetScrollRegion(int top, int bottom) {
     if (top >= 1 && top - 1 < bottom - 1 && bottom - 1 < rowCount_) {
-        RegionTop = top - 1;
-        RegionBottom = bottom - 1;
+        regionTop_ = top - 1;
+        regionBottom_ = bottom - 1;
     } else {
-        RegionTop = 0;
-        RegionBottom = rowCount_ - 1;
+        regionTop_ = 0;
+        regionBottom_ = rowCount_ - 1;
     }
 }
 
 void TScreen::SetGraphicRendition() {
     const auto reset = [this] {
-        Attribute = ResetValue();
-        Reverse = false;
-        Underline = false;
+        attribute_ = ResetValue();
+        reverse_ = false;
+        underline_ = false;
     };
-    if (EscLength == 1) {
+    if (escLength_ == 1) {
         reset();
         return;
     }
@@ -393,29 +393,29 @@ void TScreen::SetGraphicRendition() {
     // (an empty parameter is none at all, not a 0). One pass over the text reads them all.
     int params[EscCapacity / 2 + 1];
     int count = 0;
-    for (int pos = 1; pos < EscLength;) {
-        if (!IsDigit(EscBuffer[pos])) {
+    for (int pos = 1; pos < escLength_;) {
+        if (!IsDigit(escBuffer_[pos])) {
             ++pos;
             continue;
         }
         int v = 0;
-        for (; pos < EscLength && IsDigit(EscBuffer[pos]); ++pos)
-            v = std::min(v * 10 + (EscBuffer[pos] - '0'), kMaxNumber);
+        for (; pos < escLength_ && IsDigit(escBuffer_[pos]); ++pos)
+            v = std::min(v * 10 + (escBuffer_[pos] - '0'), kMaxNumber);
         params[count++] = v;
     }
     for (int i = 0; i < count; ++i) {
         const int v = params[i];
         switch (v) {
         case 0: reset(); break;
-        case 1: Attribute |= attr::Bright; break;
-        case 4: Underline = true; break;
-        case 5: Attribute |= attr::Blink; break;
-        case 7: Reverse = true; break;
-        case 8: Attribute = 0; break;
-        case 22: Attribute &= static_cast<std::uint16_t>(~attr::Bright); break;
+        case 1: attribute_ |= attr::Bright; break;
+        case 4: underline_ = true; break;
+        case 5: attribute_ |= attr::Blink; break;
+        case 7: reverse_ = true; break;
+        case 8: attribute_ = 0; break;
+        case 22: attribute_ &= static_cast<std::uint16_t>(~attr::Bright); break;
         case 27:
-            Attribute = ResetValue();
-            Reverse = false;
+            attribute_ = ResetValue();
+            reverse_ = false;
             break;
         case 38: case 48: {
             // Extended colours are not shown; their sub-parameters are skipped. An unknown
@@ -427,9 +427,9 @@ void TScreen::SetGraphicRendition() {
         }
         default:
             if (v >= 30 && v <= 37)
-                Attribute = static_cast<std::uint16_t>((Attribute & 0xF8) | (v - 30));
+                attribute_ = static_cast<std::uint16_t>((attribute_ & 0xF8) | (v - 30));
             else if (v >= 40 && v <= 47)
-                Attribute = static_cast<std::uint16_t>((Attribute & 0x8F) | ((v - 40) << 4));
+                attribute_ = static_cast<std::uint16_t>((attribute_ & 0x8F) | ((v - 40) << 4));
             break;
         }
     }

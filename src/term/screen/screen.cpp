@@ -28,46 +28,46 @@ const TLine& TScreen::LineAt(int row) const { return Slot(IndexOf(row)); }
 void TScreen::PutLine(int row, const TLine& line) { Slot(IndexOf(row)) = line; }
 
 void TScreen::MoveCursor(int col, int row) {
-    Col = std::clamp(col, 0, colCount_ - 1);
-    Row = std::clamp(row, 0, rowCount_ - 1);
+    col_ = std::clamp(col, 0, colCount_ - 1);
+    row_ = std::clamp(row, 0, rowCount_ - 1);
 }
 
 void TScreen::ClearAll() {
-    for (int r = 0; r < rowCount_; ++r) LineAt(r).Clear(Attribute);
-    Row = 0;
-    Col = 0;
-    AllInvalid = true;
+    for (int r = 0; r < rowCount_; ++r) LineAt(r).Clear(attribute_);
+    row_ = 0;
+    col_ = 0;
+    allInvalid_ = true;
 }
 
 void TScreen::ResetDirty() {
-    Dirty = TDirtyRect{};
-    AllInvalid = false;
+    dirty_ = TDirtyRect{};
+    allInvalid_ = false;
 }
 
 void TScreen::MarkDirty(int row, int col) {
-    if (AllInvalid) return;
-    Dirty.Left = std::min(Dirty.Left, col);
-    Dirty.Right = std::max(Dirty.Right, col);
-    Dirty.Top = std::min(Dirty.Top, row);
-    Dirty.Bottom = std::max(Dirty.Bottom, row);
+    if (allInvalid_) return;
+    dirty_.Left = std::min(dirty_.Left, col);
+    dirty_.Right = std::max(dirty_.Right, col);
+    dirty_.Top = std::min(dirty_.Top, row);
+    dirty_.Bottom = std::max(dirty_.Bottom, row);
 }
 
 void TScreen::ClampRegion() {
-    RegionBottom = std::clamp(RegionBottom, 0, rowCount_ - 1);
-    RegionTop = std::clamp(RegionTop, 0, RegionBottom);
+    regionBottom_ = std::clamp(regionBottom_, 0, rowCount_ - 1);
+    regionTop_ = std::clamp(regionTop_, 0, regionBottom_);
 }
 
 // The region's top line leaves it: into the scroll-back (as row -1) when there
-// is one, else it is reused. Unused scroll-back slots (rows below OldestRow)
+// is one, else it is reused. Unused scroll-back slots (rows below oldestRow_)
 // carry no meaning, so a full-screen scroll only turns the ring.
 void TScreen::ScrollRegionUp() {
     ClampRegion();
     const int total = static_cast<int>(store_.size());
-    const int lo = rowCount_ - 1 - RegionBottom;  // layout index of the region bottom
-    const int hi = rowCount_ - 1 - RegionTop;     // layout index of the region top
+    const int lo = rowCount_ - 1 - regionBottom_;  // layout index of the region bottom
+    const int hi = rowCount_ - 1 - regionTop_;     // layout index of the region top
     const bool full = lo == 0 && hi == rowCount_ - 1;
     if (backRowCount_ > 1) {
-        if (-OldestRow < backRowCount_ - 1) --OldestRow;
+        if (-oldestRow_ < backRowCount_ - 1) --oldestRow_;
         base_ = base_ == 0 ? total - 1 : base_ - 1;  // every layout index moves up by one
         if (!full) {
             // Rows below the region and above it stay where they were.
@@ -84,16 +84,16 @@ void TScreen::ScrollRegionUp() {
         for (int i = hi; i > lo; --i) CopySlot(i, i - 1);
     }
     Slot(lo).Clear(attr::Normal);
-    AllInvalid = true;
+    allInvalid_ = true;
 }
 
 void TScreen::ScrollRegionDown() {
     ClampRegion();
-    const int lo = rowCount_ - 1 - RegionBottom;
-    const int hi = rowCount_ - 1 - RegionTop;
+    const int lo = rowCount_ - 1 - regionBottom_;
+    const int hi = rowCount_ - 1 - regionTop_;
     for (int i = lo; i < hi; ++i) CopySlot(i, i + 1);
     Slot(hi).Clear(attr::Normal);
-    AllInvalid = true;
+    allInvalid_ = true;
 }
 
 // Keeps the first min(n, length) layout entries; new entries are blank lines.
@@ -111,20 +111,20 @@ void TScreen::SetRowCount(int n) {
     n = std::clamp(n, 1, MaxRows);
     if (n == rowCount_) return;
     const int k = n - rowCount_;
-    const int held = -OldestRow;
+    const int held = -oldestRow_;
     ResizeLineArray(n + backRowCount_);
     rowCount_ = n;
     if (k > 0) {
         // New top rows 0..k-1 were scroll-back rows -k..-1; those not held come in blank.
         for (int j = held + 1; j <= k; ++j) LineAt(k - j).Clear(attr::Normal);
-        OldestRow = -std::max(0, held - k);
+        oldestRow_ = -std::max(0, held - k);
     } else {
-        OldestRow = -std::min(held - k, std::max(backRowCount_ - 1, 0));
+        oldestRow_ = -std::min(held - k, std::max(backRowCount_ - 1, 0));
     }
-    Row = std::clamp(Row + k, 0, n - 1);
-    RegionTop = 0;
-    RegionBottom = n - 1;
-    AllInvalid = true;
+    row_ = std::clamp(row_ + k, 0, n - 1);
+    regionTop_ = 0;
+    regionBottom_ = n - 1;
+    allInvalid_ = true;
 }
 
 void TScreen::SetBackRowCount(int n) {
@@ -132,15 +132,15 @@ void TScreen::SetBackRowCount(int n) {
     if (n == backRowCount_) return;
     ResizeLineArray(rowCount_ + n);
     backRowCount_ = n;
-    OldestRow = std::max(OldestRow, -std::max(n - 1, 0));
-    AllInvalid = true;
+    oldestRow_ = std::max(oldestRow_, -std::max(n - 1, 0));
+    allInvalid_ = true;
 }
 
 void TScreen::SetColCount(int n) {
     n = std::clamp(n, 1, MaxCol);
     if (n == colCount_) return;
     colCount_ = n;
-    AllInvalid = true;
+    allInvalid_ = true;
 }
 
 }  // namespace norva

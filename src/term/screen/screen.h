@@ -69,38 +69,45 @@ public:
     TScreen();  // 25 x 80, no scroll-back, region 0..24, Attribute 7, AutoWrap on
 
     // --- cursor, region, attribute -------------------------------------
-    int Row = 0;            // 0..RowCount()-1
-    int Col = 0;            // 0..132; ColCount() is the wrap state
-    int SavedRow = -1;      // -1: none saved (never reset)
-    int SavedCol = 0;
-    int RegionTop = 0;      // scroll region, inclusive
-    int RegionBottom = 24;
-    std::uint16_t Attribute = attr::Normal;  // given to stored glyphs
-    bool Reverse = false;   // SGR 7: ORs bit 12 into Attribute on every glyph
-    bool Underline = false; // SGR 4: ORs bit 15 into Attribute on every glyph
-    int OldestRow = 0;      // 0 or negative: oldest scroll-back row in use
-    std::uint32_t BackColor = 0;  // the control's background colour, kept for it
+    int Row() const { return row_; }            // 0..RowCount()-1
+    int Col() const { return col_; }            // 0..132; ColCount() is the wrap state
+    int SavedRow() const { return savedRow_; }  // -1: none saved (never reset)
+    int SavedCol() const { return savedCol_; }
+    int RegionTop() const { return regionTop_; }  // scroll region, inclusive
+    int RegionBottom() const { return regionBottom_; }
+    std::uint16_t Attribute() const { return attribute_; }  // given to stored glyphs
+    bool Reverse() const { return reverse_; }      // SGR 7: ORs bit 12 into Attribute on every glyph
+    bool Underline() const { return underline_; }  // SGR 4: ORs bit 15 into Attribute on every glyph
+    int OldestRow() const { return oldestRow_; }   // 0 or negative: oldest scroll-back row in use
+    // The control's background colour, kept here for it.
+    std::uint32_t BackColor() const { return backColor_; }
+    void SetBackColor(std::uint32_t c) { backColor_ = c; }
 
     // --- parser state (persists across chunks) ---------------------------
-    std::uint8_t EscBuffer[EscCapacity] = {};  // bytes collected after ESC
-    int EscLength = 0;
-    bool InEscape = false;
-    int LiteralCount = 0;   // bytes left in a literal run (CSI 1;n I)
-    int Translated = 0;     // 1 while the byte being stored came through LineDrawXlat
-    const std::uint8_t* Table = PlainXlat;  // PlainXlat or LineDrawXlat
-    bool XlatOn = false;    // line-drawing translation in force
-    bool XlatDefault = false;  // what XlatOn becomes on every ESC ( designation
+    bool InEscape() const { return inEscape_; }
+    // The bytes collected after ESC so far.
+    std::string_view EscText() const {
+        return {reinterpret_cast<const char*>(escBuffer_), static_cast<std::size_t>(escLength_)};
+    }
+    int LiteralCount() const { return literalCount_; }  // bytes left in a literal run (CSI 1;n I)
+    bool XlatOn() const { return xlatOn_; }             // line-drawing translation in force
+    bool XlatDefault() const { return xlatDefault_; }   // what XlatOn becomes on every ESC ( designation
+    // The control's Xlat switch: XlatDefault and XlatOn both become on.
+    void SetXlatDefault(bool on) { xlatOn_ = xlatDefault_ = on; }
 
     // --- flags kept for the control and the panel -------------------------
-    bool Focused = false;
-    bool AutoWrap = true;      // DEC private mode 7; the panel may write it
-    bool CursorHidden = false; // DEC private mode 25 reset
-    bool MouseMode = false;    // DEC private mode 1000
-    bool DefaultBold = false;  // resets give 15 instead of 7
+    bool Focused() const { return focused_; }
+    void SetFocused(bool b) { focused_ = b; }
+    bool AutoWrap() const { return autoWrap_; }  // DEC private mode 7; a site's setting applies it too
+    void SetAutoWrap(bool b) { autoWrap_ = b; }
+    bool CursorHidden() const { return cursorHidden_; }  // DEC private mode 25 reset
+    bool MouseMode() const { return mouseMode_; }        // DEC private mode 1000
+    bool DefaultBold() const { return defaultBold_; }    // resets give 15 instead of 7
+    void SetDefaultBold(bool b) { defaultBold_ = b; }
 
     // --- dirty tracking ---------------------------------------------------
-    bool AllInvalid = false;   // the whole view must be repainted
-    TDirtyRect Dirty;
+    bool AllInvalid() const { return allInvalid_; }  // the whole view must be repainted
+    const TDirtyRect& Dirty() const { return dirty_; }
 
     // --- hooks (one handler each) -----------------------------------------
     std::function<void(TScreen&)> OnCursorVisible;        // private mode 25 changed
@@ -160,7 +167,7 @@ private:
     const TLine& Slot(int index) const { return const_cast<TScreen*>(this)->Slot(index); }
     void CopySlot(int to, int from);
     int IndexOf(int row) const;
-    std::uint16_t ResetValue() const { return DefaultBold ? attr::NormalBold : attr::Normal; }
+    std::uint16_t ResetValue() const { return defaultBold_ ? attr::NormalBold : attr::Normal; }
 
     void PutGlyph(std::uint8_t ch);
     const std::uint8_t* PutRun(const std::uint8_t* p, const std::uint8_t* end);
@@ -186,6 +193,36 @@ private:
     void SetScrollRegion(int top, int bottom);
     void ClampRegion();
     void Append(std::uint8_t ch);
+
+    int row_ = 0;
+    int col_ = 0;
+    int savedRow_ = -1;
+    int savedCol_ = 0;
+    int regionTop_ = 0;
+    int regionBottom_ = 24;
+    std::uint16_t attribute_ = attr::Normal;
+    bool reverse_ = false;
+    bool underline_ = false;
+    int oldestRow_ = 0;
+    std::uint32_t backColor_ = 0;
+
+    std::uint8_t escBuffer_[EscCapacity] = {};
+    int escLength_ = 0;
+    bool inEscape_ = false;
+    int literalCount_ = 0;
+    int translated_ = 0;  // 1 while the byte being stored came through LineDrawXlat
+    const std::uint8_t* table_ = PlainXlat;  // PlainXlat or LineDrawXlat
+    bool xlatOn_ = false;
+    bool xlatDefault_ = false;
+
+    bool focused_ = false;
+    bool autoWrap_ = true;
+    bool cursorHidden_ = false;
+    bool mouseMode_ = false;
+    bool defaultBold_ = false;
+
+    bool allInvalid_ = false;
+    TDirtyRect dirty_;
 
     std::vector<TLine> store_;  // ring of RowCount + BackRowCount lines
     int base_ = 0;              // store_ index of layout index 0 (the bottom row)

@@ -34,7 +34,7 @@ TEST(CaptureLimits, SubjectWaitEndsAfterThreeSeconds) {
     s.board->WaitFor([] { return false; }, 200);
     TScreen& screen = s.panel->GetEmulator()->Screen;
     screen.FeedString("\x1b[24;1H\x1b[K    9 + 12/16 author       " + B5("討論 主題") + " same\x1b[24;1H");
-    ASSERT_EQ(screen.Row, 23);
+    ASSERT_EQ(screen.Row(), 23);
     const std::string before = s.Received();
     FastClock fast(s.desk, 200);
     const int64_t start = TheDesktop().MonotonicMs();

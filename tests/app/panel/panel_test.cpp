@@ -106,7 +106,7 @@ TEST(Panel, ApplyOnAClosedLink) {
     EXPECT_EQ(p.GetEmulator()->TelnetCnx->DownloadPath(), ProgramFolder() + "zdownload/");
     EXPECT_EQ(p.GetEmulator()->TelnetCnx->TermType(), "vt100");
     EXPECT_TRUE(p.GetEmulator()->Xlat());
-    EXPECT_FALSE(p.GetEmulator()->Screen.AutoWrap);
+    EXPECT_FALSE(p.GetEmulator()->Screen.AutoWrap());
     SocksSettings = savedSlots;
 }
 
@@ -260,7 +260,7 @@ TEST(Panel, Wheel) {
     t.panel.GetEmulator()->SetNoScrollBar(false);
     t.panel.GetEmulator()->SetBackRows(100);
     for (int i = 0; i < 40; ++i) t.host.Write("line\r\n");
-    peers::WaitFor([&] { return t.panel.GetEmulator()->Screen.OldestRow < -5; }, 5000);
+    peers::WaitFor([&] { return t.panel.GetEmulator()->Screen.OldestRow() < -5; }, 5000);
     t.panel.GetEmulator()->UpdateScrollRange();
     const int top = t.panel.GetScrollBar()->value();
     t.host.Received.clear();

@@ -195,7 +195,7 @@ TEST(PanelClipboard, APasteReturnsAScrolledBackViewToTheLiveScreen) {
     std::string lines;
     for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
     tab.board.Command("send " + QByteArray::fromStdString(lines).toHex().toStdString());
-    ASSERT_TRUE(tab.Wait([&] { return term->Screen.OldestRow <= -30; }));
+    ASSERT_TRUE(tab.Wait([&] { return term->Screen.OldestRow() <= -30; }));
     std::string sent;
     struct Case { const char* name; std::function<void()> paste; std::string bytes; } cases[] = {
         {"paste", [&] { tab.panel.PasteClipboard(false); }, "abc efg"},

@@ -229,7 +229,7 @@ TEST(PanelXMouse, OnlyTheVerticalWheelScrollsAUnixTab) {
     for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
     ASSERT_TRUE(tab.OpenWith(lines));
     TTnEmulVT* term = tab.panel.GetEmulator();
-    ASSERT_LT(term->Screen.OldestRow, -10);
+    ASSERT_LT(term->Screen.OldestRow(), -10);
     const QPoint at = tab.Global(10, 40);
     Xdotool(ShownTab::Move(at));
     auto click = [&](const char* button, int top) {
@@ -280,7 +280,7 @@ TEST(PanelXMouse, ComposedTextShowsAtTheCursor) {
     ASSERT_TRUE(tab.OpenWith(PutBytes(3, 0, B5("發文: "))));
     TTnEmulVT* term = tab.panel.GetEmulator();
     tab.board.Command("send " + QByteArray("\x1b[4;7H").toHex().toStdString());
-    ASSERT_TRUE(tab.Wait([&] { return term->Screen.Row == 3 && term->Screen.Col == 6; }));
+    ASSERT_TRUE(tab.Wait([&] { return term->Screen.Row() == 3 && term->Screen.Col() == 6; }));
     term->activateWindow();
     term->setFocus();
     QInputMethodEvent e(QString::fromUtf8("ㄓㄨㄥ文"), {{QInputMethodEvent::Cursor, 4, 1, QVariant()}});
@@ -323,7 +323,7 @@ TEST(PanelXMouse, ChewingOnFcitx5ComposesAtTheCursor) {
     ASSERT_TRUE(tab.OpenWith(PutBytes(3, 0, B5("發文: "))));
     TTnEmulVT* term = tab.panel.GetEmulator();
     tab.board.Command("send " + QByteArray("\x1b[4;7H").toHex().toStdString());
-    ASSERT_TRUE(tab.Wait([&] { return term->Screen.Row == 3 && term->Screen.Col == 6; }));
+    ASSERT_TRUE(tab.Wait([&] { return term->Screen.Row() == 3 && term->Screen.Col() == 6; }));
     // The user clicks into the terminal: the window and the terminal take the focus.
     Xdotool(ShownTab::Move(tab.Global(10, 40)) << "click" << "1");
     ASSERT_TRUE(tab.Wait([&] {

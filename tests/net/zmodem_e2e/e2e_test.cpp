@@ -229,9 +229,9 @@ struct TermModes {
     int regionTop, regionBottom, literalCount;
     bool operator==(const TermModes&) const = default;
     explicit TermModes(const TScreen& s)
-        : attribute(s.Attribute), reverse(s.Reverse), underline(s.Underline), autoWrap(s.AutoWrap),
-          cursorHidden(s.CursorHidden), mouseMode(s.MouseMode), xlatOn(s.XlatOn), inEscape(s.InEscape),
-          regionTop(s.RegionTop), regionBottom(s.RegionBottom), literalCount(s.LiteralCount) {}
+        : attribute(s.Attribute()), reverse(s.Reverse()), underline(s.Underline()), autoWrap(s.AutoWrap()),
+          cursorHidden(s.CursorHidden()), mouseMode(s.MouseMode()), xlatOn(s.XlatOn()), inEscape(s.InEscape()),
+          regionTop(s.RegionTop()), regionBottom(s.RegionBottom()), literalCount(s.LiteralCount()) {}
 };
 
 std::string RowText(const TScreen& s, int row) {
@@ -299,7 +299,7 @@ TEST(ThroughTelnet, CancelFromTheDialogMidDownload) {
         if (!((c >= 0x20 && c < 0x7f) || c == '\r' || c == '\n' || c == '\b')) ++foreign;
     EXPECT_EQ(foreign, 0u) << shown.size() << " bytes shown after the cancel: " << testhex::Hex(shown);
     EXPECT_TRUE(TermModes(vt.Screen) == before) << "the terminal's modes or colours changed";
-    EXPECT_EQ(RowText(vt.Screen, vt.Screen.Row).substr(0, 6), "host$ ");
+    EXPECT_EQ(RowText(vt.Screen, vt.Screen.Row()).substr(0, 6), "host$ ");
 
     // The partial file is set aside, and the dialog says so.
     EXPECT_FALSE(engine->LastTransferOk());

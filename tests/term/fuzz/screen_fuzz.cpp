@@ -10,25 +10,25 @@ namespace {
 
 void Fail(const char* what, const norva::TScreen& s) {
     std::fprintf(stderr, "broken invariant: %s (row %d col %d rows %d cols %d back %d oldest %d region %d-%d)\n", what,
-                 s.Row, s.Col, s.RowCount(), s.ColCount(), s.BackRowCount(), s.OldestRow, s.RegionTop, s.RegionBottom);
+                 s.Row(), s.Col(), s.RowCount(), s.ColCount(), s.BackRowCount(), s.OldestRow(), s.RegionTop(), s.RegionBottom());
     std::abort();
 }
 
 void Check(const norva::TScreen& s) {
-    if (s.Row < 0 || s.Row >= s.RowCount()) Fail("row off the screen", s);
-    if (s.Col < 0 || s.Col > norva::TScreen::MaxCol) Fail("column outside the line", s);
+    if (s.Row() < 0 || s.Row() >= s.RowCount()) Fail("row off the screen", s);
+    if (s.Col() < 0 || s.Col() > norva::TScreen::MaxCol) Fail("column outside the line", s);
     const int held = s.BackRowCount() > 1 ? s.BackRowCount() - 1 : 0;
-    if (s.OldestRow > 0 || s.OldestRow < -held) Fail("oldest row out of range", s);
-    if (s.RegionTop < 0 || s.RegionTop > s.RegionBottom || s.RegionBottom >= s.RowCount()) Fail("bad region", s);
-    if (s.EscLength < 0 || s.EscLength > norva::TScreen::EscCapacity) Fail("escape buffer overrun", s);
-    if (s.LiteralCount < 0) Fail("negative literal run", s);
-    if (s.Attribute & 0x6D00) Fail("attribute bit that is never set", s);  // bits 8, 10, 11, 13, 14
+    if (s.OldestRow() > 0 || s.OldestRow() < -held) Fail("oldest row out of range", s);
+    if (s.RegionTop() < 0 || s.RegionTop() > s.RegionBottom() || s.RegionBottom() >= s.RowCount()) Fail("bad region", s);
+    if (s.EscText().size() > norva::TScreen::EscCapacity) Fail("escape buffer overrun", s);
+    if (s.LiteralCount() < 0) Fail("negative literal run", s);
+    if (s.Attribute() & 0x6D00) Fail("attribute bit that is never set", s);  // bits 8, 10, 11, 13, 14
 }
 
 // Touches every line the view could show; ASan reports a line index out of range.
 void TouchLines(const norva::TScreen& s) {
     unsigned sum = 0;
-    for (int r = s.OldestRow; r < s.RowCount(); ++r) sum += s.LineAt(r).Text[norva::TScreen::MaxCol];
+    for (int r = s.OldestRow(); r < s.RowCount(); ++r) sum += s.LineAt(r).Text[norva::TScreen::MaxCol];
     sum += s.LineAt(-s.BackRowCount()).Attr[0];
     if (sum == 0xFFFFFFFFu) std::abort();  // keeps the loop from being optimised away
 }
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 0: s.SetRowCount(v % 64); break;
             case 1: s.SetBackRowCount(v < 0 || v > 30000 ? v : v % 300); break;  // out-of-range values too
             case 2: s.SetColCount(v % 160); break;
-            default: s.XlatOn = s.XlatDefault = (v & 1) != 0; break;
+            default: s.SetXlatDefault((v & 1) != 0); break;
             }
             Check(s);
             TouchLines(s);

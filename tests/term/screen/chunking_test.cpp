@@ -73,20 +73,19 @@ TEST(ScreenChunking, RunsWithoutAutoWrapEndOnTheLastCell) {
         std::string first, firstDirty;
         for (int chunk : ChunkSizes()) {
             TScreen s;
-            s.AutoWrap = false;
-            s.Col = c.col;
-            s.Row = 3;
+            // Auto-wrap off, then blanks up to the start column of row 3 (blank cells stay as they were).
+            s.FeedString("\x1b[?7l\x1b[4H" + std::string(static_cast<std::size_t>(c.col), ' '));
             s.FeedString(c.attr);
             s.ResetDirty();
             Feed(s, run + "x", chunk);
             const std::string dump = Dump(s);
-            const std::string dirty = std::to_string(s.Dirty.Left) + "," + std::to_string(s.Dirty.Top) + "-" +
-                                      std::to_string(s.Dirty.Right) + "," + std::to_string(s.Dirty.Bottom);
+            const std::string dirty = std::to_string(s.Dirty().Left) + "," + std::to_string(s.Dirty().Top) + "-" +
+                                      std::to_string(s.Dirty().Right) + "," + std::to_string(s.Dirty().Bottom);
             if (first.empty()) {
                 first = dump;
                 firstDirty = dirty;
                 EXPECT_EQ(s.LineAt(3).Text[TScreen::MaxCol], c.col + c.run >= TScreen::MaxCol ? 'x' : ' ') << c.name;
-                EXPECT_EQ(s.Col, std::min(c.col + c.run + 1, TScreen::MaxCol)) << c.name;
+                EXPECT_EQ(s.Col(), std::min(c.col + c.run + 1, TScreen::MaxCol)) << c.name;
             } else {
                 EXPECT_EQ(dump, first) << c.name << " chunk " << chunk;
                 EXPECT_EQ(dirty, firstDirty) << c.name << " chunk " << chunk;
@@ -110,7 +109,7 @@ TEST(ScreenChunking, Big5PairsSplitByColourCodesStayWhole) {
         const std::string row(reinterpret_cast<const char*>(l.Text) + 4, bytes.size());
         EXPECT_EQ(row, bytes) << chunk;
         EXPECT_EQ(Decode(row, CodePage::Big5), text) << chunk;
-        EXPECT_EQ(s.Col, 4 + static_cast<int>(bytes.size())) << chunk;
+        EXPECT_EQ(s.Col(), 4 + static_cast<int>(bytes.size())) << chunk;
         EXPECT_EQ(l.Attr[4], 7) << chunk;  // the lead byte came before the colour code
         EXPECT_EQ(l.Attr[5], 0x08) << chunk;  // the trail byte after it
     }

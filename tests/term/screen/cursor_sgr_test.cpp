@@ -59,13 +59,13 @@ TEST(ScreenCursor, AutowrapOffFillsHiddenCells) {
     std::string glyphs;
     for (int i = 0; i < 140; ++i) glyphs += static_cast<char>('!' + i % 90);
     s.FeedString(glyphs);
-    EXPECT_EQ(s.Row, 0);
-    EXPECT_EQ(s.Col, 132);
+    EXPECT_EQ(s.Row(), 0);
+    EXPECT_EQ(s.Col(), 132);
     const TLine& l = s.LineAt(0);
     for (int c = 0; c < 132; ++c) EXPECT_EQ(l.Text[c], static_cast<std::uint8_t>(glyphs[c])) << c;
     EXPECT_EQ(l.Text[132], static_cast<std::uint8_t>(glyphs[139]));  // the last of glyphs 133..140
     s.FeedString(std::string(20, '\t'));
-    EXPECT_EQ(s.Col, 132);
+    EXPECT_EQ(s.Col(), 132);
 }
 
 TEST(ScreenSgr, StoredAttributeTable) {

@@ -87,8 +87,8 @@ TEST(ScreenScroll, RegionBounds) {
         TScreen s;
         MakeSmall(s);
         s.FeedString(E + "[2;4r" + E + r.seq);
-        EXPECT_EQ(s.RegionTop, r.top) << r.seq;
-        EXPECT_EQ(s.RegionBottom, r.bottom) << r.seq;
+        EXPECT_EQ(s.RegionTop(), r.top) << r.seq;
+        EXPECT_EQ(s.RegionBottom(), r.bottom) << r.seq;
     }
 }
 
@@ -107,7 +107,7 @@ TEST(ScreenScroll, ScrollBackHoldsBackMinusOneNewestLines) {
         TScreen s;
         MakeSmall(s, t.back);
         s.FeedString(Numbered(0, t.lines));
-        EXPECT_EQ(s.OldestRow, t.oldest);
+        EXPECT_EQ(s.OldestRow(), t.oldest);
         // The screen holds the last four lines and the blank row under them.
         const int scrolled = t.lines - 4;
         for (int r = 0; r < 4; ++r) EXPECT_EQ(RowText(s, r), Pad("L" + std::to_string(scrolled + r)));
@@ -120,7 +120,7 @@ TEST(ScreenScroll, RegionTopJoinsScrollBack) {
     TScreen s;
     MakeSmall(s, 5);
     s.FeedString(Fill + E + "[2;4r" + E + "[4;1H\n\n");
-    EXPECT_EQ(s.OldestRow, -2);
+    EXPECT_EQ(s.OldestRow(), -2);
     EXPECT_EQ(RowText(s, -1), R2);
     EXPECT_EQ(RowText(s, -2), R1);
     EXPECT_EQ(Rows(s), (std::vector<std::string>{R0, R3, Pad(""), Pad(""), R4}));
@@ -131,7 +131,7 @@ TEST(ScreenScroll, TwoHundredScrollsOnTheDefaultScreen) {
     s.SetBackRowCount(100);
     s.MoveCursor(0, 24);
     for (int i = 0; i < 200; ++i) s.FeedString("x\r\n");
-    EXPECT_EQ(s.OldestRow, -99);
+    EXPECT_EQ(s.OldestRow(), -99);
     EXPECT_EQ(s.LineAt(-1).Text[0], 'x');
     EXPECT_EQ(s.LineAt(-99).Text[0], 'x');
 }

@@ -174,11 +174,11 @@ FrameRun CompareFrames(const std::vector<std::string_view>& frames, const char* 
         ++run.frames;
         // In the wrap state the screen's column is one past the last; the peers keep the
         // last column and a pending wrap.
-        const int col = std::min(ours.Col, kFCols - 1);
+        const int col = std::min(ours.Col(), kFCols - 1);
         const PeerCursor theirs = cursor();
-        if (ours.Row != theirs.row || col != std::min(theirs.col, kFCols - 1)) {
+        if (ours.Row() != theirs.row || col != std::min(theirs.col, kFCols - 1)) {
             ++run.unexpected;
-            ADD_FAILURE() << "frame " << run.frames << " (byte " << at << "): cursor ours " << ours.Row << "," << col
+            ADD_FAILURE() << "frame " << run.frames << " (byte " << at << "): cursor ours " << ours.Row() << "," << col
                           << ", " << peer << " " << theirs.row << "," << theirs.col;
         }
         for (int r = 0; r < kFRows; ++r) {

@@ -115,7 +115,7 @@ TEST(ScreenParser, OverlongSequenceBeepsOnceAndShowsTheRest) {
         Feed(s, E + "[" + std::string(79, '1') + "mA", chunk);
         EXPECT_EQ(beeps, 1) << chunk;
         EXPECT_EQ(RowText(s, 0), Pad("mA")) << chunk;
-        EXPECT_FALSE(s.InEscape);
+        EXPECT_FALSE(s.InEscape());
         beeps = 0;
         Feed(s, E + "[" + std::string(78, '1') + "m", chunk);  // 79 bytes collected: no beep
         EXPECT_EQ(beeps, 0) << chunk;
@@ -132,21 +132,21 @@ TEST(ScreenParser, HooksAndModes) {
     s.OnCursorVisible = [&](TScreen&) { ++cursor; };
     s.FeedString("a\x07");
     EXPECT_EQ(bells, 1);
-    EXPECT_TRUE(s.AllInvalid);
+    EXPECT_TRUE(s.AllInvalid());
     EXPECT_EQ(s.LineAt(0).Text[0], 'a');
     s.FeedString("\x1b[?25l");
-    EXPECT_TRUE(s.CursorHidden);
+    EXPECT_TRUE(s.CursorHidden());
     s.FeedString("\x1b[?25h");
-    EXPECT_FALSE(s.CursorHidden);
+    EXPECT_FALSE(s.CursorHidden());
     EXPECT_EQ(cursor, 2);
     s.FeedString("\x1b[25l");  // without "?": ignored
-    EXPECT_FALSE(s.CursorHidden);
+    EXPECT_FALSE(s.CursorHidden());
     s.FeedString("\x1b[?1000h\x1b[?7l");
-    EXPECT_TRUE(s.MouseMode);
-    EXPECT_FALSE(s.AutoWrap);
+    EXPECT_TRUE(s.MouseMode());
+    EXPECT_FALSE(s.AutoWrap());
     s.FeedString("\x1b[?1000l\x1b[?7h");
-    EXPECT_FALSE(s.MouseMode);
-    EXPECT_TRUE(s.AutoWrap);
+    EXPECT_FALSE(s.MouseMode());
+    EXPECT_TRUE(s.AutoWrap());
 }
 
 TEST(ScreenParser, ResetParserForgetsHalfReadState) {

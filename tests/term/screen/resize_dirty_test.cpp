@@ -38,10 +38,10 @@ TEST(ScreenResize, AnchoredAtTheBottom) {
         for (std::size_t r = 0; r < t.screen.size(); ++r) EXPECT_EQ(RowText(s, static_cast<int>(r)), Pad(t.screen[r])) << r;
         for (std::size_t k = 0; k < t.back.size(); ++k)
             EXPECT_EQ(RowText(s, -1 - static_cast<int>(k)), Pad(t.back[k])) << -1 - static_cast<int>(k);
-        EXPECT_EQ(s.OldestRow, t.oldest);
-        EXPECT_EQ(s.Row, t.row);
-        EXPECT_EQ(s.RegionTop, 0);
-        EXPECT_EQ(s.RegionBottom, t.rows - 1);
+        EXPECT_EQ(s.OldestRow(), t.oldest);
+        EXPECT_EQ(s.Row(), t.row);
+        EXPECT_EQ(s.RegionTop(), 0);
+        EXPECT_EQ(s.RegionBottom(), t.rows - 1);
     }
 }
 
@@ -49,12 +49,12 @@ TEST(ScreenResize, ShrinkBelowTheRegionThenReverseIndex) {
     TScreen s;  // 25 rows
     s.FeedString(E + "[11;21r" + E + "[15;1H");
     s.SetRowCount(5);
-    EXPECT_EQ(s.RegionTop, 0);
-    EXPECT_EQ(s.RegionBottom, 4);
-    EXPECT_EQ(s.Row, 0);  // kept its distance from the bottom, then clamped
+    EXPECT_EQ(s.RegionTop(), 0);
+    EXPECT_EQ(s.RegionBottom(), 4);
+    EXPECT_EQ(s.Row(), 0);  // kept its distance from the bottom, then clamped
     s.FeedString(E + "M" + E + "[L" + E + "[M\nx");
-    EXPECT_GE(s.Row, 0);
-    EXPECT_LT(s.Row, 5);
+    EXPECT_GE(s.Row(), 0);
+    EXPECT_LT(s.Row(), 5);
 }
 
 TEST(ScreenResize, BackRowCountIsClampedAndOldestRowFollows) {
@@ -67,10 +67,10 @@ TEST(ScreenResize, BackRowCountIsClampedAndOldestRowFollows) {
         TScreen s;
         MakeSmall(s, 100);
         s.FeedString(Lines(55));
-        ASSERT_EQ(s.OldestRow, -50);
+        ASSERT_EQ(s.OldestRow(), -50);
         s.SetBackRowCount(t.set);
         EXPECT_EQ(s.BackRowCount(), t.back);
-        EXPECT_EQ(s.OldestRow, t.oldest);
+        EXPECT_EQ(s.OldestRow(), t.oldest);
         EXPECT_EQ(RowText(s, 4), Pad("L54"));
         if (t.oldest < 0) {
             EXPECT_EQ(RowText(s, -1), Pad("L49"));
@@ -135,11 +135,11 @@ TEST(ScreenDirty, MarksPerOperation) {
         s.FeedString(t.setup);
         s.ResetDirty();
         s.FeedString(t.op);
-        EXPECT_EQ(s.AllInvalid, t.all);
-        EXPECT_EQ(s.Dirty.Left, t.rect.Left);
-        EXPECT_EQ(s.Dirty.Top, t.rect.Top);
-        EXPECT_EQ(s.Dirty.Right, t.rect.Right);
-        EXPECT_EQ(s.Dirty.Bottom, t.rect.Bottom);
+        EXPECT_EQ(s.AllInvalid(), t.all);
+        EXPECT_EQ(s.Dirty().Left, t.rect.Left);
+        EXPECT_EQ(s.Dirty().Top, t.rect.Top);
+        EXPECT_EQ(s.Dirty().Right, t.rect.Right);
+        EXPECT_EQ(s.Dirty().Bottom, t.rect.Bottom);
     }
 }
 

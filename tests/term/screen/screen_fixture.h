@@ -66,11 +66,11 @@ inline std::string AttrMap(const TScreen& s, int row) {
 inline std::string Dump(const TScreen& s) {
     std::string out;
     char buf[96];
-    std::snprintf(buf, sizeof buf, "cur %d,%d attr %04X rev %d ul %d esc %d lit %d old %d reg %d-%d\n", s.Row, s.Col,
-                  s.Attribute, s.Reverse, s.Underline, s.InEscape, s.LiteralCount, s.OldestRow, s.RegionTop,
-                  s.RegionBottom);
+    std::snprintf(buf, sizeof buf, "cur %d,%d attr %04X rev %d ul %d esc %d lit %d old %d reg %d-%d\n", s.Row(), s.Col(),
+                  s.Attribute(), s.Reverse(), s.Underline(), s.InEscape(), s.LiteralCount(), s.OldestRow(), s.RegionTop(),
+                  s.RegionBottom());
     out += buf;
-    for (int r = s.OldestRow; r < s.RowCount(); ++r) {
+    for (int r = s.OldestRow(); r < s.RowCount(); ++r) {
         const TLine& l = s.LineAt(r);
         out.append(reinterpret_cast<const char*>(l.Text), TLine::Cells);
         for (int c = 0; c < TLine::Cells; ++c) {
@@ -109,9 +109,9 @@ inline std::string Pad(const std::string& s) { return s + std::string(kCols - st
 
 inline void Prepare(TScreen& s, const Case& c) {
     MakeSmall(s, c.back);
-    s.XlatOn = s.XlatDefault = c.xlat;
-    s.DefaultBold = c.bold;
-    if (c.bold) s.Attribute = attr::NormalBold;
+    s.SetXlatDefault(c.xlat);
+    s.SetDefaultBold(c.bold);
+    s.FeedString("\x1b[m");  // the attribute a reset gives
 }
 
 // Runs a case in every chunking and checks that they all agree.
@@ -124,8 +124,8 @@ inline void RunCase(const Case& c) {
         Prepare(s, c);
         Feed(s, c.input, chunk);
         for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(RowText(s, static_cast<int>(r)), Pad(c.rows[r])) << "row " << r;
-        EXPECT_EQ(s.Row, c.row);
-        EXPECT_EQ(s.Col, c.col);
+        EXPECT_EQ(s.Row(), c.row);
+        EXPECT_EQ(s.Col(), c.col);
         for (const Cell& a : c.attrs)
             EXPECT_EQ(s.LineAt(a.row).Attr[a.col], a.attr) << "attr of " << a.row << "," << a.col;
         const std::string dump = Dump(s);

@@ -27,11 +27,11 @@ std::string CommonStream(unsigned seed, int ops) {
     };
     const auto num = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
     const auto cup = [&] { emit("\x1b[" + std::to_string(num(1, kVRows)) + ";" + std::to_string(num(1, kVCols)) + "H"); };
-    const auto plain = [&] { return s.Attribute == 7 && !s.Reverse && !s.Underline; };
+    const auto plain = [&] { return s.Attribute() == 7 && !s.Reverse() && !s.Underline(); };
     for (int i = 0; i < ops; ++i) {
-        const bool inRegion = s.Row >= s.RegionTop && s.Row <= s.RegionBottom;
-        const bool full = s.RegionTop == 0 && s.RegionBottom == kVRows - 1;
-        const int room = kVCols - 1 - s.Col;  // columns left before the last one
+        const bool inRegion = s.Row() >= s.RegionTop() && s.Row() <= s.RegionBottom();
+        const bool full = s.RegionTop() == 0 && s.RegionBottom() == kVRows - 1;
+        const int room = kVCols - 1 - s.Col();  // columns left before the last one
         switch (rng() % 16) {
         case 0:
         case 1:
@@ -43,10 +43,10 @@ std::string CommonStream(unsigned seed, int ops) {
             break;
         case 2:
             // A wrap, or a line feed, that scrolls: ours clears the new line with 7, libvterm with the pen.
-            if (full && (s.Row < kVRows - 1 || plain())) emit(std::string(static_cast<std::size_t>(kVCols - s.Col + num(1, 5)), 'w'));
+            if (full && (s.Row() < kVRows - 1 || plain())) emit(std::string(static_cast<std::size_t>(kVCols - s.Col() + num(1, 5)), 'w'));
             break;
         case 3:
-            if (inRegion && (s.Row < s.RegionBottom || plain())) emit(rng() % 2 ? "\r\n" : "\n");
+            if (inRegion && (s.Row() < s.RegionBottom() || plain())) emit(rng() % 2 ? "\r\n" : "\n");
             break;
         case 4: cup(); break;
         case 5: {
@@ -78,13 +78,13 @@ std::string CommonStream(unsigned seed, int ops) {
         }
         case 12: emit("\x1b[r"), cup(); break;
         case 13:
-            if (inRegion && (s.Row > s.RegionTop || plain())) emit("\x1bM");
+            if (inRegion && (s.Row() > s.RegionTop() || plain())) emit("\x1bM");
             break;
         case 14:
-            if ((s.Col / 8 + 1) * 8 < kVCols - 1) emit("\t");
+            if ((s.Col() / 8 + 1) * 8 < kVCols - 1) emit("\t");
             break;
         default:
-            if (s.Col > 0) emit("\b");
+            if (s.Col() > 0) emit("\b");
             break;
         }
     }
@@ -101,8 +101,8 @@ TEST(ScreenVtermDiff, CommonSubsetMatchesCellByCell) {
         ours.FeedString(stream);
         Vterm theirs(kVRows, kVCols);
         theirs.Feed(stream);
-        EXPECT_EQ(ours.Row, theirs.Cursor().row);
-        EXPECT_EQ(ours.Col, theirs.Cursor().col);
+        EXPECT_EQ(ours.Row(), theirs.Cursor().row);
+        EXPECT_EQ(ours.Col(), theirs.Cursor().col);
         int mismatches = 0;
         for (int r = 0; r < kVRows && mismatches < 3; ++r) {
             for (int c = 0; c < kVCols && mismatches < 3; ++c) {

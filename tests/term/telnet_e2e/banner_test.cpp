@@ -58,8 +58,8 @@ struct Terminal {
         want += "end";
         EXPECT_EQ(Row(vt, 0).substr(0, want.size()), want);
         for (int c = 0; c < vt.Cols(); ++c) EXPECT_EQ(vt.Screen.LineAt(0).Attr[c], attr::Normal) << "column " << c;
-        EXPECT_EQ(vt.Screen.Attribute, attr::Normal);
-        EXPECT_FALSE(vt.Screen.InEscape);
+        EXPECT_EQ(vt.Screen.Attribute(), attr::Normal);
+        EXPECT_FALSE(vt.Screen.InEscape());
     }
 };
 

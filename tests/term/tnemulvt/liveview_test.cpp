@@ -119,7 +119,7 @@ TEST(LiveView, TheViewStaysOnRowsWhenTheScrollBackOrScreenChanges) {
         ASSERT_TRUE(t.PaintsEveryRow());
         c.change(t);
         EXPECT_TRUE(t.TopLineOnTheBar()) << t.vt.TopLine() << " on " << t.bar.minimum() << ".." << t.bar.maximum();
-        EXPECT_GE(t.vt.TopLine(), t.vt.Screen.OldestRow);
+        EXPECT_GE(t.vt.TopLine(), t.vt.Screen.OldestRow());
         EXPECT_TRUE(t.PaintsEveryRow()) << t.vt.TopLine();
     }
 }

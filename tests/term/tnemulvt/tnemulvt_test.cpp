@@ -276,7 +276,7 @@ TEST(Selection, DragsAndClicks) {
 TEST(MouseMode, ReportsOrSelectsWithShift) {
     Fixture f;
     f.Chunk("\x1b[?1000h");
-    ASSERT_TRUE(f.vt.Screen.MouseMode);
+    ASSERT_TRUE(f.vt.Screen.MouseMode());
     f.vt.show();
     TRect c = f.vt.Geo.CellRect(2, 4);
     QPoint p(c.Left + 1, c.Top + 2);
@@ -331,8 +331,8 @@ TEST(ChunkFeed, AnAbandonedEscapeTextBeeps) {
             f.Chunk(c.chunk.substr(cut + 1));
         }
         EXPECT_EQ(beeps, c.beeps);
-        const int row = f.vt.Screen.Row;
-        const int col = f.vt.Screen.Col;
+        const int row = f.vt.Screen.Row();
+        const int col = f.vt.Screen.Col();
         ASSERT_GE(col, 2);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.vt.Screen.LineAt(row).Text) + col - 2, 2), c.shown);
     }

@@ -97,8 +97,7 @@ TEST(EmulVTPaint, BlinkSelectionAndCaret) {
     b.vt.show();
     b.vt.activateWindow();
     b.vt.setFocus();
-    QApplication::processEvents();
-    b.vt.Screen.Focused = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.vt.Screen.Focused(); }));  // the focus arrived
     b.vt.RecreateCaret();
     b.vt.ShowCaret();
     QRect cr = b.vt.caretRect();
