@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 // Before the X11 headers, whose macros (None and the like) Qt's headers do not survive.
@@ -26,30 +27,55 @@ void StartNormal(Display* display, Window id) {
     XFree(hints);
 }
 
-// The window's _NET_WM_STATE, without the states that say how it is shown, with those of
-// `states` instead; other states (above, sticky and the like) are kept.
-void WriteShownState(Display* display, Window id, Qt::WindowStates states) {
-    const Atom netState = XInternAtom(display, "_NET_WM_STATE", False);
-    const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
-    const Atom vert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-    const Atom horz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-    const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+struct StateAtoms {
+    Atom netState, hidden, vert, horz, full;
+    explicit StateAtoms(Display* d)
+        : netState(XInternAtom(d, "_NET_WM_STATE", False)), hidden(XInternAtom(d, "_NET_WM_STATE_HIDDEN", False)),
+          vert(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+          horz(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)),
+          full(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False)) {}
+};
+
+std::vector<Atom> ReadState(Display* display, Window id, const StateAtoms& a) {
     std::vector<Atom> atoms;
     Atom type = 0;
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, id, netState, 0, 64, False, XA_ATOM, &type, &format, &n, &after, &data) ==
+    if (XGetWindowProperty(display, id, a.netState, 0, 64, False, XA_ATOM, &type, &format, &n, &after, &data) ==
             Success && data && format == 32) {
         const Atom* old = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < n; ++i)
-            if (old[i] != hidden && old[i] != vert && old[i] != horz && old[i] != full) atoms.push_back(old[i]);
+        atoms.assign(old, old + n);
     }
     if (data) XFree(data);
-    if (states & Qt::WindowMaximized) atoms.insert(atoms.end(), {vert, horz});
-    if (states & Qt::WindowFullScreen) atoms.push_back(full);
-    XChangeProperty(display, id, netState, XA_ATOM, 32, PropModeReplace,
+    return atoms;
+}
+
+// The window's _NET_WM_STATE, without the states that say how it is shown, with those of
+// `states` instead; other states (above, sticky and the like) are kept.
+void WriteShownState(Display* display, Window id, Qt::WindowStates states) {
+    const StateAtoms a(display);
+    std::vector<Atom> atoms;
+    for (Atom old : ReadState(display, id, a))
+        if (old != a.hidden && old != a.vert && old != a.horz && old != a.full) atoms.push_back(old);
+    if (states & Qt::WindowMaximized) atoms.insert(atoms.end(), {a.vert, a.horz});
+    if (states & Qt::WindowFullScreen) atoms.push_back(a.full);
+    XChangeProperty(display, id, a.netState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+}
+
+// _NET_WM_STATE's request to add one or two states to a mapped window.
+void AskToAdd(Display* display, Window id, Atom netState, Atom one, Atom two) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = id;
+    e.xclient.message_type = netState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(one);
+    e.xclient.data.l[2] = static_cast<long>(two);
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
 }  // namespace
@@ -61,6 +87,26 @@ void PrepareHiddenWindow(QWidget* window, Qt::WindowStates states) {
     StartNormal(display, id);
     WriteShownState(display, id, states);
     XFlush(display);
+}
+
+bool AskForShownState(QWidget* window, Qt::WindowStates states) {
+    Display* display = QtX11Display();
+    if (!display || !window || !window->isVisible() || window->isMinimized()) return false;
+    const Window id = static_cast<Window>(window->winId());
+    const StateAtoms a(display);
+    const std::vector<Atom> now = ReadState(display, id, a);
+    const auto has = [&](Atom x) { return std::find(now.begin(), now.end(), x) != now.end(); };
+    bool asked = false;
+    if ((states & Qt::WindowMaximized) && !(has(a.vert) && has(a.horz))) {
+        AskToAdd(display, id, a.netState, a.vert, a.horz);
+        asked = true;
+    }
+    if ((states & Qt::WindowFullScreen) && !has(a.full)) {
+        AskToAdd(display, id, a.netState, a.full, 0);
+        asked = true;
+    }
+    if (asked) XFlush(display);
+    return asked;
 }
 
 }  // namespace norva

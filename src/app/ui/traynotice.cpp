@@ -2,6 +2,7 @@
 #include "app/ui/traynotice.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -56,9 +57,26 @@ void TTrayNotice::ShowAsItWas() {
     // Minimising keeps the state under it (maximised, full screen); the window comes
     // back in that state, not at its normal size.
     const Qt::WindowStates kept = window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    PrepareHiddenWindow(window_, kept);
+    if (!window_->isVisible()) {
+        PrepareHiddenWindow(window_, kept);
+        if (kept && window_->windowHandle()) {
+            showingAs_ = kept;
+            window_->windowHandle()->installEventFilter(this);
+        }
+    }
     window_->setWindowState(kept);
     window_->show();
+}
+
+bool TTrayNotice::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && showingAs_ && window_ && watched == window_->windowHandle() &&
+        window_->windowHandle()->isExposed()) {
+        const Qt::WindowStates wanted = *showingAs_;
+        showingAs_.reset();
+        watched->removeEventFilter(this);
+        AskForShownState(window_, wanted);
+    }
+    return false;
 }
 
 void TTrayNotice::Restore() {

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
 
+class QEvent;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
@@ -63,6 +65,9 @@ public:
 
     QSystemTrayIcon* Icon() const { return tray_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Shows the window out of minimised or hidden, in the state it had before.
     void ShowAsItWas();
@@ -74,6 +79,9 @@ private:
     int availableOverride_ = -1;
     bool testInTray_ = false;  // the icon's state where no tray exists to show it
     bool restoring_ = false;   // restored, and not minimised since
+    // Shown out of hidden in these states: checked once the window is on the screen, and
+    // asked for again where the window manager took it in without them.
+    std::optional<Qt::WindowStates> showingAs_;
     int image_ = 0, trayImage_ = 0;
     QPointer<QWidget> balloonSheet_;
 };
