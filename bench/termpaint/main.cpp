@@ -169,10 +169,10 @@ void PaintBench(const QFont& font, int rows, int cols, bool save) {
     for (int r = 0; r < rows; ++r) {
         const TLine& l = vt.Screen.LineAt(r);
         lines.push_back(LineText(l, cols));
-        fg.push_back(ToColor(vt.Colors[l.Attr[1] & 15]));
-        bg.push_back(ToColor(vt.Colors[(l.Attr[1] >> 4) & 7]));
+        fg.push_back(vt.GetPaletteColor(l.Attr[1] & 15));
+        bg.push_back(vt.GetPaletteColor((l.Attr[1] >> 4) & 7));
     }
-    const TTermGeometry& g = vt.Geo;
+    const TTermGeometry& g = vt.Geo();
     const int ascent = QFontMetrics(vt.Font()).ascent();
     QImage lineImg(vt.size(), QImage::Format_RGB32);
     auto wholeLines = [&] {
@@ -256,7 +256,7 @@ StreamRun RunStream(const QFont& font, const std::string& stream) {
     vt.Clock = &clock;
     vt.SetFont(font);
     vt.SetRows(24);
-    vt.GraphicDraw = true;
+    vt.SetGraphicDraw(true);
     vt.resize(vt.sizeHint());
     vt.show();
 
@@ -273,11 +273,10 @@ StreamRun RunStream(const QFont& font, const std::string& stream) {
     };
     vt.OnSessionClosed = [&](TTnEmulVT*) { loop.quit(); };
     vt.OnSessionConnected = [&](TTnEmulVT* t) {
-        if (t->Error != 0) loop.quit();
+        if (t->Error() != 0) loop.quit();
     };
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    vt.HostName = "127.0.0.1";
-    vt.Port = std::to_string(host.Port());
+    vt.SetAddress("127.0.0.1", std::to_string(host.Port()));
     vt.Connect();
     loop.exec();
 
@@ -312,7 +311,7 @@ void StreamBench(const QFont& font) {
         TTnEmulVT vt;
         vt.SetFont(font);
         vt.SetRows(24);
-        vt.GraphicDraw = true;
+        vt.SetGraphicDraw(true);
         std::string work = stream;
         QElapsedTimer t;
         t.start();

@@ -21,7 +21,7 @@
 
 namespace norva {
 
-bool TCustomEmulVT::BlinkPhase = false;
+bool TCustomEmulVT::blinkPhase_ = false;
 
 namespace {
 
@@ -67,10 +67,10 @@ TCustomEmulVT::TCustomEmulVT(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     Screen.OnCursorVisible = [this](TScreen&) { CursorVisibleChanged(); };
-    Geo.SetCharZoom(1.0f);
-    Geo.SetLineZoom(1.36f);
+    geo_.SetCharZoom(1.0f);
+    geo_.SetLineZoom(1.36f);
     SetFont(QStringLiteral("Fixedsys"), 12);
-    BlinkPhase = false;
+    blinkPhase_ = false;
     caretTimer_ = new QTimer(this);
     int flash = QGuiApplication::styleHints()->cursorFlashTime();
     caretTimer_->setInterval(flash > 0 ? flash / 2 : 500);
@@ -85,7 +85,7 @@ TCustomEmulVT::TCustomEmulVT(QWidget* parent) : QWidget(parent) {
     connect(paceTimer_, &QTimer::timeout, this, [this] { DrawHeld(); });
     resize(250, 100);
     ResetFuncKeys();
-    GraphicDraw = true;
+    graphicDraw_ = true;
     noScrollBar_ = true;
     TLine& first = Screen.LineAt(0);
     const char kBanner[] = "EmulVT";
@@ -141,8 +141,8 @@ void TCustomEmulVT::SetFont(const QString& face, int pointSize) { SetFont(MakeTe
 
 void TCustomEmulVT::MeasureFont() {
     QFontMetrics fm(font_);
-    Geo.SetCharWidth(std::max(1, fm.horizontalAdvance(QLatin1Char('0'))));
-    Geo.SetLineHeight(std::max(1, fm.height()));
+    geo_.SetCharWidth(std::max(1, fm.horizontalAdvance(QLatin1Char('0'))));
+    geo_.SetLineHeight(std::max(1, fm.height()));
     internalLeading_ = std::max(0, fm.height() - QFontInfo(font_).pixelSize());
     ascent_ = fm.ascent();
 }
@@ -168,8 +168,8 @@ void TCustomEmulVT::SetSelectMode(TSelectMode m) {
     update();
 }
 
-QColor TCustomEmulVT::GetPaletteColor(int i) const { return ToQColor(Colors[static_cast<std::size_t>(i & 15)]); }
-void TCustomEmulVT::SetPaletteColor(int i, const QColor& c) { Colors[static_cast<std::size_t>(i & 15)] = FromQColor(c); }
+QColor TCustomEmulVT::GetPaletteColor(int i) const { return ToQColor(colors_[static_cast<std::size_t>(i & 15)]); }
+void TCustomEmulVT::SetPaletteColor(int i, const QColor& c) { colors_[static_cast<std::size_t>(i & 15)] = FromQColor(c); }
 
 // --- view ---------------------------------------------------------------------------------
 
@@ -186,8 +186,8 @@ void TCustomEmulVT::SetVScrollBar(QScrollBar* bar) {
 }
 
 int TCustomEmulVT::PageRows() const {
-    int lh = Geo.LineHeight() == 0 ? 12 : Geo.LineHeight();
-    int visible = static_cast<int>((height() - Geo.MarginTop - 2) / (lh * Geo.LineZoom()));
+    int lh = geo_.LineHeight() == 0 ? 12 : geo_.LineHeight();
+    int visible = static_cast<int>((height() - geo_.MarginTop - 2) / (lh * geo_.LineZoom()));
     return std::clamp(visible, 0, Rows());
 }
 
@@ -245,7 +245,7 @@ void TCustomEmulVT::ScrollBarMoved(int pos) {
 }
 
 void TCustomEmulVT::CenterText() {
-    Geo.CenterText(width(), Cols());
+    geo_.CenterText(width(), Cols());
     RecreateCaret();
 }
 
@@ -284,9 +284,9 @@ void TCustomEmulVT::DrawHeld() {
 void TCustomEmulVT::UpdateScreen() {
     const bool all = Screen.AllInvalid();
     if (all) {
-        Selection.Top = -1;
+        selection_.Top = -1;
         Invalidate(rect());
-    } else if (auto r = DirtyToPixels(Screen.Dirty(), Geo, topLine_, internalLeading_)) {
+    } else if (auto r = DirtyToPixels(Screen.Dirty(), geo_, topLine_, internalLeading_)) {
         UpdateRect(*r);
     }
     if (scrollBar_ && !noScrollBar_ && all) {
@@ -299,11 +299,11 @@ void TCustomEmulVT::UpdateScreen() {
 }
 
 void TCustomEmulVT::Blink(int mode) {
-    if (mode == 0) BlinkPhase = false;
-    else if (mode == 1) BlinkPhase = true;
+    if (mode == 0) blinkPhase_ = false;
+    else if (mode == 1) blinkPhase_ = true;
     else {
-        BlinkPhase = !BlinkPhase;
-        if (!Captured)
+        blinkPhase_ = !blinkPhase_;
+        if (!captured_)
             for (const TRect& r : BlinkRects(PaintParams())) UpdateRect(r);
     }
 }
@@ -311,12 +311,12 @@ void TCustomEmulVT::Blink(int mode) {
 // --- caret -------------------------------------------------------------------------------------
 
 QRect TCustomEmulVT::caretRect() const {
-    TPoint s = Geo.CaretSize(caretType_);
+    TPoint s = geo_.CaretSize(caretType_);
     return QRect(caretPos_, QSize(s.X, s.Y));
 }
 
 void TCustomEmulVT::RecreateCaret() {
-    if (!CaretEnabled) return;
+    if (!caretEnabled_) return;
     if (caretShown_) HideCaret();
     caretCreated_ = true;
     PlaceCaret();
@@ -325,7 +325,7 @@ void TCustomEmulVT::RecreateCaret() {
 
 void TCustomEmulVT::PlaceCaret() {
     const TPoint cell = CaretCell();
-    TPoint p = Geo.CaretPos(cell.Y, cell.X, topLine_, Rows(), caretType_, pointSize_);
+    TPoint p = geo_.CaretPos(cell.Y, cell.X, topLine_, Rows(), caretType_, pointSize_);
     QPoint np(p.X, p.Y);
     if (np == caretPos_) return;
     if (caretShown_) Invalidate(caretRect());
@@ -360,7 +360,7 @@ void TCustomEmulVT::CursorVisibleChanged() {
 
 void TCustomEmulVT::focusInEvent(QFocusEvent* e) {
     Screen.SetFocused(true);
-    if (CaretEnabled) {
+    if (caretEnabled_) {
         RecreateCaret();
         if (!Screen.CursorHidden()) ShowCaret();
     }
@@ -370,7 +370,7 @@ void TCustomEmulVT::focusInEvent(QFocusEvent* e) {
 void TCustomEmulVT::focusOutEvent(QFocusEvent* e) {
     Screen.SetFocused(false);
     SetPreedit({}, 0);
-    if (CaretEnabled) {
+    if (caretEnabled_) {
         HideCaret();
         caretCreated_ = false;
     }
@@ -378,12 +378,12 @@ void TCustomEmulVT::focusOutEvent(QFocusEvent* e) {
 }
 
 KeyInput TCustomEmulVT::KeyFromEvent(const QKeyEvent& e) const {
-    return CapsLockOverride ? KeyInputFromEvent(e, *CapsLockOverride) : KeyInputFromEvent(e);
+    return KeyInputFromEvent(e);
 }
 
 bool TCustomEmulVT::ProcessFuncKey(std::uint8_t scan, std::uint8_t shift, bool ext) {
-    LastSendTime = Now();
-    const TFuncKey* k = FindFuncKey(FuncKeys, scan, shift, ext);
+    lastSendTime_ = Now();
+    const TFuncKey* k = FindFuncKey(funcKeys_, scan, shift, ext);
     if (!k) return false;
     if (k->Action == faSend) {
         std::string v = k->Value.str();
@@ -398,7 +398,7 @@ bool TCustomEmulVT::ProcessFuncKey(std::uint8_t scan, std::uint8_t shift, bool e
 bool TCustomEmulVT::event(QEvent* e) {
     if (e->type() == QEvent::ShortcutOverride && hasFocus()) {
         auto* ke = static_cast<QKeyEvent*>(e);
-        if (KeyHookWouldConsume(KeyFromEvent(*ke), FuncKeys)) {
+        if (KeyHookWouldConsume(KeyFromEvent(*ke), funcKeys_)) {
             e->accept();
             return true;
         }
@@ -421,7 +421,7 @@ void TCustomEmulVT::keyPressEvent(QKeyEvent* e) {
         QWidget::keyPressEvent(e);
         return;
     }
-    const std::string bytes = EncodeTyped(text, TextCodePage);
+    const std::string bytes = EncodeTyped(text, textCodePage_);
     if (!bytes.empty()) TypeText(bytes);
     e->accept();
 }
@@ -448,14 +448,14 @@ void TCustomEmulVT::resizeEvent(QResizeEvent* e) {
 
 QSize TCustomEmulVT::sizeHint() const {
     TRect r = GetTextRect();
-    return QSize(r.Right + Geo.MarginLeft, r.Bottom + Geo.MarginTop + internalLeading_);
+    return QSize(r.Right + geo_.MarginLeft, r.Bottom + geo_.MarginTop + internalLeading_);
 }
 
 // --- painting ----------------------------------------------------------------------------------
 
 TPaintParams TCustomEmulVT::PaintParams() const {
     TPaintParams p;
-    p.Geo = &Geo;
+    p.Geo = &geo_;
     p.Rows = Rows();
     p.Cols = Cols();
     p.TopLine = topLine_;
@@ -467,16 +467,16 @@ TPaintParams TCustomEmulVT::PaintParams() const {
         const TLine& l = screen->LineAt(row);
         return TLineView{l.Text, l.Attr};
     };
-    p.Colors = Colors;
+    p.Colors = colors_;
     p.BackColor = Screen.BackColor();
-    p.ReverseTextColor = ReverseTextColor;
-    p.ReverseBackColor = ReverseBackColor;
-    p.BlinkPhase = BlinkPhase;
+    p.ReverseTextColor = reverseTextColor_;
+    p.ReverseBackColor = reverseBackColor_;
+    p.BlinkPhase = blinkPhase_;
     p.SingleCharPaint = singleCharPaint_;
-    p.GraphicDraw = GraphicDraw;
-    p.Selection = Selection;
-    p.LinkRect = LinkRect;
-    p.HoverLine = HoverLine;
+    p.GraphicDraw = graphicDraw_;
+    p.Selection = selection_;
+    p.LinkRect = linkRect_;
+    p.HoverLine = hoverLine_;
     p.SelectMode = SelectionMode();
     p.Preedit = PreeditCells(nullptr);
     p.ClientWidth = width();
@@ -491,7 +491,7 @@ void TCustomEmulVT::DrawGlyph(QPainter& p, const TPaintOp& op) {
     if (op.Char) {
         c = op.Char;
     } else if (op.Len == 2) {
-        c = DecodePair(op.Bytes[0], op.Bytes[1], TextCodePage);
+        c = DecodePair(op.Bytes[0], op.Bytes[1], textCodePage_);
     } else {
         std::uint8_t b = op.Bytes[0];
         if (op.LineDraw || b < 0x20 || b == 0x7F) c = Cp437()[b];

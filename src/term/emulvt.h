@@ -46,8 +46,8 @@ public:
     ~TCustomEmulVT() override;
 
     TScreen Screen;
-    TTermGeometry Geo;
-    TFuncKeyTable FuncKeys{};
+    // Where cells lie in client pixels (the font's measure, the zooms, the margins).
+    const TTermGeometry& Geo() const { return geo_; }
 
     // --- properties -------------------------------------------------------------
     int Rows() const { return Screen.RowCount(); }
@@ -58,12 +58,12 @@ public:
     void SetBackRows(int n);
     QColor BackColor() const;
     void SetBackColor(const QColor& c);
-    int LineHeight() const { return Geo.LineHeight(); }
-    void SetLineHeight(int h) { Geo.SetLineHeight(h); }
-    int CharWidth() const { return Geo.CharWidth(); }
-    void SetCharWidth(int w) { Geo.SetCharWidth(w); }
-    void SetCharZoom(float z) { Geo.SetCharZoom(z); }
-    void SetLineZoom(float z) { Geo.SetLineZoom(z); }
+    int LineHeight() const { return geo_.LineHeight(); }
+    void SetLineHeight(int h) { geo_.SetLineHeight(h); }
+    int CharWidth() const { return geo_.CharWidth(); }
+    void SetCharWidth(int w) { geo_.SetCharWidth(w); }
+    void SetCharZoom(float z) { geo_.SetCharZoom(z); }
+    void SetLineZoom(float z) { geo_.SetLineZoom(z); }
     bool Xlat() const { return !Screen.XlatDefault(); }
     void SetXlat(bool v) { Screen.SetXlatDefault(!v); }
     const QFont& Font() const { return font_; }
@@ -72,14 +72,19 @@ public:
     void SetFont(const QString& face, int pointSize);
     int InternalLeading() const { return internalLeading_; }
     // The code page pairs are decoded with for painting and typed text encoded with.
-    CodePage TextCodePage = CodePage::Big5;
+    CodePage TextCodePage() const { return textCodePage_; }
+    void SetTextCodePage(CodePage cp) { textCodePage_ = cp; }
 
-    bool GraphicDraw = true;
+    // Line-drawing bytes drawn as figures.
+    bool GraphicDraw() const { return graphicDraw_; }
+    void SetGraphicDraw(bool b) { graphicDraw_ = b; }
     bool SingleCharPaint() const { return singleCharPaint_; }
     void SetSingleCharPaint(bool b);
     bool NoScrollBar() const { return noScrollBar_; }
     void SetNoScrollBar(bool b);
-    bool ParseURL = false;
+    // Links under the mouse are marked and reported.
+    bool ParseURL() const { return parseURL_; }
+    void SetParseURL(bool b) { parseURL_ = b; }
     TCaretType CaretType() const { return caretType_; }
     void SetCaretType(TCaretType t);
     TSelectMode SelectMode() const { return selectMode_; }
@@ -90,9 +95,6 @@ public:
     TSelectMode SelectionMode() const { return blockDrag_ ? smBlock : selectMode_; }
 
     // --- colours ------------------------------------------------------------------
-    std::array<TRgb, 16> Colors = DefaultPalette();
-    TRgb ReverseTextColor = 0;
-    TRgb ReverseBackColor = 0xC0C0C0;
     QColor GetPaletteColor(int i) const;
     void SetPaletteColor(int i, const QColor& c);
     void SetDefaultBold(bool b) { Screen.SetDefaultBold(b); }
@@ -111,19 +113,22 @@ public:
     void ScrollToLine(int n) { ScrollBarMoved(n); }
 
     // --- marks (client pixels, Top -1 = none) -------------------------------------
-    TRect Selection = kNoRect;
-    TRect LinkRect = kNoRect;
-    TRect HoverLine = kNoRect;
-    bool Captured = false;
+    const TRect& Selection() const { return selection_; }
+    // Shows s as the selection (the telnet terminal's drag sets it).
+    void SetSelection(const TRect& s) { selection_ = s; }
+    const TRect& LinkRect() const { return linkRect_; }
+    const TRect& HoverLine() const { return hoverLine_; }
+    // The mouse is captured for a drag selection.
+    bool Captured() const { return captured_; }
 
     // --- geometry ---------------------------------------------------------------------
-    int PixelToRow(int y) const { return Geo.PixelToRow(y); }
-    int PixelToCol(int x) const { return Geo.PixelToCol(x); }
-    int RowTopAt(int y) const { return Geo.RowTopAt(y); }
-    int ColLeftAt(int x) const { return Geo.ColLeftAt(x); }
-    int GetRowHeight(int i) const { return Geo.GetRowHeight(i); }
-    int GetColWidth(int i) const { return Geo.GetColWidth(i); }
-    TRect GetTextRect() const { return Geo.GetTextRect(Rows(), Cols()); }
+    int PixelToRow(int y) const { return geo_.PixelToRow(y); }
+    int PixelToCol(int x) const { return geo_.PixelToCol(x); }
+    int RowTopAt(int y) const { return geo_.RowTopAt(y); }
+    int ColLeftAt(int x) const { return geo_.ColLeftAt(x); }
+    int GetRowHeight(int i) const { return geo_.GetRowHeight(i); }
+    int GetColWidth(int i) const { return geo_.GetColWidth(i); }
+    TRect GetTextRect() const { return geo_.GetTextRect(Rows(), Cols()); }
     void CenterText();
     void MeasureFont();
 
@@ -136,10 +141,10 @@ public:
     void UpdateCaretPos() { PlaceCaret(); }
     // 0 off, 1 on, 2 toggle and repaint the blinking cells.
     void Blink(int mode);
-    static bool BlinkPhase;
+    // On: blinking text is hidden. One phase for every terminal of the process.
+    static bool BlinkPhase() { return blinkPhase_; }
 
     // --- caret ----------------------------------------------------------------------------
-    bool CaretEnabled = true;
     bool CaretCreated() const { return caretCreated_; }
     bool CaretShown() const { return caretShown_; }
     // Top-left of the caret in client pixels ((-50, -50) when out of sight).
@@ -153,14 +158,15 @@ public:
     // --- keys ---------------------------------------------------------------------------------
     TKeyDownEvent OnKeyDown;
     TFuncActionEvent OnFuncAction;
-    double LastSendTime = 0;  // date-time as days (QDateTime msecs / 86400000)
+    // Date-time as days (QDateTime msecs / 86400000) of the last function-key lookup or
+    // string sent; StampSend sets it to now (a keep-alive sent counts too).
+    double LastSendTime() const { return lastSendTime_; }
+    void StampSend() { lastSendTime_ = Now(); }
     std::function<double()> Clock;  // now; the system clock unless replaced
     double Now() const;
-    void ResetFuncKeys() { norva::ResetFuncKeys(FuncKeys); }
-    bool LoadFuncKeys(const std::string& fileName) { return norva::LoadFuncKeys(FuncKeys, fileName); }
+    void ResetFuncKeys() { norva::ResetFuncKeys(funcKeys_); }
+    bool LoadFuncKeys(const std::string& fileName) { return norva::LoadFuncKeys(funcKeys_, fileName); }
     bool ProcessFuncKey(std::uint8_t scan, std::uint8_t shift, bool ext);
-    // Caps Lock as tests set it; the key event's own state when unset.
-    std::optional<bool> CapsLockOverride;
 
     // Sends function-key texts; the default types each byte.
     virtual void SendKeyBuffer(const char* buffer, int len);
@@ -183,6 +189,13 @@ public:
 
 protected:
     bool blockDrag_ = false;  // the selection's drag began with Alt
+    // The marks (client pixels, Top -1 = none) and the drag's capture, which the telnet
+    // terminal's mouse handling moves.
+    TRect selection_ = kNoRect;
+    TRect linkRect_ = kNoRect;
+    TRect hoverLine_ = kNoRect;
+    bool captured_ = false;
+    double lastSendTime_ = 0;
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -210,6 +223,16 @@ private:
     // Column (X) and screen row (Y) of the caret.
     TPoint CaretCell() const;
 
+    static bool blinkPhase_;
+    TTermGeometry geo_;
+    TFuncKeyTable funcKeys_{};
+    CodePage textCodePage_ = CodePage::Big5;
+    bool graphicDraw_ = true;
+    bool parseURL_ = false;
+    std::array<TRgb, 16> colors_ = DefaultPalette();
+    TRgb reverseTextColor_ = 0;
+    TRgb reverseBackColor_ = 0xC0C0C0;
+    bool caretEnabled_ = true;
     QFont font_;
     int internalLeading_ = 0;
     int ascent_ = 12;

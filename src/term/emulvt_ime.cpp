@@ -44,7 +44,7 @@ TPoint TCustomEmulVT::CaretCell() const {
 
 QRect TCustomEmulVT::CaretCellRect() const {
     const TPoint cell = CaretCell();
-    TRect r = Geo.CellRect(cell.Y - topLine_, cell.X);
+    TRect r = geo_.CellRect(cell.Y - topLine_, cell.X);
     return ToQRect(TRect{r.Left, r.Top + internalLeading_, r.Right, r.Bottom + internalLeading_});
 }
 
@@ -71,7 +71,7 @@ void TCustomEmulVT::inputMethodEvent(QInputMethodEvent* e) {
     int cursor = pre.size();
     for (const QInputMethodEvent::Attribute& a : e->attributes())
         if (a.type == QInputMethodEvent::Cursor) cursor = std::clamp(a.start, 0, int(pre.size()));
-    const std::string bytes = EncodeTyped(e->commitString(), TextCodePage);
+    const std::string bytes = EncodeTyped(e->commitString(), textCodePage_);
     if (!bytes.empty()) TypeText(bytes);
     // The cursor is counted in UTF-16 units; the layout counts characters.
     SetPreedit(pre.toStdU32String(), static_cast<int>(pre.left(cursor).toStdU32String().size()));

@@ -12,22 +12,22 @@
 namespace norva {
 
 TTnEmulVT::TTnEmulVT(QWidget* parent) : TEmulVT(parent) {
-    TelnetCnx = new TTnCnx(this);
-    TelnetCnx->OnDataAvailable = [this](TTnCnx*, char* buf, int len) { CnxDataAvailable(buf, len); };
-    TelnetCnx->OnSessionConnected = [this](TTnCnx*, std::uint16_t code) { CnxSessionConnected(code); };
-    TelnetCnx->OnSessionClosed = [this](TTnCnx*, std::uint16_t code) { CnxSessionClosed(code); };
-    ConnectedProbe = [this] { return TelnetCnx && TelnetCnx->IsConnected(); };
-    RawSend = [this](const char* d, int n) { return TelnetCnx ? TelnetCnx->Send(d, n) : -1; };
+    telnetCnx_ = new TTnCnx(this);
+    telnetCnx_->OnDataAvailable = [this](TTnCnx*, char* buf, int len) { CnxDataAvailable(buf, len); };
+    telnetCnx_->OnSessionConnected = [this](TTnCnx*, std::uint16_t code) { CnxSessionConnected(code); };
+    telnetCnx_->OnSessionClosed = [this](TTnCnx*, std::uint16_t code) { CnxSessionClosed(code); };
+    ConnectedProbe = [this] { return telnetCnx_ && telnetCnx_->IsConnected(); };
+    RawSend = [this](const char* d, int n) { return telnetCnx_ ? telnetCnx_->Send(d, n) : -1; };
     Beeper = [] { QApplication::beep(); };
     // An escape text too long to be one is abandoned with the same information beep.
     Screen.OnInfoBeep = [this] {
         if (Beeper) Beeper();
     };
     // An SSH server's banner shows in the terminal before the login, as ssh clients do.
-    if (TSSHWSocket* sock = TelnetCnx->Socket())
+    if (TSSHWSocket* sock = telnetCnx_->Socket())
         sock->OnSSHBanner = [this](const std::string& text) { ShowHostText(text); };
-    Selection = kNoRect;
-    GraphicDraw = false;
+    selection_ = kNoRect;
+    SetGraphicDraw(false);
     SetCharZoom(1.0f);
     SetLineZoom(1.36f);
     SetLineHeight(12);
@@ -36,11 +36,11 @@ TTnEmulVT::TTnEmulVT(QWidget* parent) : TEmulVT(parent) {
 
 TTnEmulVT::~TTnEmulVT() {
     // The connection's handlers point at this object; stop them first.
-    if (TelnetCnx) {
-        TelnetCnx->OnDataAvailable = nullptr;
-        TelnetCnx->OnSessionConnected = nullptr;
-        TelnetCnx->OnSessionClosed = nullptr;
-        if (TSSHWSocket* sock = TelnetCnx->Socket()) sock->OnSSHBanner = nullptr;
+    if (telnetCnx_) {
+        telnetCnx_->OnDataAvailable = nullptr;
+        telnetCnx_->OnSessionConnected = nullptr;
+        telnetCnx_->OnSessionClosed = nullptr;
+        if (TSSHWSocket* sock = telnetCnx_->Socket()) sock->OnSSHBanner = nullptr;
     }
 }
 
@@ -55,20 +55,25 @@ int TTnEmulVT::Send(const char* data, int len) {
 }
 
 void TTnEmulVT::Connect() {
-    if (HostName.empty()) return;
+    if (hostName_.empty()) return;
     // A new link starts with no half-read sequence and default colours.
     Screen.ResetParser();
     ClearScreen();
-    TelnetCnx->SetAddress(HostName, Port);  // a service name is resolved by the socket
-    LeadState = TLeadState::None;
-    TelnetCnx->Connect();
+    telnetCnx_->SetAddress(hostName_, port_);  // a service name is resolved by the socket
+    leadState_ = TLeadState::None;
+    telnetCnx_->Connect();
     setFocus();
 }
 
-void TTnEmulVT::Disconnect() { TelnetCnx->Close(); }
+void TTnEmulVT::SetAddress(std::string host, std::string port) {
+    hostName_ = std::move(host);
+    port_ = std::move(port);
+}
+
+void TTnEmulVT::Disconnect() { telnetCnx_->Close(); }
 
 int TTnEmulVT::SendStr(std::string_view s) {
-    LastSendTime = Now();
+    lastSendTime_ = Now();
     if (!IsConnected()) return -1;
     return Send(s.data(), static_cast<int>(s.size()));
 }
@@ -97,20 +102,20 @@ void TTnEmulVT::KeyPress(std::uint8_t key) {
     if (key == 0) return;
     if (key >= 0x80) {
         if (NoLeadHeld()) {
-            HeldLead = key;
-            LeadState = TLeadState::LeadHeld;
+            heldLead_ = key;
+            leadState_ = TLeadState::LeadHeld;
             return;
         }
-        char pair[2] = {static_cast<char>(HeldLead), static_cast<char>(key)};
+        char pair[2] = {static_cast<char>(heldLead_), static_cast<char>(key)};
         Send(pair, 2);
-        LeadState = TLeadState::PairSent;
+        leadState_ = TLeadState::PairSent;
         return;
     }
     if (!NoLeadHeld()) {
-        char lead = static_cast<char>(HeldLead);
+        char lead = static_cast<char>(heldLead_);
         Send(&lead, 1);
     }
-    LeadState = TLeadState::None;
+    leadState_ = TLeadState::None;
     char b = static_cast<char>(key);
     Send(&b, 1);
 }
@@ -123,11 +128,11 @@ void TTnEmulVT::TypeText(const std::string& bytes) {
         if (b >= 0x80 && i + 1 < bytes.size()) {
             if (!IsConnected()) return;
             if (!NoLeadHeld()) {  // a lead typed before stays alone
-                char lead = static_cast<char>(HeldLead);
+                char lead = static_cast<char>(heldLead_);
                 Send(&lead, 1);
             }
             Send(bytes.data() + i, 2);
-            LeadState = TLeadState::PairSent;
+            leadState_ = TLeadState::PairSent;
             ++i;
         } else {
             KeyPress(b);
@@ -169,13 +174,13 @@ void TTnEmulVT::CnxDataAvailable(char* buffer, int len) {
     const auto* b = reinterpret_cast<const std::uint8_t*>(buffer);
     int from = 0;
     try {
-        if (LeadState == TLeadState::PairSent) {
+        if (leadState_ == TLeadState::PairSent) {
             // The user has just sent a pair: its echo, the chunk's first pair, shows at once.
             if (const int end = FirstPairEnd(b, len)) {
                 WriteBytes(std::string_view(buffer, static_cast<std::size_t>(end)));
                 UpdateScreen();
                 ImmediateRepaint();
-                LeadState = TLeadState::None;
+                leadState_ = TLeadState::None;
                 from = end;
             }
         }
@@ -185,8 +190,8 @@ void TTnEmulVT::CnxDataAvailable(char* buffer, int len) {
     } catch (...) {
         ReportDroppedChunk(len, from, "unknown error");
     }
-    LinkRect.Top = -1;
-    HoverLine.Top = -1;
+    linkRect_.Top = -1;
+    hoverLine_.Top = -1;
     const bool all = Screen.AllInvalid();
     UpdateScreen();
     if (len < 30 && !all && b[0] > 0xA0) ImmediateRepaint();
@@ -206,7 +211,7 @@ std::string TTnEmulVT::PrintableText(std::string_view utf8, CodePage cp) {
 }
 
 void TTnEmulVT::ShowHostText(std::string_view utf8) {
-    const std::string bytes = PrintableText(utf8, TextCodePage);
+    const std::string bytes = PrintableText(utf8, TextCodePage());
     if (bytes.empty()) return;
     try {
         WriteBytes(bytes);
@@ -218,13 +223,13 @@ void TTnEmulVT::ShowHostText(std::string_view utf8) {
 
 void TTnEmulVT::CnxSessionConnected(std::uint16_t code) {
     if (code != 0 && Beeper) Beeper();
-    Error = code;
+    error_ = code;
     if (OnSessionConnected) OnSessionConnected(this);
 }
 
 void TTnEmulVT::CnxSessionClosed(std::uint16_t code) {
     HideCaret();
-    Error = code;
+    error_ = code;
     if (OnSessionClosed) OnSessionClosed(this);
 }
 
@@ -232,20 +237,20 @@ void TTnEmulVT::CnxSessionClosed(std::uint16_t code) {
 
 void TTnEmulVT::InvalidateShapes(const TRect& r) {
     if (r.Top == -1) return;
-    for (const TRect& s : Geo.SelectionShapes(r, SelectionMode(), Cols())) {
+    for (const TRect& s : Geo().SelectionShapes(r, SelectionMode(), Cols())) {
         QRect q(QPoint(s.Left, s.Top + InternalLeading()), QPoint(s.Right, s.Bottom + InternalLeading()));
         update(q);
     }
 }
 
 void TTnEmulVT::ClearSelection() {
-    if (Captured) {
-        Captured = false;
+    if (captured_) {
+        captured_ = false;
         releaseMouse();
     }
-    if (Selection.Top != -1 || DragRect.Top != -1) {
-        DragRect.Top = -1;
-        Selection.Top = -1;
+    if (selection_.Top != -1 || dragRect_.Top != -1) {
+        dragRect_.Top = -1;
+        selection_.Top = -1;
         UpdateScreen();
         update();
         repaint();
@@ -253,13 +258,13 @@ void TTnEmulVT::ClearSelection() {
 }
 
 void TTnEmulVT::SetLinkRect(const TRect& r) {
-    if (r == LinkRect) return;
-    if (LinkRect.Top != -1) {
-        update(QRect(QPoint(LinkRect.Left, LinkRect.Top), QPoint(LinkRect.Right, LinkRect.Bottom + InternalLeading())));
-        LinkRect = kNoRect;
+    if (r == linkRect_) return;
+    if (linkRect_.Top != -1) {
+        update(QRect(QPoint(linkRect_.Left, linkRect_.Top), QPoint(linkRect_.Right, linkRect_.Bottom + InternalLeading())));
+        linkRect_ = kNoRect;
     }
     if (r.Top != -1) {
-        LinkRect = r;
+        linkRect_ = r;
         update(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom + InternalLeading())));
     }
 }
@@ -267,13 +272,13 @@ void TTnEmulVT::SetLinkRect(const TRect& r) {
 void TTnEmulVT::SetHoverLine(const TRect& cells) {
     TRect px = kNoRect;
     if (cells.Top != -1)
-        px = TRect{Geo.ColXAt(cells.Left) + Geo.MarginLeft, Geo.RowYAt(cells.Top) + Geo.MarginTop,
-                   Geo.ColXAt(cells.Right) + Geo.MarginLeft, Geo.RowYAt(cells.Bottom) + Geo.MarginTop};
-    if (px == HoverLine) return;
-    if (HoverLine.Top != -1) update(QRect(HoverLine.Left, HoverLine.Bottom, HoverLine.Right - HoverLine.Left + 2, 2));
-    HoverLine = kNoRect;
+        px = TRect{Geo().ColXAt(cells.Left) + Geo().MarginLeft, Geo().RowYAt(cells.Top) + Geo().MarginTop,
+                   Geo().ColXAt(cells.Right) + Geo().MarginLeft, Geo().RowYAt(cells.Bottom) + Geo().MarginTop};
+    if (px == hoverLine_) return;
+    if (hoverLine_.Top != -1) update(QRect(hoverLine_.Left, hoverLine_.Bottom, hoverLine_.Right - hoverLine_.Left + 2, 2));
+    hoverLine_ = kNoRect;
     if (px.Top != -1) {
-        HoverLine = px;
+        hoverLine_ = px;
         update(QRect(px.Left, px.Bottom, px.Right - px.Left + 2, 2));
     }
 }
@@ -286,8 +291,8 @@ TLinkHit TTnEmulVT::FindLinkAt(int viewRow, int col) const {
 }
 
 TRect TTnEmulVT::LinkPixels(int viewRow, int start, int end) const {
-    return TRect{Geo.ColXAt(start) + Geo.MarginLeft, Geo.RowYAt(viewRow) + Geo.MarginTop,
-                 Geo.ColXAt(end) + Geo.MarginLeft, Geo.RowYAt(viewRow + 1) + Geo.MarginTop};
+    return TRect{Geo().ColXAt(start) + Geo().MarginLeft, Geo().RowYAt(viewRow) + Geo().MarginTop,
+                 Geo().ColXAt(end) + Geo().MarginLeft, Geo().RowYAt(viewRow + 1) + Geo().MarginTop};
 }
 
 // --- mouse -------------------------------------------------------------------------------------
@@ -312,11 +317,11 @@ void TTnEmulVT::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (e->button() == Qt::RightButton) return;
-    ButtonDown = true;
-    SelectionMade = false;
-    if (e->button() == Qt::LeftButton && (Selection.Top != -1 || DragRect.Top != -1)) {
-        DragRect.Top = -1;
-        Selection.Top = -1;
+    buttonDown_ = true;
+    selectionMade_ = false;
+    if (e->button() == Qt::LeftButton && (selection_.Top != -1 || dragRect_.Top != -1)) {
+        dragRect_.Top = -1;
+        selection_.Top = -1;
         update();
     }
     if (e->button() == Qt::LeftButton) blockDrag_ = mods.testFlag(Qt::AltModifier);
@@ -328,40 +333,40 @@ void TTnEmulVT::mouseMoveEvent(QMouseEvent* e) {
     if (OnMouseMove) OnMouseMove(this, e->button(), e->modifiers(), pos.x(), pos.y());
     if (!IsConnected()) return;
     const TRect text = GetTextRect();
-    if (Captured) {
+    if (captured_) {
         // The pointer is held to the text while dragging.
         pos.setX(std::clamp(pos.x(), text.Left, text.Right));
         pos.setY(std::clamp(pos.y(), text.Top, text.Bottom));
     }
     if (pos.x() < text.Left || pos.x() > text.Right || pos.y() < text.Top || pos.y() > text.Bottom) return;
     const int viewRow = PixelToRow(pos.y());
-    if (ParseURL && !Captured) {
+    if (ParseURL() && !captured_) {
         TLinkHit hit = FindLinkAt(viewRow, PixelToCol(pos.x()));
         if (hit.IsLink) {
             SetLinkRect(LinkPixels(viewRow, hit.Start, hit.End));
             if (OnLinkMoveIn) OnLinkMoveIn(this);
-        } else if (LinkRect.Top != -1) {
+        } else if (linkRect_.Top != -1) {
             SetLinkRect(kNoRect);
             if (OnLinkMoveOut) OnLinkMoveOut(this);
         }
     }
-    if (!ButtonDown) return;
+    if (!buttonDown_) return;
     SetLinkRect(kNoRect);
     SetHoverLine(kNoRect);
-    if (!Captured) {
-        Captured = true;
-        AnchorY = RowTopAt(pos.y());
-        AnchorX = ColLeftAt(pos.x());
+    if (!captured_) {
+        captured_ = true;
+        anchorY_ = RowTopAt(pos.y());
+        anchorX_ = ColLeftAt(pos.x());
         return;
     }
     if (viewRow >= Rows()) return;
-    TRect r = Geo.EncodeSelection(AnchorX, AnchorY, pos.x(), pos.y());
-    if (r == DragRect) return;
-    InvalidateShapes(DragRect);
+    TRect r = Geo().EncodeSelection(anchorX_, anchorY_, pos.x(), pos.y());
+    if (r == dragRect_) return;
+    InvalidateShapes(dragRect_);
     InvalidateShapes(r);
-    DragRect = r;
-    Selection = r;
-    SelectionMade = true;
+    dragRect_ = r;
+    selection_ = r;
+    selectionMade_ = true;
 }
 
 void TTnEmulVT::mouseReleaseEvent(QMouseEvent* e) {
@@ -370,19 +375,19 @@ void TTnEmulVT::mouseReleaseEvent(QMouseEvent* e) {
     if (OnMouseUp) OnMouseUp(this, e->button(), e->modifiers(), pos.x(), pos.y());
     if (!IsConnected()) return;
     const auto mods = e->modifiers();
-    if (Screen.MouseMode() && !Captured && !(mods & Qt::ShiftModifier)) {
+    if (Screen.MouseMode() && !captured_ && !(mods & Qt::ShiftModifier)) {
         SendStr(MouseReport(false, ReportButton(e->button()), mods & Qt::AltModifier, mods & Qt::ControlModifier,
                             PixelToCol(pos.x()), PixelToRow(pos.y())));
         return;
     }
     if (e->button() == Qt::RightButton) return;
-    ButtonDown = false;
-    Captured = false;
-    if (SelectionMade) {
-        SelectionMade = false;
+    buttonDown_ = false;
+    captured_ = false;
+    if (selectionMade_) {
+        selectionMade_ = false;
         // Extents are compared whatever the drag's direction; a line-mode selection over
         // several rows is kept however narrow.
-        TRect s = DragRect;
+        TRect s = dragRect_;
         const int w = std::abs(s.Right - s.Left), h = std::abs(s.Bottom - s.Top);
         const int col = PixelToCol(std::min(s.Left, s.Right)), row = PixelToRow(std::min(s.Top, s.Bottom));
         // An upward drag's Bottom is the top edge of the row above the pointer's.
@@ -391,25 +396,25 @@ void TTnEmulVT::mouseReleaseEvent(QMouseEvent* e) {
             PixelToRow(up ? s.Bottom + GetRowHeight(0) : s.Top) != PixelToRow(up ? s.Top : s.Bottom - 1);
         bool tooSmall = SelectionMode() == smLine && multiRow ? false : (w < GetColWidth(col) || h < GetRowHeight(row));
         if (tooSmall) {
-            InvalidateShapes(DragRect);
-            DragRect.Top = -1;
-            Selection.Top = -1;
+            InvalidateShapes(dragRect_);
+            dragRect_.Top = -1;
+            selection_.Top = -1;
         } else {
-            Selection = DragRect;
-            InvalidateShapes(Selection);
+            selection_ = dragRect_;
+            InvalidateShapes(selection_);
         }
         return;
     }
-    if (Selection.Top != -1) {
-        InvalidateShapes(Selection);
-        Selection.Top = -1;
-        DragRect.Top = -1;
+    if (selection_.Top != -1) {
+        InvalidateShapes(selection_);
+        selection_.Top = -1;
+        dragRect_.Top = -1;
     }
-    if (ParseURL && OnLinkClick && LinkRect.Top > 0) {
-        int row = PixelToRow(LinkRect.Top) + TopLine();
+    if (ParseURL() && OnLinkClick && linkRect_.Top > 0) {
+        int row = PixelToRow(linkRect_.Top) + TopLine();
         if (row < Rows() && row >= -BackRows()) {
             const TLine& line = Screen.LineAt(row);
-            int from = PixelToCol(LinkRect.Left), to = PixelToCol(LinkRect.Right - 2);
+            int from = PixelToCol(linkRect_.Left), to = PixelToCol(linkRect_.Right - 2);
             std::string link;
             for (int c = from; c <= to && c < TLine::Cells; ++c) link += static_cast<char>(line.Text[c]);
             OnLinkClick(this, link);

@@ -28,26 +28,26 @@ public:
     explicit TTnEmulVT(QWidget* parent = nullptr);
     ~TTnEmulVT() override;
 
-    TTnCnx* TelnetCnx = nullptr;  // owned
-    std::uint16_t Error = 0;
-    std::string HostName;
-    std::string Port = "telnet";
+    // The owned connection; the session configures it before connecting.
+    TTnCnx* TelnetCnx() const { return telnetCnx_; }
+    // The error code of the last connect or close notification.
+    std::uint16_t Error() const { return error_; }
+    // Where Connect connects: a host and a port or service name ("telnet" at first).
+    const std::string& HostName() const { return hostName_; }
+    const std::string& Port() const { return port_; }
+    void SetAddress(std::string host, std::string port);
 
     TNotifyEvent OnSessionClosed, OnSessionConnected, OnLinkMoveIn, OnLinkMoveOut, OnMouseLeave;
     TTnEmulVTDataAvailable OnDataAvailable, AfterDataAvailable;
     TLinkClickEvent OnLinkClick;
     TMouseEvent OnMouseDown, OnMouseMove, OnMouseUp;
 
-    bool ButtonDown = false;
-    int AnchorX = 0, AnchorY = 0;
-    bool SelectionMade = false;
-    TRect DragRect = kNoRect;
+    // A button is down over the text (a drag selection may follow).
+    bool ButtonDown() const { return buttonDown_; }
     // The Big5 input state: nothing pending (1), a pair just sent whose echo shows at
     // once (0), or a typed lead byte held for its trail (HeldLead).
     enum class TLeadState : std::uint8_t { PairSent = 0, None = 1, LeadHeld = 2 };
-    TLeadState LeadState = TLeadState::None;
-    std::uint8_t HeldLead = 0;
-    bool NoLeadHeld() const { return LeadState != TLeadState::LeadHeld; }
+    bool NoLeadHeld() const { return leadState_ != TLeadState::LeadHeld; }
 
     // The information beep (a failed connect); QApplication::beep unless replaced.
     std::function<void()> Beeper;
@@ -104,6 +104,17 @@ private:
     int Send(const char* data, int len);
     void InvalidateShapes(const TRect& r);
     TRect LinkPixels(int viewRow, int start, int end) const;
+
+    TTnCnx* telnetCnx_ = nullptr;  // owned
+    std::uint16_t error_ = 0;
+    std::string hostName_;
+    std::string port_ = "telnet";
+    bool buttonDown_ = false;
+    int anchorX_ = 0, anchorY_ = 0;
+    bool selectionMade_ = false;
+    TRect dragRect_ = kNoRect;
+    TLeadState leadState_ = TLeadState::None;
+    std::uint8_t heldLead_ = 0;
 };
 
 }  // namespace norva

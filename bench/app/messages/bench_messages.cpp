@@ -113,7 +113,7 @@ void Hover(TTnEmulVTPanel& panel) {
     t.restart();
     const int panelMoves = 20000;
     for (int i = 0; i < panelMoves; ++i) {
-        const TRect cell = term->Geo.CellRect(3 + i % 18, 5 + i % 70);
+        const TRect cell = term->Geo().CellRect(3 + i % 18, 5 + i % 70);
         panel.UpdateHoverCursor(cell.Left + 2, cell.Top + 2);
     }
     const double panelUs = t.nsecsElapsed() / 1e3 / panelMoves;

@@ -100,7 +100,7 @@ Run RunStream(const std::string& stream, bool panel) {
         vt = bare.get();
         vt->SetFont(refVt->Font());
         vt->SetRows(24);
-        vt->GraphicDraw = refVt->GraphicDraw;
+        vt->SetGraphicDraw(refVt->GraphicDraw());
         vt->SetXlat(refVt->Xlat());
         vt->SetLineHeight(refVt->LineHeight());
         vt->Screen.SetAutoWrap(refVt->Screen.AutoWrap());
@@ -128,8 +128,7 @@ Run RunStream(const std::string& stream, bool panel) {
     if (panel) {
         p->Connect();
     } else {
-        vt->HostName = "127.0.0.1";
-        vt->Port = std::to_string(host.Port());
+        vt->SetAddress("127.0.0.1", std::to_string(host.Port()));
         vt->Connect();
     }
     loop.exec();

@@ -64,7 +64,7 @@ TTnEmulVTPanel::~TTnEmulVTPanel() {
     // A tab closed while connected keeps its messages, as a closed link does.
     if (Emulator->IsConnected()) SaveMessageLog();
     // The terminal and its link call back into this panel: cut them before they go.
-    if (TSSHWSocket* sock = Emulator->TelnetCnx->Socket()) sock->OnDnsLookupDone = nullptr;
+    if (TSSHWSocket* sock = Emulator->TelnetCnx()->Socket()) sock->OnDnsLookupDone = nullptr;
     Emulator->OnLinkMoveIn = Emulator->OnLinkMoveOut = Emulator->OnMouseLeave = nullptr;
     Emulator->OnSessionConnected = Emulator->OnSessionClosed = nullptr;
     Emulator->OnLinkClick = nullptr;
@@ -107,13 +107,13 @@ std::string TTnEmulVTPanel::PickFontName(const std::string& requested, uint8_t c
 
 TSocketState TTnEmulVTPanel::GetSessionState() const {
     if (Resolving) return wsConnecting;
-    TSSHWSocket* sock = Emulator->TelnetCnx->Socket();
+    TSSHWSocket* sock = Emulator->TelnetCnx()->Socket();
     return sock ? sock->State() : wsClosed;
 }
 
 void TTnEmulVTPanel::ApplySiteRecord(TSiteRecord rec, TTnEmulVT* term) {
     if (!term) term = Emulator;
-    TSSHWSocket* sock = term->TelnetCnx->Socket();
+    TSSHWSocket* sock = term->TelnetCnx()->Socket();
     term->ClearSelection();
     TSiteApplyEnv env;
     // The link's setup changes only on a closed socket: its setters refuse a connecting
@@ -136,12 +136,11 @@ void TTnEmulVTPanel::ApplySiteRecord(TSiteRecord rec, TTnEmulVT* term) {
 }
 
 void TTnEmulVTPanel::ApplyLinkSettings(const TSiteSettings& s, TTnEmulVT& term) {
-    TSSHWSocket* sock = term.TelnetCnx->Socket();
+    TSSHWSocket* sock = term.TelnetCnx()->Socket();
     if (!sock) return;
     // Where to connect, directly or through the slot's proxy.
     if (s.Target) {
-        term.Port = s.Port;
-        term.HostName = s.HostName;
+        term.SetAddress(s.HostName, s.Port);
         if (s.Proxy) {
             sock->Proto = "tcp";
             sock->SetSocksServer(s.SocksServer);
@@ -159,12 +158,12 @@ void TTnEmulVTPanel::ApplyLinkSettings(const TSiteSettings& s, TTnEmulVT& term) 
     if (s.SSHSetup) {
         sock->SetSSH(s.UseSSH);
         sock->VersionPreference = s.VersionPreference;
-        if (s.Credentials) term.TelnetCnx->SetSSHCredentials(s.SSHUser, s.SSHPassword);
+        if (s.Credentials) term.TelnetCnx()->SetSSHCredentials(s.SSHUser, s.SSHPassword);
     }
 }
 
 void TTnEmulVTPanel::ApplyTermSettings(const TSiteSettings& s, TTnEmulVT& term) {
-    TTnCnx* cnx = term.TelnetCnx;
+    TTnCnx* cnx = term.TelnetCnx();
     TSSHWSocket* sock = cnx->Socket();
     // Downloads, the function-key file, links.
     cnx->SetDownloadPath(s.DownloadPath);
@@ -172,7 +171,7 @@ void TTnEmulVTPanel::ApplyTermSettings(const TSiteSettings& s, TTnEmulVT& term) 
     if (keyFile.empty()) keyFile = ProgramFolder() + s.KeyFile;
     term.ResetFuncKeys();
     term.LoadFuncKeys(keyFile);
-    term.ParseURL = s.ParseURL;
+    term.SetParseURL(s.ParseURL);
     // The screen size, told to the host when it changed.
     const TWindowSize before = cnx->WindowSize();
     term.SetCols(s.Cols);
@@ -183,12 +182,12 @@ void TTnEmulVTPanel::ApplyTermSettings(const TSiteSettings& s, TTnEmulVT& term) 
     cnx->SetZModemEnabled(s.ZModem);
     term.Screen.SetAutoWrap(s.AutoWrap);
     cnx->SetDoNaws(s.DoNaws);
-    term.GraphicDraw = s.GraphicDraw;
+    term.SetGraphicDraw(s.GraphicDraw);
     term.SetXlat(s.Xlat);
     cnx->SetTermType(s.TermType);
     // The font, its code page, the background and the row height.
     term.SetFont(QString::fromStdString(s.FontFace), s.FontSize);
-    term.TextCodePage = CodePageForCharset(s.Charset);
+    term.SetTextCodePage(CodePageForCharset(s.Charset));
     term.SetBackColor(ToQColor(static_cast<TColor>(s.BackColor)));
     term.MeasureFont();
     term.SetLineHeight(s.LineHeight);
@@ -209,7 +208,7 @@ void TTnEmulVTPanel::UpdateAndCenter() {
 void TTnEmulVTPanel::SetScreenSize(int32_t cols, int32_t rows) {
     cols = ClampCols(cols);
     rows = ClampRows(rows, 5);
-    TTnCnx* cnx = Emulator->TelnetCnx;
+    TTnCnx* cnx = Emulator->TelnetCnx();
     Emulator->SetCols(cols);
     Emulator->SetRows(rows);
     if (cnx->GetIsSSH() && cnx->Socket()) cnx->Socket()->SetTermSize(cols, rows);
@@ -229,7 +228,7 @@ void TTnEmulVTPanel::ApplyFont() {
     TSiteSettings s;
     ApplyFontRules(Site, env, false, s);
     Emulator->SetFont(QString::fromStdString(s.FontFace), s.FontSize);
-    Emulator->TextCodePage = CodePageForCharset(s.Charset);
+    Emulator->SetTextCodePage(CodePageForCharset(s.Charset));
     Emulator->SetBackColor(ToQColor(static_cast<TColor>(s.BackColor)));
     Emulator->MeasureFont();
     Emulator->SetLineHeight(s.LineHeight);
@@ -239,18 +238,18 @@ void TTnEmulVTPanel::ApplyFont() {
 
 void TTnEmulVTPanel::Connect() {
     Emulator->Disconnect();
-    Emulator->TelnetCnx->Close();
+    Emulator->TelnetCnx()->Close();
     ApplySiteRecord(Site, Emulator);
     Resolving = true;
     DataSeen = false;
-    TSSHWSocket* sock = Emulator->TelnetCnx->Socket();
+    TSSHWSocket* sock = Emulator->TelnetCnx()->Socket();
     sock->OnDnsLookupDone = [this](TCustomWSocket*, uint16_t error) { DnsLookupDone(error); };
     // The terminal's host: the record's, or the default host for a record without one.
-    sock->DnsLookup(Emulator->HostName);
+    sock->DnsLookup(Emulator->HostName());
 }
 
 void TTnEmulVTPanel::DnsLookupDone(uint16_t error) {
-    if (TSSHWSocket* sock = Emulator->TelnetCnx->Socket()) sock->OnDnsLookupDone = nullptr;
+    if (TSSHWSocket* sock = Emulator->TelnetCnx()->Socket()) sock->OnDnsLookupDone = nullptr;
     Resolving = false;
     if (error == 0) {
         OpenSession();
@@ -266,18 +265,18 @@ void TTnEmulVTPanel::OpenSession() {
     LoadMessageLog();
     ConnectText = Site.BeforeLoginCmd.str();
     Emulator->Connect();
-    if (TSSHWSocket* sock = Emulator->TelnetCnx->Socket()) {
+    if (TSSHWSocket* sock = Emulator->TelnetCnx()->Socket()) {
         sock->SetSendTimeout(120);
         sock->SetReceiveTimeout(120);
         sock->SetKeepAlive(false);
     }
     Emulator->Screen.OnBell = [this](TScreen&) { BellRung(); };
-    Emulator->LastSendTime = Emulator->Now();
+    Emulator->StampSend();
 }
 
 void TTnEmulVTPanel::Abort() {
     if (Resolving) {
-        Emulator->TelnetCnx->Socket()->CancelDnsLookup();
+        Emulator->TelnetCnx()->Socket()->CancelDnsLookup();
     } else {
         Emulator->Disconnect();
     }
@@ -285,7 +284,7 @@ void TTnEmulVTPanel::Abort() {
 
 void TTnEmulVTPanel::SessionConnected(TTnEmulVT* sender) {
     // A failed connect reports here too, with its error; the close report follows.
-    if (sender && sender->Error != 0) return;
+    if (sender && sender->Error() != 0) return;
     SetTabImage(Site.IsBBS ? TTabImage::Board : TTabImage::Other);
     if (!ConnectText.empty()) {
         Pause(300);

@@ -14,10 +14,10 @@ std::string TTnEmulVTPanel::LineToAnsi(int row, int startCol, int endCol) const 
 
 void TTnEmulVTPanel::CopySelection(bool ansi) {
     if (!Emulator->IsConnected()) return;
-    TRect r = Emulator->Selection.Top > 0 ? Emulator->Selection : Emulator->LinkRect;
+    TRect r = Emulator->Selection().Top > 0 ? Emulator->Selection() : Emulator->LinkRect();
     if (r.Top <= 0) return;  // neither a selection nor a link: the clipboard keeps what it has
     const TSelectMode mode = Emulator->SelectionMode();
-    const TCopyRange range = CopyRangeOf(r, Emulator->Geo, mode);
+    const TCopyRange range = CopyRangeOf(r, Emulator->Geo(), mode);
     const std::string text =
         CopyText(TScreenText(Emulator->Screen, Emulator->TopLine()), range, mode, Emulator->Cols(), ansi);
     PutClipboardBytes(text, CodePageForCharset(Site.Charset), ClipboardTarget::ClipboardAndPrimary);

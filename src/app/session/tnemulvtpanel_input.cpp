@@ -22,7 +22,7 @@ namespace norva {
 void TTnEmulVTPanel::SendBytes(std::string_view bytes) { Emulator->SendStr(bytes); }
 
 void TTnEmulVTPanel::Pause(int ms) {
-    if (TSSHWSocket* sock = Emulator->TelnetCnx->Socket()) sock->Flush();
+    if (TSSHWSocket* sock = Emulator->TelnetCnx()->Socket()) sock->Flush();
     Desktop& d = desktop_;
     if (d.Sleep) d.Sleep(ms);
 }

@@ -93,7 +93,7 @@ void TTnEmulVTPanel::EmuMouseDown(TTnEmulVT*, Qt::MouseButton button, Qt::Keyboa
 
 void TTnEmulVTPanel::EmuMouseUp(TTnEmulVT*, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
     if (!Emulator->IsConnected()) return;
-    const TRect sel = Emulator->Selection;
+    const TRect sel = Emulator->Selection();
     if (button == Qt::LeftButton) {
         if (mods == Qt::ShiftModifier && Site.IsBBS) {
             EraseCellAt(x, y);
@@ -121,9 +121,9 @@ void TTnEmulVTPanel::EmuMouseUp(TTnEmulVT*, Qt::MouseButton button, Qt::Keyboard
 
 void TTnEmulVTPanel::EmuMouseMove(TTnEmulVT*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
     if (!Emulator->IsConnected()) return;
-    if (Emulator->Captured) {
+    if (Emulator->Captured()) {
         Emulator->setCursor(Qt::IBeamCursor);
-        Emulator->LastSendTime = Emulator->Now();
+        Emulator->StampSend();
     } else if (Site.IsBBS && Emulator->Cols() > 80 && Emulator->PixelToCol(x) >= 76) {
         const TScreenText s(Emulator->Screen, Emulator->TopLine());
         const std::string hint = WideRowHint(s.Row(Emulator->PixelToRow(y)), Site.Cols);

@@ -9,7 +9,7 @@ namespace norva {
 
 bool TTnEmulVTPanel::IsConnected() const { return Emulator->IsConnected(); }
 
-CodePage TTnEmulVTPanel::TextCodePage() const { return Emulator->TextCodePage; }
+CodePage TTnEmulVTPanel::TextCodePage() const { return Emulator->TextCodePage(); }
 
 void TTnEmulVTPanel::SendTyped(std::string_view bytes) {
     if (Emulator->IsConnected()) Emulator->SendTyped(bytes);
@@ -61,10 +61,10 @@ TTnEmulVTPanel::TTermMeasures TTnEmulVTPanel::Measures() const {
     m.Height = t.height();
     m.CharWidth = t.CharWidth();
     m.LineHeight = t.LineHeight();
-    m.RowPitch = t.Geo.RowPitch();
-    m.MarginTop = t.Geo.MarginTop;
-    m.CharZoom = t.Geo.CharZoom();
-    m.LineZoom = t.Geo.LineZoom();
+    m.RowPitch = t.Geo().RowPitch();
+    m.MarginTop = t.Geo().MarginTop;
+    m.CharZoom = t.Geo().CharZoom();
+    m.LineZoom = t.Geo().LineZoom();
     m.Rows = t.Rows();
     m.FitCols = t.PixelToCol(t.width() - 2);
     m.FitRows = t.PixelToRow(t.height() - 2);
@@ -72,11 +72,11 @@ TTnEmulVTPanel::TTermMeasures TTnEmulVTPanel::Measures() const {
     return m;
 }
 
-double TTnEmulVTPanel::LastSendTime() const { return Emulator->LastSendTime; }
+double TTnEmulVTPanel::LastSendTime() const { return Emulator->LastSendTime(); }
 
 double TTnEmulVTPanel::MarkSent() {
-    Emulator->LastSendTime = Emulator->Now();
-    return Emulator->LastSendTime;
+    Emulator->StampSend();
+    return Emulator->LastSendTime();
 }
 
 }  // namespace norva

@@ -44,7 +44,7 @@ void TTnEmulVTPanel::ArchiveArticle() {
         return;
     }
     // Bound for this one transfer: later downloads of the tab are downloads again.
-    TTnCnx* cnx = Emulator->TelnetCnx;
+    TTnCnx* cnx = Emulator->TelnetCnx();
     zSavedBegin_ = cnx->OnRZBegin;
     zSavedEnd_ = cnx->OnRZEnd;
     zSavedPath_ = cnx->DownloadPath();
@@ -64,7 +64,7 @@ void TTnEmulVTPanel::WatchArchive() {
         zWatch_->setInterval(100);
         connect(zWatch_, &QTimer::timeout, this, [this] {
             if (!zBound_) return zWatch_->stop();
-            TTnCnx* cnx = Emulator->TelnetCnx;
+            TTnCnx* cnx = Emulator->TelnetCnx();
             const bool inTransfer = cnx->FilterState() != fsIdle;
             if (inTransfer) zStarted_ = true;
             // A cancelled transfer fires no end; one that never starts is given up.
@@ -85,7 +85,7 @@ void TTnEmulVTPanel::UnbindArchive() {
     if (!zBound_) return;
     zBound_ = false;
     if (zWatch_) zWatch_->stop();
-    TTnCnx* cnx = Emulator->TelnetCnx;
+    TTnCnx* cnx = Emulator->TelnetCnx();
     cnx->OnRZBegin = zSavedBegin_;
     cnx->OnRZEnd = zSavedEnd_;
     cnx->SetDownloadPath(zSavedPath_);
@@ -103,12 +103,12 @@ void TTnEmulVTPanel::ArchiveReceiveBegin() {
     zStarted_ = true;
     std::string error;
     zPreset_ = ReserveArchiveFile(ProgramFolder() + "archive/", desktop_.Now(), &error);
-    if (TZModemEngine* e = Emulator->TelnetCnx->Engine(); e && !zPreset_.empty()) e->SetPresetFileName(zPreset_);
+    if (TZModemEngine* e = Emulator->TelnetCnx()->Engine(); e && !zPreset_.empty()) e->SetPresetFileName(zPreset_);
 }
 
 void TTnEmulVTPanel::ArchiveReceived() {
     if (!Site.IsBBS) return;
-    TZModemEngine* e = Emulator->TelnetCnx->Engine();
+    TZModemEngine* e = Emulator->TelnetCnx()->Engine();
     const std::string received = e ? e->ReceivedPath() : std::string();
     const bool whole = e && e->LastTransferOk();
     const std::string folder = ProgramFolder();

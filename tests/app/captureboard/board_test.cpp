@@ -154,7 +154,7 @@ TEST(CaptureBoard, LiveRowsWithTheViewScrolledBackAndRightClickedRows) {
         if (c.clickRow >= 0) {
             // The right button pressed on the row, mouse navigation on (the tab has no menu).
             TTnEmulVT* term = s.panel->GetEmulator();
-            const TTermGeometry& g = term->Geo;
+            const TTermGeometry& g = term->Geo();
             const QPoint at(g.ColX[c.clickCol] + g.MarginLeft + 1, g.RowYAt(c.clickRow) + g.MarginTop + 1);
             s.panel->SetMouseNavigation(true);
             QTest::mousePress(term, Qt::RightButton, Qt::NoModifier, at);

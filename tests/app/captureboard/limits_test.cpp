@@ -63,7 +63,7 @@ TEST(CaptureLimits, ZModemBindingEndsWithoutATransfer) {
         Session s(0, "kind=0");  // the board has no article to send by ZModem
         testsite::EditSite(s.panel, [](TSiteRecord& r) { r.ZModem = 1; });
         ASSERT_TRUE(s.Open()) << label;
-        TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx;
+        TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx();
         const std::string downloads = cnx->DownloadPath();
         s.panel->StartCapture(s.panel);
         ASSERT_TRUE(s.panel->ArchiveBound()) << label;

@@ -52,7 +52,7 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     auto* menu = w.findChild<QMenu*>("PopupMenu1");
     ASSERT_TRUE(menu);
     TTnEmulVT* term = first->GetEmulator();
-    const TTermGeometry& g = term->Geo;
+    const TTermGeometry& g = term->Geo();
     auto clickRow = [&](int row) {
         const QPoint at(g.ColX[30] + g.MarginLeft + 1, g.RowYAt(row) + g.MarginTop + 1);
         QTest::mousePress(term, Qt::RightButton, Qt::NoModifier, at);

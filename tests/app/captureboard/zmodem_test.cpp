@@ -55,7 +55,7 @@ TEST(CaptureZModem, ArticleFiledShownListedThenDownloadsAreDownloadsAgain) {
     Session s(0, QString::fromStdString("kind=0,pages=1,zmodem=" + fixture));
     testsite::EditSite(s.panel, [](TSiteRecord& r) { r.ZModem = 1; });
     ASSERT_TRUE(s.Open());
-    TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx;
+    TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx();
     const std::string downloads = cnx->DownloadPath();
     EXPECT_EQ(downloads, ProgramFolder() + "zdownload/");
 
@@ -102,7 +102,7 @@ TEST(CaptureZModem, TransferCutShortFilesNothing) {
         Session s(0, QString::fromStdString("kind=0,pages=1,zrate=40,zmodem=" + fixture));
         testsite::EditSite(s.panel, [](TSiteRecord& r) { r.ZModem = 1; });
         ASSERT_TRUE(s.Open()) << label;
-        TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx;
+        TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx();
         s.panel->StartCapture(s.panel);
         ASSERT_TRUE(s.board->WaitFor([&] { return cnx->FilterState() != fsIdle && cnx->Engine(); }, 15000)) << label;
         auto* z = dynamic_cast<TzpModem*>(cnx->Engine());

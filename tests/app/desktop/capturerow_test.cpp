@@ -135,7 +135,7 @@ TEST(DesktopCaptureRow, TheRightClickedRowBelongsToTheMenusCommandAlone) {
         // No capture, batch or transfer runs.
         auto idle = [&] {
             return panel && !panel->CaptureBusy() && !reader.BatchBusy() && !panel->ArchiveBound() &&
-                   panel->GetEmulator()->TelnetCnx->FilterState() == fsIdle;
+                   panel->GetEmulator()->TelnetCnx()->FilterState() == fsIdle;
         };
         auto listIdle = [&] { return idle() && IsArticleList(panel->GetEmulator()->Screen, TBoardKind::Maple); };
         ASSERT_TRUE(board.WaitFor([&] { return listIdle() && panel->IsMouseOpOn(); }));
@@ -150,7 +150,7 @@ TEST(DesktopCaptureRow, TheRightClickedRowBelongsToTheMenusCommandAlone) {
         }
 
         // The right press on row 5, the list's third entry; the menu opens there.
-        const TTermGeometry& g = panel->GetEmulator()->Geo;
+        const TTermGeometry& g = panel->GetEmulator()->Geo();
         const QPoint at = panel->GetEmulator()->mapToGlobal(QPoint(g.ColX[30] + g.MarginLeft + 1, g.RowYAt(5) + g.MarginTop + 1));
         Xdotool({"mousemove", "--sync", Num(at.x()), Num(at.y())});
         Xdotool({"mousedown", "3"});

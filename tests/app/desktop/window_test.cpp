@@ -91,7 +91,7 @@ TEST(DesktopWindow, RightPressOnABoardRowOpensTheTabMenuThereAndItsCaptureTakesT
     ASSERT_TRUE(board.WaitFor([&] { return IsArticleList(panel->GetEmulator()->Screen, TBoardKind::Maple) && panel->IsMouseOpOn(); }));
 
     // Row 5 of the list is its third entry.
-    const TTermGeometry& g = panel->GetEmulator()->Geo;
+    const TTermGeometry& g = panel->GetEmulator()->Geo();
     const QPoint local(g.ColX[30] + g.MarginLeft + 1, g.RowYAt(5) + g.MarginTop + 1);
     const QPoint at = panel->GetEmulator()->mapToGlobal(local);
     MoveTo(at);

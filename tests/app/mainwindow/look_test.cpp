@@ -141,7 +141,7 @@ TEST(MainWindowLook, BoardShellAndClosedTabs) {
     EXPECT_TRUE(TabHolds(bar, shot, 2, "#808080"));
     // The board's title bar is painted blue under the terminal's first row.
     TTnEmulVT* t = panel(1)->GetEmulator();
-    QPoint title = t->mapTo(&w, QPoint(t->Geo.MarginLeft + t->CharWidth() * 40, t->Geo.MarginTop + 2));
+    QPoint title = t->mapTo(&w, QPoint(t->Geo().MarginLeft + t->CharWidth() * 40, t->Geo().MarginTop + 2));
     QColor c(shot.pixel(title));
     EXPECT_GT(c.blue(), 100);
     EXPECT_LT(c.red(), 60);

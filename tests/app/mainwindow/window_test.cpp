@@ -357,10 +357,10 @@ TEST_F(MainWindow, WindowFitsTheTerminal) {
     TTelnetForm& w = Show("fit");
     TTnEmulVTPanel* p = Panel(0);
     TTnEmulVT* t = p->GetEmulator();
-    auto wantW = [&] { return RoundHalfEven(t->CharWidth() * 81 * t->Geo.CharZoom()) + 2; };
+    auto wantW = [&] { return RoundHalfEven(t->CharWidth() * 81 * t->Geo().CharZoom()) + 2; };
     auto wantH = [&] {
-        return std::max(RoundHalfEven(t->LineHeight() * p->GetSite().Rows * t->Geo.LineZoom()),
-                        p->GetSite().Rows * t->Geo.RowPitch()) + 2 + t->Geo.MarginTop;
+        return std::max(RoundHalfEven(t->LineHeight() * p->GetSite().Rows * t->Geo().LineZoom()),
+                        p->GetSite().Rows * t->Geo().RowPitch()) + 2 + t->Geo().MarginTop;
     };
     auto fitted = [&](int dw, int dh) {
         return testkit::WaitFor([&] { return t->width() == wantW() + dw && t->height() == wantH() + dh; }, 10000);

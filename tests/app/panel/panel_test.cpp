@@ -39,7 +39,7 @@ struct Live {
         panel.Connect();
         return peers::WaitFor([&] { return panel.GetEmulator()->IsConnected() && host.Accepted > 0; });
     }
-    TSSHWSocket* Sock() { return panel.GetEmulator()->TelnetCnx->Socket(); }
+    TSSHWSocket* Sock() { return panel.GetEmulator()->TelnetCnx()->Socket(); }
     // What the host got, once at least n bytes came.
     std::string Got(size_t n) {
         peers::WaitFor([&] { return host.Received.size() >= n; }, 5000);
@@ -81,9 +81,9 @@ TEST(Panel, ApplyOnAClosedLink) {
     r.FontSize = 13;
     p.NormalDpiProbe = [] { return false; };
     p.ApplySiteRecord(r, p.GetEmulator());
-    TSSHWSocket* s = p.GetEmulator()->TelnetCnx->Socket();
-    EXPECT_EQ(p.GetEmulator()->HostName, std::string(DefaultSiteHost()));
-    EXPECT_EQ(p.GetEmulator()->Port, "23");
+    TSSHWSocket* s = p.GetEmulator()->TelnetCnx()->Socket();
+    EXPECT_EQ(p.GetEmulator()->HostName(), std::string(DefaultSiteHost()));
+    EXPECT_EQ(p.GetEmulator()->Port(), "23");
     EXPECT_EQ(p.GetSite().Host.str(), "");
     EXPECT_EQ(p.GetSite().Name.str(), std::string(DefaultSiteName()));
     EXPECT_EQ(s->SocksServer(), "127.0.0.9");
@@ -101,10 +101,10 @@ TEST(Panel, ApplyOnAClosedLink) {
     EXPECT_EQ(p.GetSite().Cols, 80);
     // a missing face leaves the charset: the text is still read as GB
     EXPECT_EQ(p.GetSite().Charset, 134);
-    EXPECT_EQ(p.GetEmulator()->TextCodePage, CodePage::GBK);
+    EXPECT_EQ(p.GetEmulator()->TextCodePage(), CodePage::GBK);
     EXPECT_EQ(p.GetEmulator()->LineHeight(), 16);
-    EXPECT_EQ(p.GetEmulator()->TelnetCnx->DownloadPath(), ProgramFolder() + "zdownload/");
-    EXPECT_EQ(p.GetEmulator()->TelnetCnx->TermType(), "vt100");
+    EXPECT_EQ(p.GetEmulator()->TelnetCnx()->DownloadPath(), ProgramFolder() + "zdownload/");
+    EXPECT_EQ(p.GetEmulator()->TelnetCnx()->TermType(), "vt100");
     EXPECT_TRUE(p.GetEmulator()->Xlat());
     EXPECT_FALSE(p.GetEmulator()->Screen.AutoWrap());
     SocksSettings = savedSlots;
@@ -123,11 +123,11 @@ TEST(Panel, ApplyOnALiveLinkKeepsItsSetup) {
     r.Rows = 30;
     // none of the socket's setters may run on a live link (they raise there)
     ASSERT_NO_THROW(t.panel.ApplySiteRecord(r, t.panel.GetEmulator()));
-    EXPECT_EQ(t.panel.GetEmulator()->HostName, "127.0.0.1");
+    EXPECT_EQ(t.panel.GetEmulator()->HostName(), "127.0.0.1");
     EXPECT_FALSE(t.Sock()->SSHEnabled());
     EXPECT_TRUE(t.panel.GetEmulator()->IsConnected());
     EXPECT_EQ(t.panel.GetEmulator()->Cols(), 100);
-    EXPECT_EQ(t.panel.GetEmulator()->TelnetCnx->WindowSize(), (TWindowSize{100, 30}));
+    EXPECT_EQ(t.panel.GetEmulator()->TelnetCnx()->WindowSize(), (TWindowSize{100, 30}));
     // SSH ticked while connected: still the same telnet link, still usable
     t.panel.SendMacro("ok", {});
     EXPECT_NE(t.Got(2).find("ok"), std::string::npos);
@@ -183,10 +183,10 @@ TEST(Panel, ConnectUsesTheDefaultHostForARecordWithout) {
     p.SetSite(site);
     p.Connect();
     EXPECT_TRUE(p.IsResolving());
-    EXPECT_EQ(p.GetEmulator()->HostName, std::string(DefaultSiteHost()));
+    EXPECT_EQ(p.GetEmulator()->HostName(), std::string(DefaultSiteHost()));
     // Whatever the lookup finds, nothing connects outside this machine: its answer never
     // reaches the tab, which still looks up when the user disconnects it.
-    TSSHWSocket* s = p.GetEmulator()->TelnetCnx->Socket();
+    TSSHWSocket* s = p.GetEmulator()->TelnetCnx()->Socket();
     auto tabDone = s->OnDnsLookupDone;
     s->OnDnsLookupDone = [tabDone](TCustomWSocket* sock, uint16_t error) {
         if (error != WSAEINTR) return;  // only the cancel goes through
@@ -345,15 +345,15 @@ TEST(Panel, ScreenSizeAndCellErase) {
     t.panel.SetScreenSize(80, 5);
     EXPECT_EQ(t.panel.GetEmulator()->Rows(), 5);
     EXPECT_EQ(t.panel.GetSite().Rows, 5);
-    EXPECT_EQ(t.panel.GetEmulator()->TelnetCnx->WindowSize(), (TWindowSize{80, 5}));
+    EXPECT_EQ(t.panel.GetEmulator()->TelnetCnx()->WindowSize(), (TWindowSize{80, 5}));
     t.panel.SetScreenSize(9, 4);
     EXPECT_EQ(t.panel.GetSite().Cols, 80);
     EXPECT_EQ(t.panel.GetSite().Rows, 24);
     t.host.Write("\x1b[HAB");
     ASSERT_TRUE(peers::WaitFor([&] { return t.panel.GetEmulator()->Screen.LineAt(0).Text[1] == 'B'; }));
     const uint16_t attr = t.panel.GetEmulator()->Screen.LineAt(0).Attr[1];
-    const int x = t.panel.GetEmulator()->Geo.ColX[1] + t.panel.GetEmulator()->Geo.MarginLeft + 1;
-    t.panel.EraseCellAt(x, t.panel.GetEmulator()->Geo.MarginTop + 1);
+    const int x = t.panel.GetEmulator()->Geo().ColX[1] + t.panel.GetEmulator()->Geo().MarginLeft + 1;
+    t.panel.EraseCellAt(x, t.panel.GetEmulator()->Geo().MarginTop + 1);
     EXPECT_EQ(t.panel.GetEmulator()->Screen.LineAt(0).Text[1], ' ');
     EXPECT_EQ(t.panel.GetEmulator()->Screen.LineAt(0).Text[0], 'A');
     EXPECT_EQ(t.panel.GetEmulator()->Screen.LineAt(0).Attr[1], attr);
@@ -396,7 +396,7 @@ TEST(Panel, FontFacesThroughTheAliasTable) {
     p.ApplyFont();
     EXPECT_EQ(p.GetSite().Charset, 136);
     EXPECT_EQ(p.GetEmulator()->LineHeight(), 31);
-    EXPECT_EQ(p.GetEmulator()->TextCodePage, CodePage::Big5);
+    EXPECT_EQ(p.GetEmulator()->TextCodePage(), CodePage::Big5);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(RealLogin, SshdAfterLoginMacro) {
     r.LoginUser = "nobody-here";    // never typed on an SSH site
     r.AfterLoginCmd = "touch " + marks.Mark("ssh").toStdString() + "^M";
     panel.SetSite(r);
-    TSSHWSocket* sock = panel.GetEmulator()->TelnetCnx->Socket();
+    TSSHWSocket* sock = panel.GetEmulator()->TelnetCnx()->Socket();
     std::vector<std::string> errors;
     sock->KnownHostsPath = marks.Mark("known_hosts").toStdString();
     sock->OnHostKeyQuestion = [](const std::string&, int, const std::string&, const std::string&) { return true; };

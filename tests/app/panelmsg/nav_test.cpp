@@ -41,11 +41,11 @@ TEST(PanelMouse, HoverAndClicksDriveTheList) {
     TTnEmulVT* term = tab.panel.GetEmulator();
 
     Move(term, tab.Cell(8, 30));
-    EXPECT_EQ(term->HoverLine, term->Geo.CellRect(8, 1).Top == term->HoverLine.Top ? term->HoverLine : kNoRect);
-    EXPECT_NE(term->HoverLine.Top, -1);
+    EXPECT_EQ(term->HoverLine(), term->Geo().CellRect(8, 1).Top == term->HoverLine().Top ? term->HoverLine() : kNoRect);
+    EXPECT_NE(term->HoverLine().Top, -1);
     EXPECT_EQ(term->cursor().shape(), Qt::PointingHandCursor);
     Move(term, tab.Cell(8, 5));
-    EXPECT_EQ(term->HoverLine.Top, -1);
+    EXPECT_EQ(term->HoverLine().Top, -1);
     EXPECT_EQ(term->cursor().shape(), Qt::BitmapCursor);  // the back cursor
 
     QTest::mouseClick(term, Qt::LeftButton, Qt::NoModifier, tab.Cell(8, 30));
@@ -147,7 +147,7 @@ TEST(PanelClipboard, DragCopiesAndPastesReachTheBoard) {
     term->SetSelectMode(smBlock);
     drag(tab.Cell(12, 0), tab.Cell(13, 4));
     EXPECT_EQ(ClipboardBytes(CodePage::Big5), "plai\r\nnext\r\n");
-    EXPECT_EQ(term->Selection.Top, -1);  // cleared after the copy
+    EXPECT_EQ(term->Selection().Top, -1);  // cleared after the copy
     term->SetSelectMode(smLine);
     drag(tab.Cell(12, 0), tab.Cell(13, 4));
     EXPECT_EQ(ClipboardBytes(CodePage::Big5), "plain gold\r\nnext\r\n");
@@ -222,15 +222,15 @@ TEST(PanelMouse, TheUnderlineAndCursorsAsPainted) {
     ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
     TTnEmulVT* term = tab.panel.GetEmulator();
     Move(term, tab.Cell(8, 30));
-    ASSERT_NE(term->HoverLine.Top, -1);
+    ASSERT_NE(term->HoverLine().Top, -1);
     const QImage shot = term->grab().toImage();
     const QString home = qEnvironmentVariable("NORVA_HOME", QStringLiteral("/tmp"));
     shot.save(home + QStringLiteral("/hover.png"));
     // The underline: one line in (128, 128, 0) under the hovered row, across the item.
-    const int y = term->HoverLine.Bottom;
-    for (int x : {term->HoverLine.Left + 1, (term->HoverLine.Left + term->HoverLine.Right) / 2, term->HoverLine.Right - 1})
+    const int y = term->HoverLine().Bottom;
+    for (int x : {term->HoverLine().Left + 1, (term->HoverLine().Left + term->HoverLine().Right) / 2, term->HoverLine().Right - 1})
         EXPECT_EQ(shot.pixelColor(x, y), QColor(128, 128, 0)) << x;
-    EXPECT_NE(shot.pixelColor(term->HoverLine.Left + 1, y + 3), QColor(128, 128, 0));
+    EXPECT_NE(shot.pixelColor(term->HoverLine().Left + 1, y + 3), QColor(128, 128, 0));
     // The cursors 1..7, each a different picture, side by side on a sheet to look at.
     constexpr int kSide = 32;
     QImage sheet(7 * kSide, kSide, QImage::Format_ARGB32);

@@ -41,7 +41,7 @@ struct BoardTab {
     bool Wait(const std::function<bool()>& done, int ms = 8000) { return board.WaitFor(done, ms); }
     // The client pixel at the centre of a cell.
     QPoint Cell(int row, int col) const {
-        const norva::TRect r = panel.GetEmulator()->Geo.CellRect(row, col);
+        const norva::TRect r = panel.GetEmulator()->Geo().CellRect(row, col);
         return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     }
 };

@@ -51,7 +51,7 @@ void ExpectThrough(int slot, bool wantDirect) {
     ASSERT_TRUE(peers::WaitFor([&] { return got.find("hello") != std::string::npos; }, 20000)) << slot;
     panel.SendMacro("ping", {});
     ASSERT_TRUE(peers::WaitFor([&] { return host.Received.find("ping") != std::string::npos; })) << slot;
-    const int ours = LocalPort(panel.GetEmulator()->TelnetCnx->Socket()->SocketDescriptor());
+    const int ours = LocalPort(panel.GetEmulator()->TelnetCnx()->Socket()->SocketDescriptor());
     EXPECT_EQ(host.Client->peerPort() == ours, wantDirect) << slot;
     panel.Abort();
 }

@@ -56,7 +56,7 @@ TEST(PanelShot, ConnectedBoardTab) {
     const QImage img = panel.grab().toImage();
     Save(img, "panel-board.png");
     // the greeting "歡迎光臨 測試站" takes the first row's left cells; the rest is dark
-    const int row = panel.GetEmulator()->Geo.RowPitch();
+    const int row = panel.GetEmulator()->Geo().RowPitch();
     EXPECT_GT(Inked(img, QRect(panel.GetEmulator()->x(), 0, 16 * panel.GetEmulator()->CharWidth(), row + 4)), 40);
     EXPECT_EQ(Inked(img, QRect(panel.GetEmulator()->x() + 4, img.height() / 2, 200, 40)), 0);
     EXPECT_EQ(panel.TabImage(), TTabImage::Board);
@@ -91,8 +91,8 @@ TEST(PanelShot, EnlargedBoardFrame) {
     Save(panel.grab().toImage(), "panel-frame.png");
     // Every pixel row of the blue band between the frame's two middle corners that has
     // yellow ink at the middle of the first ─ has it all the way across.
-    const TRect left = term->Geo.CellRect(2, 0), right = term->Geo.CellRect(2, 19);
-    const int il = term->InternalLeading(), mid = term->Geo.CellRect(2, 3).Left;
+    const TRect left = term->Geo().CellRect(2, 0), right = term->Geo().CellRect(2, 19);
+    const int il = term->InternalLeading(), mid = term->Geo().CellRect(2, 3).Left;
     const QRgb yellow = QColor(255, 255, 0).rgb();
     int rows = 0;
     for (int y = left.Top + il; y < left.Bottom + il; ++y) {

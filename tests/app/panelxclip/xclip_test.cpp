@@ -79,11 +79,11 @@ TEST(PanelXClipboard, EtenRowShowsCopiesAndPastesAsStandardCharacters) {
     // What the X server shows: every pair's cells have ink.
     QImage shot;
     const QPoint origin = term->mapToGlobal(QPoint(0, 0));
-    const norva::TRect first = term->Geo.CellRect(12, 0), last = term->Geo.CellRect(12, cols - 1);
+    const norva::TRect first = term->Geo().CellRect(12, 0), last = term->Geo().CellRect(12, cols - 1);
     const QRect band(origin.x() + first.Left, origin.y() + first.Top - 4, last.Right - first.Left,
                      first.Bottom - first.Top + 8);
     auto inked = [&](int col) {
-        const norva::TRect c = term->Geo.CellRect(12, col), n = term->Geo.CellRect(12, col + 1);
+        const norva::TRect c = term->Geo().CellRect(12, col), n = term->Geo().CellRect(12, col + 1);
         const QRect r = QRect(QPoint(origin.x() + c.Left, origin.y() + c.Top), QPoint(origin.x() + n.Right - 1, origin.y() + c.Bottom - 1));
         int ink = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)

@@ -76,18 +76,18 @@ struct ShownTab : BoardTab {
         TTnEmulVT* term = panel.GetEmulator();
         Xdotool(Move(Global(fromRow, fromCol)) << "mousedown" << "1");
         Xdotool(Move(Global(fromRow, fromCol, 1)));
-        Wait([&] { return term->Captured; }, 5000);
+        Wait([&] { return term->Captured(); }, 5000);
         Xdotool(Move(Global(toRow, toCol)));
-        Wait([&] { return term->Selection.Top != -1; }, 5000);
+        Wait([&] { return term->Selection().Top != -1; }, 5000);
     }
     void Release() {
         TTnEmulVT* term = panel.GetEmulator();
         Xdotool({"mouseup", "1"});
-        Wait([&] { return !term->ButtonDown; }, 5000);
+        Wait([&] { return !term->ButtonDown(); }, 5000);
     }
     // Whether the cell at (row, col) shows inverted: most of its pixels white on a black screen.
     bool Inverted(const QImage& img, int row, int col) const {
-        const TRect r = panel.GetEmulator()->Geo.CellRect(row, col);
+        const TRect r = panel.GetEmulator()->Geo().CellRect(row, col);
         const int il = panel.GetEmulator()->InternalLeading();
         int white = 0, all = 0;
         for (int y = r.Top + il; y < r.Bottom + il; ++y)
@@ -290,12 +290,12 @@ TEST(PanelXMouse, ComposedTextShowsAtTheCursor) {
     EXPECT_TRUE(SavePicture(&tab.panel, "panelxmouse-preedit.png"));
     // Ink in the cells from the cursor (column 6) on, and the candidate list's place
     // right after the composed text.
-    const TRect first = term->Geo.CellRect(3, 6);
+    const TRect first = term->Geo().CellRect(3, 6);
     int ink = 0;
-    for (int x = first.Left; x < term->Geo.CellRect(3, 14).Right; ++x)
+    for (int x = first.Left; x < term->Geo().CellRect(3, 14).Right; ++x)
         for (int y = first.Top; y < first.Bottom; ++y) ink += img.pixel(x, y) != qRgb(0, 0, 0);
     EXPECT_GT(ink, 20);
-    EXPECT_EQ(term->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), term->Geo.CellRect(3, 14).Left);
+    EXPECT_EQ(term->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), term->Geo().CellRect(3, 14).Left);
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("中文"));
     QApplication::sendEvent(term, &commit);

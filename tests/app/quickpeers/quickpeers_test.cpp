@@ -168,7 +168,7 @@ TEST_F(QuickPeers, DirectAndThroughEachProxyKind) {
     TTnEmulVTPanel* direct = QuickConnect(-1, 1);
     ASSERT_TRUE(direct);
     EXPECT_EQ(form_->TermPage()->count(), 1);  // the closed first tab was taken
-    EXPECT_EQ(PeerPort(direct->GetEmulator()->TelnetCnx->Socket()->SocketDescriptor()), board_.Port());
+    EXPECT_EQ(PeerPort(direct->GetEmulator()->TelnetCnx()->Socket()->SocketDescriptor()), board_.Port());
     EXPECT_EQ(direct->GetSite().Charset, 136);
     EXPECT_EQ(direct->GetSite().NodeKind, 2);
     EXPECT_EQ(direct->GetSite().ProxySlot, -1);
@@ -192,7 +192,7 @@ TEST_F(QuickPeers, DirectAndThroughEachProxyKind) {
         ASSERT_TRUE(panel);
         EXPECT_EQ(panel->GetSite().ProxySlot, s.slot);
         // our socket talks to the proxy, not to the board
-        EXPECT_EQ(PeerPort(panel->GetEmulator()->TelnetCnx->Socket()->SocketDescriptor()), proxy.Port());
+        EXPECT_EQ(PeerPort(panel->GetEmulator()->TelnetCnx()->Socket()->SocketDescriptor()), proxy.Port());
     }
     EXPECT_EQ(form_->TermPage()->count(), conn);
     // The dialog is kept: its history holds every host, newest first.

@@ -195,7 +195,7 @@ TEST_F(Sends, AGbTabSendsKeepAliveAndHotkeyTextsInItsCodePage) {
     form->ConnectSite();
     ASSERT_TRUE(board.WaitEvent("CONNECT"));
     ASSERT_TRUE(testkit::WaitFor([&] { return Panel(0)->GetSessionState() == 4; }, 5000));
-    ASSERT_EQ(Panel(0)->GetEmulator()->TextCodePage, CodePage::GBK);
+    ASSERT_EQ(Panel(0)->GetEmulator()->TextCodePage(), CodePage::GBK);
     form->KeepAliveTimer()->stop();  // the test ticks it
     form->Actions().SetChecked(Act::acAntiIdle, true);
     AntiIdleInterval = 10;

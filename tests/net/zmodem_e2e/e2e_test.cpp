@@ -256,7 +256,7 @@ TEST(ThroughTelnet, CancelFromTheDialogMidDownload) {
     TTnEmulVT vt;
     vt.resize(vt.sizeHint());
     vt.show();
-    TTnCnx& cnx = *vt.TelnetCnx;
+    TTnCnx& cnx = *vt.TelnetCnx();
     cnx.SetZModemEnabled(true);
     cnx.SetDownloadPath(dl);
     TzpModem* engine = nullptr;
@@ -267,8 +267,7 @@ TEST(ThroughTelnet, CancelFromTheDialogMidDownload) {
     });
     std::string shown;   // every byte the terminal was given
     vt.OnDataAvailable = [&](TTnEmulVT*, char* b, int& n) { shown.append(b, static_cast<std::size_t>(n)); };
-    vt.HostName = "127.0.0.1";
-    vt.Port = std::to_string(port);
+    vt.SetAddress("127.0.0.1", std::to_string(port));
     vt.Connect();
     ASSERT_TRUE(WaitFor([&] { return shown.find("host$ ") != std::string::npos; }, 15000)) << shown;
     cnx.SendStr("sz -q big.bin\r");

@@ -41,13 +41,12 @@ struct Terminal {
     Terminal(int port, const std::string& user, const std::string& password) {
         vt.resize(vt.sizeHint());
         vt.show();
-        vt.TelnetCnx->SetTermType("vt100");
-        vt.TelnetCnx->SetIsSSH(true);
-        vt.TelnetCnx->SetSSHCredentials(user, password);
-        vt.TelnetCnx->Socket()->KnownHostsPath = home.filePath("known_hosts").toStdString();
-        vt.TelnetCnx->Socket()->OnHostKeyQuestion = [](auto&&...) { return true; };
-        vt.HostName = "127.0.0.1";
-        vt.Port = std::to_string(port);
+        vt.TelnetCnx()->SetTermType("vt100");
+        vt.TelnetCnx()->SetIsSSH(true);
+        vt.TelnetCnx()->SetSSHCredentials(user, password);
+        vt.TelnetCnx()->Socket()->KnownHostsPath = home.filePath("known_hosts").toStdString();
+        vt.TelnetCnx()->Socket()->OnHostKeyQuestion = [](auto&&...) { return true; };
+        vt.SetAddress("127.0.0.1", std::to_string(port));
         vt.Connect();
     }
     void CheckBanner() {
@@ -99,8 +98,8 @@ TEST(SSHBanner, OpenSSH) {
     ASSERT_TRUE(sshd.Ok()) << sshd.Error();
     Terminal t(sshd.Port(), user.name, user.password);
     t.CheckBanner();
-    ASSERT_TRUE(testkit::WaitFor([&] { return t.vt.TelnetCnx->SendStr("") == 0; }, 30000));
-    t.vt.TelnetCnx->SendStr("echo in-$((40+2))\n");
+    ASSERT_TRUE(testkit::WaitFor([&] { return t.vt.TelnetCnx()->SendStr("") == 0; }, 30000));
+    t.vt.TelnetCnx()->SendStr("echo in-$((40+2))\n");
     EXPECT_TRUE(testkit::WaitFor([&] { return ScreenHas(t.vt, "in-42"); }, 30000));
     t.vt.Disconnect();
 }

@@ -38,9 +38,8 @@ protected:
         vt_ = std::make_unique<TTnEmulVT>();
         vt_->SetRows(24);
         vt_->resize(vt_->sizeHint());
-        vt_->TelnetCnx->SetTermType("vt100");
-        vt_->HostName = "127.0.0.1";
-        vt_->Port = std::to_string(port_);
+        vt_->TelnetCnx()->SetTermType("vt100");
+        vt_->SetAddress("127.0.0.1", std::to_string(port_));
         vt_->show();
         vt_->Connect();
         ASSERT_TRUE(WaitFor([&] { return vt_->IsConnected(); }));
@@ -82,7 +81,7 @@ TEST_F(TelnetdShell, EchoBig5InputWindowSizeAndFunctionKeys) {
 
     // A resize reaches the shell's terminal.
     vt_->SetRows(30);
-    vt_->TelnetCnx->SetWindowSize(vt_->Cols(), vt_->Rows());
+    vt_->TelnetCnx()->SetWindowSize(vt_->Cols(), vt_->Rows());
     Type("stty size");
     Enter();
     ASSERT_TRUE(Seen("30 80")) << ScreenText(*vt_);

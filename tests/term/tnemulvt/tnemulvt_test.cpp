@@ -59,7 +59,7 @@ TEST(Big5Input, Pairs) {
     off.Keys("a\xA4\xA4");
     EXPECT_TRUE(off.sends.empty());
     EXPECT_EQ(off.vt.SendStr("x"), -1);
-    EXPECT_GT(off.vt.LastSendTime, 0.0);  // stamped even when closed
+    EXPECT_GT(off.vt.LastSendTime(), 0.0);  // stamped even when closed
 }
 
 TEST(Big5Input, ComposedTextSendsWholePairs) {
@@ -126,7 +126,7 @@ TEST(Big5Input, ComposedTextShowsAtTheCursorUntilCommitted) {
     // A cell's pixels as painted: the composed text's ink, and its underline two pixels
     // above the cell's bottom.
     auto cell = [&](int col) {
-        const TRect r = f.vt.Geo.CellRect(2, col);
+        const TRect r = f.vt.Geo().CellRect(2, col);
         const int il = f.vt.InternalLeading();
         return QRect(QPoint(r.Left, r.Top + il), QPoint(r.Right - 1, r.Bottom - 1 + il));
     };
@@ -224,7 +224,7 @@ TEST(ChunkFeed, ChangesHeldInAFrameArePaintedWhenItEnds) {
     f.vt.installEventFilter(&log);
     f.Chunk("\x1b[1;1Hfirst");
     for (int i = 0; i < 50; ++i) f.Chunk("\x1b[11;1Hburst " + std::to_string(i));
-    const TRect row = f.vt.Geo.CellRect(10, 0);
+    const TRect row = f.vt.Geo().CellRect(10, 0);
     const QPoint inRow(row.Left + 2, row.Top + f.vt.InternalLeading() + 2);
     EXPECT_TRUE(testkit::WaitFor([&] { return log.Painted.contains(inRow); }, 5000));
     EXPECT_EQ(f.Row(10, 8), "burst 49");
@@ -237,7 +237,7 @@ TEST(Selection, DragsAndClicks) {
     f.vt.show();
     QApplication::processEvents();
     auto at = [&](int row, int col) {
-        TRect r = f.vt.Geo.CellRect(row, col);
+        TRect r = f.vt.Geo().CellRect(row, col);
         return QPoint(r.Left + 2, r.Top + 3);
     };
     // Drag from (row 0, col 2) to (row 1, col 6): down-right.
@@ -245,29 +245,29 @@ TEST(Selection, DragsAndClicks) {
     QTest::mouseMove(&f.vt, at(0, 2));
     QTest::mouseMove(&f.vt, at(1, 6));
     QTest::mouseRelease(&f.vt, Qt::LeftButton, {}, at(1, 6));
-    EXPECT_EQ(f.vt.Selection, (TRect{f.vt.ColLeftAt(at(0, 2).x()), f.vt.RowTopAt(at(0, 2).y()),
-                                     f.vt.ColLeftAt(at(1, 6).x()), f.vt.Geo.CellRect(1, 0).Bottom}));
+    EXPECT_EQ(f.vt.Selection(), (TRect{f.vt.ColLeftAt(at(0, 2).x()), f.vt.RowTopAt(at(0, 2).y()),
+                                     f.vt.ColLeftAt(at(1, 6).x()), f.vt.Geo().CellRect(1, 0).Bottom}));
     // Up-left drag in line mode is kept, not dropped.
     f.vt.SetSelectMode(smLine);
     QTest::mousePress(&f.vt, Qt::LeftButton, {}, at(2, 8));
     QTest::mouseMove(&f.vt, at(2, 8));
     QTest::mouseMove(&f.vt, at(1, 3));
     QTest::mouseRelease(&f.vt, Qt::LeftButton, {}, at(1, 3));
-    EXPECT_NE(f.vt.Selection.Top, -1);
-    EXPECT_LT(f.vt.Selection.Right, f.vt.Selection.Left);
+    EXPECT_NE(f.vt.Selection().Top, -1);
+    EXPECT_LT(f.vt.Selection().Right, f.vt.Selection().Left);
     // A drag within one cell leaves no selection.
     f.vt.SetSelectMode(smBlock);
     QTest::mousePress(&f.vt, Qt::LeftButton, {}, at(1, 3));
     QTest::mouseMove(&f.vt, at(1, 3));
     QTest::mouseMove(&f.vt, at(1, 3) + QPoint(1, 0));
     QTest::mouseRelease(&f.vt, Qt::LeftButton, {}, at(1, 3) + QPoint(1, 0));
-    EXPECT_EQ(f.vt.Selection.Top, -1);
+    EXPECT_EQ(f.vt.Selection().Top, -1);
     // Hover and click on a link pass the word as shown.
-    f.vt.ParseURL = true;
+    f.vt.SetParseURL(true);
     std::string clicked;
     f.vt.OnLinkClick = [&](TTnEmulVT*, const std::string& s) { clicked = s; };
     QTest::mouseMove(&f.vt, at(0, 20));
-    EXPECT_NE(f.vt.LinkRect.Top, -1);
+    EXPECT_NE(f.vt.LinkRect().Top, -1);
     QTest::mousePress(&f.vt, Qt::LeftButton, {}, at(0, 20));
     QTest::mouseRelease(&f.vt, Qt::LeftButton, {}, at(0, 20));
     EXPECT_EQ(clicked, "http://www.abc.com/x?a=b");
@@ -278,14 +278,14 @@ TEST(MouseMode, ReportsOrSelectsWithShift) {
     f.Chunk("\x1b[?1000h");
     ASSERT_TRUE(f.vt.Screen.MouseMode());
     f.vt.show();
-    TRect c = f.vt.Geo.CellRect(2, 4);
+    TRect c = f.vt.Geo().CellRect(2, 4);
     QPoint p(c.Left + 1, c.Top + 2);
     QTest::mousePress(&f.vt, Qt::LeftButton, {}, p);
     QTest::mouseRelease(&f.vt, Qt::LeftButton, {}, p);
     EXPECT_EQ(f.sends, (std::vector<std::string>{"\x1b[M\x20\x25\x23", "\x1b[M\x23\x25\x23"}));
     f.sends.clear();
     QTest::mousePress(&f.vt, Qt::LeftButton, Qt::ShiftModifier, p);
-    EXPECT_TRUE(f.vt.ButtonDown);
+    EXPECT_TRUE(f.vt.ButtonDown());
     EXPECT_TRUE(f.sends.empty());
 }
 
@@ -296,8 +296,7 @@ namespace {
 TEST(ChunkFeed, ConnectStartsWithAFreshParser) {
     Fixture f;
     f.Chunk("\x1b[1;31m\x1b[12");  // colours set and a sequence left half read by the last link
-    f.vt.HostName = "127.0.0.1";
-    f.vt.Port = "9";
+    f.vt.SetAddress("127.0.0.1", "9");
     f.vt.Connect();
     f.Chunk("ok");
     EXPECT_EQ(f.Row(0, 2), "ok");

@@ -27,7 +27,7 @@ struct Board {
     }
     // Centre of cell (row, col) in client pixels, inside the painted cell.
     QPoint Cell(int row, int col, int dx = 0, int dy = 0) const {
-        TRect r = vt.Geo.CellRect(row, col);
+        TRect r = vt.Geo().CellRect(row, col);
         return QPoint((r.Left + r.Right) / 2 + dx, (r.Top + r.Bottom) / 2 + vt.InternalLeading() + dy);
     }
     QColor Pal(int i) const { return vt.GetPaletteColor(i); }
@@ -35,7 +35,7 @@ struct Board {
 
 // Whether any pixel of the cell has colour c.
 bool CellHas(const QImage& img, const TEmulVT& vt, int row, int col, const QColor& c) {
-    TRect r = vt.Geo.CellRect(row, col);
+    TRect r = vt.Geo().CellRect(row, col);
     for (int y = r.Top + vt.InternalLeading(); y < r.Bottom + vt.InternalLeading(); ++y)
         for (int x = r.Left; x < r.Right; ++x)
             if (img.pixelColor(x, y) == c) return true;
@@ -55,7 +55,7 @@ TEST(EmulVTPaint, BoardScreenProbes) {
     b.Feed("\x1b(0lqk\x1b(B");
     QImage img = b.vt.RenderToImage();
     // A: blue background around a white glyph.
-    EXPECT_EQ(img.pixelColor(b.vt.Geo.CellRect(0, 0).Left + 1, b.Cell(0, 0).y() + 8), b.Pal(4));
+    EXPECT_EQ(img.pixelColor(b.vt.Geo().CellRect(0, 0).Left + 1, b.Cell(0, 0).y() + 8), b.Pal(4));
     EXPECT_TRUE(CellHas(img, b.vt, 0, 0, b.Pal(15)));
     // R in reverse: black on C0C0C0.
     EXPECT_TRUE(CellHas(img, b.vt, 0, 2, QColor(0xC0, 0xC0, 0xC0)));
@@ -66,7 +66,7 @@ TEST(EmulVTPaint, BoardScreenProbes) {
     EXPECT_TRUE(CellHas(img, b.vt, 1, 1, b.Pal(2)));
     EXPECT_FALSE(CellHas(img, b.vt, 1, 1, b.Pal(1)));
     // The frame's horizontal line at the cell centre row.
-    TRect q = b.vt.Geo.CellRect(1, 11);
+    TRect q = b.vt.Geo().CellRect(1, 11);
     int cy = (q.Top + q.Bottom + 2 * b.vt.InternalLeading()) / 2;
     for (int x = q.Left; x < q.Right; ++x) EXPECT_EQ(img.pixelColor(x, cy), b.Pal(7)) << x;
     EXPECT_EQ(img.pixelColor((q.Left + q.Right) / 2, cy - 3), QColor(0, 0, 0));
@@ -78,7 +78,7 @@ TEST(EmulVTPaint, BoardScreenProbes) {
 TEST(EmulVTPaint, BlinkSelectionAndCaret) {
     Board b;
     b.Feed("\x1b[5;33;41mBLINK\x1b[0m plain");
-    TCustomEmulVT::BlinkPhase = false;
+    b.vt.Blink(0);
     QImage on = b.vt.RenderToImage();
     EXPECT_TRUE(CellHas(on, b.vt, 0, 1, b.Pal(3)));
     b.vt.Blink(2);
@@ -87,12 +87,12 @@ TEST(EmulVTPaint, BlinkSelectionAndCaret) {
     EXPECT_TRUE(CellHas(hidden, b.vt, 0, 1, b.Pal(1)));
     b.vt.Blink(0);
     // A selection over cells 6..10 of row 0 inverts them: black background becomes white.
-    b.vt.Selection = TRect{b.vt.Geo.CellRect(0, 6).Left, b.vt.Geo.MarginTop, b.vt.Geo.CellRect(0, 11).Left,
-                           b.vt.Geo.CellRect(0, 0).Bottom};
+    b.vt.SetSelection(TRect{b.vt.Geo().CellRect(0, 6).Left, b.vt.Geo().MarginTop, b.vt.Geo().CellRect(0, 11).Left,
+                           b.vt.Geo().CellRect(0, 0).Bottom});
     QImage sel = b.vt.RenderToImage();
-    EXPECT_EQ(sel.pixelColor(b.vt.Geo.CellRect(0, 8).Left, b.Cell(0, 8).y() + 9), QColor(255, 255, 255));
-    EXPECT_EQ(sel.pixelColor(b.vt.Geo.CellRect(0, 12).Left, b.Cell(0, 12).y() + 9), QColor(0, 0, 0));
-    b.vt.Selection = kNoRect;
+    EXPECT_EQ(sel.pixelColor(b.vt.Geo().CellRect(0, 8).Left, b.Cell(0, 8).y() + 9), QColor(255, 255, 255));
+    EXPECT_EQ(sel.pixelColor(b.vt.Geo().CellRect(0, 12).Left, b.Cell(0, 12).y() + 9), QColor(0, 0, 0));
+    b.vt.SetSelection(kNoRect);
     // The caret shows at the cursor while focused.
     b.vt.show();
     b.vt.activateWindow();
@@ -101,7 +101,7 @@ TEST(EmulVTPaint, BlinkSelectionAndCaret) {
     b.vt.RecreateCaret();
     b.vt.ShowCaret();
     QRect cr = b.vt.caretRect();
-    TRect cell = b.vt.Geo.CellRect(0, 11);
+    TRect cell = b.vt.Geo().CellRect(0, 11);
     EXPECT_EQ(cr.left(), cell.Left);
     QImage caret = b.vt.RenderToImage();
     EXPECT_EQ(caret.pixelColor(cr.left() + 1, cr.bottom() - 1), QColor(255, 255, 255));
@@ -161,10 +161,16 @@ TEST(EmulVTKeys, TabShortcutsAndTable) {
     EXPECT_EQ(vt->typed, std::string("\ta\x03\x1bOA8"));
     EXPECT_TRUE(vt->hasFocus());  // Tab stayed in the terminal
 
-    vt->CapsLockOverride = true;
+    // Caps Lock on, as X11 reports it: the key's keycode (56 for B) and the lock bit in the
+    // state word, Shift's bit beside it when held.
     vt->typed.clear();
-    QTest::keyClick(vt, Qt::Key_B);
-    QTest::keyClick(vt, Qt::Key_B, Qt::ShiftModifier);
+    for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ShiftModifier}}) {
+        const quint32 state = 0x2 | (mods & Qt::ShiftModifier ? 0x1 : 0);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_B, mods, 56, 'b', state, QStringLiteral("B"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_B, mods, 56, 'b', state, QStringLiteral("B"));
+        QApplication::sendEvent(vt, &press);
+        QApplication::sendEvent(vt, &release);
+    }
     EXPECT_EQ(vt->typed, "BB");
 
     // Ctrl+Insert has no entry of its own: the window's copy shortcut fires. Shift+Insert
@@ -175,7 +181,7 @@ TEST(EmulVTKeys, TabShortcutsAndTable) {
     EXPECT_EQ(pastes, 0);
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0], QString::fromUtf8("貼上"));
-    EXPECT_GT(vt->LastSendTime, 0.0);
+    EXPECT_GT(vt->LastSendTime(), 0.0);
 
     // Composed text is encoded in Big5.
     vt->typed.clear();

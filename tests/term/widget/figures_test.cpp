@@ -111,7 +111,7 @@ TEST(CellFigures, BoardFramesJoinInTheTerminalAtEverySize) {
         Save(img, QStringLiteral("frame-term-%1pt-%2.png").arg(s.points).arg(s.charZoom));
         const int il = vt.InternalLeading();
         CheckFrames(img, [&](int row, int col) {
-            const TRect r = vt.Geo.CellRect(row, col);
+            const TRect r = vt.Geo().CellRect(row, col);
             return QRect(QPoint(r.Left, r.Top + il), QPoint(r.Right - 1, r.Bottom - 1 + il));
         }, FigureLineWeight(vt.GetRowHeight(0)));
     }

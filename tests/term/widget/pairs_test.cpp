@@ -72,7 +72,7 @@ TEST(PairCells, HanziFillTheirTwoCellsInTheTerminalAndTheView) {
         const int cw = view.CharWidth();
         for (int ch = 0; ch < 2; ++ch) {
             SCOPED_TRACE(ch);
-            const TRect t0 = vt.Geo.CellRect(0, 2 * ch), t1 = vt.Geo.CellRect(0, 2 * ch + 1);
+            const TRect t0 = vt.Geo().CellRect(0, 2 * ch), t1 = vt.Geo().CellRect(0, 2 * ch + 1);
             // The pair's columns, the whole height of the picture (only its glyph is there).
             const QRect termPair(t0.Left, 0, t1.Right - t0.Left, term.height());
             const QRect viewPair(view.TextOrigin().x() + 2 * ch * cw, 0, 2 * cw, shot.height());
