@@ -46,6 +46,9 @@ bool TTrayNotice::WindowMinimized() {
         ShowAsItWas();
         return false;
     }
+    // A restore that never reached the screen is over: nothing is asked for it later.
+    if (showingAs_ && window_->windowHandle()) window_->windowHandle()->removeEventFilter(this);
+    showingAs_.reset();
     tray_->setIcon(icons_[trayImage_]);
     tray_->show();
     testInTray_ = !QSystemTrayIcon::isSystemTrayAvailable();
