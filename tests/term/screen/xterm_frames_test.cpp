@@ -32,7 +32,7 @@ TEST(ScreenXtermFrames, ListedPartingsStillPart) {
 #else
 
 TEST(ScreenXtermFrames, PlainBig5AsciiLogsAndBoardArtMatchFrameByFrame) {
-    GTEST_SKIP() << "xterm.js's headless terminal is not installed (scripts/deps installs it with npm)";
+    GTEST_SKIP() << "xterm.js's headless terminal is not installed (`scripts/deps test` installs it with npm)";
 }
 
 #endif
