@@ -9,7 +9,8 @@ Prints the port it listens on (the first line of its output) once it accepts con
   --folder DIR   the shell starts in DIR
   --prompt PS1   the shell's prompt
   --interactive  run the shell with -i
-  --show-term    the login prints "TERM=$TERM" and the tty size before the shell starts
+  --show-term    the login prints "TERM=$TERM" and the tty size before the shell starts,
+                 once the client's window size has reached the tty
   --login        the real /bin/login asks "login:" and "Password:" (the other shell options
                  do not apply then)
 """
@@ -32,9 +33,20 @@ ap.add_argument("--show-term", action="store_true")
 ap.add_argument("--login", action="store_true")
 args = ap.parse_args()
 
+# telnetd starts the login as soon as the terminal type is known and only then asks the
+# client for its window size (DO NAWS), so a login that reads the size at once may find the
+# tty still at 0 0. The size the login shows is the client's: it waits for the size to reach
+# the tty (telnetd's resize of the tty raises SIGWINCH in the login's process group).
+WAIT_FOR_SIZE = """
+import fcntl, signal, struct, termios
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGWINCH})
+while struct.unpack("HHHH", fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8)))[:2] == (0, 0):
+    signal.sigwait({signal.SIGWINCH})
+"""
+
 script = ["#!/bin/sh"]
 if args.show_term:
-    script += ['echo "TERM=$TERM"', "stty size"]
+    script += ['echo "TERM=$TERM"', "/usr/bin/python3 -c %s" % shlex.quote(WAIT_FOR_SIZE), "stty size"]
 if args.folder is not None:
     script.append("cd %s || exit 1" % shlex.quote(args.folder))
 if args.prompt is not None:
