@@ -10,7 +10,9 @@ Options (fakebbs.py --board k=v,...):
   stall=I         article I (1-based) never answers after its first page
   close=I         the board hangs up after article I's first page
   zmodem=PATH     0x19 "y" CR CR sends the file PATH with lrzsz's sz
-  zrate=KB        sz's stream is passed on at about KB kilobytes a second (default: as fast as it comes)
+  zhold=KB        after KB kilobytes of sz's stream the board passes on no more of it until
+                  the client cancels (five CANs) or sz has ended (stamped "ZHOLD <bytes>"), so
+                  a transfer is still under way whenever the client or the test cuts it short
   subject=S       "/" search: the entries whose title holds S (entries 1, 3, 5 by default)
 Keys: ESC OA / ESC OB (or ESC [A / ESC [B) move the cursor on the list; CR opens the
 entry; in an article ESC OC or a blank pages on and ESC OD goes back to the list.
@@ -151,29 +153,38 @@ class Board:
         p = subprocess.Popen(["sz", "-q", self.zmodem], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         import threading
 
-        rate = int(self.o.get("zrate", "0"))
+        hold = int(self.o.get("zhold", "0")) * 1024
+        resume = threading.Event()
 
         def pump():
+            passed = 0
             while True:
-                b = p.stdout.read1(512 if rate else 4096)
+                b = p.stdout.read1(4096)
                 if not b:
                     break
+                if hold and passed >= hold and not resume.is_set():
+                    self.c.stamp("ZHOLD %d" % passed)
+                    resume.wait()
                 self.c.send(b.replace(b"\xff", b"\xff\xff"))
-                if rate:
-                    time.sleep(len(b) / (rate * 1024.0))
+                passed += len(b)
         t = threading.Thread(target=pump, daemon=True)
         t.start()
         self.c.stamp("SZ %d" % p.pid)
         self.zproc = p
+        tail = b""   # the end of what the client sent before, for a cancel split over reads
         while p.poll() is None and not self.c.closed:
             self.c.read(0.05)
             got, self.c.buf = bytes(self.c.buf), bytearray()
             if got:
+                if b"\x18" * 5 in tail + got:   # five CANs: the client cancels
+                    resume.set()
+                tail = (tail + got)[-4:]
                 try:
                     p.stdin.write(got)
                     p.stdin.flush()
                 except OSError:
                     break
+        resume.set()
         t.join(2)
         self.c.stamp("SZEND %s" % p.returncode)
         self.c.send(self.list_screen())  # the board is back on its list, as after any command

@@ -98,8 +98,11 @@ TEST(CaptureZModem, TransferCutShortFilesNothing) {
     for (How how : {kKilled, kCancelled}) {
         const char* label = how == kKilled ? "sz killed" : "dialog cancel";
         QTemporaryDir dir;
-        const std::string fixture = Fixture(dir, ArticleText(4000));  // ~150 KB at 40 KB/s
-        Session s(0, QString::fromStdString("kind=0,pages=1,zrate=40,zmodem=" + fixture));
+        // ~135 KB, of which the board passes on 8 KB and then holds sz's stream until the
+        // cancel or sz's end: sz, blocked on its full pipe, has sent at most some 80 KB when
+        // it is killed, so the transfer is cut short however slowly the test runs.
+        const std::string fixture = Fixture(dir, ArticleText(4000));
+        Session s(0, QString::fromStdString("kind=0,pages=1,zhold=8,zmodem=" + fixture));
         testsite::EditSite(s.panel, [](TSiteRecord& r) { r.ZModem = 1; });
         ASSERT_TRUE(s.Open()) << label;
         TTnCnx* cnx = s.panel->GetEmulator()->TelnetCnx();
@@ -107,9 +110,10 @@ TEST(CaptureZModem, TransferCutShortFilesNothing) {
         ASSERT_TRUE(s.board->WaitFor([&] { return cnx->FilterState() != fsIdle && cnx->Engine(); }, 15000)) << label;
         auto* z = dynamic_cast<TzpModem*>(cnx->Engine());
         ASSERT_NE(z, nullptr) << label;
-        // Part of the file has come, and the board has logged its sender.
-        ASSERT_TRUE(s.board->WaitFor([&] { return z->Core().RxPos() > 0 && !s.board->Of("SZ").empty(); }, 15000))
-            << label;
+        // Part of the file has come, and the board has logged its sender and holds the rest.
+        ASSERT_TRUE(s.board->WaitFor([&] {
+            return z->Core().RxPos() > 0 && !s.board->Of("SZ").empty() && !s.board->Of("ZHOLD").empty();
+        }, 15000)) << label;
         if (how == kKilled) {
             ::kill(std::stoi(s.board->Of("SZ")[0].arg), SIGKILL);
             // The engine gives up on a silent sender sooner than it would on a real link.
