@@ -1,9 +1,11 @@
 #include "shared/opentexts.h"
 
+#include "platform/owntexts.h"
+
 namespace norva {
 
 QString NothingOpensText(const QString& what) {
-    return QStringLiteral("無法開啟 %1：沒有能開啟它的程式。").arg(what);
+    return QString::fromUtf8(owntext::NothingOpens).arg(what);
 }
 
 }  // namespace norva

@@ -18,6 +18,7 @@
 #include "net/telnet/tncnx.h"
 #include "net/zmodem/zmodemengine.h"
 #include "platform/files.h"
+#include "platform/owntexts.h"
 #include "shared/archive.h"
 #include "term/tnemulvt.h"
 
@@ -39,7 +40,7 @@ void TTnEmulVTPanel::ArchiveArticle() {
     struct stat st;
     if ((::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) || ::stat(folder.c_str(), &st) != 0 ||
         !S_ISDIR(st.st_mode)) {
-        desktop_.ShowError(this, "NORVA", QStringLiteral("%1 不是資料夾，無法接收文章。")
+        desktop_.ShowError(this, "NORVA", QString::fromUtf8(owntext::ArchiveNotAFolderForTransfer)
                                                   .arg(QFile::decodeName(folder.c_str())));
         return;
     }
@@ -73,7 +74,7 @@ void TTnEmulVTPanel::WatchArchive() {
             if (cancelled || neverStarted || !Emulator->IsConnected()) {
                 UnbindArchive();
                 if (cancelled) {
-                    desktop_.ShowError(this, "NORVA", QStringLiteral("文章沒有完整收到，沒有存檔。"));
+                    desktop_.ShowError(this, "NORVA", QString::fromUtf8(owntext::ArticleNotWhole));
                 }
             }
         });
@@ -118,7 +119,7 @@ void TTnEmulVTPanel::ArchiveReceived() {
     UnbindArchive();
     auto path = whole && inArchive ? ArchiveFile(folder, name) : std::nullopt;
     if (!path) {
-        desktop_.ShowError(this, "NORVA", QStringLiteral("文章沒有完整收到，沒有存檔。"));
+        desktop_.ShowError(this, "NORVA", QString::fromUtf8(owntext::ArticleNotWhole));
         return;
     }
     TArticleReader* reader = ReaderNow();

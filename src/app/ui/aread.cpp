@@ -29,6 +29,7 @@
 #include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
 #include "platform/files.h"
+#include "platform/owntexts.h"
 #include "shared/archive.h"
 #include "shared/filedrop.h"
 #include "shared/posttext.h"
@@ -221,24 +222,24 @@ bool TAnsiReadForm::SaveArticleToArchive(std::string title) {
     const std::string folder = AppDir + "archive/";
     struct stat st;
     if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        Report(QStringLiteral("無法建立資料夾 %1：%2").arg(QFile::decodeName(folder.c_str()), strerror(errno)));
+        Report(QString::fromUtf8(owntext::FolderNotMade).arg(QFile::decodeName(folder.c_str()), strerror(errno)));
         return false;
     }
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        Report(QStringLiteral("%1 不是資料夾，文章沒有存檔。").arg(QFile::decodeName(folder.c_str())));
+        Report(QString::fromUtf8(owntext::ArchiveNotAFolder).arg(QFile::decodeName(folder.c_str())));
         return false;
     }
     if (title.empty()) title = GetArticleTitle();
     std::string error;
     const std::string name = ReserveArchiveFile(folder, TheDesktop().Now(), &error);
     if (name.empty()) {
-        Report(QStringLiteral("無法在 %1 建立檔案：%2").arg(QFile::decodeName(folder.c_str()), QString::fromStdString(error)));
+        Report(QString::fromUtf8(owntext::FileNotMadeIn).arg(QFile::decodeName(folder.c_str()), QString::fromStdString(error)));
         return false;
     }
     const std::string path = folder + name;
     if (!TextView1->SaveAnsiToFile(QFile::decodeName(path.c_str()), &error)) {
         ::unlink(path.c_str());
-        Report(QStringLiteral("文章無法寫入 %1：%2")
+        Report(QString::fromUtf8(owntext::ArticleNotWritten)
                    .arg(QFile::decodeName(path.c_str()), QString::fromStdString(error)));
         return false;
     }
@@ -250,10 +251,10 @@ bool TAnsiReadForm::WriteDigestSection(std::string_view label) {
     const bool ok = norva::WriteDigestSection(AppDir, Big5DateTimeText(TheDesktop().Now()), label, batch_, &error, &aside);
     const QString handover = QFile::decodeName((AppDir + kHandoverFileName).c_str());
     if (!aside.empty())
-        Report(QStringLiteral("交接檔 %1 無法再加入一批文章，原檔已改名為 %2，另起新檔。")
+        Report(QString::fromUtf8(owntext::HandoverFileFull)
                    .arg(handover, QFile::decodeName(aside.c_str())));
     if (!ok) {
-        Report(QStringLiteral("這批文章無法交接到 %1：%2").arg(handover, QString::fromStdString(error)));
+        Report(QString::fromUtf8(owntext::BatchNotHandedOver).arg(handover, QString::fromStdString(error)));
         return false;
     }
     BatchHandedOver = true;
@@ -280,7 +281,7 @@ void TAnsiReadForm::SaveAsBtnClick() {
     for (const std::string& line : TextView1->GetLines()) text += line + "\r\n";
     std::string error;
     if (!WriteFileAtomic(QFile::encodeName(path).toStdString(), text, 0644, &error))
-        Report(QStringLiteral("無法建立檔案 %1。%2").arg(path, QString::fromStdString(error)));
+        Report(QString::fromUtf8(owntext::FileNotMade).arg(path, QString::fromStdString(error)));
 }
 
 void TAnsiReadForm::acAnsiSaveExecute() {
@@ -288,7 +289,7 @@ void TAnsiReadForm::acAnsiSaveExecute() {
     if (path.isEmpty()) return;
     std::string error;
     if (!TextView1->SaveAnsiToFile(path, &error))
-        Report(QStringLiteral("無法建立檔案 %1。%2").arg(path, QString::fromStdString(error)));
+        Report(QString::fromUtf8(owntext::FileNotMade).arg(path, QString::fromStdString(error)));
 }
 
 void TAnsiReadForm::OpenBtnClick() {
@@ -337,7 +338,7 @@ void TAnsiReadForm::SaveZendrixClick(bool realClick) {
     ClearBatch();
     if (!realClick) return;
     const QString program = QCoreApplication::applicationDirPath() + "/zendrix";
-    if (!TheDesktop().StartProgram(program, {})) Report(QStringLiteral("無法啟動程式 %1。").arg(program));
+    if (!TheDesktop().StartProgram(program, {})) Report(QString::fromUtf8(owntext::ProgramNotStarted).arg(program));
 }
 
 void TAnsiReadForm::mnNext20Click() {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/model/global.h"
+#include "platform/owntexts.h"
 #include "app/model/settings.h"
 #include "app/model/targets.h"
 #include "app/ui/aread.h"
@@ -53,7 +54,7 @@ int RunNorva(int argc, char** argv) {
     switch (ActivateOtherInstance(channel, SingleInstance, text)) {
     case THandOver::Taken: return 0;
     case THandOver::NotTaken:
-        std::fprintf(stderr, "norva: the running norva did not take the command line\n");
+        std::fprintf(stderr, "%s\n", owntext::CommandLineNotTaken);
         return 1;
     case THandOver::Start: break;
     }

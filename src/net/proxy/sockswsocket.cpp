@@ -1,6 +1,8 @@
 // Socket layer: drives the proxy negotiation core between the TCP connect and the owner's session.
 #include "net/proxy/sockswsocket.h"
 
+#include "platform/owntexts.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
@@ -90,7 +92,7 @@ void TCustomSocksWSocket::SetSocksLevel(const std::string& value) {
         return;
     }
     if (value != "3" && value != "4" && value != "5" && value != "4A" && value != "4a") {
-        RaiseException("Invalid socks level. Must be 3, 4, 4A or 5.");
+        RaiseException(FillOwnText(owntext::ProxyKindUnknown, {value}));
         return;
     }
     socksLevel_ = value == "4a" ? "4A" : value;

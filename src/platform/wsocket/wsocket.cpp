@@ -1,6 +1,8 @@
 // Platform layer: the asynchronous TCP client socket over QTcpSocket and QHostInfo.
 #include "platform/wsocket/wsocket.h"
 
+#include "platform/owntexts.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QMetaObject>
@@ -115,7 +117,7 @@ bool ResolvePort(const std::string& port, const std::string& proto, uint16_t& ou
                 return true;
             }
     }
-    if (error) *error = "Cannot convert port '" + port + "'";
+    if (error) *error = FillOwnText(owntext::PortNotUsable, {port});
     return false;
 }
 
@@ -209,7 +211,7 @@ void TCustomWSocket::Guarded(F&& f) {
 
 void TCustomWSocket::Connect() {
     if (Proto != "tcp" && Proto != "TCP") {
-        RaiseException("Unsupported protocol '" + Proto + "'");
+        RaiseException(FillOwnText(owntext::ProtocolNotSupported, {Proto}));
         return;
     }
     uint16_t port = 0;

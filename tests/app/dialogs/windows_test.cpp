@@ -21,6 +21,7 @@
 #include "common/qtwait.h"
 #include "common/readfile.h"
 #include "common/savedialog.h"
+#include "platform/owntexts.h"
 #include "platform/files.h"
 
 using namespace norva;
@@ -129,7 +130,9 @@ TEST(MemoForm, WrapsWithCrLfAndSendsTheTabsBytes) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], "\xB4\xFA\r\nb\r\nc\r\nd");
     EXPECT_FALSE(memo->LoadFile(dir.filePath(QStringLiteral("missing.txt"))));
-    EXPECT_EQ(err.shown.size(), 2);
+    ASSERT_EQ(err.shown.size(), 2);
+    EXPECT_EQ(err.shown[1], QString::fromUtf8(owntext::FileNotOpened)
+                                .arg(dir.filePath(QStringLiteral("missing.txt")), QString::fromUtf8(owntext::FileMissing)));
     EXPECT_EQ(memo->Memo1()->toPlainText(), QStringLiteral("測\nb\nc\nd"));  // kept
     memo->close();  // frees itself
     QApplication::processEvents();
@@ -152,6 +155,13 @@ TEST(MemoForm, OpenRefusesWhatIsNoRegularFileAtOnce) {
         QTest::mouseClick(memo.findChild<QPushButton*>(QStringLiteral("btnOpen")), Qt::LeftButton);
         ASSERT_EQ(err.shown.size(), 1);
         EXPECT_TRUE(err.shown[0].contains(path)) << err.shown[0].toStdString();
+        // In the program's own words, with the reason.
+        bool known = false;
+        for (const QString& why : {QString::fromUtf8(owntext::FileNotRegular),
+                                   QString::fromUtf8(owntext::FileTooLarge).arg(kMaxReadFileSize >> 20),
+                                   QString::fromUtf8(owntext::FileUnreadable)})
+            known = known || err.shown[0] == QString::fromUtf8(owntext::FileNotOpened).arg(path, why);
+        EXPECT_TRUE(known) << err.shown[0].toStdString();
         EXPECT_EQ(memo.Memo1()->toPlainText(), QStringLiteral("kept"));
     }
 }

@@ -4,6 +4,7 @@
 #include "app/model/global.h"
 #include "app/model/targets.h"
 #include "common/qtwait.h"
+#include "platform/owntexts.h"
 #include "fixture.h"
 
 using namespace norva;
@@ -14,10 +15,10 @@ TEST_F(Window, ConnectErrorsAfterTheLookupAreShownInABox) {
     const struct {
         const char* what;
         std::function<void(TTelnetForm&)> open;
-        const char* shown;  // the error's text
+        std::string shown;  // the error's text
     } cases[] = {
         {"a port that is no number", [](TTelnetForm& f) { f.OpenTarget("telnet://127.0.0.1:abc"); },
-         "Cannot convert port 'abc'"},
+         FillOwnText(owntext::PortNotUsable, {"abc"})},
         {"a proxy port that is no number",
          [](TTelnetForm& f) {
              SocksSettings[0].Host = "127.0.0.1";
@@ -28,7 +29,7 @@ TEST_F(Window, ConnectErrorsAfterTheLookupAreShownInABox) {
              f.CurrentSite.ProxySlot = 0;
              f.ConnectSite();
          },
-         "connect: Cannot convert port 'xyz'"},
+         "connect: " + FillOwnText(owntext::PortNotUsable, {"xyz"})},
     };
     Show();
     for (const auto& c : cases) {
@@ -40,7 +41,7 @@ TEST_F(Window, ConnectErrorsAfterTheLookupAreShownInABox) {
         ASSERT_TRUE(panel);
         ASSERT_TRUE(testkit::WaitFor([&] { return !errors.empty(); }, 10000)) << "no box";
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], QString::fromLatin1(c.shown));
+        EXPECT_EQ(errors[0], QString::fromStdString(c.shown));
         EXPECT_TRUE(boxes.empty()) << "not a lookup failure";
         EXPECT_EQ(panel->GetSessionState(), wsClosed);
     }

@@ -1,5 +1,6 @@
 // Platform socket: ports, host lookup and its cancel, the data step loop, exceptions at event boundaries,
 // queued bytes across a close and the TCP options on the native socket.
+#include "platform/owntexts.h"
 #include "platform/wsocket/wsocket.h"
 
 #include "common/ports.h"
@@ -56,7 +57,7 @@ TEST(WSocket, PortsByNumberOrServiceName) {
         std::string err;
         EXPECT_EQ(ResolvePort(c.in, "tcp", p, &err), c.ok) << c.in;
         if (c.ok) EXPECT_EQ(p, c.port) << c.in;
-        else EXPECT_FALSE(err.empty()) << c.in;
+        else EXPECT_EQ(err, FillOwnText(owntext::PortNotUsable, {c.in})) << c.in;
     }
     EXPECT_EQ(WSocketErrorDesc(WSAECONNREFUSED), "Connection refused");
     EXPECT_EQ(WSocketErrorDesc(20015), "socks authentication failed");

@@ -10,6 +10,7 @@
 #include "app/ui/fontchoice.h"
 #include "platform/fieldtext.h"
 #include "platform/files.h"
+#include "platform/owntexts.h"
 #include "platform/qcodepage.h"
 
 namespace norva {
@@ -34,10 +35,10 @@ namespace {
 
 QString ReadFaultText(TReadFault fault) {
     switch (fault) {
-    case TReadFault::Missing: return QStringLiteral("there is no such file");
-    case TReadFault::NotRegular: return QStringLiteral("it is not a regular file (a FIFO, a device or a folder)");
-    case TReadFault::TooLarge: return QStringLiteral("it is larger than %1 MiB").arg(kMaxReadFileSize >> 20);
-    default: return QStringLiteral("it cannot be read");
+    case TReadFault::Missing: return QString::fromUtf8(owntext::FileMissing);
+    case TReadFault::NotRegular: return QString::fromUtf8(owntext::FileNotRegular);
+    case TReadFault::TooLarge: return QString::fromUtf8(owntext::FileTooLarge).arg(kMaxReadFileSize >> 20);
+    default: return QString::fromUtf8(owntext::FileUnreadable);
     }
 }
 
@@ -50,7 +51,7 @@ bool TMemoForm::LoadFile(const QString& path) {
     if (!ReadWholeFile(QFile::encodeName(path).toStdString(), bytes, &fault)) {
         if (desktop_.ShowError)
             desktop_.ShowError(this, windowTitle(),
-                               QStringLiteral("\"%1\" is not opened: %2.").arg(path, ReadFaultText(fault)));
+                               QString::fromUtf8(owntext::FileNotOpened).arg(path, ReadFaultText(fault)));
         return false;
     }
     QString text = ToUnicode(bytes, Page());
