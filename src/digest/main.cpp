@@ -5,6 +5,8 @@
 #include "platform/singleinstance/singleinstance.h"
 #include "platform/files.h"
 #include "platform/language.h"
+#include "platform/owntexts.h"
+#include "platform/windowrestore.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,17 +19,18 @@ int main(int argc, char** argv) {
     if (!instance.Acquire()) {
         // Another viewer runs on this folder: it imports the hand-over file instead.
         if (!instance.NotifyRunning()) {
-            fprintf(stderr, "zendrix: another viewer holds %szendrix.lock but does not answer\n", folder.c_str());
+            const std::string lock = folder + "zendrix.lock";
+            fprintf(stderr, "%s\n", norva::FillOwnText(norva::owntext::ViewerNotAnswering, {lock}).c_str());
             return 1;
         }
         return 0;
     }
     norva::TDigestForm form(folder);
-    instance.OnRequest = [&form] {
+    // Brought back as the user left it: maximised stays maximised, minimised comes back.
+    auto* restore = new norva::TWindowRestore(&form);
+    instance.OnRequest = [&form, restore] {
         form.ImportHandover();
-        form.showNormal();
-        form.raise();
-        form.activateWindow();
+        restore->BringBack();
     };
     form.show();
     return app.exec();

@@ -43,10 +43,8 @@ inline constexpr char NothingOpens[] = "無法開啟 %1：沒有能開啟它的�
 
 // The hand-over between two starts is off: the folder its socket would live in belongs to
 // someone else or is no private folder (%1: the folder; %2: its owner).
-inline constexpr char HandOverOffForeignFolder[] =
-    "程式交接已關閉：%1 屬於另一位使用者 %2，不能放本程式的通訊端；再次啟動 NORVA 會另開一個視窗。";
-inline constexpr char HandOverOffOpenFolder[] =
-    "程式交接已關閉：%1 不是只有你能進入的資料夾；再次啟動 NORVA 會另開一個視窗。";
+inline constexpr char HandOverOffForeignFolder[] = "交接已關閉：%1 屬於使用者 %2";
+inline constexpr char HandOverOffOpenFolder[] = "交接已關閉：%1 不是只有你能進入的資料夾";
 
 // A second start whose running copy did not take its command line (on the terminal).
 inline constexpr char CommandLineNotTaken[] = "norva：執行中的 NORVA 沒有接下這次的命令列";

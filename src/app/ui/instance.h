@@ -12,9 +12,10 @@
 
 #include <QString>
 
+#include "platform/singleinstance/singleinstance.h"
+
 namespace norva {
 
-class TSingleInstance;
 class TTelnetForm;
 
 // The fixed instance-reply value ("NRVA").
@@ -40,8 +41,11 @@ enum class THandOver { Start, Taken, NotTaken };
 // the text (end with 1).
 THandOver ActivateOtherInstance(TSingleInstance& channel, bool singleInstance, const QString& text);
 
+// The status bar's words when the hand-over is off because its folder was refused.
+QString HandOverOffText(const TSingleInstance::TRefusedFolder& refused);
 // The running copy's side: answers the questions for the window, and releases the start
-// lock once the event loop runs.
+// lock once the event loop runs; when it does not listen for want of a safe folder, the
+// window says so once.
 void ServeInstance(TSingleInstance& channel, TTelnetForm& form);
 
 }  // namespace norva

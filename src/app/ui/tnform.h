@@ -199,6 +199,9 @@ public:
     // The answer to a second start's question: the instance-reply value while
     // SingleInstance is on, else 0.
     uint32_t QueryInstance() const;
+    // Says in the status bar, once the window is up, that a second start will not hand
+    // over to this window (and why).
+    void SayHandOverOff(const QString& why);
     // A second start's command line: opened once the window was first shown and no
     // modal dialog is open, then the window comes forward.
     void PassCommandLine(const QString& text);

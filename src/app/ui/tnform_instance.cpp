@@ -1,6 +1,11 @@
 // Terminal application: start targets (a telnet:// address or a site name) and the
 // single-instance hand-over between a second start and the running window.
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include "app/model/global.h"
@@ -8,6 +13,7 @@
 #include "app/ui/instance.h"
 #include "app/ui/tnform.h"
 #include "app/ui/traynotice.h"
+#include "platform/owntexts.h"
 #include "platform/singleinstance/singleinstance.h"
 
 namespace norva {
@@ -50,10 +56,24 @@ THandOver ActivateOtherInstance(TSingleInstance& channel, bool singleInstance, c
     return THandOver::Start;
 }
 
+QString HandOverOffText(const TSingleInstance::TRefusedFolder& refused) {
+    if (refused.Owner == getuid())
+        return QString::fromUtf8(owntext::HandOverOffOpenFolder).arg(refused.Path);
+    const QString owner = refused.OwnerName.isEmpty() ? QStringLiteral("UID %1").arg(refused.Owner) : refused.OwnerName;
+    return QString::fromUtf8(owntext::HandOverOffForeignFolder).arg(refused.Path, owner);
+}
+
 void ServeInstance(TSingleInstance& channel, TTelnetForm& form) {
     // The start lock goes once the event loop runs and questions are answered.
     QTimer::singleShot(0, &channel, [&channel] { channel.UnlockStart(); });
     QPointer<TTelnetForm> window(&form);
+    // Without a safe folder for the socket no later start can find this one: said once,
+    // when the window is up. The refused folder is left as it is.
+    if (!channel.Listening())
+        if (const auto refused = TSingleInstance::RefusedSocketFolder())
+            QTimer::singleShot(0, &form, [window, why = HandOverOffText(*refused)] {
+                if (window) window->SayHandOverOff(why);
+            });
     channel.OnAsk = [window](const QByteArray& word, const QByteArray& payload) -> std::optional<QByteArray> {
         if (!window) return std::nullopt;
         if (word == kQuery) return ReplyBytes(window->QueryInstance());
@@ -68,6 +88,13 @@ void ServeInstance(TSingleInstance& channel, TTelnetForm& form) {
 // --- the running window ------------------------------------------------------------------
 
 uint32_t TTelnetForm::QueryInstance() const { return SingleInstance ? kInstanceReply : 0; }
+
+void TTelnetForm::SayHandOverOff(const QString& why) {
+    QLabel* panel = statusPanels_[2];
+    panel->setText(why);
+    panel->setToolTip(why);  // the whole text, where the bar is narrower
+    panel->setMinimumWidth(std::max(panel->minimumWidth(), panel->fontMetrics().horizontalAdvance(why) + 8));
+}
 
 void TTelnetForm::PassCommandLine(const QString& text) {
     pendingTargets_ << text;

@@ -9,12 +9,15 @@
 #include <QWindow>
 
 #include "app/model/notices.h"
-#include "platform/wmhints.h"
+#include "platform/windowrestore.h"
 
 namespace norva {
 
 TTrayNotice::TTrayNotice(QWidget* window, QIcon normal, QIcon message)
     : QObject(window), window_(window), icons_{std::move(normal), std::move(message)} {
+    restore_ = new TWindowRestore(window);
+    // A restore's moment ends when the window is on the screen.
+    restore_->OnOnScreen = [this] { restoring_ = false; };
     tray_ = new QSystemTrayIcon(icons_[0], this);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         // A double click restores the window (a single click too, where the desktop sends only that).
@@ -43,12 +46,11 @@ bool TTrayNotice::WindowMinimized() {
     if (restoring && window_->windowHandle() && !window_->windowHandle()->isExposed()) {
         // Minimised after a restore before it was ever on the screen: the window manager's
         // late word on the old state, not the user's. The window is shown again (once).
-        ShowAsItWas();
+        restore_->ShowAsItWas();
         return false;
     }
     // A restore that never reached the screen is over: nothing is asked for it later.
-    if (showingAs_ && window_->windowHandle()) window_->windowHandle()->removeEventFilter(this);
-    showingAs_.reset();
+    restore_->Drop();
     tray_->setIcon(icons_[trayImage_]);
     tray_->show();
     testInTray_ = !QSystemTrayIcon::isSystemTrayAvailable();
@@ -56,47 +58,19 @@ bool TTrayNotice::WindowMinimized() {
     return true;
 }
 
-void TTrayNotice::ShowAsItWas() {
-    // Minimising keeps the state under it (maximised, full screen); the window comes
-    // back in that state, not at its normal size.
-    const Qt::WindowStates kept = window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    if (!window_->isVisible()) {
-        PrepareHiddenWindow(window_, kept);
-        if (kept && window_->windowHandle()) {
-            showingAs_ = kept;
-            window_->windowHandle()->installEventFilter(this);
-        }
-    }
-    window_->setWindowState(kept);
-    window_->show();
-}
-
-bool TTrayNotice::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Expose && showingAs_ && window_ && watched == window_->windowHandle() &&
-        window_->windowHandle()->isExposed()) {
-        const Qt::WindowStates wanted = *showingAs_;
-        showingAs_.reset();
-        watched->removeEventFilter(this);
-        AskForShownState(window_, wanted);
-    }
-    return false;
-}
-
 void TTrayNotice::Restore() {
     tray_->hide();
     testInTray_ = false;
     if (!window_) return;
-    restoring_ = true;
-    ShowAsItWas();
-    window_->raise();
-    window_->activateWindow();
+    // Only a window that is off the screen has a moment of coming back.
+    restoring_ = !window_->isVisible() || window_->isMinimized();
+    restore_->BringBack();
+    if (!restore_->Showing()) restoring_ = false;
 }
 
 void TTrayNotice::BringToFront() {
     if (!window_ || InTray()) return;
-    if (window_->isMinimized()) ShowAsItWas();
-    window_->raise();
-    window_->activateWindow();
+    restore_->BringBack();
 }
 
 void TTrayNotice::Activate() {
@@ -104,10 +78,7 @@ void TTrayNotice::Activate() {
         Restore();
         return;
     }
-    if (!window_) return;
-    if (window_->isMinimized() || !window_->isVisible()) ShowAsItWas();
-    window_->raise();
-    window_->activateWindow();
+    if (window_) restore_->BringBack();
 }
 
 // Each new icon is a property the window manager and the notification area read again:

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include <QIcon>
 #include <QObject>
@@ -17,6 +16,8 @@ class QSystemTrayIcon;
 class QWidget;
 
 namespace norva {
+
+class TWindowRestore;
 
 class TTrayNotice : public QObject {
     Q_OBJECT
@@ -65,23 +66,17 @@ public:
 
     QSystemTrayIcon* Icon() const { return tray_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // Shows the window out of minimised or hidden, in the state it had before.
-    void ShowAsItWas();
-
     QPointer<QWidget> window_;
+    TWindowRestore* restore_ = nullptr;  // the window's way back, as the user left it
     QIcon icons_[2];
     QSystemTrayIcon* tray_ = nullptr;
     bool miniToTray_ = true;
     int availableOverride_ = -1;
     bool testInTray_ = false;  // the icon's state where no tray exists to show it
-    bool restoring_ = false;   // restored, and not minimised since
-    // Shown out of hidden in these states: checked once the window is on the screen, and
-    // asked for again where the window manager took it in without them.
-    std::optional<Qt::WindowStates> showingAs_;
+    // Restored from the tray and not yet on the screen: a minimise now is the window
+    // manager's late word on the old state, not the user's.
+    bool restoring_ = false;
     int image_ = 0, trayImage_ = 0;
     QPointer<QWidget> balloonSheet_;
 };

@@ -1,6 +1,7 @@
 // Platform layer: one running program per program folder and user; single-instance lock and local-socket request.
 #include "platform/singleinstance/singleinstance.h"
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,13 +45,37 @@ TSingleInstance::TSingleInstance(const QString& programFolder, QObject* parent, 
 
 TSingleInstance::~TSingleInstance() = default;
 
-QString TSingleInstance::SocketFolder() {
+namespace {
+bool HaveRuntimeFolder(QString* path) {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists()) return QString::fromLocal8Bit(runtime);
+    if (runtime.isEmpty() || !QDir(QString::fromLocal8Bit(runtime)).exists()) return false;
+    *path = QString::fromLocal8Bit(runtime);
+    return true;
+}
+QByteArray OwnTempFolder() {
+    return QFile::encodeName(QDir::tempPath()) + "/norva-" + QByteArray::number(getuid());
+}
+}  // namespace
+
+QString TSingleInstance::SocketFolder() {
+    QString runtime;
+    if (HaveRuntimeFolder(&runtime)) return runtime;
     // A shared temporary folder is anyone's: the socket goes into a folder of our own.
-    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/norva-" + QByteArray::number(getuid());
+    const QByteArray own = OwnTempFolder();
     if (mkdir(own.constData(), 0700) != 0 && errno != EEXIST) return {};
     return PrivateFolder(own) ? QFile::decodeName(own) : QString();
+}
+
+std::optional<TSingleInstance::TRefusedFolder> TSingleInstance::RefusedSocketFolder() {
+    QString runtime;
+    if (HaveRuntimeFolder(&runtime) || !SocketFolder().isEmpty()) return std::nullopt;
+    const QByteArray own = OwnTempFolder();
+    TRefusedFolder refused;
+    refused.Path = QFile::decodeName(own);
+    struct stat st {};
+    refused.Owner = lstat(own.constData(), &st) == 0 ? st.st_uid : getuid();
+    if (const passwd* pw = getpwuid(refused.Owner)) refused.OwnerName = QString::fromLocal8Bit(pw->pw_name);
+    return refused;
 }
 
 QString TSingleInstance::ServerName(const QString& programFolder, const QString& program) {

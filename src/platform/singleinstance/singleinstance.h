@@ -74,6 +74,14 @@ public:
     static QString ServerName(const QString& programFolder, const QString& program = QStringLiteral("zendrix"));
     // The folder the sockets live in (see above); empty when it is not safe.
     static QString SocketFolder();
+    // Why there is no safe folder: the path refused and who owns it (a folder or a file
+    // of another user, or one of ours that is no private folder). Nothing when there is one.
+    struct TRefusedFolder {
+        QString Path;
+        uint Owner = 0;        // user id of the path's owner
+        QString OwnerName;     // that user's login name, when the system knows it
+    };
+    static std::optional<TRefusedFolder> RefusedSocketFolder();
 
 private:
     std::string LockPath() const;

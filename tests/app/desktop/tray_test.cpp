@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
@@ -73,21 +74,97 @@ protected:
         XCloseDisplay(d);
         return state;
     }
-    // Minimises the window; true once it is in the tray (intoTray) or minimised, and the
-    // window manager has done with it too.
+    // Minimises the window as the user does, by the window manager (xdotool sends it the
+    // iconify request of the window's minimise button); true once it is in the tray
+    // (intoTray) or minimised, and the window manager has done with it too.
     bool Minimize(bool intoTray) {
-        form->showMinimized();
-        return testkit::WaitFor([&] {
+        Xdotool({"windowminimize", QString::number(form->winId())});
+        const bool done = testkit::WaitFor([&] {
             return intoTray ? Tray()->InTray() && !form->isVisible() && WmState() == 0
                             : form->isMinimized() && WmState() == 3;
         }, 20000);
+        if (!done)
+            std::fprintf(stderr, "not minimised: visible %d minimised %d in tray %d wm %ld\n%s\n", form->isVisible(),
+                         form->isMinimized(), Tray()->InTray(), WmState(), trace.log.c_str());
+        trace.log.clear();
+        return done;
     }
-    // The tray icon is embedded in the notification area (it has a place on the screen).
+    // The tray icon's own window (the notification area embeds it).
+    static QWidget* IconWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QSystemTrayIconSys")) return w;
+        return nullptr;
+    }
+    // The tray icon is on the screen, embedded in the notification area (the X server has
+    // it viewable inside the tray's window): a click there reaches it.
     bool IconEmbedded() {
-        return testkit::WaitFor([&] { return !Tray()->Icon()->geometry().isEmpty(); }, 20000);
+        return testkit::WaitFor([&] {
+            QWidget* w = IconWindow();
+            return Tray()->InTray() && w && w->isVisible() && IconOnScreen(w->winId());
+        }, 20000);
+    }
+    static bool IconOnScreen(WId id) {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return false;
+        XWindowAttributes a{};
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        const bool viewable = XGetWindowAttributes(d, id, &a) && a.map_state == IsViewable;
+        const bool inTray = XQueryTree(d, id, &root, &parent, &children, &n) && parent != root;
+        if (children) XFree(children);
+        XCloseDisplay(d);
+        return viewable && inTray;
+    }
+    // Where the X server has the icon: the middle of its window, on the screen.
+    QPoint IconCentre() {
+        QWidget* w = IconWindow();
+        if (!w) return Tray()->Icon()->geometry().center();
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return Tray()->Icon()->geometry().center();
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, w->winId(), &a);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, w->winId(), DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
+        XCloseDisplay(d);
+        return QPoint(x, y);
+    }
+    void ClickIcon(const char* button, int clicks) {
+        EXPECT_TRUE(IconEmbedded());
+        const QPoint at = IconCentre();
+        Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        Xdotool({"click", "--repeat", QString::number(clicks), button});
+    }
+    // The tray menu's 恢复顯示, by a right click on the icon and a click on the item.
+    void RestoreFromTrayMenu() {
+        ClickIcon("3", 1);
+        QMenu* menu = form->findChild<QMenu*>(QStringLiteral("TrayPop"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(testkit::WaitFor([&] { return menu->isVisible() && menu->windowHandle() &&
+                                                  menu->windowHandle()->isExposed(); }, 10000));
+        QAction* restore = menu->actions().value(0);
+        ASSERT_NE(restore, nullptr);
+        EXPECT_EQ(restore->text(), QStringLiteral("恢复顯示"));
+        const QPoint at = menu->mapToGlobal(menu->actionGeometry(restore).center());
+        Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        Xdotool({"click", "1"});
+    }
+    static QWidget* Balloon() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QBalloonTip") && w->isVisible()) return w;
+        return nullptr;
+    }
+    // A click on the balloon once it is on the screen.
+    static void ClickBalloon() {
+        QWidget* b = nullptr;
+        ASSERT_TRUE(testkit::WaitFor([&] { return (b = Balloon()) != nullptr && b->windowHandle() &&
+                                                  b->windowHandle()->isExposed(); }, 10000));
+        const QPoint c = b->mapToGlobal(b->rect().center());
+        Xdotool({"mousemove", "--sync", QString::number(c.x()), QString::number(c.y())});
+        Xdotool({"click", "1"});
     }
     // Back on the screen (and settled, so that the window manager takes the next request).
-    bool Restored(int ms = 10000) {
+    bool Restored(int ms = 30000) {
         const bool back = testkit::WaitFor([&] {
             return form->isVisible() && !form->isMinimized() && !Tray()->InTray() && form->windowHandle()->isExposed();
         }, ms);
@@ -98,18 +175,10 @@ protected:
         QTest::qWait(300);
         return back;
     }
-
-    // Does what should bring the window back until it does: an input the busy desktop lost
-    // (the window saw nothing) is given again; a window that was shown is waited for.
+    // Does once what should bring the window back, and waits for it.
     bool RestoredBy(const std::function<void()>& act) {
-        for (int tries = 0; tries < 5; ++tries) {
-            const int shows = trace.shows;
-            act();
-            if (Restored(4000)) return true;
-            if (trace.shows != shows) return Restored(20000);
-            std::fprintf(stderr, "try %d was lost on the way\n", tries);
-        }
-        return false;
+        act();
+        return Restored();
     }
     // The window's shows, hides and state changes, printed when it is not restored.
     struct Trace : QObject {
@@ -148,15 +217,9 @@ TEST_F(DesktopTest, HotKeyBringsTheWindowBack) {
     EXPECT_TRUE(RestoredBy([] { Xdotool({"key", "ctrl+alt+f"}); })) << "from the tray";
 
     // A double click on the tray icon restores too.
-    // (The icon keeps its last place while the tray maps it again: a click that came too
-    // early is given again.)
     ASSERT_TRUE(Minimize(true));
     ASSERT_TRUE(IconEmbedded()) << "the icon sits in the notification area";
-    EXPECT_TRUE(RestoredBy([&] {
-        IconEmbedded();
-        const QPoint icon = Tray()->Icon()->geometry().center();
-        Xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "--repeat", "2", "1"});
-    })) << "by a double click on the icon";
+    EXPECT_TRUE(RestoredBy([&] { ClickIcon("1", 2); })) << "by a double click on the icon";
 
     Xdotool({"key", "Num_Lock"});
     ASSERT_TRUE(Minimize(true));
@@ -212,29 +275,12 @@ TEST_F(DesktopTest, BalloonClickRestoresItsTab) {
     form->ShowMessageBalloon(second, "t", "shown window: no balloon");
     EXPECT_EQ(form->BalloonSheet(), nullptr);
 
-    auto balloon = [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("QBalloonTip") && w->isVisible()) return w;
-        return static_cast<QWidget*>(nullptr);
-    };
-    // Clicks the balloon until the window is back (a click the busy desktop did not
-    // deliver to the balloon leaves it up, and it is clicked again); false when the balloon
-    // went without bringing the window back.
-    auto clickBalloonRestores = [&] {
-        return RestoredBy([&] {
-            QWidget* b = nullptr;
-            if (!testkit::WaitFor([&] { return (b = balloon()) != nullptr && b->windowHandle() &&
-                                               b->windowHandle()->isExposed(); }, 10000))
-                return;
-            const QPoint c = b->mapToGlobal(b->rect().center());
-            Xdotool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "1"});
-        });
-    };
+    auto clickBalloonRestores = [&] { return RestoredBy([] { ClickBalloon(); }); };
     ASSERT_TRUE(Minimize(true));
     ASSERT_TRUE(IconEmbedded()) << "the balloon points at the icon";
     form->ShowMessageBalloon(second, QStringLiteral("someone 發來消息:"), QStringLiteral("hello from the board"));
     EXPECT_EQ(form->BalloonSheet(), second);
-    ASSERT_TRUE(testkit::WaitFor([&] { return balloon() != nullptr; }, 10000));
+    ASSERT_TRUE(testkit::WaitFor([&] { return Balloon() != nullptr; }, 10000));
     QTest::qWait(500);
     EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("balloon.png")));
     EXPECT_TRUE(clickBalloonRestores());
@@ -326,11 +372,7 @@ TEST_F(DesktopTest, RestoringKeepsTheMaximisedState) {
     ASSERT_TRUE(jump->isChecked());
 
     auto hotKey = [] { Xdotool({"key", "ctrl+alt+f"}); };
-    auto icon = [&] {
-        IconEmbedded();
-        const QPoint at = Tray()->Icon()->geometry().center();
-        Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2", "1"});
-    };
+    auto icon = [&] { ClickIcon("1", 2); };
     const struct {
         const char* what;
         bool intoTray;
@@ -368,4 +410,59 @@ TEST_F(DesktopTest, RestoringKeepsTheMaximisedState) {
     EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("restored-maximised.png")));
     if (TTnEmulVTPanel* p = form->GetCurrentPanel()) p->Abort();
     form->showNormal();
+}
+
+// Whatever brought the window back from the tray, the window manager's next minimise (its
+// minimise button) hides it into the tray again: the restore was over once the window was
+// on the screen.
+TEST_F(DesktopTest, MinimisingAfterARestoreHidesTheWindowAgain) {
+    ASSERT_TRUE(form->ActivateHotKey()->Registered());
+    const QString exe = NORVA_BIN_DIR "/norva";
+    const bool haveExe = QFileInfo(exe).isExecutable();
+    TSingleInstance channel(QString::fromStdString(ProgramFolder()), nullptr, "norva");
+    ASSERT_EQ(ActivateOtherInstance(channel, true, QString()), THandOver::Start);
+    ServeInstance(channel, *form);
+    MiniToTray = true;
+    form->ApplyMiniToTray();
+    auto hotKey = [] { Xdotool({"key", "ctrl+alt+f"}); };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool needsExe;
+    } ways[] = {
+        {"the hot key", hotKey, false},
+        {"a double click on the tray icon", [&] { ClickIcon("1", 2); }, false},
+        {"恢复顯示 in the tray menu", [&] { RestoreFromTrayMenu(); }, false},
+        {"a click on a balloon",
+         [&] {
+             ASSERT_TRUE(IconEmbedded());
+             form->ShowMessageBalloon(form->TermPage()->widget(0), QStringLiteral("someone"), QStringLiteral("hi"));
+             ClickBalloon();
+         },
+         false},
+        {"a second start's hand-over",
+         [&] {
+             QProcess b;
+             b.start(exe, {});
+             testkit::WaitFor([&] { return b.waitForFinished(10); }, 30000);
+             EXPECT_EQ(b.exitCode(), 0);
+         },
+         true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        if (way.needsExe && !haveExe) {
+            std::fprintf(stderr, "skipped, the norva program is not built: %s\n", way.what);
+            continue;
+        }
+        ASSERT_TRUE(Minimize(true));
+        ASSERT_TRUE(RestoredBy(way.act));
+        EXPECT_TRUE(Minimize(true)) << "the first minimise after the restore hides the window";
+        EXPECT_FALSE(form->isVisible());
+        ASSERT_TRUE(RestoredBy(hotKey));
+    }
+    ASSERT_TRUE(Minimize(true));
+    ASSERT_TRUE(IconEmbedded());
+    EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("minimised-after-restore.png")));
+    ASSERT_TRUE(RestoredBy(hotKey));
 }

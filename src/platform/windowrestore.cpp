@@ -1,0 +1,89 @@
+// Platform layer: bringing a window back as the user left it.
+#include "platform/windowrestore.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/wmhints.h"
+
+namespace norva {
+
+namespace {
+constexpr Qt::WindowStates kShownStates = Qt::WindowMaximized | Qt::WindowFullScreen;
+}
+
+TWindowRestore::TWindowRestore(QWidget* window) : QObject(window), window_(window) {
+    under_ = window->windowState() & kShownStates;
+    window->installEventFilter(this);
+}
+
+TWindowRestore::~TWindowRestore() = default;
+
+Qt::WindowStates TWindowRestore::Kept() const {
+    if (window_ && window_->isVisible() && !window_->isMinimized()) return window_->windowState() & kShownStates;
+    return under_;
+}
+
+void TWindowRestore::ShowAsItWas() {
+    if (!window_) return;
+    const Qt::WindowStates kept = Kept();
+    const bool hidden = !window_->isVisible();
+    const bool away = hidden || window_->isMinimized();
+    if (hidden) PrepareHiddenWindow(window_, kept);
+    if (away) {
+        showing_ = true;
+        ask_.reset();
+        if (hidden && kept) ask_ = kept;
+    }
+    window_->setWindowState(kept);
+    window_->show();
+    if (!away) return;
+    Watch(true);
+    // Where nothing takes the window off the screen when it is minimised, it is there now.
+    if (window_->windowHandle() && window_->windowHandle()->isExposed()) ReachedScreen();
+}
+
+void TWindowRestore::BringBack() {
+    if (!window_) return;
+    if (window_->isMinimized() || !window_->isVisible()) ShowAsItWas();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void TWindowRestore::Drop() {
+    showing_ = false;
+    ask_.reset();
+    Watch(false);
+}
+
+void TWindowRestore::Watch(bool on) {
+    QWindow* handle = window_ ? window_->windowHandle() : nullptr;
+    if (!handle || on == watching_) return;
+    watching_ = on;
+    if (on) handle->installEventFilter(this);
+    else handle->removeEventFilter(this);
+}
+
+void TWindowRestore::ReachedScreen() {
+    const std::optional<Qt::WindowStates> ask = ask_;
+    showing_ = false;
+    ask_.reset();
+    Watch(false);
+    if (ask) AskForShownState(window_, *ask);
+    if (OnOnScreen) OnOnScreen();
+}
+
+bool TWindowRestore::eventFilter(QObject* watched, QEvent* event) {
+    if (!window_) return false;
+    if (watched == window_ && event->type() == QEvent::WindowStateChange) {
+        // Only a shown window's state is the user's.
+        if (window_->isVisible()) under_ = window_->windowState() & kShownStates;
+    } else if (event->type() == QEvent::Expose && showing_ && watched == window_->windowHandle() &&
+               window_->windowHandle()->isExposed()) {
+        ReachedScreen();
+    }
+    return false;
+}
+
+}  // namespace norva
