@@ -77,8 +77,10 @@ void TWindowRestore::ReachedScreen() {
 bool TWindowRestore::eventFilter(QObject* watched, QEvent* event) {
     if (!window_) return false;
     if (watched == window_ && event->type() == QEvent::WindowStateChange) {
-        // Only a shown window's state is the user's.
-        if (window_->isVisible()) under_ = window_->windowState() & kShownStates;
+        // Only a shown window's state is the user's, and a minimise changes nothing under
+        // it: the window manager's words on a minimised or hidden window are not taken.
+        const Qt::WindowStates st = window_->windowState();
+        if (window_->isVisible() && !(st & Qt::WindowMinimized)) under_ = st & kShownStates;
     } else if (event->type() == QEvent::Expose && showing_ && watched == window_->windowHandle() &&
                window_->windowHandle()->isExposed()) {
         ReachedScreen();

@@ -3,7 +3,6 @@
 
 #include <QWidget>
 
-#include <algorithm>
 #include <vector>
 
 // Before the X11 headers, whose macros (None and the like) Qt's headers do not survive.
@@ -94,14 +93,16 @@ bool AskForShownState(QWidget* window, Qt::WindowStates states) {
     if (!display || !window || !window->isVisible() || window->isMinimized()) return false;
     const Window id = static_cast<Window>(window->winId());
     const StateAtoms a(display);
-    const std::vector<Atom> now = ReadState(display, id, a);
-    const auto has = [&](Atom x) { return std::find(now.begin(), now.end(), x) != now.end(); };
+    // Asked whatever the property says now: at the first exposure it may still hold what
+    // this program wrote before the show, not yet the window manager's own answer, which
+    // can come without the state (the window then sits at the maximised size, not
+    // maximised). Adding a state the window has changes nothing.
     bool asked = false;
-    if ((states & Qt::WindowMaximized) && !(has(a.vert) && has(a.horz))) {
+    if (states & Qt::WindowMaximized) {
         AskToAdd(display, id, a.netState, a.vert, a.horz);
         asked = true;
     }
-    if ((states & Qt::WindowFullScreen) && !has(a.full)) {
+    if (states & Qt::WindowFullScreen) {
         AskToAdd(display, id, a.netState, a.full, 0);
         asked = true;
     }

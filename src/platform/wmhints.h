@@ -16,8 +16,8 @@ namespace norva {
 // on the screen or the program does not run on X11.
 void PrepareHiddenWindow(QWidget* window, Qt::WindowStates states);
 
-// Once such a window is on the screen: where the window manager took it in without the
-// maximised or full-screen state it was shown in, asks the window manager for it again.
+// Once such a window is on the screen: asks the window manager again for the maximised or
+// full-screen state it was shown in (it may have taken the window in without it).
 // True when it asked.
 bool AskForShownState(QWidget* window, Qt::WindowStates states);
 

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "platform/owntexts.h"
 #include "app/model/book.h"
 #include "app/model/siterecord.h"
 #include "app/ui/instance.h"
@@ -131,6 +132,6 @@ TEST_F(InstanceTest, TextNotTakenEndsWithOne) {
     };
     QProcess* b = Start({"telnet://127.0.0.1:1/"});
     EXPECT_EQ(Finish(b), 1);
-    EXPECT_NE(b->readAllStandardError().indexOf("did not take the command line"), -1);
+    EXPECT_NE(b->readAllStandardError().indexOf(owntext::CommandLineNotTaken), -1);
     EXPECT_EQ(texts, 1);
 }
