@@ -12,6 +12,12 @@
 
 namespace testkit {
 
+// The ceiling for a window to be shown and exposed on the private display (a ceiling, not
+// a measure: QTest's waits return as soon as the window is there). Xvfb and the window
+// manager are ordinary processes, and on a busy machine they may take longer than QTest's
+// default of five seconds.
+constexpr int kWindowShownMs = 20000;
+
 class XvfbDisplay {
 public:
     // Starts Xvfb (when installed) and points DISPLAY at it; Ok() says whether it runs.

@@ -15,6 +15,7 @@
 #include "app/ui/dialogs/qconn.h"
 #include "app/ui/dialogs/script.h"
 #include "app/ui/dialogs/uproxy.h"
+#include "common/xdisplay.h"
 
 extern bool g_haveX;
 
@@ -24,7 +25,7 @@ namespace {
 
 void Show(QWidget& dlg) {
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, testkit::kWindowShownMs));
 }
 
 // Every line edit of a shown dialog is as tall as it asks to be.

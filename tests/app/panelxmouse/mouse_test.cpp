@@ -11,6 +11,7 @@
 #include "app/panelmsg/session.h"
 #include "common/boardscreen.h"
 #include "common/editsite.h"
+#include "common/xdisplay.h"
 #include "platform/xclipboard/xpeer.h"
 
 using namespace norva;
@@ -61,7 +62,7 @@ struct ShownTab : BoardTab {
         testsite::EditSite(panel, [charset](TSiteRecord& r) { r.Charset = charset; });
     }
     bool OpenWith(const std::string& rows) {
-        if (!Open() || !QTest::qWaitForWindowExposed(&panel)) return false;
+        if (!Open() || !QTest::qWaitForWindowExposed(&panel, testkit::kWindowShownMs)) return false;
         TTnEmulVT* term = panel.GetEmulator();
         // A marker in the last cell written tells when the screen is all there.
         board.Command("send " + QByteArray::fromStdString("\x1b[2J" + rows + PutBytes(23, 79, "#")).toHex().toStdString());

@@ -6,6 +6,7 @@
 #include "app/ui/frmthread.h"
 #include "app/ui/shape.h"
 #include "common/editsite.h"
+#include "common/xdisplay.h"
 #include "common/paneltest.h"
 #include "common/readfile.h"
 #include "common/savedialog.h"
@@ -368,7 +369,7 @@ TEST(Reader, CopyCommandsFollowTheSelectionHoweverItIsMade) {
         Reader r;
         TAnsiReadForm& f = *r.form;
         f.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f)) << way;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, testkit::kWindowShownMs)) << way;
         r.Show();
         QWidget* copyButton = f.ToolBar1->widgetForAction(f.acCopy);
         QWidget* ansiButton = f.ToolBar1->widgetForAction(f.acAnsiCopy);
