@@ -41,7 +41,7 @@ void TWindowRestore::ShowAsItWas() {
     if (!away) return;
     Watch(true);
     // Where nothing takes the window off the screen when it is minimised, it is there now.
-    if (window_->windowHandle() && window_->windowHandle()->isExposed()) ReachedScreen();
+    if (OnTheScreen()) ReachedScreen();
 }
 
 void TWindowRestore::BringBack() {
@@ -65,6 +65,14 @@ void TWindowRestore::Watch(bool on) {
     else handle->removeEventFilter(this);
 }
 
+// Exposed, and no longer minimised by the toolkit's reading of the window manager's words:
+// a window shown out of hidden can be exposed while the toolkit still reads the minimise
+// it had before it was hidden, and the window manager's own answer on its state comes
+// after that.
+bool TWindowRestore::OnTheScreen() const {
+    return window_ && window_->windowHandle() && window_->windowHandle()->isExposed() && !window_->isMinimized();
+}
+
 void TWindowRestore::ReachedScreen() {
     const std::optional<Qt::WindowStates> ask = ask_;
     showing_ = false;
@@ -81,8 +89,8 @@ bool TWindowRestore::eventFilter(QObject* watched, QEvent* event) {
         // it: the window manager's words on a minimised or hidden window are not taken.
         const Qt::WindowStates st = window_->windowState();
         if (window_->isVisible() && !(st & Qt::WindowMinimized)) under_ = st & kShownStates;
-    } else if (event->type() == QEvent::Expose && showing_ && watched == window_->windowHandle() &&
-               window_->windowHandle()->isExposed()) {
+        if (showing_ && OnTheScreen()) ReachedScreen();
+    } else if (event->type() == QEvent::Expose && showing_ && watched == window_->windowHandle() && OnTheScreen()) {
         ReachedScreen();
     }
     return false;

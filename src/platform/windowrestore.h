@@ -44,6 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool OnTheScreen() const;
     void Watch(bool on);
     void ReachedScreen();
 

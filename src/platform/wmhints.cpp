@@ -90,7 +90,8 @@ void PrepareHiddenWindow(QWidget* window, Qt::WindowStates states) {
 
 bool AskForShownState(QWidget* window, Qt::WindowStates states) {
     Display* display = QtX11Display();
-    if (!display || !window || !window->isVisible() || window->isMinimized()) return false;
+    // Exposed is on the screen, whatever the toolkit still makes of the window's last minimise.
+    if (!display || !window || !window->isVisible()) return false;
     const Window id = static_cast<Window>(window->winId());
     const StateAtoms a(display);
     // Asked whatever the property says now: at the first exposure it may still hold what

@@ -43,7 +43,7 @@ bool TTrayNotice::WindowMinimized() {
     if (!miniToTray_ || !TrayAvailable() || !window_) return false;
     const bool restoring = restoring_;
     restoring_ = false;
-    if (restoring && window_->windowHandle() && !window_->windowHandle()->isExposed()) {
+    if (restoring) {
         // Minimised after a restore before it was ever on the screen: the window manager's
         // late word on the old state, not the user's. The window is shown again (once).
         restore_->ShowAsItWas();

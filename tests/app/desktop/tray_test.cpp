@@ -129,10 +129,26 @@ protected:
         XCloseDisplay(d);
         return QPoint(x, y);
     }
+    // The deepest window under the pointer, as the X server has it.
+    static WId WindowUnderPointer() {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return 0;
+        Window w = DefaultRootWindow(d), root = 0, child = 0;
+        int rx = 0, ry = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        while (XQueryPointer(d, w, &root, &child, &rx, &ry, &x, &y, &mask) && child) w = child;
+        XCloseDisplay(d);
+        return w;
+    }
+    // Clicks once the pointer is over the icon (the notification area may still be placing
+    // it where it embedded it).
     void ClickIcon(const char* button, int clicks) {
-        EXPECT_TRUE(IconEmbedded());
-        const QPoint at = IconCentre();
-        Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        ASSERT_TRUE(IconEmbedded());
+        ASSERT_TRUE(testkit::WaitFor([&] {
+            const QPoint at = IconCentre();
+            Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+            return IconWindow() && WindowUnderPointer() == IconWindow()->winId();
+        }, 20000)) << "the pointer over the icon";
         Xdotool({"click", "--repeat", QString::number(clicks), button});
     }
     // The tray menu's 恢复顯示, by a right click on the icon and a click on the item.
