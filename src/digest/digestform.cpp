@@ -446,6 +446,8 @@ void TDigestForm::ChooseFont() {
         dialogs_.ShowError(this, why);
         return;
     }
+    // A size typed past the dialog's list is kept within it, as the next start reads it.
+    if (f.pointSize() > 0) f.setPointSize(ClampFontSize(f.pointSize()));
     View()->setFont(f);
 }
 

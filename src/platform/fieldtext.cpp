@@ -41,9 +41,10 @@ std::optional<std::string> FieldBytes(const QString& field, const QString& text,
     return bytes;
 }
 
-std::optional<std::string> StoredBytesIn(std::string_view big5, CodePage cp, const QString& field, QString* why) {
+std::optional<std::string> StoredBytesIn(std::string_view big5, CodePage cp, const QString& field, QString* why,
+                                         bool secret) {
     if (cp == CodePage::Big5) return std::string(big5);
-    return FieldBytes(field, Big5ToUnicode(big5), cp, why);
+    return FieldBytes(field, Big5ToUnicode(big5), cp, why, secret);
 }
 
 }  // namespace norva

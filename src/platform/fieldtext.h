@@ -29,8 +29,10 @@ std::optional<std::string> FieldBytes(const QString& field, const QString& text,
 
 // A stored text (Big5 bytes, as the program's files keep it) in the code page it is sent
 // in: the bytes as they are for Big5; else its characters in cp, whole, or nullopt with
-// *why (when given) the refusal naming the field, as FieldBytes gives it.
-std::optional<std::string> StoredBytesIn(std::string_view big5, CodePage cp, const QString& field, QString* why);
+// *why (when given) the refusal naming the field, as FieldBytes gives it (a secret
+// field's characters not shown).
+std::optional<std::string> StoredBytesIn(std::string_view big5, CodePage cp, const QString& field, QString* why,
+                                         bool secret = false);
 
 // The code page as a refusal names it ("Big5", "GBK", "GB2312").
 QString CodePageName(CodePage cp);

@@ -97,11 +97,43 @@ bool ReadWholeFile(const std::string& path, std::string& out, TReadFault* fault,
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode, std::string* error) {
+namespace {
+std::string LinkTarget(const std::string& path) {
+    std::string at = path;
+    // As many links as the system itself follows; a loop ends at the last one read.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::string target(std::size_t(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+        const ssize_t n = readlink(at.c_str(), target.data(), target.size());
+        if (n <= 0 || std::size_t(n) >= target.size()) return at;
+        target.resize(std::size_t(n));
+        if (target.front() != '/') {
+            const std::size_t slash = at.rfind('/');
+            if (slash != std::string::npos) target = at.substr(0, slash + 1) + target;
+        }
+        at = std::move(target);
+    }
+    return at;
+}
+
+}  // namespace
+
+std::string ReplacedPath(const std::string& path) {
+    std::string target = LinkTarget(path);
+    if (target == path) return target;
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return path;  // a loop, a device...
+    return target;
+}
+
+bool WriteFileAtomic(const std::string& linkPath, std::string_view data, unsigned mode, std::string* error) {
     auto fail = [&](const char* what) {
         if (error) *error = std::string(what) + ": " + std::strerror(errno);
         return false;
     };
+    // A file kept as a link (a synced folder) is replaced where it lies: the link stays.
+    const std::string path = ReplacedPath(linkPath);
     std::string tmpl = path + ".XXXXXX";
     int fd = mkstemp(tmpl.data());
     if (fd < 0) return fail("無法建立暫存檔");
@@ -142,7 +174,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mo
     return true;
 }
 
-std::optional<std::string> MoveAsideBad(const std::string& path) { return MoveAsideBad(path, path); }
+std::optional<std::string> MoveAsideBad(const std::string& path) {
+    const std::string target = ReplacedPath(path);
+    return MoveAsideBad(target, target);
+}
 
 std::optional<std::string> MoveAsideBad(const std::string& path, const std::string& asName) {
     struct stat st;

@@ -17,6 +17,12 @@ std::string ProgramFolder();
 // executable first, then in the installed data folder. Empty when neither has it.
 std::string ResourcePath(std::string_view name);
 
+// Where a write replaces the file at path: for a symbolic link (followed link by link, a
+// relative one from its own folder) the regular file it names, or the name it points to
+// when there is no file yet; the path itself for no link, or for a link to something that
+// is no regular file (a device, a FIFO, a folder).
+std::string ReplacedPath(const std::string& path);
+
 // Why ReadWholeFile gave nothing.
 enum class TReadFault {
     None,        // read whole
@@ -40,14 +46,19 @@ bool ReadWholeFile(const std::string& path, std::string& out, TReadFault* fault 
 // Writes data to a temporary file in the same folder, flushes it and renames it over
 // path, so the file holds either the old or the new content, never a part. mode is the
 // new file's permission bits (0600 for files that hold passwords). On failure the old
-// file is untouched, the temporary removed, and error (when given) says why.
+// file is untouched, the temporary removed, and error (when given) says why. A path that
+// is a symbolic link is written through to the regular file it names (the temporary
+// beside that file), so the link stays a link; a link to no file yet makes that file; a
+// link to anything else (a device, a FIFO) is replaced as before.
 bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644,
                      std::string* error = nullptr);
 
 // Renames a file that could not be read whole aside, so nothing new is written over it:
 // to path + ".bad", or, when that is taken, path + ".bad2", ".bad3", ... (an older copy
 // is never replaced), up to kMaxBadCopies names. The name the file now has; nullopt when
-// there was nothing to move or it failed.
+// there was nothing to move or it failed. A link to a regular file is left in place: that
+// file is moved aside beside itself, and the next write makes it again; a link to anything
+// else is itself moved aside.
 inline constexpr int kMaxBadCopies = 99;
 std::optional<std::string> MoveAsideBad(const std::string& path);
 // The same under another file's name: path becomes asName + ".bad" (".bad2", ...), for

@@ -44,7 +44,20 @@ bool IniKeyValue(std::string_view line, std::string_view& key, std::string_view&
     if (eq == std::string_view::npos) return false;
     key = Trim(t.substr(0, eq));
     value = Trim(t.substr(eq + 1));
+    // One pair of surrounding quotes keeps blanks at either end (the writer adds them).
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
     return true;
+}
+
+std::string IniQuotedValue(std::string_view value) {
+    const bool quote = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                                          (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+    if (!quote) return std::string(value);
+    std::string out(1, '"');
+    out.append(value);
+    out += '"';
+    return out;
 }
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
@@ -169,6 +182,7 @@ bool TIniFile::WriteString(std::string_view section, std::string_view ident, std
     std::string v(value);
     for (char& c : v)
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    v = IniQuotedValue(v);
     Refresh();
     const int h = FindSection(section);
     if (h < 0) {

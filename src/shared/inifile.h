@@ -2,6 +2,10 @@
 //
 // Sections "[name]" and "key=value" lines. Names match without regard to ASCII case,
 // blanks around names and values are trimmed, the first matching section and key win,
+// a value with a blank at either end is written in double quotes and one pair of
+// surrounding quotes is taken off when reading (so is a value that itself starts and
+// ends with a quote, which keeps it whole too; the desktop's profile functions read
+// such files alike),
 // a present key with an empty value reads as "". Values are bytes: Big5 text with 0x5C
 // trail bytes, quotes and backslashes are kept exactly. Lines starting with ';' are
 // comments. CR LF and LF are read; CR LF is written. A write changes only the line it
@@ -30,9 +34,13 @@ namespace norva {
 // section header line "[name]" (blanks trimmed; an unclosed bracket takes the rest), or
 // false.
 bool IniHeaderName(std::string_view line, std::string_view& name);
-// Key and value of a "key=value" line (blanks trimmed), or false (blank line, comment,
-// section header, no '=').
+// Key and value of a "key=value" line (blanks trimmed, then one pair of surrounding
+// double quotes taken off the value), or false (blank line, comment, section header, no
+// '=').
 bool IniKeyValue(std::string_view line, std::string_view& key, std::string_view& value);
+// A value as the file stores it: in double quotes when it has a blank at either end or
+// itself starts and ends with a quote, else as it stands; IniKeyValue gives it back.
+std::string IniQuotedValue(std::string_view value);
 
 class TIniFile {
 public:

@@ -1,6 +1,8 @@
 // Shared views: colour and font value texts of the settings file.
 #include "shared/iniplus.h"
 
+#include <algorithm>
+
 namespace norva {
 namespace {
 
@@ -50,6 +52,10 @@ void TIniPlus::StringToFont(std::string_view text, FontSpec& font) {
     font.color = StringToColor(text);
 }
 
+int ClampFontSize(int points) {
+    return points <= 0 ? points : std::clamp(points, kMinFontSize, kMaxFontSize);
+}
+
 void TIniPlus::ReadFont(std::string_view section, std::string_view ident, const FontSpec& def,
                         FontSpec& font) const {
     const std::string text = ReadString(section, ident, FontToString(def));
@@ -58,6 +64,8 @@ void TIniPlus::ReadFont(std::string_view section, std::string_view ident, const 
     } catch (const EConvertError&) {
         font = def;
     }
+    // A size no dialog offers would be drawn (and measured) at any size it says.
+    font.size = ClampFontSize(font.size);
 }
 
 bool TIniPlus::WriteFont(std::string_view section, std::string_view ident, const FontSpec& font) {

@@ -19,6 +19,13 @@ struct FontSpec {
     bool operator==(const FontSpec&) const = default;
 };
 
+// The point sizes the font dialogs of both programs offer (the toolkit's standard sizes).
+// A stored size outside them is read as the nearest of them, and a size typed into a
+// dialog is kept within them, so what is written reads back the same.
+inline constexpr int kMinFontSize = 6, kMaxFontSize = 72;
+// points within the range; a size of 0 or less (no size: the font keeps its own) as it is.
+int ClampFontSize(int points);
+
 class TIniPlus : public TIniFile {
 public:
     using TIniFile::TIniFile;
@@ -32,7 +39,8 @@ public:
     // string to font conversion", or the integer or colour message) on bad text, with
     // the steps before the fault already applied.
     static void StringToFont(std::string_view text, FontSpec& font);
-    // The font of a key; a copy of def when missing or not a font text.
+    // The font of a key, its size within the dialogs' range; a copy of def when missing or
+    // not a font text.
     void ReadFont(std::string_view section, std::string_view ident, const FontSpec& def,
                   FontSpec& font) const;
     bool WriteFont(std::string_view section, std::string_view ident, const FontSpec& font);

@@ -183,10 +183,38 @@ void TAddressBook::RenameFolder(TBookNode* node, std::string_view caption) {
     if (node && !caption.empty() && node->IsFolder()) SetCaption(node, caption);
 }
 
+int TAddressBook::Level(const TBookNode* node) {
+    int level = 0;
+    for (const TBookNode* n = node ? node->Parent : nullptr; n; n = n->Parent) ++level;
+    return level;
+}
+
+namespace {
+// How many levels a branch reaches below its head (0 for a node without children).
+int Height(const TBookNode* node) {
+    int h = 0;
+    std::vector<std::pair<const TBookNode*, int>> stack{{node, 0}};
+    while (!stack.empty()) {
+        const auto [n, d] = stack.back();
+        stack.pop_back();
+        h = std::max(h, d);
+        for (const auto& c : n->Children) stack.push_back({c.get(), d + 1});
+    }
+    return h;
+}
+}  // namespace
+
+bool TAddressBook::FitsBelow(const TBookNode* parent, int height) const {
+    if (Level(parent) + 1 + height <= kMaxDepth) return true;
+    Notify("分類最多 " + std::to_string(kMaxDepth) + " 層，無法再往下一層加入");
+    return false;
+}
+
 TBookNode* TAddressBook::AddNewSite(const TSiteRecord& block) {
     TBookNode* sel = selected_ ? selected_ : FirstNode();
     if (!sel) sel = AddRootNode(kDefaultCaption);
     TBookNode* parent = sel->IsFolder() || !sel->Parent ? sel : sel->Parent;
+    if (!FitsBelow(parent, 0)) return nullptr;
     TSiteRecord rec = block;
     rec.SetKind(TNodeKind::Site);
     TBookNode* node = AddTreeNode(rec.Name.view(), parent, rec);
@@ -208,6 +236,10 @@ bool TAddressBook::AddSaveHost(TBookNode** out) {
     } else {
         if (remembered) Select(remembered);
         node = AddNewSite(CurrentSite);
+        if (!node) {  // too deep: said so, nothing changed
+            SuppressChange = false;
+            return false;
+        }
     }
     if (out) *out = node;
     const bool saved = SaveBook();
@@ -233,6 +265,7 @@ TSiteRecord TAddressBook::NewHostRecord() const {
 
 TBookNode* TAddressBook::NewFolder() {
     if (!selected_ || !selected_->IsFolder()) return nullptr;
+    if (!FitsBelow(selected_, 0)) return nullptr;
     TSiteRecord block;
     block.SetKind(TNodeKind::Folder);
     TBookNode* node = AddTreeNode(kNewFolderCaption, selected_, block);
@@ -303,6 +336,8 @@ bool TAddressBook::CanDrop(const TBookNode* dragged, const TBookNode* target,
 bool TAddressBook::Drop(TBookNode* dragged, TBookNode* target, TDropZone zone) {
     if (!CanDrop(dragged, target, zone)) return false;
     TBookNode* newParent = zone == TDropZone::OnNode ? target : target->Parent;
+    if (newParent && Level(newParent) + 1 > Level(dragged) && !FitsBelow(newParent, Height(dragged)))
+        return false;
     auto& dest = newParent ? newParent->Children : roots_;
     int to = zone == TDropZone::OnNode ? static_cast<int>(dest.size()) : target->Row();
     const int row = dragged->Row();

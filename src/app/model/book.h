@@ -75,7 +75,9 @@ int HostTypeOf(const TSiteRecord& rec, int unchanged);
 class TAddressBook {
 public:
     static constexpr const char* kFileName = "norva.str";
-    static constexpr int kMaxDepth = 64;  // deeper nesting is not read
+    // The deepest level a node may stand at (a top-level folder's children are level 1):
+    // the reader reads no deeper, and the book takes no node below it.
+    static constexpr int kMaxDepth = 64;
     static constexpr const char* kDefaultCaption = "NORVA \xA6\x61\xA7\x7D\xC3\xAF";  // NORVA 地址簿
 
     // A new book holds one top-level folder, "NORVA 地址簿" (SuppressChange is set while it
@@ -139,17 +141,19 @@ public:
     // it holds no site yet) without SSH, on port 23, with address, name, login and SSH
     // credentials and after-login text emptied.
     TSiteRecord NewHostRecord() const;
-    // Adds block as a new site by acAddSaveHost's rule for new sites and selects it.
+    // Adds block as a new site by acAddSaveHost's rule for new sites and selects it; null
+    // (and a notice) when it would stand deeper than kMaxDepth.
     TBookNode* AddNewSite(const TSiteRecord& block);
     // acNewFolder: "New Folder" as last child of the selected folder; null when a site
-    // (or nothing) is selected.
+    // (or nothing) is selected, or (with a notice) when it would stand deeper than kMaxDepth.
     TBookNode* NewFolder();
     bool CanDelete(const TBookNode* node) const { return node && !node->IsTop(); }
     // Removes node and everything below it (never a top-level folder).
     bool DeleteNode(TBookNode* node);
     bool MoveUp(TBookNode* node);
     bool MoveDown(TBookNode* node);
-    // Whether dragged may be dropped in `zone` of target, and the drop itself.
+    // Whether dragged may be dropped in `zone` of target, and the drop itself. A drop that
+    // would take a node of dragged's branch deeper than kMaxDepth is refused with a notice.
     bool CanDrop(const TBookNode* dragged, const TBookNode* target, TDropZone zone) const;
     bool Drop(TBookNode* dragged, TBookNode* target, TDropZone zone);
     // A folder's new name from the folder page (ignored for sites and empty text).
@@ -159,11 +163,16 @@ public:
     // Nodes in tree order (parents before children).
     void ForEach(const std::function<void(TBookNode*)>& visit) const;
     int NodeCount() const;
+    // A node's level: 0 for a top-level folder, 1 for its children...
+    static int Level(const TBookNode* node);
 
 private:
     struct Loader;
     struct Saver;
     void Insert(TBookNode* parent, std::unique_ptr<TBookNode> node, int row);
+    // Whether a branch `height` levels deep below its head fits as a child of parent;
+    // else the notice that says why.
+    bool FitsBelow(const TBookNode* parent, int height) const;
     std::unique_ptr<TBookNode> Take(TBookNode* node);
     std::vector<std::unique_ptr<TBookNode>>& SiblingsOf(const TBookNode* node);
 

@@ -12,6 +12,7 @@
 
 #include "app/model/book.h"
 #include "app/model/encryp.h"
+#include "shared/iniplus.h"
 #include "app/model/global.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -93,6 +94,8 @@ struct TAddressBook::Loader {
             std::memcpy(words + 4 * w, &v, 4);
         }
         FixUpLoadedRecord(block);
+        // A size no font dialog offers is read as the nearest one it does.
+        if (block.Kind() != TNodeKind::Folder) block.FontSize = ClampFontSize(block.FontSize);
         const auto& smth = SmthHostList();
         if (std::find(smth.begin(), smth.end(), block.Host.view()) != smth.end())
             SetBoardKind(block, TBoardKind::Smth);
@@ -173,16 +176,18 @@ struct TAddressBook::Saver {
             !stg.CreateStream(storage, "DATA", STGM_CREATE_EXCLUSIVE_WRITE, data) ||
             !WriteHeader(data, folder))
             return false;
-        return SaveChildren(folder, storage);
+        return SaveChildren(folder, storage, 1);
     }
 
-    bool SaveChildren(TBookNode* node, const IStorage& storage) {
+    bool SaveChildren(TBookNode* node, const IStorage& storage, int depth) {
         for (std::size_t j = 0; j < node->Children.size(); ++j)
-            if (!SaveNodeTree(storage, static_cast<int>(j), node->Children[j].get())) return false;
+            if (!SaveNodeTree(storage, static_cast<int>(j), node->Children[j].get(), depth)) return false;
         return true;
     }
 
-    bool SaveNodeTree(const IStorage& parent, int j, TBookNode* node) {
+    bool SaveNodeTree(const IStorage& parent, int j, TBookNode* node, int depth) {
+        // Never a file the reader would cut: the book takes no node this deep.
+        if (depth > kMaxDepth) return false;
         IStorage storage;
         IStream data;
         if (!stg.CreateStorage(parent, Numbered("NODE", j), STGM_CREATE_EXCLUSIVE_WRITE, storage) ||
@@ -201,7 +206,7 @@ struct TAddressBook::Saver {
             std::memcpy(&v, bytes + 4 * w, 4);
             if (!stg.WriteInteger(data, v)) return false;
         }
-        return SaveChildren(node, storage);
+        return SaveChildren(node, storage, depth + 1);
     }
 
     bool Save(const std::string& path) {
@@ -238,8 +243,10 @@ bool TAddressBook::SaveBookToFile(const std::string& path, std::string* error, b
         return true;
     }
     // What could not be read stays beside the new book, never under it, and is moved only
-    // once the new book is written whole under a name of its own beside it.
-    std::string fresh = path + ".XXXXXX";
+    // once the new book is written whole under a name of its own beside it. A book kept as
+    // a link is replaced where the link points; the link stays.
+    const std::string target = ReplacedPath(path);
+    std::string fresh = target + ".XXXXXX";
     const int fd = ::mkstemp(fresh.data());
     if (fd < 0) return fail(std::string("新檔無法建立: ") + std::strerror(errno));
     ::close(fd);
@@ -248,20 +255,20 @@ bool TAddressBook::SaveBookToFile(const std::string& path, std::string* error, b
         ::unlink(fresh.c_str());
         return fail(why.empty() ? "檔案內容無法建立" : why);
     }
-    const std::optional<std::string> aside = MoveAsideBad(path);
-    if (!aside && ::lstat(path.c_str(), &st) == 0) {
+    const std::optional<std::string> aside = MoveAsideBad(target);
+    if (!aside && ::lstat(target.c_str(), &st) == 0) {
         ::unlink(fresh.c_str());
         return fail("損壞的舊檔無法改名保存");
     }
-    if (::rename(fresh.c_str(), path.c_str()) != 0) {
+    if (::rename(fresh.c_str(), target.c_str()) != 0) {
         why = std::strerror(errno);
-        if (aside && ::rename(aside->c_str(), path.c_str()) == 0) {
+        if (aside && ::rename(aside->c_str(), target.c_str()) == 0) {
             ::unlink(fresh.c_str());
             return fail("新檔無法放上: " + why);
         }
         // Neither file is under the book's name: say where each is.
         if (oldKept) *oldKept = false;
-        return fail("新檔無法改名為 " + path + " (" + why + ")，新檔在 " + fresh +
+        return fail("新檔無法改名為 " + target + " (" + why + ")，新檔在 " + fresh +
                     (aside ? "，原檔已改名為 " + *aside : std::string()));
     }
     badPath_.clear();

@@ -71,6 +71,9 @@ extern char HotKeyChar;                // 0: no hot key
 extern std::string AutoReplyText;      // Big5 bytes
 extern const std::string_view kDefaultAutoReplyText;  // "[自動]: 現在不在，稍後回復您"
 extern std::vector<THotkeyEntry> HotkeyList;
+// The most hotkeys the settings file keeps: the load reads no more ("TotalNumber" is
+// taken within 0..this) and the hotkey editor adds no more.
+constexpr int kMaxHotkeys = 1000;
 
 // Every palette back to the standard colours (entry 16 zero).
 void ResetPalettesToStandard();

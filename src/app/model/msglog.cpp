@@ -1,6 +1,8 @@
 // Terminal application model: the message-log file's comma text, reading and appending.
 #include "app/model/msglog.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,6 +194,14 @@ bool AppendMsgLog(const std::string& path, const std::vector<TMsgLog>& list, int
     ::close(fd);
     if (ok) savedCount = static_cast<int32_t>(list.size());
     return ok;
+}
+
+std::size_t DropOldestMessages(std::vector<TMsgLog>& list, int32_t& savedCount, std::size_t keep) {
+    if (list.size() <= keep) return 0;
+    const std::size_t drop = list.size() - keep;
+    list.erase(list.begin(), list.begin() + std::ptrdiff_t(drop));
+    savedCount = static_cast<int32_t>(std::max<std::int64_t>(0, std::int64_t(savedCount) - std::int64_t(drop)));
+    return drop;
 }
 
 }  // namespace norva

@@ -40,4 +40,11 @@ std::vector<TMsgLog> LoadMsgLog(const std::string& path, const QLocale& locale =
 bool AppendMsgLog(const std::string& path, const std::vector<TMsgLog>& list, int32_t& savedCount,
                   const QLocale& locale = QLocale(), std::string* error = nullptr);
 
+// A tab keeps this many of its latest messages in memory (the log window shows them),
+// dropping back to it once a quarter more have come; the log file keeps every one.
+inline constexpr std::size_t kMsgListKeep = 1000;
+// Drops the oldest entries past keep; savedCount (entries already in the file, counted
+// from the front) follows. The number dropped.
+std::size_t DropOldestMessages(std::vector<TMsgLog>& list, int32_t& savedCount, std::size_t keep = kMsgListKeep);
+
 }  // namespace norva

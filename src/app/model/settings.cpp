@@ -17,7 +17,6 @@ namespace norva {
 namespace {
 
 constexpr const char* kFileName = "norva.ini";
-constexpr int kMaxHotkeys = 1000;  // "TotalNumber" is read within 0..1000
 // A bar's stored row and position are read within these: rows of bars in a dock, pixels
 // along it.
 constexpr int kMaxDockRow = 100;

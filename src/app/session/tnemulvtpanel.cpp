@@ -94,9 +94,14 @@ bool TTnEmulVTPanel::NormalDpi() const { return NormalDpiProbe ? NormalDpiProbe(
 
 std::string TTnEmulVTPanel::PickFontName(const std::string& requested, uint8_t charset, bool& found) {
     const CodePage cp = CodePageForCharset(charset);
-    const QString face = ToUnicode(requested, cp);
-    found = !face.isEmpty() && IsFontAvailable(face);
-    if (found) return face.toStdString();
+    // The site dialog stores a face's name in Big5, whatever the site's code page; a
+    // name stored in the site's own code page (an older file) is tried next.
+    for (const CodePage stored : {CodePage::Big5, cp}) {
+        const QString face = ToUnicode(requested, stored);
+        found = !face.isEmpty() && IsFontAvailable(face);
+        if (found) return face.toStdString();
+        if (stored == cp) break;
+    }
     const QStringList fallbacks = cp == CodePage::Big5
                                       ? QStringList{QStringLiteral("細明體"), QStringLiteral("新細明體")}
                                       : QStringList{QStringLiteral("宋体"), QStringLiteral("新宋体")};

@@ -320,7 +320,7 @@ private:
     void RunLogin(const char* buffer, int len);
     void SendBytes(std::string_view bytes);
     // A stored (Big5) text in the tab's code page; nullopt, said, when it lacks a character.
-    std::optional<std::string> TabText(std::string_view big5, const QString& field);
+    std::optional<std::string> TabText(std::string_view big5, const QString& field, bool secret = false);
     // The clipboard's text as a paste sends it; nullopt, said, when the code page lacks one
     // of its characters.
     std::optional<std::string> ClipboardText();

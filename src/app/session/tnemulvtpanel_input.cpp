@@ -27,9 +27,9 @@ void TTnEmulVTPanel::Pause(int ms) {
     if (d.Sleep) d.Sleep(ms);
 }
 
-std::optional<std::string> TTnEmulVTPanel::TabText(std::string_view big5, const QString& field) {
+std::optional<std::string> TTnEmulVTPanel::TabText(std::string_view big5, const QString& field, bool secret) {
     QString why;
-    std::optional<std::string> bytes = StoredBytesIn(big5, CodePageForCharset(Site.Charset), field, &why);
+    std::optional<std::string> bytes = StoredBytesIn(big5, CodePageForCharset(Site.Charset), field, &why, secret);
     if (!bytes) SayNotSent(why);
     return bytes;
 }

@@ -17,8 +17,20 @@ QString AfterLoginField() { return FieldName(QStringLiteral("登入後命令"));
 
 void TTnEmulVTPanel::RunLogin(const char* buffer, int len) {
     const TLoginStep step = login_.Feed(std::string_view(buffer, len > 0 ? static_cast<size_t>(len) : 0));
-    if (step.SendUser) SendBytes(Site.LoginUser.str() + "\r\n");
-    if (step.SendPassword) SendBytes(Site.LoginPassword.str() + "\r\n");
+    // The account is stored in Big5, as the site dialog took it; it goes out in the tab's
+    // code page like the site's other texts, or not at all: then the login stops there,
+    // so no password (nor the macro) lands in a prompt meant for something else.
+    const QString group = QStringLiteral("自動登入");
+    if (step.SendUser) {
+        const auto user = TabText(Site.LoginUser.view(), FieldName(QStringLiteral("帳號"), group));
+        if (!user) return login_.Disarm();
+        SendBytes(*user + "\r\n");
+    }
+    if (step.SendPassword) {
+        const auto pw = TabText(Site.LoginPassword.view(), FieldName(QStringLiteral("密碼"), group), true);
+        if (!pw) return login_.Disarm();
+        SendBytes(*pw + "\r\n");
+    }
     if (!step.RunAfterLogin || Site.AfterLoginCmd.empty()) return;
     if (step.AfterLoginDelayMs > 0) {
         Pause(step.AfterLoginDelayMs);

@@ -88,6 +88,11 @@ void TTnEmulVTPanel::CaptureOutgoingMessage() {
 
 void TTnEmulVTPanel::AddMessage(bool incoming, const std::string& sender, const std::string& text) {
     MsgList.push_back(MakeMsgEntry(incoming, sender, text, WallNow(desktop_)));
+    if (MsgList.size() > kMsgListKeep + kMsgListKeep / 4) {
+        // The oldest go from memory only once the log file has them (a failed write says so).
+        if (PrivateProfile && SavedCount < static_cast<int32_t>(MsgList.size())) SaveMessageLog();
+        DropOldestMessages(MsgList, SavedCount);
+    }
     if (!incoming || !ShowMessageBalloon) return;
     const CodePage cp = CodePageForCharset(Site.Charset);
     const std::string cut = MsgList.back().Sender.str();
@@ -98,6 +103,7 @@ void TTnEmulVTPanel::AddMessage(bool incoming, const std::string& sender, const 
 void TTnEmulVTPanel::LoadMessageLog() {
     MsgList = LoadMsgLog(GetDataFolder() + MessageLogFileName(Site.Name.view()));
     SavedCount = static_cast<int32_t>(MsgList.size());
+    DropOldestMessages(MsgList, SavedCount);
 }
 
 void TTnEmulVTPanel::SaveMessageLog() {

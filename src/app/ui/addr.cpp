@@ -276,6 +276,7 @@ void TAddrForm::acNewHostExecute() {
     if (!EditSite(rec, TAddBBSForm::PageHost)) return;
     TBookNode* anchor = book_->Selected() ? book_->Selected() : book_->FirstNode();
     TBookNode* node = book_->AddNewSite(rec);
+    if (!node) return;  // too deep: the book said so
     ui_->addrtree->expandRecursively(model_->IndexOf(anchor));
     SelectInView(node);
     book_->SaveBook();

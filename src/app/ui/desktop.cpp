@@ -20,6 +20,7 @@
 
 #include "app/ui/navcursors.h"
 #include "shared/opentexts.h"
+#include "shared/iniplus.h"
 
 namespace norva {
 
@@ -78,7 +79,8 @@ bool ChooseFaceAndSize(QWidget* parent, QFont& font) {
     const QFont chosen = dlg.selectedFont();
     QFont f = font;
     f.setFamily(chosen.family());
-    if (chosen.pointSize() > 0) f.setPointSize(chosen.pointSize());
+    // A size typed past the dialog's list is kept within it, as stored sizes are read.
+    if (chosen.pointSize() > 0) f.setPointSize(ClampFontSize(chosen.pointSize()));
     font = f;
     return true;
 }

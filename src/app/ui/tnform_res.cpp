@@ -42,7 +42,14 @@ QIcon TabImage(TTabImage image) {
     static const char* const kFiles[] = {"tab0-bbs", "tab1-other", nullptr, "tab3-opening", "tab4-closed",
                                          "tab5-message", "tab6-bbs-ssh", "tab7-other-ssh"};
     if (index < 0 || index > 7 || !kFiles[index]) return {};
-    return QIcon(QStringLiteral(":/norva/icons/%1.xpm").arg(QLatin1String(kFiles[index])));
+    // One icon a picture for the program's life: every tab shows the same one. A new icon
+    // at each change of a tab's state left its pixmaps in the toolkit's pixmap cache under
+    // a key no later icon asks for, some kilobytes a connection.
+    // Kept until the end, never destroyed after the application object.
+    static QIcon* const icons = new QIcon[8];
+    if (icons[index].isNull())
+        icons[index] = QIcon(QStringLiteral(":/norva/icons/%1.xpm").arg(QLatin1String(kFiles[index])));
+    return icons[index];
 }
 
 QIcon AppIcon(int index) {

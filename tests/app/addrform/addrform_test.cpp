@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -522,6 +523,91 @@ TEST_F(AddrForm, AFirstSiteInAFreshBookStartsFromTheNewSiteDefaults) {
     EXPECT_EQ(site["fontsize"].toInt(), 12);
     EXPECT_EQ(site["fontname"].toString(), QString::fromLatin1(QByteArray(UnicodeToBig5(QStringLiteral("細明體")).c_str()).toHex()));
     EXPECT_EQ(site["host"].toString(), QString::fromLatin1(QByteArray("first.example.org").toHex()));
+}
+
+// The book takes no node below the 64th level, the deepest its reader reads: a new folder,
+// a new site and a drop that would go there are refused with a message, and the file (as
+// olefile reads it) never holds a deeper level.
+TEST_F(AddrForm, NothingGoesBelowTheSixtyFourthLevel) {
+    const bool olefile = QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) == 0;
+    {
+        // T0 { L1 { L2 { ... L64 } } Deep2 { D1 } } with D1 a site: a branch two levels deep.
+        TAddressBook b;
+        b.BookLoaded = true;
+        TSiteRecord folder;
+        folder.NodeKind = 1;
+        TBookNode* at = b.FirstNode();
+        for (int level = 1; level <= TAddressBook::kMaxDepth; ++level)
+            at = b.AddTreeNode("L" + std::to_string(level), at, folder);
+        TBookNode* deep2 = b.AddTreeNode("Deep2", b.FirstNode(), folder);
+        b.AddTreeNode("D1", deep2, Site("D1"));
+        ASSERT_TRUE(b.SaveBook());
+    }
+    auto form = Open();
+    TAddrForm& f = *form;
+    auto node = [&](const std::string& caption) {
+        TBookNode* hit = nullptr;
+        f.Book().ForEach([&](TBookNode* n) { if (!hit && n->Caption == caption) hit = n; });
+        return hit;
+    };
+    ASSERT_TRUE(node("L64"));
+    const int before = f.Book().NodeCount();
+    const QString said = QStringLiteral("分類最多 64 層，無法再往下一層加入");
+    struct Case {
+        const char* what;
+        const char* selected;
+        std::function<void()> act;
+        bool refused;
+    } cases[] = {
+        {"a new folder in the 64th level's folder", "L64", [&] { f.acNewFolderExecute(); }, true},
+        {"a new site there",
+         "L64",
+         [&] {
+             OnNextDialog([](QDialog* d) {
+                 static_cast<TAddBBSForm*>(d)->IPEdit()->setText("deep.example.org");
+                 static_cast<TAddBBSForm*>(d)->DescEdit()->setText("deep");
+                 d->accept();
+             });
+             f.acNewHostExecute();
+         },
+         true},
+        {"a branch two deep dropped on the 63rd level's folder", "L63",
+         [&] { EXPECT_FALSE(f.Book().Drop(node("Deep2"), node("L63"), TDropZone::OnNode)); }, true},
+        {"a new folder in the 63rd level's folder", "L63", [&] { f.acNewFolderExecute(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors_.clear();
+        f.Book().Select(node(c.selected));
+        const int count = f.Book().NodeCount();
+        c.act();
+        if (c.refused) {
+            EXPECT_EQ(f.Book().NodeCount(), count);
+            ASSERT_EQ(errors_.size(), 1) << errors_.join("|").toStdString();
+            EXPECT_EQ(errors_[0], said);
+        } else {
+            EXPECT_EQ(f.Book().NodeCount(), count + 1);
+            EXPECT_TRUE(errors_.isEmpty()) << errors_.join("|").toStdString();
+        }
+    }
+    EXPECT_EQ(f.Book().NodeCount(), before + 1);
+    ASSERT_TRUE(f.Book().SaveBook());
+    if (!olefile) GTEST_SKIP() << "no python3-olefile";
+    QProcess py;
+    py.start("/usr/bin/python3", {NORVA_SOURCE_DIR "/tests/app/book/olebook.py",
+                                  QString::fromStdString(GetDataFolder() + TAddressBook::kFileName),
+                                  QString::fromStdString(SitePasswordKey())});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    int deepest = 0;
+    for (const QJsonValue v : QJsonDocument::fromJson(py.readAllStandardOutput()).object()["streams"].toArray())
+        deepest = std::max<int>(deepest, int(v.toString().count(QStringLiteral("NODE"))));
+    EXPECT_EQ(deepest, TAddressBook::kMaxDepth);
+    // And the next start reads the whole book back.
+    TAddressBook back;
+    back.LoadBook();
+    EXPECT_FALSE(back.LoadIncomplete());
+    EXPECT_EQ(back.NodeCount(), before + 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "bookfixture.h"
 #include "platform/storage/structstorage.h"
+#include "shared/iniplus.h"
 
 namespace norva::test {
 namespace {
@@ -384,6 +385,34 @@ TEST_F(BookTest, StoreCurrentSiteChangesOneRecordOnly) {
     EXPECT_TRUE(StoreCurrentSite(stranger));
     EXPECT_EQ(ReadWithOlefile(BookPath())["nodes"].toObject(), after);
     EXPECT_FALSE(FindSiteByName("stranger", back));
+}
+
+// A stored font size outside what the font dialog offers (another program's file, a
+// hand edit) is read as the nearest size it offers; the next save writes that.
+TEST_F(BookTest, StoredFontSizesAreReadWithinTheDialogsRange) {
+    const struct {
+        int32_t stored, read;
+    } cases[] = {{3000, kMaxFontSize}, {kMaxFontSize + 1, kMaxFontSize}, {12, 12}, {kMinFontSize, kMinFontSize}, {2, kMinFontSize}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        {
+            TAddressBook b;
+            b.BookLoaded = true;
+            TSiteRecord site = Site("sized");
+            site.FontSize = c.stored;
+            b.AddTreeNode("sized", b.FirstNode(), site);
+            ASSERT_TRUE(b.SaveBook());
+        }
+        if (HaveOlefile()) {
+            EXPECT_EQ(ReadWithOlefile(BookPath())["nodes"].toObject()["MODEL0/NODE0"].toObject()["fontsize"].toInt(),
+                      c.stored);
+        }
+        TAddressBook back;
+        back.LoadBook();
+        const TBookNode* n = back.FindSite("sized");
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->Block.FontSize, c.read);
+    }
 }
 
 TEST_F(BookTest, QuickConnectAddsToTheFirstFolderOrUpdatesBySiteName) {

@@ -5,6 +5,7 @@
 #include "common/editsite.h"
 #include "common/hex.h"
 #include "common/paneltest.h"
+#include "platform/fonts/fontalias.h"
 #include "term/tnemulvt.h"
 
 #include <QElapsedTimer>
@@ -197,40 +198,60 @@ TEST(Board, EnterReconnects) {
 
 }  // namespace
 
-// A GB2312 tab sends the site's stored (Big5) texts in its own code page; a text with a
-// character that code page lacks is not sent at all, and a box names field and character.
+// A GB2312 tab sends the site's stored (Big5) texts in its own code page, the login's
+// account with them; a text with a character that code page lacks is not sent at all, and
+// a box names field and character (never a password's). A Chinese face name, stored in
+// Big5 as the site dialog keeps it, is found on the GB tab too.
 TEST(Board, AGbTabSendsTheSitesTextsInItsCodePage) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     using testhex::FromHex;
     const std::string jinZhan = FromHex("B6 69 AF B8"), duXin = FromHex("C5 AA AB 48");  // 進站, 讀信 in Big5
     const std::string dot = FromHex("A1 45");  // ‧: Big5 has it, GBK does not
     const std::string gbJinZhan = FromHex("DF 4D D5 BE 0D 0A"), gbDuXin = FromHex("D7 78 D0 C5 0D");
+    const std::string user = FromHex("A8 CF A5 CE AA CC"), pass = FromHex("B1 4B BD 58");  // 使用者, 密碼
+    const std::string gbLogin = FromHex("CA B9 D3 C3 D5 DF 0D 0A C3 DC B4 61 0D 0A");
+    const std::string kai = FromHex("BC D0 B7 A2 C5 E9");  // 標楷體
     struct Case {
         std::string before, after;        // the site's macros, Big5
-        std::string sentBefore, sentAfter;  // what the board gets for them
+        std::string user, password;       // its account, Big5
+        std::string sentBefore, sentLogin, sentAfter;  // what the board gets for them
         const char* refused;              // the field a box names ("": none)
     } cases[] = {
-        {jinZhan, duXin + "^M", gbJinZhan, gbDuXin, ""},
-        {jinZhan + dot, duXin + "^M", "", gbDuXin, "登入前命令"},
-        {jinZhan, duXin + dot + "^M", gbJinZhan, "", "登入後命令"},
+        {jinZhan, duXin + "^M", "guest", "pw123", gbJinZhan, "guest\r\npw123\r\n", gbDuXin, ""},
+        {jinZhan + dot, duXin + "^M", "guest", "pw123", "", "guest\r\npw123\r\n", gbDuXin, "登入前命令"},
+        {jinZhan, duXin + dot + "^M", "guest", "pw123", gbJinZhan, "guest\r\npw123\r\n", "", "登入後命令"},
+        {jinZhan, duXin + "^M", user, pass, gbJinZhan, gbLogin, gbDuXin, ""},
+        // An account the tab cannot send stops the login: no password goes to a later prompt.
+        {jinZhan, duXin + "^M", user + dot, pass, gbJinZhan, "", "", "自動登入 的「帳號」"},
+        {jinZhan, duXin + "^M", user, pass + dot, gbJinZhan, FromHex("CA B9 D3 C3 D5 DF 0D 0A"), "", "自動登入 的「密碼」"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.refused);
+        SCOPED_TRACE(std::string(c.refused) + " " + testhex::Hex(c.user));
         Session s("apart", "gb2312", 1, c.after);
         std::vector<QString> errors;
         TheDesktop().ShowError = [&](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
-        testsite::EditSite(s.panel, [&](TSiteRecord& r) { r.BeforeLoginCmd = c.before; });
+        testsite::EditSite(s.panel, [&](TSiteRecord& r) {
+            r.BeforeLoginCmd = c.before;
+            r.LoginUser = c.user;
+            r.LoginPassword = c.password;
+            r.FontName = kai;
+        });
         ASSERT_TRUE(s.Open());
-        const std::string want = c.sentBefore + "guest\r\npw123\r\n" + c.sentAfter;
+        const std::string want = c.sentBefore + c.sentLogin + c.sentAfter;
         ASSERT_TRUE(s.board.WaitFor([&] {
             return s.board.Received().size() >= want.size() && errors.size() == (*c.refused ? 1u : 0u);
         })) << s.board.Received();
         s.board.WaitFor([] { return false; }, 500);  // nothing more comes
-        EXPECT_EQ(s.board.Received(), want);
+        EXPECT_EQ(testhex::Hex(s.board.Received()), testhex::Hex(want));
         if (*c.refused) {
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.refused))) << errors[0].toStdString();
-            EXPECT_TRUE(errors[0].contains(QString::fromUtf8("GBK 無法表示的字元「‧」"))) << errors[0].toStdString();
+            const bool secret = std::string(c.refused).find("密碼") != std::string::npos;
+            EXPECT_EQ(errors[0].contains(QString::fromUtf8("‧")), !secret) << errors[0].toStdString();
+        }
+        // The face the site names (標楷體, stood in for by an installed face), not the GB fallback.
+        if (IsFontAvailable(QStringLiteral("標楷體"))) {
+            EXPECT_EQ(s.panel.GetEmulator()->Font().family(), MakeTerminalFont(QStringLiteral("標楷體"), 12).family());
         }
     }
 }

@@ -144,6 +144,39 @@ TEST(PanelMessages, TheLogSurvivesReconnectOnlyWithPrivateProfile) {
     PrivateProfile = saved;
 }
 
+// A tab keeps its latest messages only (20,000 once took it 16 MB further, and rising);
+// the log file gets every one, and a reconnect reads back the latest.
+TEST(PanelMessages, TheListKeepsTheLatestAndTheLogEveryOne) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    const bool saved = PrivateProfile;
+    PrivateProfile = true;
+    const std::string path = GetDataFolder() + MessageLogFileName("Test board");
+    QFile::remove(QString::fromStdString(path));
+    const std::size_t total = kMsgListKeep * 3 + 7;
+    {
+        BoardTab tab("messages", 0);
+        ASSERT_TRUE(tab.Open());
+        for (std::size_t i = 0; i < total; ++i) {
+            tab.panel.AddMessage(true, "bob", "m" + std::to_string(i));
+            ASSERT_LE(tab.panel.GetMsgList().size(), kMsgListKeep + kMsgListKeep / 4);
+        }
+        EXPECT_GE(tab.panel.GetMsgList().size(), kMsgListKeep);
+        EXPECT_EQ(tab.panel.GetMsgList().back().Text, "m" + std::to_string(total - 1));
+        tab.board.Command("close");  // the rest is written
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTabImage::Closed; }));
+        const std::vector<TMsgLog> all = LoadMsgLog(path);
+        ASSERT_EQ(all.size(), total);
+        for (std::size_t i = 0; i < total; ++i) ASSERT_EQ(all[i].Text, "m" + std::to_string(i));
+        ASSERT_TRUE(tab.Open());
+        ASSERT_TRUE(tab.Wait([&] { return tab.board.Of("CONNECT", 2).size() == 1; }));
+        ASSERT_EQ(tab.panel.GetMsgList().size(), kMsgListKeep);
+        EXPECT_EQ(tab.panel.GetMsgList().front().Text, "m" + std::to_string(total - kMsgListKeep));
+        tab.panel.AddMessage(true, "bob", "after");
+    }
+    EXPECT_EQ(LoadMsgLog(path).size(), total + 1);  // nothing written twice
+    PrivateProfile = saved;
+}
+
 // Where the log file should be, something else stands: a FIFO (an open for writing would
 // wait for ever for a reader), links to a device and to another file, a second name of
 // another file. The close of the link goes on at once, nothing is written through the

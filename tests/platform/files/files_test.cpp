@@ -9,6 +9,7 @@
 #include <csignal>
 #include <optional>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,75 @@ TEST(Files, AtomicWriteReplacesWholeAndKeepsMode) {
     ASSERT_EQ(stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // no temporary left
+}
+
+// A file kept as a symbolic link is written (and set aside) where the link points, the
+// temporary made beside that file; the link stays. A link to something that is no regular
+// file (a device, a FIFO) is replaced (or set aside) itself, as before, and nothing is made
+// beside the thing.
+TEST(Files, WritesGoThroughLinksToRegularFiles) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString() + "/";
+    ASSERT_EQ(::mkdir((d + "synced").c_str(), 0700), 0);
+    // A FIFO stands for any file that is no regular one (a device, a socket): never a
+    // system file here, whatever the test runs as.
+    ASSERT_EQ(::mkfifo((d + "fifo").c_str(), 0600), 0);
+    auto isLink = [](const std::string& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    };
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it points to
+        std::string written;  // where the new content lands ("" : the link is replaced)
+    } cases[] = {
+        {"an absolute link", {{"a.ini", d + "synced/a.ini"}}, d + "synced/a.ini"},
+        {"a relative link", {{"b.ini", "synced/b.ini"}}, d + "synced/b.ini"},
+        {"a chain of links", {{"c.ini", "c2.ini"}, {"c2.ini", "synced/c.ini"}}, d + "synced/c.ini"},
+        {"a link to no file yet", {{"e.ini", "synced/e.ini"}}, d + "synced/e.ini"},
+        {"a link to a FIFO", {{"f.ini", d + "fifo"}}, ""},
+        {"a link to a folder", {{"g.ini", "synced"}}, ""},
+        {"a loop", {{"h.ini", "h2.ini"}, {"h2.ini", "h.ini"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, to] : c.links) ASSERT_EQ(::symlink(to.c_str(), (d + name).c_str()), 0);
+        const std::string path = d + c.links.front().first;
+        if (c.written.size() && std::string(c.what) != "a link to no file yet") {
+            ASSERT_TRUE(WriteFileAtomic(c.written, "old"));
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList beforeSynced = QDir(QString::fromStdString(d + "synced")).entryList(QDir::Files);
+        ASSERT_TRUE(WriteFileAtomic(path, "new"));
+        std::string got;
+        ASSERT_TRUE(ReadWholeFile(path, got));
+        EXPECT_EQ(got, "new");
+        EXPECT_EQ(isLink(path), !c.written.empty());
+        if (c.written.empty()) continue;
+        ASSERT_TRUE(ReadWholeFile(c.written, got));
+        EXPECT_EQ(got, "new");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+        QStringList wantSynced = beforeSynced;
+        if (!wantSynced.contains(QString::fromStdString(c.written.substr(c.written.rfind('/') + 1))))
+            wantSynced << QString::fromStdString(c.written.substr(c.written.rfind('/') + 1));
+        wantSynced.sort();
+        EXPECT_EQ(QDir(QString::fromStdString(d + "synced")).entryList(QDir::Files), wantSynced);
+        // A damaged file is set aside beside itself; the link stays and the next write makes it again.
+        const std::optional<std::string> aside = MoveAsideBad(path);
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(*aside, c.written + ".bad");
+        EXPECT_TRUE(isLink(path));
+        ASSERT_TRUE(WriteFileAtomic(path, "again"));
+        ASSERT_TRUE(ReadWholeFile(c.written, got));
+        EXPECT_EQ(got, "again");
+        EXPECT_TRUE(isLink(path));
+    }
+    // A link to a FIFO is set aside itself: the FIFO stays where it is.
+    ASSERT_EQ(::symlink((d + "fifo").c_str(), (d + "z.ini").c_str()), 0);
+    const std::optional<std::string> aside = MoveAsideBad(d + "z.ini");
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(*aside, d + "z.ini.bad");
+    EXPECT_TRUE(isLink(*aside));
 }
 
 // Only a regular file within the bound is read; nothing else is waited on or read on.

@@ -60,7 +60,7 @@ TEST_F(IniTest, ReadsWindowsStyleFile) {
     EXPECT_EQ(ini.ReadString("fonts", "PATH", ""), "C:" + kGong + "\\x");
     EXPECT_EQ(ini.ReadString("Fonts", "empty", "def"), "");
     EXPECT_EQ(ini.ReadInteger("Fonts", "empty", 5), 5);
-    EXPECT_EQ(ini.ReadString("Fonts", "q", ""), "\"Hello\"");
+    EXPECT_EQ(ini.ReadString("Fonts", "q", ""), "Hello");  // one pair of quotes comes off
     EXPECT_EQ(ini.ReadString("Last", "k", ""), "v");
     EXPECT_EQ(ini.ReadString("Last", "missing", "d"), "d");
     EXPECT_EQ(ini.ReadString("settings", "x", "d"), "d");  // the comment is no section
@@ -111,6 +111,34 @@ TEST_F(IniTest, WritesChangeOnlyTheirLines) {
     ASSERT_TRUE(ini.DeleteKey("last", "K"));
     ASSERT_TRUE(ini.EraseSection("new"));
     EXPECT_EQ(Read(path), expect.substr(0, expect.find("k=v")) + "k2=y\r\n");
+}
+
+// Blanks at either end of a value survive: such a value (and one that starts and ends
+// with a quote itself) is stored in double quotes, which reading takes off again; every
+// other value is stored as it is. Reads of files from elsewhere take one pair off too.
+TEST_F(IniTest, ValuesKeepTheirBlanksAndQuotes) {
+    const std::string path = Path("q.ini");
+    const struct {
+        std::string value, line;
+    } cases[] = {
+        {" ", "v=\" \""},          {"away ", "v=\"away \""},   {" y", "v=\" y\""},
+        {"\t", "v=\"\t\""},       {"\"x\"", "v=\"\"x\"\""},  {"\"", "v=\""},
+        {"a \"b\" c", "v=a \"b\" c"}, {"\"a", "v=\"a"},       {"", "v="},
+        {"plain", "v=plain"},      {" " + kGong + " ", "v=\" " + kGong + " \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("[" + c.value + "]");
+        std::remove(path.c_str());
+        TIniPlus ini(path);
+        ASSERT_TRUE(ini.WriteString("s", "v", c.value));
+        EXPECT_EQ(Read(path), "[s]\r\n" + c.line + "\r\n");
+        EXPECT_EQ(TIniPlus(path).ReadString("s", "v", "d"), c.value);
+    }
+    Put(path, "[s]\r\na = \" x \" \r\nb=\"\"\r\nc=\"\"\"\r\n");
+    TIniPlus ini(path);
+    EXPECT_EQ(ini.ReadString("s", "a", ""), " x ");
+    EXPECT_EQ(ini.ReadString("s", "b", "d"), "");
+    EXPECT_EQ(ini.ReadString("s", "c", ""), "\"");
 }
 
 TEST_F(IniTest, KeepsLfLinesAndCreatesMissingFile) {

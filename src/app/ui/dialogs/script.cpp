@@ -126,6 +126,13 @@ bool TScriptForm::ReadFields(TScriptObj& obj, std::string& caption, bool keepWit
 }
 
 bool TScriptForm::AddBtnClick() {
+    if (entries_.size() >= std::size_t(kMaxHotkeys)) {
+        // The settings file keeps no more: one more would be lost at the next start.
+        if (desktop_.ShowError)
+            desktop_.ShowError(this, windowTitle(),
+                               QStringLiteral("快捷鍵最多 %1 個，已達上限，無法再新增。").arg(kMaxHotkeys));
+        return false;
+    }
     Entry e;
     if (!ReadFields(e.Obj, e.Caption, false)) return false;
     entries_.push_back(e);
