@@ -98,7 +98,8 @@ TEST(Handover, SectionsPileUpUntilTheViewerTakesThem) {
     ASSERT_TRUE(WriteDigestSection(folder, "2005/1/1 12:34:56", "", {{"A.txt", title}, {"B.txt", "two"}}));
     ASSERT_TRUE(WriteDigestSection(folder, "2005/1/2 08:00:00", "Continuous: 0 Posts", {}));
     EXPECT_EQ(ReadWithConfigParser(folder + "norva2zendrix.ini").toStdString(),
-              "SECTION1 SECTIONNAME=2005/1/1 12:34:56:\n"
+              // The empty label leaves a blank at the end: the value is kept in quotes.
+              "SECTION1 SECTIONNAME=\"2005/1/1 12:34:56: \"\n"
               "SECTION1 POSTNUM=2\n"
               "SECTION1 POSTNAME0=A.txt\n"
               "SECTION1 POSTTITLE0=測試 閱讀\n"

@@ -114,7 +114,9 @@ with open(log, encoding='cp950', newline='') as f:
     times = [row[1] for row in csv.reader(f)]
 handover = configparser.ConfigParser(interpolation=None)
 handover.read(ini, encoding='cp950')
-names = [handover[s]['SECTIONNAME'] for s in handover.sections() if s.startswith('SECTION')]
+def unquoted(v):  # one pair of quotes keeps a blank at either end, as the programs read it
+    return v[1:-1] if len(v) >= 2 and v[0] == v[-1] == '"' else v
+names = [unquoted(handover[s]['SECTIONNAME']).rstrip() for s in handover.sections() if s.startswith('SECTION')]
 bad = [t for t in times if not re.fullmatch(pattern, t)] + [n for n in names if not re.fullmatch(pattern + ':', n)]
 print(len(times), len(names), bad)
 )"),
