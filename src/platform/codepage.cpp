@@ -3,6 +3,7 @@
 #define NORVA_SHOWS_HOST_TEXT  // the lossy encoder's own definition is here
 #endif
 #include "platform/codepage.h"
+#include "platform/lackedchars.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace norva {
@@ -226,6 +228,19 @@ std::optional<std::string> EncodeStrict(std::u32string_view text, CodePage cp) {
     for (char32_t c : text)
         if (!EncodeChar(conv, cp, c, true, out)) return std::nullopt;
     return out;
+}
+
+std::u32string LackedChars(std::u32string_view text, CodePage cp) {
+    std::u32string lacked;
+    std::unordered_set<char32_t> seen;
+    Iconv conv(IconvName(cp), "UTF-32LE");
+    std::string scratch;
+    for (char32_t c : text) {
+        if (c < 0x80 || !seen.insert(c).second) continue;
+        scratch.clear();
+        if (!EncodeChar(conv, cp, c, true, scratch)) lacked.push_back(c);
+    }
+    return lacked;
 }
 
 std::string ToUtf8(std::u32string_view text) {

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 
+#include "platform/lackedchars.h"
 #include "platform/qcodepage.h"
 
 namespace norva {
@@ -31,13 +32,19 @@ std::optional<std::string> FieldBytes(const QString& field, const QString& text,
         *why = QStringLiteral("%1含有 %2 無法表示的字元，請改寫。").arg(field, CodePageName(cp));
         return bytes;
     }
-    QStringList missing;  // each character once, in the order typed
-    for (char32_t c : text.toUcs4()) {
-        const QString one = QString::fromUcs4(&c, 1);
-        if (!missing.contains(one) && !FromUnicodeStrict(one, cp)) missing << one;
+    // Each character once, in the order typed; a long list is cut, so that the box stays
+    // as small as its message whatever was pasted.
+    const std::u32string lacked = LackedChars(text.toStdU32String(), cp);
+    QStringList shown;
+    for (std::size_t i = 0; i < lacked.size() && i < kLackedCharsShown; ++i) shown << QString::fromUcs4(&lacked[i], 1);
+    const QString list = shown.join(QStringLiteral("、"));
+    if (lacked.size() <= kLackedCharsShown) {
+        *why = QStringLiteral("%1含有 %2 無法表示的字元「%3」，請改寫。").arg(field, CodePageName(cp), list);
+    } else {
+        *why = QStringLiteral("%1含有 %2 無法表示的字元「%3」及其他 %4 個字元，請改寫。")
+                   .arg(field, CodePageName(cp), list)
+                   .arg(lacked.size() - kLackedCharsShown);
     }
-    *why = QStringLiteral("%1含有 %2 無法表示的字元「%3」，請改寫。")
-               .arg(field, CodePageName(cp), missing.join(QStringLiteral("、")));
     return bytes;
 }
 

@@ -6,6 +6,7 @@
 // "?", is for showing host text only.)
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +21,14 @@ namespace norva {
 // group + " 的「label」" where two fields share a label (the site dialog's two user names).
 QString FieldName(const QString& label, const QString& group = {});
 
+// How many of the characters a refusal names; it counts the rest.
+constexpr std::size_t kLackedCharsShown = 8;
+
 // The code page's bytes of a field's text. When the code page lacks one of its
 // characters: nullopt, and *why (when given) is the refusal, naming the field (as
-// FieldName gives it) and the characters, except for a secret field (a password), whose
-// characters are never shown.
+// FieldName gives it) and the characters (each once: the first kLackedCharsShown, and
+// how many more), except for a secret field (a password), whose characters are never
+// shown. The check is linear in the text.
 std::optional<std::string> FieldBytes(const QString& field, const QString& text, CodePage cp,
                                       QString* why, bool secret = false);
 

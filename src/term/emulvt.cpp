@@ -132,6 +132,7 @@ void TCustomEmulVT::SetFont(const QFont& f) {
     // Cells show crisp glyphs in exactly their colours, as bitmap terminal faces do.
     font_.setStyleStrategy(QFont::NoAntialias);
     if (font_.pointSize() > 0) pointSize_ = font_.pointSize();
+    DropPointerMarks();  // the cells change size under the marks
     MeasureFont();
     glyphs_.SetFont(font_, ascent_);
     PlaceCaret();
@@ -203,13 +204,16 @@ void TCustomEmulVT::ClampTopLine() {
     // The rows the view showed are gone (a smaller scroll-back or screen, a taller
     // window): it shows the nearest rows that are still there.
     topLine_ = n;
+    DropPointerMarks();
     PlaceCaret();
     update();
 }
 
+// A hidden bar keeps the range too: the wheel reads its position, and the bar shown again
+// must not offer rows that are gone.
 void TCustomEmulVT::UpdateScrollRange() {
     ClampTopLine();
-    if (!scrollBar_ || noScrollBar_) return;
+    if (!scrollBar_) return;
     const auto [lo, hi] = TopLineRange();
     const QSignalBlocker block(scrollBar_);
     scrollBar_->setRange(lo, hi);
@@ -219,32 +223,42 @@ void TCustomEmulVT::UpdateScrollRange() {
     scrollBar_->setEnabled(lo < hi);
 }
 
+// The view shows only rows that exist, whatever the bar holds.
 void TCustomEmulVT::SetTopLine(int n) {
     if (!scrollBar_) return;
-    n = std::clamp(n, scrollBar_->minimum(), scrollBar_->maximum());
-    topLine_ = n;
-    {
-        const QSignalBlocker block(scrollBar_);
-        scrollBar_->setValue(n);
-    }
-    PlaceCaret();
-    update();
+    const auto [lo, hi] = TopLineRange();
+    MoveView(std::clamp(n, lo, hi));
 }
 
 void TCustomEmulVT::ScrollBarMoved(int pos) {
-    if (scrollBar_) {
-        pos = std::clamp(pos, scrollBar_->minimum(), scrollBar_->maximum());
-    } else {
-        const auto [lo, hi] = TopLineRange();
-        pos = std::clamp(pos, lo, hi);
-    }
-    topLine_ = pos;
-    PlaceCaret();
-    update();
+    const auto [lo, hi] = TopLineRange();
+    MoveView(std::clamp(pos, lo, hi));
     setFocus();
 }
 
+void TCustomEmulVT::MoveView(int top) {
+    if (scrollBar_ && scrollBar_->value() != top) {
+        const QSignalBlocker block(scrollBar_);
+        scrollBar_->setValue(top);
+    }
+    if (top == topLine_) return;
+    topLine_ = top;
+    // Other rows are under the pointer now: what was marked there is no longer there.
+    DropPointerMarks();
+    PlaceCaret();
+    update();
+}
+
+void TCustomEmulVT::DropPointerMarks() {
+    if (linkRect_.Top == -1 && hoverLine_.Top == -1) return;
+    linkRect_ = kNoRect;
+    hoverLine_ = kNoRect;
+    update();
+}
+
+// The cells move: the marks, kept in pixels, would lie over other text.
 void TCustomEmulVT::CenterText() {
+    DropPointerMarks();
     geo_.CenterText(width(), Cols());
     RecreateCaret();
 }
@@ -442,6 +456,7 @@ void TCustomEmulVT::mousePressEvent(QMouseEvent* e) {
 }
 
 void TCustomEmulVT::resizeEvent(QResizeEvent* e) {
+    DropPointerMarks();
     UpdateScrollRange();
     QWidget::resizeEvent(e);
 }

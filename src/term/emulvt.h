@@ -84,7 +84,10 @@ public:
     void SetNoScrollBar(bool b);
     // Links under the mouse are marked and reported.
     bool ParseURL() const { return parseURL_; }
-    void SetParseURL(bool b) { parseURL_ = b; }
+    void SetParseURL(bool b) {
+        parseURL_ = b;
+        if (!b) DropPointerMarks();  // a link marked before is no longer one
+    }
     TCaretType CaretType() const { return caretType_; }
     void SetCaretType(TCaretType t);
     TSelectMode SelectMode() const { return selectMode_; }
@@ -206,10 +209,14 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     bool focusNextPrevChild(bool) override { return false; }
     void ScrollBarMoved(int pos);
+    // What the pointer marked (a link, a hover line) ends when other text comes under it;
+    // the telnet terminal also tells its handlers.
+    virtual void DropPointerMarks();
     void Paint(QPainter& p, const QRect& update);
 
 private:
     void ClampTopLine();
+    void MoveView(int top);
     void CursorVisibleChanged();
     void DrawGlyph(QPainter& p, const TPaintOp& op);
     void DrawFigureSpans(QPainter& p, const TPaintOp& op, const std::vector<TGlyphSpan>& spans);

@@ -14,7 +14,10 @@ KeyHookResult KeyMessageHook(KeyInput key, const KeyHookSteps& steps) {
     if (key.Shift & ssAlt) return KeyHookResult::LeftAlone;
     if (steps.OnKeyDown) {
         steps.OnKeyDown(key.VirtKey, key.Shift, key.CapsLock, key.Scan, key.Ext);
-        if (key.VirtKey == 0) return KeyHookResult::Handled;
+        // Only a handler that clears the virtual key consumes it. A key that has none (a
+        // letter of a Greek or Cyrillic layout, an accented letter) goes on to the
+        // character path with the text the layout gives it.
+        if (key.VirtKey == 0 && received != 0) return KeyHookResult::Handled;
     }
     auto process = [&](bool ext) { return steps.ProcessFuncKey && steps.ProcessFuncKey(key.Scan, key.Shift, ext); };
     auto press = [&](std::uint8_t b) {

@@ -1,7 +1,8 @@
 // Terminal key hook: what the focused terminal does with one key press, before any character translation.
 //
 // Order: the input method's key and Alt combinations are left alone; OnKeyDown may rewrite
-// the key (a virtual key of 0 then consumes it); the function-key table is tried; Escape,
+// the key (clearing its virtual key consumes it; a key without one, such as a letter of
+// a non-Latin layout, goes on); the function-key table is tried; Escape,
 // Backspace, Tab and Enter become their control bytes; the cursor keys retry the table as
 // extended keys (the keypad with Num Lock off); letters become control codes with Ctrl,
 // else lower or upper case by Caps Lock and Shift (Shift with Caps Lock gives upper case).
@@ -16,7 +17,7 @@
 
 namespace norva {
 
-// May rewrite any field; VirtKey 0 marks the key handled.
+// May rewrite any field; setting VirtKey to 0 marks the key handled.
 using TKeyDownEvent =
     std::function<void(int& virtKey, std::uint8_t& shift, bool& shiftLock, std::uint8_t& scanCode, bool& ext)>;
 

@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "platform/qcodepage.h"
 
@@ -190,8 +192,8 @@ void TTnEmulVT::CnxDataAvailable(char* buffer, int len) {
     } catch (...) {
         ReportDroppedChunk(len, from, "unknown error");
     }
-    linkRect_.Top = -1;
-    hoverLine_.Top = -1;
+    // Other text may be under the pointer now: a link or menu item it marked is gone.
+    DropPointerMarks();
     const bool all = Screen.AllInvalid();
     UpdateScreen();
     if (len < 30 && !all && b[0] > 0xA0) ImmediateRepaint();
@@ -295,6 +297,30 @@ TRect TTnEmulVT::LinkPixels(int viewRow, int start, int end) const {
                  Geo().ColXAt(end) + Geo().MarginLeft, Geo().RowYAt(viewRow + 1) + Geo().MarginTop};
 }
 
+std::pair<std::string, TRect> TTnEmulVT::LinkUnder(QPoint pos) const {
+    const TRect text = GetTextRect();
+    if (pos.x() < text.Left || pos.x() > text.Right || pos.y() < text.Top || pos.y() > text.Bottom) return {{}, kNoRect};
+    const int viewRow = PixelToRow(pos.y());
+    const TLinkHit hit = FindLinkAt(viewRow, PixelToCol(pos.x()));
+    if (!hit.IsLink) return {{}, kNoRect};
+    const TLine& line = Screen.LineAt(viewRow + TopLine());
+    std::string link;
+    for (int c = hit.Start; c < hit.End && c < TLine::Cells; ++c) link += static_cast<char>(line.Text[c]);
+    return {link, LinkPixels(viewRow, hit.Start, hit.End)};
+}
+
+void TTnEmulVT::DropPointerMarks() {
+    const bool overLink = linkRect_.Top != -1;
+    SetLinkRect(kNoRect);
+    SetHoverLine(kNoRect);
+    if (overLink && OnLinkMoveOut) OnLinkMoveOut(this);
+}
+
+QPoint TTnEmulVT::InText(QPoint pos) const {
+    const TRect text = GetTextRect();
+    return QPoint(std::clamp(pos.x(), text.Left, text.Right), std::clamp(pos.y(), text.Top, text.Bottom));
+}
+
 // --- mouse -------------------------------------------------------------------------------------
 
 namespace {
@@ -319,6 +345,10 @@ void TTnEmulVT::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::RightButton) return;
     buttonDown_ = true;
     selectionMade_ = false;
+    // A selection starts where the button went down, however far the first movement goes.
+    const QPoint at = InText(pos);
+    anchorY_ = RowTopAt(at.y());
+    anchorX_ = ColLeftAt(at.x());
     if (e->button() == Qt::LeftButton && (selection_.Top != -1 || dragRect_.Top != -1)) {
         dragRect_.Top = -1;
         selection_.Top = -1;
@@ -332,12 +362,15 @@ void TTnEmulVT::mouseMoveEvent(QMouseEvent* e) {
     QPoint pos = e->position().toPoint();
     if (OnMouseMove) OnMouseMove(this, e->button(), e->modifiers(), pos.x(), pos.y());
     if (!IsConnected()) return;
-    const TRect text = GetTextRect();
-    if (captured_) {
-        // The pointer is held to the text while dragging.
-        pos.setX(std::clamp(pos.x(), text.Left, text.Right));
-        pos.setY(std::clamp(pos.y(), text.Top, text.Bottom));
+    if (buttonDown_ && e->buttons() == Qt::NoButton) {
+        // The release went elsewhere (a box opened during the drag): the drag is over and
+        // a move without a button selects nothing. What it had selected stays.
+        buttonDown_ = false;
+        captured_ = false;
+        selectionMade_ = false;
     }
+    const TRect text = GetTextRect();
+    if (buttonDown_ || captured_) pos = InText(pos);  // the pointer is held to the text while dragging
     if (pos.x() < text.Left || pos.x() > text.Right || pos.y() < text.Top || pos.y() > text.Bottom) return;
     const int viewRow = PixelToRow(pos.y());
     if (ParseURL() && !captured_) {
@@ -351,14 +384,8 @@ void TTnEmulVT::mouseMoveEvent(QMouseEvent* e) {
         }
     }
     if (!buttonDown_) return;
-    SetLinkRect(kNoRect);
-    SetHoverLine(kNoRect);
-    if (!captured_) {
-        captured_ = true;
-        anchorY_ = RowTopAt(pos.y());
-        anchorX_ = ColLeftAt(pos.x());
-        return;
-    }
+    DropPointerMarks();
+    captured_ = true;
     if (viewRow >= Rows()) return;
     TRect r = Geo().EncodeSelection(anchorX_, anchorY_, pos.x(), pos.y());
     if (r == dragRect_) return;
@@ -410,27 +437,21 @@ void TTnEmulVT::mouseReleaseEvent(QMouseEvent* e) {
         selection_.Top = -1;
         dragRect_.Top = -1;
     }
+    // Only a marked link that is still the one under the pointer opens: never text that
+    // came there since (the view scrolled, the host wrote).
     if (ParseURL() && OnLinkClick && linkRect_.Top > 0) {
-        int row = PixelToRow(linkRect_.Top) + TopLine();
-        if (row < Rows() && row >= -BackRows()) {
-            const TLine& line = Screen.LineAt(row);
-            int from = PixelToCol(linkRect_.Left), to = PixelToCol(linkRect_.Right - 2);
-            std::string link;
-            for (int c = from; c <= to && c < TLine::Cells; ++c) link += static_cast<char>(line.Text[c]);
-            OnLinkClick(this, link);
-        }
+        const auto [link, rect] = LinkUnder(pos);
+        if (!link.empty() && rect == linkRect_) OnLinkClick(this, link);
     }
 }
 
 void TTnEmulVT::enterEvent(QEnterEvent* e) {
-    SetLinkRect(kNoRect);
-    SetHoverLine(kNoRect);
+    DropPointerMarks();
     TEmulVT::enterEvent(e);
 }
 
 void TTnEmulVT::leaveEvent(QEvent* e) {
-    SetLinkRect(kNoRect);
-    SetHoverLine(kNoRect);
+    DropPointerMarks();
     if (OnMouseLeave) OnMouseLeave(this);
     TEmulVT::leaveEvent(e);
 }

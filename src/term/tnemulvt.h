@@ -95,6 +95,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    void DropPointerMarks() override;
 
 private:
     static void ReportDroppedChunk(int len, int from, const char* why);
@@ -104,6 +105,11 @@ private:
     int Send(const char* data, int len);
     void InvalidateShapes(const TRect& r);
     TRect LinkPixels(int viewRow, int start, int end) const;
+    // The link under a point of the text, as shown: its bytes and its rectangle; empty
+    // text and no rectangle when there is none.
+    std::pair<std::string, TRect> LinkUnder(QPoint pos) const;
+    // A press or move, held to the text while the drag is captured.
+    QPoint InText(QPoint pos) const;
 
     TTnCnx* telnetCnx_ = nullptr;  // owned
     std::uint16_t error_ = 0;

@@ -220,6 +220,11 @@ KeyInput KeyInputFromEvent(const QKeyEvent& e, bool capsLock) {
     const Qt::KeyboardModifiers mods = e.modifiers();
     const bool keypad = mods.testFlag(Qt::KeypadModifier);
     k.VirtKey = VirtualKeyFor(key, keypad);
+    // Qt names a letter of a non-Latin layout (Greek α, Cyrillic а) by the Latin key at its
+    // place, so that shortcuts work there. Such a key has no virtual key of its own: the
+    // text the layout gives it is typed, not the Latin letter.
+    const QString text = e.text();
+    if (k.VirtKey >= 'A' && k.VirtKey <= 'Z' && !text.isEmpty() && text.front().unicode() >= 0x80) k.VirtKey = 0;
     ScanCode sc = ScanCodeForNative(e.nativeScanCode());
     if (sc.Code == 0) sc = ScanCodeForQtKey(key, keypad);
     k.Scan = sc.Code;

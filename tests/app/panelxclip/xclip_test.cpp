@@ -4,8 +4,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
-#include <QScreen>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
 
 #include "app/panelmsg/session.h"
 #include "common/boardscreen.h"
@@ -120,38 +122,85 @@ TEST(PanelXClipboard, EtenRowShowsCopiesAndPastesAsStandardCharacters) {
     EXPECT_TRUE(tab.Wait([&] { return tab.board.Received() == "\xC6\xE7\xC7\xF3\xC6\xA1\r"; })) << tab.board.Received();
 }
 
+namespace {
+
+// 400,000 characters of CJK Extension B, 40,000 of them different, nearly all of which
+// the code pages here lack: the text a paste of a big file of rare characters brings.
+std::string RareCharacters() {
+    std::u32string text;
+    text.reserve(400000);
+    for (int round = 0; round < 10; ++round)
+        for (char32_t c = 0x20000; c < 0x20000 + 40000; ++c) text.push_back(c);
+    return QString::fromStdU32String(text).toStdString();
+}
+
+// Where the real desktop's box for text shows, and the screen it is on.
+struct BoxPlace {
+    QRect box, screen;
+};
+
+// Its picture is saved as `picture` in the program's folder when given.
+BoxPlace ShowRealBox(norva::Desktop& real, QWidget* parent, const QString& text, const QString& picture = {}) {
+    BoxPlace place;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible()) return;
+        place.box = box->frameGeometry();
+        place.screen = box->screen()->geometry();
+        if (!picture.isEmpty()) box->screen()->grabWindow(0).save(QStringLiteral(NORVA_BIN_DIR "/") + picture);
+        box->close();
+    });
+    look.start(20);
+    real.ShowError(parent, QStringLiteral("NORVA"), text);
+    return place;
+}
+
+}  // namespace
+
 // Text of another program that the tab's code page cannot hold whole: nothing of it goes,
-// a box names the characters it lacks; edited and pasted again, it goes.
+// a box names the characters it lacks (the first few of them, and how many more) and fits
+// on the screen; edited and pasted again, it goes.
 TEST(PanelXClipboard, TextTheCodePageLacksIsRefusedUntilEdited) {
     if (!HaveXclip() || !HaveBoard()) GTEST_SKIP() << "no X display, xclip or python3";
     struct Case {
         int charset;
-        const char* text;      // as the other program puts it (UTF-8)
-        const char* missing;   // named in the box
-        const char* edited;    // the text without them
+        std::string text;      // as the other program puts it (UTF-8)
+        std::string missing;   // named in the box
+        std::string edited;    // the text without them
         std::string received;  // what the board gets for the edited text
     } cases[] = {
         {136, "A个B😀C\n", "「个、😀」", "AB C\n", "AB C\r"},
         {134, "A个B😀C\n", "「😀」", "A个BC\n", "A\xB8\xF6" "BC\r"},
         {136, "naïve ☃", "「ï、☃」", "naive", "naive"},
+        // Big5 holds three of them (ETEN pairs: U+2008A, U+200CC, U+27607).
+        {136, RareCharacters(), "「𠀀、𠀁、𠀂、𠀃、𠀄、𠀅、𠀆、𠀇」及其他 39989 個字元", "rare", "rare"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 16));
         BoardTab tab("messages", 0);
+        norva::Desktop real = tab.desk.saved;
         std::vector<QString> errors;
         TheDesktop().ShowError = [&](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
         testsite::EditSite(tab.panel, [&](TSiteRecord& r) { r.Charset = static_cast<uint8_t>(c.charset); });
         ASSERT_TRUE(tab.Open());
-        auto put = [](const char* text) {
+        auto put = [](const std::string& text) {
             Xclip({"-i", "-selection", "clipboard"}, text);
-            testkit::WaitFor([&] { return QGuiApplication::clipboard()->text() == QString::fromUtf8(text); }, 5000);
+            testkit::WaitFor([&] { return QGuiApplication::clipboard()->text() == QString::fromStdString(text); }, 10000);
         };
         put(c.text);
         tab.panel.PasteClipboard(false);
         tab.panel.WrapPasteClipboard();
         ASSERT_TRUE(tab.Wait([&] { return !errors.empty(); }));
-        EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.missing))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromStdString(c.missing))) << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(c.charset == 134 ? QStringLiteral("GBK") : QStringLiteral("Big5")));
+        // The box as the user gets it: whole on the screen, its button with it.
+        const BoxPlace place =
+            ShowRealBox(real, &tab.panel, errors[0], c.text.size() > 1000 ? QStringLiteral("panelxclip-lacked.png") : QString());
+        EXPECT_FALSE(place.box.isEmpty());
+        EXPECT_TRUE(place.screen.contains(place.box))
+            << place.box.width() << "x" << place.box.height() << " on " << place.screen.width() << "x"
+            << place.screen.height();
         // One box at a time: the wrapped paste right after it only beeps.
         tab.Wait([] { return false; }, 300);
         EXPECT_EQ(errors.size(), 1u);

@@ -8,25 +8,14 @@
 #include <QScreen>
 #include <QScrollBar>
 
-#include "app/panelmsg/session.h"
-#include "common/boardscreen.h"
-#include "common/editsite.h"
-#include "common/xdisplay.h"
-#include "platform/xclipboard/xpeer.h"
+#include "app/panelxmouse/showntab.h"
 
 using namespace norva;
+using namespace panelx;
 using norva::test::B5;
 using norva::test::PutBytes;
 
 namespace {
-
-bool HaveHand() { return HaveXclip() && HaveBoard() && QFile::exists(QStringLiteral("/usr/bin/xdotool")); }
-
-void Xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/xdotool"), args);
-    p.waitForFinished(10000);
-}
 
 // openbox on the test's display for the whole program, up before the first window shows
 // (a window shown while the manager starts may be left unexposed).
@@ -55,61 +44,6 @@ private:
     QProcess p_;
 };
 testing::Environment* const kWindowManager = testing::AddGlobalTestEnvironment(new WindowManager);
-
-// A tab on the scripted board, shown and exposed, its screen replaced by the given rows.
-struct ShownTab : BoardTab {
-    explicit ShownTab(int charset = 136) : BoardTab("messages") {
-        testsite::EditSite(panel, [charset](TSiteRecord& r) { r.Charset = charset; });
-    }
-    bool OpenWith(const std::string& rows) {
-        if (!Open() || !QTest::qWaitForWindowExposed(&panel, testkit::kWindowShownMs)) return false;
-        TTnEmulVT* term = panel.GetEmulator();
-        // A marker in the last cell written tells when the screen is all there.
-        board.Command("send " + QByteArray::fromStdString("\x1b[2J" + rows + PutBytes(23, 79, "#")).toHex().toStdString());
-        return Wait([&] { return term->Screen.LineAt(23).Text[79] == '#'; });
-    }
-    // The screen pixel at the centre of a cell, left of it by dx.
-    QPoint Global(int row, int col, int dx = 0) const { return panel.GetEmulator()->mapToGlobal(Cell(row, col) + QPoint(dx, 0)); }
-    static QStringList Move(const QPoint& p) { return {"mousemove", QString::number(p.x()), QString::number(p.y())}; }
-    // Press in one cell, move within it (the terminal anchors on the first move) and to
-    // the other, release: each step is waited for, so no motion is merged away.
-    void Drag(int fromRow, int fromCol, int toRow, int toCol) {
-        TTnEmulVT* term = panel.GetEmulator();
-        Xdotool(Move(Global(fromRow, fromCol)) << "mousedown" << "1");
-        Xdotool(Move(Global(fromRow, fromCol, 1)));
-        Wait([&] { return term->Captured(); }, 5000);
-        Xdotool(Move(Global(toRow, toCol)));
-        Wait([&] { return term->Selection().Top != -1; }, 5000);
-    }
-    void Release() {
-        TTnEmulVT* term = panel.GetEmulator();
-        Xdotool({"mouseup", "1"});
-        Wait([&] { return !term->ButtonDown(); }, 5000);
-    }
-    // Whether the cell at (row, col) shows inverted: most of its pixels white on a black screen.
-    bool Inverted(const QImage& img, int row, int col) const {
-        const TRect r = panel.GetEmulator()->Geo().CellRect(row, col);
-        const int il = panel.GetEmulator()->InternalLeading();
-        int white = 0, all = 0;
-        for (int y = r.Top + il; y < r.Bottom + il; ++y)
-            for (int x = r.Left; x < r.Right; ++x, ++all) white += img.pixel(x, y) == qRgb(255, 255, 255);
-        return white * 2 > all;
-    }
-};
-
-std::string Clipboard(const char* type = nullptr) {
-    QStringList args{"-o", "-selection", "clipboard"};
-    if (type) args << "-t" << type;
-    return Xclip(args);
-}
-
-// The screen as the user sees it once the window has painted what changed.
-bool SavePicture(QWidget* window, const QString& name) {
-    window->repaint();
-    QScreen* s = QGuiApplication::primaryScreen();
-    return s && s->grabWindow(0).save(QStringLiteral(NORVA_BIN_DIR "/") + name);
-}
-
 }  // namespace
 
 TEST(PanelXMouse, BlockCopiesTakeWholeCharacters) {

@@ -1,4 +1,5 @@
 #include "platform/codepage.h"
+#include "platform/lackedchars.h"
 #include "platform/qcodepage.h"
 #include "platform/shortstring.h"
 
@@ -191,6 +192,7 @@ struct StrictCase {
     QString text;
     CodePage cp;
     std::optional<std::string> expect;
+    std::u32string lacked = {};  // the characters a refusal names, each once, in order
 };
 
 class StrictEncodeTable : public ::testing::TestWithParam<StrictCase> {};
@@ -202,6 +204,9 @@ TEST_P(StrictEncodeTable, EncodesOrRefuses) {
     if (c.expect) {
         EXPECT_EQ(FromUnicode(c.text, c.cp), *c.expect);
     }
+    const std::u32string lacked = LackedChars(c.text.toStdU32String(), c.cp);
+    EXPECT_EQ(lacked, c.lacked);
+    EXPECT_EQ(lacked.empty(), c.expect.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,13 +217,17 @@ INSTANTIATE_TEST_SUITE_P(
         // a name with a 0x5C trail byte (功)
         StrictCase{"big5_name", QString::fromUtf8("功能測試站"), CodePage::Big5,
                    std::string("\xA5\x5C\xAF\xE0\xB4\xFA\xB8\xD5\xAF\xB8")},
-        StrictCase{"emoji", QString::fromUtf8("a\U0001F600b"), CodePage::Big5, std::nullopt},
+        StrictCase{"emoji", QString::fromUtf8("a\U0001F600b"), CodePage::Big5, std::nullopt, U"\U0001F600"},
         // simplified-only 们: missing in CP950, present in GBK
-        StrictCase{"simplified_in_big5", QString::fromUtf8("我们"), CodePage::Big5, std::nullopt},
+        StrictCase{"simplified_in_big5", QString::fromUtf8("我们"), CodePage::Big5, std::nullopt, U"们"},
+        // each lacked character named once, in the order it first comes; kana are Big5's
+        StrictCase{"repeats_named_once", QString::fromUtf8("们ぁ😀们a😀个"), CodePage::Big5, std::nullopt,
+                   U"们😀个"},
         StrictCase{"simplified_in_gbk", QString::fromUtf8("我们"), CodePage::GBK, std::string("\xCE\xD2\xC3\xC7")},
         // the replacement character itself has no Big5 form
-        StrictCase{"replacement_char", QString(QChar(0xFFFD)), CodePage::Big5, std::nullopt},
-        StrictCase{"lone_surrogate", QString(QChar(0xD800)) + QLatin1Char('x'), CodePage::Big5, std::nullopt}),
+        StrictCase{"replacement_char", QString(QChar(0xFFFD)), CodePage::Big5, std::nullopt, U"\uFFFD"},
+        StrictCase{"lone_surrogate", QString(QChar(0xD800)) + QLatin1Char('x'), CodePage::Big5, std::nullopt,
+                   QString(QChar(0xD800)).toStdU32String()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CodePage, CuttingBytes) {

@@ -16,13 +16,14 @@ struct MapCase {
     int vk, scan;
     bool ext;
     int shift;
+    const char* text = "";  // what the layout gives the key (UTF-8)
 };
 
 class KeyMapping : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(KeyMapping, Translates) {
     const MapCase& c = GetParam();
-    QKeyEvent e(QEvent::KeyPress, c.qtKey, c.mods, c.native, 0, 0, QString());
+    QKeyEvent e(QEvent::KeyPress, c.qtKey, c.mods, c.native, 0, 0, QString::fromUtf8(c.text));
     KeyInput k = KeyInputFromEvent(e, false);
     EXPECT_EQ(k.VirtKey, c.vk);
     EXPECT_EQ(k.Scan, c.scan);
@@ -62,7 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"native_delete", Qt::Key_Delete, None, 111 + 8, vk::Delete, 0x53, true, 0},
         MapCase{"native_keypad_enter", Qt::Key_Enter, Kp, 96 + 8, vk::Return, 0x1C, true, 0},
         MapCase{"native_f1", Qt::Key_F1, None, 59 + 8, vk::F1, 0x3B, false, 0},
-        MapCase{"native_right_ctrl", Qt::Key_Control, None, 97 + 8, vk::Control, 0x1D, true, ssCtrl}),
+        MapCase{"native_right_ctrl", Qt::Key_Control, None, 97 + 8, vk::Control, 0x1D, true, ssCtrl},
+        // A non-Latin layout's letter comes named by the Latin key at its place: it has no
+        // virtual key, its text is typed. With Ctrl (no letter for text) it is the Latin key.
+        MapCase{"latin_a", Qt::Key_A, None, 38, 'A', 0x1E, false, 0, "a"},
+        MapCase{"greek_alpha", Qt::Key_A, None, 38, 0, 0x1E, false, 0, "α"},
+        MapCase{"cyrillic_a", Qt::Key_F, None, 41, 0, 0x21, false, 0, "а"},
+        MapCase{"hebrew_aleph", Qt::Key_T, None, 28, 0, 0x14, false, 0, "א"},
+        MapCase{"ctrl_on_greek_alpha", Qt::Key_A, Qt::ControlModifier, 38, 'A', 0x1E, false, ssCtrl, "\x01"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyMapping, CapsLockFromTheX11State) {

@@ -103,6 +103,11 @@ TEST(KeyHookEvents, OnKeyDownRewritesOrConsumes) {
             [](int& v, std::uint8_t&, bool&, std::uint8_t&, bool&) { v = 0; });
     EXPECT_EQ(o.result, KeyHookResult::Handled);
     EXPECT_EQ(o.sent, "");
+    // A key that has no virtual key (a letter of a Greek or Cyrillic layout) is not
+    // consumed by a handler that leaves it so: its text goes on to the character path.
+    o = RunHook(Key(0, 0x1E, false), DefaultFuncKeys(), [](int&, std::uint8_t&, bool&, std::uint8_t&, bool&) {});
+    EXPECT_EQ(o.result, KeyHookResult::PassedOn);
+    EXPECT_EQ(o.pressed, "");
     // Turning Caps Lock on makes the letter upper case.
     o = RunHook(Key('Q', 0x10, false), DefaultFuncKeys(),
             [](int&, std::uint8_t&, bool& caps, std::uint8_t&, bool&) { caps = true; });
