@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         CodePage cp;
     } rows[] = {
         {"CJK Ext-B, 1 in 10 different", 0x20000, 1, CodePage::Big5},
-        {"Hangul, all different", 0xAC00, 10, CodePage::Big5},
+        {"Hangul, up to 11,172 different", 0xAC00, 10, CodePage::Big5},
     };
     for (const Row& r : rows) {
         for (const int n : {25000, 50000, 100000, 200000, 400000}) {
