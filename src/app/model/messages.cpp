@@ -2,6 +2,7 @@
 #include "app/model/messages.h"
 
 #include "app/model/boardtext.h"
+#include "platform/codepage.h"
 
 namespace norva {
 namespace {
@@ -323,7 +324,14 @@ std::string MessageNoticeTitle(std::string_view sender) {
 
 std::string MessageNoticeText(std::string_view text) {
     if (text.size() <= 240) return std::string(text);
-    return std::string(text.substr(0, 240)) + "......";
+    // Cut where a character ends: a lead byte takes its trail byte with it.
+    size_t cut = 0;
+    while (cut < 240) {
+        const size_t step = IsLeadByte(static_cast<unsigned char>(text[cut])) && cut + 1 < text.size() ? 2 : 1;
+        if (cut + step > 240) break;
+        cut += step;
+    }
+    return std::string(text.substr(0, cut)) + "......";
 }
 
 }  // namespace norva

@@ -25,7 +25,27 @@ bool NeedsQuotes(std::string_view s) {
     return false;
 }
 
-std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+// The system's reason for errno, told in the program's own language.
+std::string Reason(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM: return "沒有權限";
+    case ENOENT: return "找不到檔案或資料夾";
+    case ENOTDIR: return "路徑中有一項不是資料夾";
+    case EISDIR: return "那是一個資料夾";
+    case EROFS: return "檔案系統是唯讀的";
+    case ENOSPC: return "磁碟已滿";
+    case EDQUOT: return "超過磁碟配額";
+    case EIO: return "輸入輸出錯誤";
+    case EMFILE:
+    case ENFILE: return "開啟的檔案太多";
+    case ENAMETOOLONG: return "檔名太長";
+    case EFBIG: return "檔案太大";
+    default: return "系統錯誤 " + std::to_string(err);
+    }
+}
+
+std::string Failure(const char* what) { return std::string(what) + "：" + Reason(errno); }
 
 // The log file for appending, made (0600) when missing: only a regular file of this
 // user's that has no other name. A link is not followed, so no other file gets the lines,
@@ -39,23 +59,23 @@ int OpenOwnFile(const std::string& path, struct stat& st, std::string* error) {
         if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
     }
     if (fd < 0) {
-        if (error) *error = errno == ELOOP   ? "a symbolic link stands there"
-                            : errno == ENXIO ? "a FIFO or device stands there"
-                                             : Failure("open");
+        if (error) *error = errno == ELOOP   ? "那裡是一個符號連結"
+                            : errno == ENXIO ? "那裡是一個具名管道或裝置"
+                                             : Failure("無法開啟");
         return -1;
     }
     std::string why;
     int flags = 0;
     if (::fstat(fd, &st) != 0)
-        why = Failure("stat");
+        why = Failure("無法讀取檔案資訊");
     else if (!S_ISREG(st.st_mode))
-        why = "not a regular file";
+        why = "不是一般檔案";
     else if (st.st_uid != ::geteuid())
-        why = "the file belongs to another user";
+        why = "檔案屬於另一位使用者";
     else if (st.st_nlink != 1)
-        why = "the file has other names (hard links)";
+        why = "檔案另有其他名稱（硬連結）";
     else if ((flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        why = Failure("fcntl");
+        why = Failure("無法設定檔案模式");
     else
         return fd;
     ::close(fd);
@@ -184,13 +204,13 @@ bool AppendMsgLog(const std::string& path, const std::vector<TMsgLog>& list, int
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (error) *error = n < 0 ? Failure("write") : "write: nothing written";
+            if (error) *error = n < 0 ? Failure("無法寫入") : "無法寫入：沒有寫入任何資料";
             ok = false;
             break;
         }
         done += static_cast<size_t>(n);
     }
-    if (!ok && done > 0 && ::ftruncate(fd, oldSize) != 0 && error) *error += "; " + Failure("truncate");
+    if (!ok && done > 0 && ::ftruncate(fd, oldSize) != 0 && error) *error += "；" + Failure("無法截回原長度");
     ::close(fd);
     if (ok) savedCount = static_cast<int32_t>(list.size());
     return ok;

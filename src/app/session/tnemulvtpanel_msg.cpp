@@ -81,8 +81,10 @@ void TTnEmulVTPanel::AutoReply() {
 }
 
 void TTnEmulVTPanel::CaptureOutgoingMessage() {
-    const int caretRow = Emulator->PixelToRow(Emulator->caretPos().y());
-    if (auto m = norva::CaptureOutgoingMessage(TScreenText(Emulator->Screen), BoardKind(Site), caretRow))
+    // The cursor's row on the live screen: while the view shows the scroll-back the caret
+    // is drawn off it.
+    const int cursorRow = Emulator->Screen.Row();
+    if (auto m = norva::CaptureOutgoingMessage(TScreenText(Emulator->Screen), BoardKind(Site), cursorRow))
         AddMessage(false, m->Sender, m->Text);
 }
 

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+#include <QRegularExpression>
+#include <QScrollBar>
+
 #include "app/model/global.h"
 #include "app/model/msglog.h"
 #include "common/boardscreen.h"
@@ -15,6 +18,7 @@
 #include "common/oddfiles.h"
 #include "common/readfile.h"
 #include "platform/files.h"
+#include "platform/qcodepage.h"
 #include "session.h"
 
 using namespace norva;
@@ -217,6 +221,10 @@ TEST(PanelMessages, TheLogIsWrittenOnlyToARegularFileOfItsOwn) {
         }
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(boxes[0].contains(QString::fromStdString(path))) << boxes[0].toStdString();
+        // The box is Traditional Chinese throughout, its reason too: no Latin word but the path.
+        QString words = boxes[0];
+        words.remove(QString::fromStdString(path));
+        EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]"))) << boxes[0].toStdString();
         struct stat after{};
         ASSERT_EQ(::lstat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode, before.st_mode);
@@ -228,20 +236,66 @@ TEST(PanelMessages, TheLogIsWrittenOnlyToARegularFileOfItsOwn) {
     PrivateProfile = saved;
 }
 
+// Enter on kind 0's prompt, with the view at the live screen or scrolled back (its
+// scroll bar dragged up): the row is read from the live screen either way.
 TEST(PanelMessages, EnterOnTheBoardsPromptRecordsTheOutgoingMessage) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
-    BoardTab tab("messages", 0);
+    for (const int back : {0, 10}) {
+        SCOPED_TRACE(back);
+        BoardTab tab("messages", 0);
+        norva::TSiteRecord site = tab.panel.GetSite();
+        site.NoScrollBar = 0;
+        site.BackRows = 200;
+        tab.panel.SetSite(site);
+        tab.panel.ApplySiteRecord(site);
+        ASSERT_TRUE(tab.Open());
+        // Rows enough for a scroll-back, then kind 0's prompt on row 22 with the caret there.
+        std::string prompt;
+        for (int i = 0; i < 40; ++i) prompt += "old row " + std::to_string(i) + "\r\n";
+        prompt += norva::test::PutBytes(22, 0, "[dan] see you soon");
+        prompt += "\x1b[23;19H\x1b[7m \x1b[m\x1b[23;20H";
+        tab.board.Command("send " + QByteArray::fromStdString(prompt).toHex().toStdString());
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetEmulator()->Screen.LineAt(22).Attr[18] == 0x1007; }));
+        TTnEmulVT* term = tab.panel.GetEmulator();
+        if (back) {
+            auto* bar = tab.panel.findChild<QScrollBar*>();
+            ASSERT_TRUE(bar);
+            ASSERT_GT(bar->maximum() - bar->minimum(), back);
+            const int top = term->TopLine();
+            bar->setValue(bar->value() - back);
+            ASSERT_EQ(term->TopLine(), top - back);
+        }
+        term->setFocus();
+        QTest::keyClick(term, Qt::Key_Return);
+        ASSERT_TRUE(tab.Wait([&] { return !tab.panel.GetMsgList().empty(); }, 3000));
+        EXPECT_FALSE(tab.panel.GetMsgList()[0].Incoming);
+        EXPECT_EQ(tab.panel.GetMsgList()[0].Sender.str(), "dan");
+        EXPECT_EQ(tab.panel.GetMsgList()[0].Text, "see you soon");
+        EXPECT_TRUE(tab.notices.empty());
+    }
+}
+
+// A message longer than 240 bytes shows in the notice as its first 240 bytes cut where a
+// character ends, and "......"; the list keeps it whole. Kind 2's rows, trimmed and joined
+// with CR, put a Big5 pair over bytes 239 and 240 when the first row has one ASCII byte.
+TEST(PanelMessages, ALongNoticeIsCutWhereACharacterEnds) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    BoardTab tab("messages", 2);
     ASSERT_TRUE(tab.Open());
-    // Kind 0's prompt on row 22 with the caret there.
-    std::string prompt = norva::test::PutBytes(22, 0, "[dan] see you soon");
-    prompt += "\x1b[23;19H\x1b[7m \x1b[m\x1b[23;20H";
-    tab.board.Command("send " + QByteArray::fromStdString(prompt).toHex().toStdString());
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetEmulator()->Screen.LineAt(22).Attr[18] == 0x1007; }));
-    tab.panel.GetEmulator()->setFocus();
-    QTest::keyClick(tab.panel.GetEmulator(), Qt::Key_Return);
-    ASSERT_TRUE(tab.Wait([&] { return !tab.panel.GetMsgList().empty(); }, 3000));
-    EXPECT_FALSE(tab.panel.GetMsgList()[0].Incoming);
-    EXPECT_EQ(tab.panel.GetMsgList()[0].Sender.str(), "dan");
-    EXPECT_EQ(tab.panel.GetMsgList()[0].Text, "see you soon");
-    EXPECT_TRUE(tab.notices.empty());
+    const std::string pairs = UnicodeToBig5(QString(40, QChar(0x4E2D)));  // 中 40 times: 80 bytes
+    const std::string rows[3] = {"x" + pairs.substr(2), pairs, pairs};  // 79 + CR + 80 + CR + 80
+    std::string overlay = norva::test::PutBytes(0, 0, "bob (BOB)" + std::string(71, ' '), 0x4E);
+    overlay += norva::test::PutBytes(0, 14, "B", 0x4B);
+    for (int r = 0; r < 3; ++r) overlay += norva::test::PutBytes(r + 1, 0, rows[r], 0x4F);
+    overlay += "\x07";
+    tab.board.Command("send " + QByteArray::fromStdString(overlay).toHex().toStdString());
+    ASSERT_TRUE(tab.Wait([&] { return !tab.panel.GetMsgList().empty(); }));
+    const std::string whole = rows[0] + "\r" + rows[1] + "\r" + rows[2];
+    ASSERT_EQ(tab.panel.GetMsgList()[0].Text, whole);
+    ASSERT_GT(whole.size(), 240u);
+    ASSERT_TRUE(norva::IsLeadByte(static_cast<unsigned char>(whole[239])));  // the pair over the cut
+    ASSERT_EQ(tab.notices.size(), 1u);
+    const QString text = tab.notices[0].section('|', 1);
+    EXPECT_EQ(text, Big5ToUnicode(whole.substr(0, 239)) + "......");
+    EXPECT_FALSE(text.contains(QChar(0xFFFD)));
 }
