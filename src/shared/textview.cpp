@@ -202,6 +202,12 @@ std::optional<std::string> TTextView::CopyText(bool ansi) const {
     return out;
 }
 
+void TTextView::SetTextCodePage(CodePage page) {
+    if (page == codePage_) return;
+    codePage_ = page;
+    viewport()->update();
+}
+
 void TTextView::CopyToClipboard() { PutOnClipboard(CopyText(false), codePage_); }
 
 void TTextView::CopyAnsiToClipboard() { PutOnClipboard(CopyText(true), codePage_); }

@@ -94,6 +94,8 @@ public:
     TColor PromptColor() const { return promptColor_; }
     void SetPromptColor(TColor c);
     CodePage TextCodePage() const { return codePage_; }
+    // The code page the text's bytes are shown and copied in (Big5 at first).
+    void SetTextCodePage(CodePage page);
 
     int LeftCol() const { return left_; }
     int TopLine() const { return top_; }

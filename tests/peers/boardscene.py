@@ -14,6 +14,10 @@ Options (fakebbs.py --board k=v,...):
                   the client cancels (five CANs) or sz has ended (stamped "ZHOLD <bytes>"), so
                   a transfer is still under way whenever the client or the test cuts it short
   subject=S       "/" search: the entries whose title holds S (entries 1, 3, 5 by default)
+  text=gb         the articles' lines and the list's titles in GB2312 (a simplified-Chinese board)
+  more=gb         kind 0's page prompt is the GB2312 浏览 (the last page's stays Big5)
+  hold=P          the key asking for page P of an article is held (logged "HOLD"), and every
+                  key after it, until the command "go"; once a connection
 Keys: ESC OA / ESC OB (or ESC [A / ESC [B) move the cursor on the list; CR opens the
 entry; in an article ESC OC or a blank pages on and ESC OD goes back to the list.
 """
@@ -40,17 +44,21 @@ class Board:
         self.stall = int(opts.get("stall", "0"))
         self.hangup = int(opts.get("close", "0"))
         self.zmodem = opts.get("zmodem", "")
+        self.text = GB if opts.get("text") == "gb" else B5
+        self.more_gb = opts.get("more") == "gb"
+        self.hold = int(opts.get("hold", "0"))
         self.cur = 1               # the entry under the cursor
         self.reading = 0           # the article being read, 0 on the list
         self.page = 0
         self.silent = False
 
     def title(self, i):
-        return "Title %d%s" % (i, " same" if i % 2 else "")
+        t = "Title %d%s" % (i, " same" if i % 2 else "")
+        return ("简体标题%d%s" % (i, " same" if i % 2 else "")) if self.text is GB else t
 
     def line(self, article, n):
         """Line n (1-based) of an article, coloured every third line."""
-        text = B5("第%d篇 第%d行 " % (article, n)) + b"text"
+        text = self.text("第%d篇 第%d行 " % (article, n)) + b"text"
         return (b"\x1b[1;33m" + text + b"\x1b[m") if n % 3 == 0 else text
 
     def row_of(self, i):
@@ -61,13 +69,15 @@ class Board:
         number = B5("  編號  日期  作者      標題") if self.kind == 0 else GB("  编号  日期  作者      标题")
         out = ESC + b"[H" + ESC + b"[2J" + head + at(2) + number
         for i in range(1, self.count + 1):
-            out += at(self.row_of(i)) + b"  %4d 12/16 author    " % i + self.title(i).encode()
+            out += at(self.row_of(i)) + b"  %4d 12/16 author    " % i + self.text(self.title(i))
         out += at(23) + B5("[←]離開 [→]閱讀 [Ctrl-P]發表文章")
         return out + at(self.row_of(self.cur))
 
     def prompt(self, last):
         if last:
             return B5(" 閱讀文章  (R)回信 (y)回應")
+        if self.kind == 0 and self.more_gb:
+            return GB(" 浏览 P.%d " % self.page)
         return B5(" 瀏覽 P.%d " % self.page) if self.kind == 0 else B5("下面還有喔 (%d%%)" % (self.page * 30))
 
     def before(self, p):
@@ -110,6 +120,15 @@ class Board:
         else:
             self.c.send(data)
 
+    def holds(self, k):
+        """Whether k is the held page key (once a connection, until "go")."""
+        if not self.hold or not self.reading or k not in (b"\x1bOC", b" ") or self.page + 1 != self.hold:
+            return False
+        self.hold = 0
+        self.c.held = True
+        self.c.stamp("HOLD")
+        return True
+
     def key(self, k):
         if self.silent:
             return
@@ -143,7 +162,7 @@ class Board:
     def search(self, k):
         word = self.o.get("subject", "same").encode()
         for i in range(self.cur + 1, self.count + 1):
-            if word in self.title(i).encode():
+            if word in self.text(self.title(i)):
                 self.cur = i
                 break
         self.c.send(at(self.row_of(self.cur)))
@@ -200,7 +219,7 @@ def play(conn, opts):
     end = time.monotonic() + float(opts.get("life", "120"))
     while not conn.closed and time.monotonic() < end:
         conn.read(0.05)
-        while conn.buf:
+        while conn.buf and not getattr(conn, "held", False):
             data = bytes(conn.buf)
             if data.startswith(b"/"):
                 if b"\x0b" not in data:
@@ -211,6 +230,8 @@ def play(conn, opts):
                 continue
             for k in KEYS:
                 if data.startswith(k):
+                    if b.holds(k):
+                        break  # it stays first in the buffer until "go"
                     conn.buf = bytearray(data[len(k):])
                     b.key(k)
                     break

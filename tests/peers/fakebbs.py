@@ -21,6 +21,7 @@ connection (each logged as "<conn> <ms> CMD <line>"):
     bells N                     N bells in one stream, logged once as "BELLS N" when all are sent
     send HEX                    bytes as they are
     silent                      the scene stops sending (it still reads)
+    go                          the article board's held keys are answered (--board hold=P)
     close                       the board hangs up
 
 A scene is a list of steps (see SCENES): ("send", bytes), ("sleep", ms), ("line",) waits
@@ -193,6 +194,8 @@ class Conn:
             self.out(bytes.fromhex(words[1]))
         elif what == "silent":
             self.silent = True
+        elif what == "go":
+            self.held = False
         elif what == "close":
             self.closed = True
             try:

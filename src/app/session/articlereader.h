@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"
 #include "shared/colortext.h"
 #include "shared/tcolor.h"
 
@@ -22,16 +23,17 @@ public:
 
     virtual ~TArticleReader() = default;
 
-    // The article being captured: emptied, lines added (colour text), shown as it grows.
-    virtual void ClearArticle() = 0;
-    virtual void AddArticleLine(std::string_view line) = 0;
-    virtual void RefreshView() = 0;
-    virtual const TColorStringList& CapturedArticle() const = 0;
-    // Shows the reader for the tab, in the terminal's font, text and background colours.
-    virtual void ShowCapture(TTnEmulVTPanel* tab, const QFont& font, TColor text, TColor back) = 0;
-    // Files the shown text in archive/ as a batch entry titled from the text; false when
-    // it could not be (reported to the user), true also when there was nothing to file.
-    virtual bool FileArticle() = 0;
+    // Every capture builds its article in a store of its own; the reader shows it and
+    // files it, and nothing the reader is asked to show changes it.
+    // Shows the reader with the tab's article, in the terminal's font, text and background
+    // colours and the tab's code page.
+    virtual void ShowCapture(TTnEmulVTPanel* tab, const TColorStringList& article, const QFont& font, TColor text,
+                             TColor back, CodePage page) = 0;
+    // The tab's article grew (or the list came back): shown when the view shows it.
+    virtual void CaptureGrew(TTnEmulVTPanel* tab, const TColorStringList& article) = 0;
+    // Files the tab's article in archive/ as a batch entry titled from the article; false
+    // when it could not be (reported to the user), true also when there was nothing to file.
+    virtual bool FileArticle(TTnEmulVTPanel* tab, const TColorStringList& article) = 0;
     // Shows a file received for the tab (path) and lists it in the batch (its name in
     // archive/), titled from the text.
     virtual void ShowReceived(TTnEmulVTPanel* tab, const std::string& path, const std::string& name) = 0;

@@ -31,6 +31,7 @@
 #include "app/session/tabimage.h"
 #include "platform/codepage.h"
 #include "platform/wsocket/wsocket.h"
+#include "shared/colortext.h"
 
 class QScrollBar;
 class QTimer;
@@ -392,6 +393,10 @@ private:
     void CaptureWatchStep();
     void CaptureMayBeOver();
     void FinishCapture(bool file);
+    // The reader's next or previous on an article's prompt: the keys that leave it.
+    void LeaveArticle(bool previous);
+    // A running capture takes no more pages and ends with what it has.
+    void StopTakingPages();
     void ProgramEnding();
     // The batch: refused on a ZModem site (with its notice) and while one runs.
     void StartBatch(int count, const std::string* keyword, std::function<void()> done);
@@ -407,6 +412,7 @@ private:
     void WatchArchive();
     TCaptureRun run_;                 // where the capture and a batch stand
     bool captureFiles_ = false;       // the capture files its article when it ends
+    TColorStringList article_;        // the article this tab's capture builds
     int64_t lastPageMs_ = 0;          // when the capture last took a page (or started)
     std::string pageBuffer_;          // the chunks since the page's first, judged together
     std::string heldChunks_;          // chunks during a page judged with no buffer

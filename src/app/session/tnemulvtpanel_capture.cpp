@@ -99,21 +99,21 @@ void TTnEmulVTPanel::JudgeCapturePage(const std::string* buffer) {
     }
     std::string_view b = buffer ? std::string_view(*buffer) : std::string_view();
     TPageStep st = JudgePage(BoardKind(Site), Emulator->Screen, buffer ? &b : nullptr, run_.PageState(),
-                             CaptureFirstRow, CapturePageCount, reader->CapturedArticle());
+                             CaptureFirstRow, CapturePageCount, article_);
     if (!st.Judged) return;
     run_.Judged(st.State);
     CaptureFirstRow = st.FirstRow;
     CapturePageCount = st.PageCount;
     if (st.ListBack) {
-        reader->RefreshView();
+        reader->CaptureGrew(this, article_);
         return;
     }
     if (!st.Take) return;
     // Live rows, whatever the view shows of the scroll-back.
     const TScreenText live(Emulator->Screen, 0);
     for (int row = st.StartRow; row < st.EndRow; ++row)
-        reader->AddArticleLine(norva::LineToAnsi(live, row, 0, 131, Emulator->SelectMode()));
-    reader->RefreshView();
+        article_.AddLine(norva::LineToAnsi(live, row, 0, 131, Emulator->SelectMode()));
+    reader->CaptureGrew(this, article_);
     lastPageMs_ = Now();
     SendBytes(st.Key);
 }
@@ -160,7 +160,7 @@ void TTnEmulVTPanel::BeginCapture(bool fileIt) {
     // On a list or a more prompt the first page is awaited; elsewhere the page shown is
     // judged as it stands.
     run_.Begin(list || more);
-    reader->ClearArticle();
+    article_.Clear();
     if (list || more) CapturePageCount = 0;
     if (list && !more) {
         const int clickRow = TakeRightClickRow();
@@ -169,7 +169,8 @@ void TTnEmulVTPanel::BeginCapture(bool fileIt) {
         runPage();
     }
     ForgetRightClick();  // taken by this capture, or of no use to it
-    reader->ShowCapture(this, Emulator->font(), FromQColor(Emulator->GetPaletteColor(7)), FromQColor(Emulator->BackColor()));
+    reader->ShowCapture(this, article_, Emulator->font(), FromQColor(Emulator->GetPaletteColor(7)),
+                        FromQColor(Emulator->BackColor()), CodePageForCharset(Site.Charset));
     captureWatch_->start();
     CaptureMayBeOver();
 }
@@ -200,7 +201,7 @@ void TTnEmulVTPanel::FinishCapture(bool file) {
     captureWatch_->stop();
     TArticleReader* reader = ReaderNow();
     if (file && reader) {
-        if (captureFiles_ && !reader->FileArticle()) run_.StopBatch();  // reported; a batch ends
+        if (captureFiles_ && !reader->FileArticle(this, article_)) run_.StopBatch();  // reported; a batch ends
         reader->SetIndicator(TArticleReader::kGreen);
     }
     if (batchArticle) BatchAfter(100, TCaptureStage::ArticleTaken);
@@ -221,8 +222,8 @@ void TTnEmulVTPanel::ProgramEnding() {
 // --- next and previous -----------------------------------------------------------------
 
 void TTnEmulVTPanel::NextArticle() {
-    if (!Emulator->IsConnected() || CaptureBusy()) return;
-    if (IsArticleList(Emulator->Screen, BoardKind(Site)) && run_.PageState() == TCaptureState::Idle) {
+    if (!Emulator->IsConnected()) return;
+    if (IsArticleList(Emulator->Screen, BoardKind(Site)) && !CaptureBusy()) {
         SendBytes("\x1bOB");
         // The events waiting now are served before the capture opens the entry.
         MakeCaptureTimers();
@@ -230,19 +231,41 @@ void TTnEmulVTPanel::NextArticle() {
         openTimer_->start(0);
         return;
     }
-    std::string keys = LeaveArticleKeys(Emulator->Screen, false);
-    if (!keys.empty()) SendBytes(keys);
+    LeaveArticle(false);
 }
 
 void TTnEmulVTPanel::PrevArticle() {
-    if (!Emulator->IsConnected() || CaptureBusy()) return;
-    if (IsListHeader(Emulator->Screen)) {
+    if (!Emulator->IsConnected()) return;
+    // On a list, whatever the capture does: the entry above is taken. A batch or the
+    // subject's read moves the cursor itself, so it is left alone.
+    if (IsListHeader(Emulator->Screen) && !run_.InBatch() && !keywordDone_) {
+        if (openTimer_) openTimer_->stop();
+        run_.CancelOpen();
+        StopTakingPages();  // the running capture ends with the article it has
         SendBytes("\x1bOA");
         StartCapture(this);
         return;
     }
-    std::string keys = LeaveArticleKeys(Emulator->Screen, true);
-    if (!keys.empty()) SendBytes(keys);
+    LeaveArticle(true);
+}
+
+void TTnEmulVTPanel::LeaveArticle(bool previous) {
+    const std::string keys = LeaveArticleKeys(Emulator->Screen, previous);
+    if (keys.empty()) return;
+    // The article is left: a capture that runs takes no page after the ones it has (it
+    // would page on in the list), and is filed as it stands when filing is due.
+    StopTakingPages();
+    SendBytes(keys);
+}
+
+void TTnEmulVTPanel::StopTakingPages() {
+    if (!run_.Capturing()) return;
+    run_.PageOver();
+    pageTimer_->stop();
+    barePageTimer_->stop();
+    pageBuffer_.clear();
+    heldChunks_.clear();
+    CaptureMayBeOver();
 }
 
 }  // namespace norva

@@ -34,6 +34,7 @@
 #include "shared/filedrop.h"
 #include "shared/posttext.h"
 #include "shared/qtbinding.h"
+#include "shared/sgr.h"
 #include "shared/textview.h"
 #include "ui_aread.h"
 
@@ -47,6 +48,18 @@ constexpr char kSaveFilter[] = "Text File (*.TXT);;All File(*.*)";
 constexpr char kOpenFilter[] = "Text File(*.TXT);;All File(*.*)";
 
 // The batch dialogs stand over the reader, centred on the main window (the tab's).
+// Every line as colour text ended by CR LF, as the view saves it.
+std::string AnsiText(const TColorStringList& text) {
+    std::string data;
+    for (int r = 0; r < text.Count(); ++r) {
+        const std::string& line = text.Line(r);
+        const AttrBlock* words = text.GetAttrs(r);
+        data += words ? EncodeColorLine(line, words->data(), 0, line.size()) : line;
+        data += "\r\n";
+    }
+    return data;
+}
+
 void CentreOnMainWindow(QDialog& dlg, const QWidget* tab) {
     const QWidget* main = tab ? tab->window() : nullptr;
     if (!main) return;
@@ -166,32 +179,63 @@ void TAnsiReadForm::RefreshView() {
     TextView1->SetColorList(&Article);
 }
 
-void TAnsiReadForm::ShowCapture(TTnEmulVTPanel* tab, const QFont& font, TColor text, TColor back) {
-    Panel = tab;
+void TAnsiReadForm::ShowCapture(TTnEmulVTPanel* tab, const TColorStringList& article, const QFont& font, TColor text,
+                                TColor back, CodePage page) {
+    // The reader's tab is the tab in front, as the main window tells; a capture names it
+    // only while no tab has been told (a capture of a tab behind it leaves it be).
+    if (!Panel) Panel = tab;
+    shownCapture_ = tab;
+    Article = article;
+    TextView1->SetColorList(&Article);
+    TextView1->SetTextCodePage(page);
     TextView1->setFont(font);
     TextView1->SetFontColor(text);
     TextView1->SetColor(back);
     show();
 }
 
-bool TAnsiReadForm::FileArticle() {
+void TAnsiReadForm::CaptureGrew(TTnEmulVTPanel* tab, const TColorStringList& article) {
+    // Once the user shows another text, the capture goes on out of sight.
+    if (!tab || shownCapture_ != tab) return;
+    Article = article;
+    TextView1->SetColorList(&Article);
+}
+
+bool TAnsiReadForm::FileArticle(TTnEmulVTPanel* tab, const TColorStringList& article) {
     BatchTitle.clear();
-    return SaveArticleToArchive("");
+    const TBoardKind kind = tab ? BoardKind(tab->GetSite()) : TBoardKind::Firebird;
+    const CodePage page = tab ? CodePageForCharset(tab->GetSite().Charset) : CodePage::Big5;
+    return FileText(article, "", kind, page);
 }
 
 void TAnsiReadForm::ShowReceived(TTnEmulVTPanel* tab, const std::string& path, const std::string& name) {
-    Panel = tab;
+    if (!Panel) Panel = tab;
     show();
-    TextView1->LoadFromPath(path);
-    BatchTitle.clear();
-    AddBatchItem(name);
+    const CodePage page = tab ? CodePageForCharset(tab->GetSite().Charset) : TabCodePage();
+    ShowFile([&] { TextView1->LoadFromPath(path); }, page);
+    BatchTitle = norva::GetArticleTitle(TextView1->GetLines(), tab ? BoardKind(tab->GetSite()) : TBoardKind::Firebird);
+    JoinBatch(BatchTitle, name, page);
+}
+
+CodePage TAnsiReadForm::TabCodePage() const {
+    return Panel ? CodePageForCharset(Panel->GetSite().Charset) : CodePage::Big5;
+}
+
+void TAnsiReadForm::ShowFile(const std::function<void()>& load, CodePage page) {
+    // The view's store is its own again: a capture that runs keeps its article.
+    shownCapture_ = nullptr;
+    TextView1->SetColorList(&Article);
+    TextView1->SetTextCodePage(page);
+    load();
 }
 
 
 std::string TAnsiReadForm::NewArchiveFileName() const { return norva::NewArchiveFileName(TheDesktop().Now()); }
 
 std::string TAnsiReadForm::GetArticleTitle() const {
-    return norva::GetArticleTitle(TextView1->GetLines(), Panel ? BoardKind(Panel->GetSite()) : TBoardKind::Firebird);
+    // A captured article by the rule of its own tab's board, other text by the reader's tab's.
+    const TTnEmulVTPanel* tab = shownCapture_ ? shownCapture_.data() : Panel.data();
+    return norva::GetArticleTitle(TextView1->GetLines(), tab ? BoardKind(tab->GetSite()) : TBoardKind::Firebird);
 }
 
 void TAnsiReadForm::SetIndicator(TColor c) { Shape1->SetBrushColor(c); }
@@ -199,9 +243,10 @@ TColor TAnsiReadForm::Indicator() const { return Shape1->BrushColor(); }
 
 void TAnsiReadForm::Report(const QString& text) { TheDesktop().ShowError(this, "NORVA", text); }
 
-bool TAnsiReadForm::JoinBatch(const std::string& title, const std::string& fileName) {
+bool TAnsiReadForm::JoinBatch(const std::string& title, const std::string& fileName, CodePage page) {
     batch_.push_back({fileName, title});
-    BatchList->addItem(Big5ToUnicode(WholePairs(title)));
+    batchPages_.push_back(page);
+    BatchList->addItem(ToUnicode(WholePairs(title), page));
     BatchList->setCurrentIndex(BatchList->count() - 1);
     BatchHandedOver = false;
     return true;
@@ -209,16 +254,24 @@ bool TAnsiReadForm::JoinBatch(const std::string& title, const std::string& fileN
 
 void TAnsiReadForm::AddBatchItem(const std::string& fileName) {
     if (BatchTitle.empty()) BatchTitle = GetArticleTitle();
-    JoinBatch(BatchTitle, fileName);
+    JoinBatch(BatchTitle, fileName, TextView1->TextCodePage());
 }
 
 void TAnsiReadForm::ClearBatch() {
     batch_.clear();
+    batchPages_.clear();
     BatchList->clear();
 }
 
 bool TAnsiReadForm::SaveArticleToArchive(std::string title) {
-    if (TextView1->GetLines().empty()) return true;
+    static const TColorStringList kNone;
+    const TColorStringList* shown = TextView1->ColorList();
+    return FileText(shown ? *shown : kNone, std::move(title),
+                    Panel ? BoardKind(Panel->GetSite()) : TBoardKind::Firebird, TextView1->TextCodePage());
+}
+
+bool TAnsiReadForm::FileText(const TColorStringList& text, std::string title, TBoardKind kind, CodePage page) {
+    if (text.Count() == 0) return true;
     const std::string folder = AppDir + "archive/";
     struct stat st;
     if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -229,7 +282,7 @@ bool TAnsiReadForm::SaveArticleToArchive(std::string title) {
         Report(QString::fromUtf8(owntext::ArchiveNotAFolder).arg(QFile::decodeName(folder.c_str())));
         return false;
     }
-    if (title.empty()) title = GetArticleTitle();
+    if (title.empty()) title = norva::GetArticleTitle(text.Lines(), kind);
     std::string error;
     const std::string name = ReserveArchiveFile(folder, TheDesktop().Now(), &error);
     if (name.empty()) {
@@ -237,13 +290,13 @@ bool TAnsiReadForm::SaveArticleToArchive(std::string title) {
         return false;
     }
     const std::string path = folder + name;
-    if (!TextView1->SaveAnsiToFile(QFile::decodeName(path.c_str()), &error)) {
+    if (!WriteFileAtomic(path, AnsiText(text), 0644, &error)) {
         ::unlink(path.c_str());
         Report(QString::fromUtf8(owntext::ArticleNotWritten)
                    .arg(QFile::decodeName(path.c_str()), QString::fromStdString(error)));
         return false;
     }
-    return JoinBatch(title, name);
+    return JoinBatch(title, name, page);
 }
 
 bool TAnsiReadForm::WriteDigestSection(std::string_view label) {
@@ -269,7 +322,7 @@ bool TAnsiReadForm::HandOverPending(std::string_view label) {
 // --- handlers ---------------------------------------------------------------------------
 
 QString TAnsiReadForm::SaveName(const QString& caption) {
-    const QString proposed = Big5ToUnicode(WholePairs(MakeValidFileName(GetArticleTitle()))) + ".txt";
+    const QString proposed = ToUnicode(WholePairs(MakeValidFileName(GetArticleTitle())), TextView1->TextCodePage()) + ".txt";
     // A name typed without an extension gets ".txt", as the proposal has it.
     return TheDesktop().SaveFileName(this, caption, proposed, kSaveFilter, QStringLiteral("txt"));
 }
@@ -294,7 +347,7 @@ void TAnsiReadForm::acAnsiSaveExecute() {
 
 void TAnsiReadForm::OpenBtnClick() {
     const QString path = TheDesktop().OpenFileName(this, "打開文件", QString(), kOpenFilter);
-    if (!path.isEmpty()) TextView1->LoadFromFile(path);
+    if (!path.isEmpty()) ShowFile([&] { TextView1->LoadFromFile(path); }, TabCodePage());
 }
 
 void TAnsiReadForm::btnPriorClick() {
@@ -376,17 +429,18 @@ void TAnsiReadForm::mnThreadClick() {
 void TAnsiReadForm::AskSameSubject(QPointer<TTnEmulVTPanel> panel, const std::string& keyword) {
     askPanel_ = nullptr;
     TThreadOptForm dlg(this);
-    const QString shown = Big5ToUnicode(WholePairs(keyword));
+    const CodePage page = panel ? CodePageForCharset(panel->GetSite().Charset) : CodePage::Big5;
+    const QString shown = ToUnicode(WholePairs(keyword), page);
     dlg.edKeyStr->setText(shown);
     CentreOnMainWindow(dlg, panel);
     if (TheDesktop().ExecDialog(&dlg) == QDialog::Accepted && panel && !Refused(panel)) {
-        // The subject as it was read, unless the user changed it; a changed one Big5
-        // cannot hold is refused, and nothing is searched for.
+        // The subject as it was read, unless the user changed it; a changed one the tab's
+        // code page cannot hold is refused, and nothing is searched for.
         QString why;
         const std::optional<std::string> typed =
             dlg.edKeyStr->text() == shown
                 ? std::optional<std::string>(keyword)
-                : FieldBytes(FieldName(dlg.lblKeyStr->text()), dlg.edKeyStr->text(), CodePage::Big5, &why);
+                : FieldBytes(FieldName(dlg.lblKeyStr->text()), dlg.edKeyStr->text(), page, &why);
         if (!typed && TheDesktop().ShowError) TheDesktop().ShowError(this, dlg.windowTitle(), why);
         if (typed && HandOverPending(*typed)) {
             const std::string key = *typed;
@@ -404,11 +458,11 @@ void TAnsiReadForm::AskSameSubject(QPointer<TTnEmulVTPanel> panel, const std::st
 void TAnsiReadForm::BatchListChange(int index) {
     if (index < 0 || index >= BatchCount()) return;
     auto path = ArchiveFile(AppDir, batch_[static_cast<size_t>(index)].FileName);
-    TextView1->LoadFromPath(path ? *path : std::string());
+    ShowFile([&] { TextView1->LoadFromPath(path ? *path : std::string()); }, batchPages_[static_cast<size_t>(index)]);
 }
 
 void TAnsiReadForm::FileDrop1Drop() {
-    if (FileDrop1->FileCount() > 0) TextView1->LoadFromFile(FileDrop1->Files().front());
+    if (FileDrop1->FileCount() > 0) ShowFile([&] { TextView1->LoadFromFile(FileDrop1->Files().front()); }, TabCodePage());
 }
 
 void TAnsiReadForm::TextView1ClickLink(const QByteArray& link) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/model/archivename.h"
+#include "app/model/siterecord.h"
 #include "app/session/articlereader.h"
 #include "shared/colortext.h"
 #include "shared/tcolor.h"
@@ -56,13 +57,21 @@ public:
     QPointer<TTnEmulVTPanel> Panel;     // the current tab; cleared when it is freed
     std::string BatchTitle;             // Big5 bytes
 
+    // --- the shown text ---------------------------------------------------------------
+    // Article is what the view shows: a tab's captured article as it stood when last
+    // shown, or a file opened, dropped, chosen from the batch or received. A capture
+    // builds its article in its tab; it is never this store.
+    void ClearArticle();
+    void AddArticleLine(std::string_view line);
+    void RefreshView();
+    // The tab whose capture the view shows (null while it shows a file).
+    TTnEmulVTPanel* ShownCapture() const { return shownCapture_; }
+
     // --- the capture's operations ---------------------------------------------------
-    void ClearArticle() override;
-    void AddArticleLine(std::string_view line) override;
-    void RefreshView() override;
-    const TColorStringList& CapturedArticle() const override { return Article; }
-    void ShowCapture(TTnEmulVTPanel* tab, const QFont& font, TColor text, TColor back) override;
-    bool FileArticle() override;
+    void ShowCapture(TTnEmulVTPanel* tab, const TColorStringList& article, const QFont& font, TColor text, TColor back,
+                     CodePage page) override;
+    void CaptureGrew(TTnEmulVTPanel* tab, const TColorStringList& article) override;
+    bool FileArticle(TTnEmulVTPanel* tab, const TColorStringList& article) override;
     void ShowReceived(TTnEmulVTPanel* tab, const std::string& path, const std::string& name) override;
     // The text of the line n places from the end (1: the last); n in 1..line count.
     std::string NewArchiveFileName() const;
@@ -123,7 +132,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool JoinBatch(const std::string& title, const std::string& fileName);
+    bool JoinBatch(const std::string& title, const std::string& fileName, CodePage page);
+    // Files text (titled from it by the board kind when title is empty) under a new name
+    // in archive/; its entry shows in the code page.
+    bool FileText(const TColorStringList& text, std::string title, TBoardKind kind, CodePage page);
+    // The code page of the tab the reader works for (Big5 without one).
+    CodePage TabCodePage() const;
+    // The view shows a file now, in the reader's tab's code page.
+    void ShowFile(const std::function<void()>& load, CodePage page);
     QString SaveName(const QString& caption);
     void Report(const QString& text);
     bool HandOverPending(std::string_view label);
@@ -137,6 +153,8 @@ private:
 
     std::unique_ptr<Ui::TAnsiReadForm> ui_;
     std::vector<TBatchEntry> batch_;
+    std::vector<CodePage> batchPages_;      // the code page each entry's text is in
+    QPointer<TTnEmulVTPanel> shownCapture_; // the tab whose article the view shows
     bool batchOn_ = false;                  // a batch started here has not ended
     QPointer<TTnEmulVTPanel> askPanel_;     // the tab reading a subject for the dialog
 };

@@ -12,6 +12,7 @@
 #include "platform/owntexts.h"
 #include "app/model/settings.h"
 #include "app/model/targets.h"
+#include "app/session/tnemulvtpanel.h"
 #include "app/ui/aread.h"
 #include "app/ui/instance.h"
 #include "app/ui/tnform.h"
@@ -68,8 +69,9 @@ int RunNorva(int argc, char** argv) {
     // window is on the screen, at the event loop's first turn, before any command can
     // reach it.
     std::unique_ptr<TAnsiReadForm> reader;
-    QTimer::singleShot(0, &form, [&reader] {
+    QTimer::singleShot(0, &form, [&reader, &form] {
         reader = std::make_unique<TAnsiReadForm>();
+        form.SetReaderPanel(form.GetCurrentPanel());  // the tab in front, made before it
         StartStep("article reader made");
     });
     return app.exec();

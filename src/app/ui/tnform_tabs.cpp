@@ -81,6 +81,8 @@ QWidget* TTelnetForm::NewSessionTab(const std::string& name) {
     currentPanel_ = panel;
     currentSheet_ = sheet;
     creatingTab_ = false;
+    // The new tab is in front: from now on the reader's commands go to it.
+    SetReaderPanel(panel);
     return sheet;
 }
 
