@@ -194,6 +194,8 @@ void TAnsiReadForm::ShowCapture(TTnEmulVTPanel* tab, const TColorStringList& art
     show();
 }
 
+TTnEmulVTPanel* TAnsiReadForm::ShownCapture() const { return shownCapture_.data(); }
+
 void TAnsiReadForm::CaptureGrew(TTnEmulVTPanel* tab, const TColorStringList& article) {
     // Once the user shows another text, the capture goes on out of sight.
     if (!tab || shownCapture_ != tab) return;

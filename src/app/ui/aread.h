@@ -65,7 +65,7 @@ public:
     void AddArticleLine(std::string_view line);
     void RefreshView();
     // The tab whose capture the view shows (null while it shows a file).
-    TTnEmulVTPanel* ShownCapture() const { return shownCapture_; }
+    TTnEmulVTPanel* ShownCapture() const;
 
     // --- the capture's operations ---------------------------------------------------
     void ShowCapture(TTnEmulVTPanel* tab, const TColorStringList& article, const QFont& font, TColor text, TColor back,
