@@ -38,6 +38,35 @@ inline constexpr char BatchNotHandedOver[] = "這批文章無法交接到 %1：%
 inline constexpr char FileNotMade[] = "無法建立檔案 %1。%2";
 inline constexpr char ProgramNotStarted[] = "無法啟動程式 %1。";
 
+// A message log that could not take the session's messages (%1: the file; %2: why, one
+// of the reasons below, or a step that failed and its system reason).
+inline constexpr char MsgLogNotWritten[] = "訊息記錄 %1 無法寫入（%2），這些訊息未存入檔案";
+inline constexpr char LogIsLink[] = "那裡是一個符號連結";
+inline constexpr char LogIsFifoOrDevice[] = "那裡是一個 FIFO 或裝置";
+inline constexpr char LogNotRegular[] = "不是一般檔案";
+inline constexpr char LogOfAnotherUser[] = "檔案屬於另一位使用者";
+inline constexpr char LogHasOtherNames[] = "檔案另有其他名稱（硬連結）";
+inline constexpr char LogNothingWritten[] = "無法寫入：沒有寫入任何資料";
+// A step on the log file that failed, said before the system's reason below.
+inline constexpr char StepOpen[] = "無法開啟";
+inline constexpr char StepStat[] = "無法讀取檔案資訊";
+inline constexpr char StepMode[] = "無法設定檔案模式";
+inline constexpr char StepWrite[] = "無法寫入";
+inline constexpr char StepTruncate[] = "無法截回原長度";
+// The system's reasons (errno), and any other by its number (%1).
+inline constexpr char ErrNoPermission[] = "沒有權限";
+inline constexpr char ErrNoSuchFile[] = "找不到檔案或資料夾";
+inline constexpr char ErrNotAFolder[] = "路徑中有一項不是資料夾";
+inline constexpr char ErrIsAFolder[] = "那是一個資料夾";
+inline constexpr char ErrReadOnly[] = "檔案系統是唯讀的";
+inline constexpr char ErrDiskFull[] = "磁碟已滿";
+inline constexpr char ErrQuota[] = "超過磁碟配額";
+inline constexpr char ErrIo[] = "輸入輸出錯誤";
+inline constexpr char ErrTooManyFiles[] = "開啟的檔案太多";
+inline constexpr char ErrNameTooLong[] = "檔名太長";
+inline constexpr char ErrFileTooLarge[] = "檔案太大";
+inline constexpr char ErrOther[] = "系統錯誤 %1";
+
 // Nothing on the desktop opens a file or an address (%1: as shown).
 inline constexpr char NothingOpens[] = "無法開啟 %1：沒有能開啟它的程式。";
 

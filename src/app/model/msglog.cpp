@@ -13,6 +13,7 @@
 #include "app/model/timetext.h"
 #include "platform/qcodepage.h"
 #include "platform/files.h"
+#include "platform/owntexts.h"
 
 namespace norva {
 namespace {
@@ -27,25 +28,26 @@ bool NeedsQuotes(std::string_view s) {
 
 // The system's reason for errno, told in the program's own language.
 std::string Reason(int err) {
+    using namespace owntext;
     switch (err) {
     case EACCES:
-    case EPERM: return "沒有權限";
-    case ENOENT: return "找不到檔案或資料夾";
-    case ENOTDIR: return "路徑中有一項不是資料夾";
-    case EISDIR: return "那是一個資料夾";
-    case EROFS: return "檔案系統是唯讀的";
-    case ENOSPC: return "磁碟已滿";
-    case EDQUOT: return "超過磁碟配額";
-    case EIO: return "輸入輸出錯誤";
+    case EPERM: return ErrNoPermission;
+    case ENOENT: return ErrNoSuchFile;
+    case ENOTDIR: return ErrNotAFolder;
+    case EISDIR: return ErrIsAFolder;
+    case EROFS: return ErrReadOnly;
+    case ENOSPC: return ErrDiskFull;
+    case EDQUOT: return ErrQuota;
+    case EIO: return ErrIo;
     case EMFILE:
-    case ENFILE: return "開啟的檔案太多";
-    case ENAMETOOLONG: return "檔名太長";
-    case EFBIG: return "檔案太大";
-    default: return "系統錯誤 " + std::to_string(err);
+    case ENFILE: return ErrTooManyFiles;
+    case ENAMETOOLONG: return ErrNameTooLong;
+    case EFBIG: return ErrFileTooLarge;
+    default: return FillOwnText(ErrOther, {std::to_string(err)});
     }
 }
 
-std::string Failure(const char* what) { return std::string(what) + "：" + Reason(errno); }
+std::string Failure(const char* step) { return std::string(step) + "：" + Reason(errno); }
 
 // The log file for appending, made (0600) when missing: only a regular file of this
 // user's that has no other name. A link is not followed, so no other file gets the lines,
@@ -59,23 +61,23 @@ int OpenOwnFile(const std::string& path, struct stat& st, std::string* error) {
         if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
     }
     if (fd < 0) {
-        if (error) *error = errno == ELOOP   ? "那裡是一個符號連結"
-                            : errno == ENXIO ? "那裡是一個具名管道或裝置"
-                                             : Failure("無法開啟");
+        if (error) *error = errno == ELOOP   ? owntext::LogIsLink
+                            : errno == ENXIO ? owntext::LogIsFifoOrDevice
+                                             : Failure(owntext::StepOpen);
         return -1;
     }
     std::string why;
     int flags = 0;
     if (::fstat(fd, &st) != 0)
-        why = Failure("無法讀取檔案資訊");
+        why = Failure(owntext::StepStat);
     else if (!S_ISREG(st.st_mode))
-        why = "不是一般檔案";
+        why = owntext::LogNotRegular;
     else if (st.st_uid != ::geteuid())
-        why = "檔案屬於另一位使用者";
+        why = owntext::LogOfAnotherUser;
     else if (st.st_nlink != 1)
-        why = "檔案另有其他名稱（硬連結）";
+        why = owntext::LogHasOtherNames;
     else if ((flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        why = Failure("無法設定檔案模式");
+        why = Failure(owntext::StepMode);
     else
         return fd;
     ::close(fd);
@@ -204,13 +206,13 @@ bool AppendMsgLog(const std::string& path, const std::vector<TMsgLog>& list, int
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (error) *error = n < 0 ? Failure("無法寫入") : "無法寫入：沒有寫入任何資料";
+            if (error) *error = n < 0 ? Failure(owntext::StepWrite) : owntext::LogNothingWritten;
             ok = false;
             break;
         }
         done += static_cast<size_t>(n);
     }
-    if (!ok && done > 0 && ::ftruncate(fd, oldSize) != 0 && error) *error += "；" + Failure("無法截回原長度");
+    if (!ok && done > 0 && ::ftruncate(fd, oldSize) != 0 && error) *error += "；" + Failure(owntext::StepTruncate);
     ::close(fd);
     if (ok) savedCount = static_cast<int32_t>(list.size());
     return ok;

@@ -10,6 +10,7 @@
 #include "app/model/msglog.h"
 #include "app/session/desktopseam.h"
 #include "platform/fieldtext.h"
+#include "platform/owntexts.h"
 #include "platform/qcodepage.h"
 #include "term/tnemulvt.h"
 
@@ -116,7 +117,7 @@ void TTnEmulVTPanel::SaveMessageLog() {
     // A failure keeps the entries unsaved; a later close writes them. The box comes from
     // the event loop, never from inside the link's close or the tab's end; over the main
     // window, which outlives a closing tab.
-    const QString text = QStringLiteral("訊息記錄 %1 無法寫入 (%2)，這些訊息未存入檔案")
+    const QString text = QString::fromUtf8(owntext::MsgLogNotWritten)
                              .arg(QString::fromStdString(path), QString::fromStdString(why));
     QPointer<QWidget> top = window() != this ? window() : nullptr;
     QTimer::singleShot(0, qApp, [top, text, d = &desktop_] {

@@ -221,9 +221,11 @@ TEST(PanelMessages, TheLogIsWrittenOnlyToARegularFileOfItsOwn) {
         }
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(boxes[0].contains(QString::fromStdString(path))) << boxes[0].toStdString();
-        // The box is Traditional Chinese throughout, its reason too: no Latin word but the path.
+        // The box is Traditional Chinese throughout, its reason too: no Latin word but the
+        // path and the name FIFO.
         QString words = boxes[0];
         words.remove(QString::fromStdString(path));
+        words.remove(QStringLiteral("FIFO"));
         EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]"))) << boxes[0].toStdString();
         struct stat after{};
         ASSERT_EQ(::lstat(path.c_str(), &after), 0);
