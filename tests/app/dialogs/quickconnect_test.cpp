@@ -12,10 +12,12 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include "app/model/book.h"
 #include "app/model/global.h"
 #include "app/model/quicksite.h"
 #include "app/ui/dialogs/qconn.h"
 #include "platform/files.h"
+#include "shared/iniplus.h"
 
 using namespace norva;
 
@@ -186,6 +188,45 @@ TEST(QuickConnectForm, ASampleFaceBig5CannotNameIsRefused) {
     form.btnConn()->click();
     EXPECT_EQ(form.Site.FontName.str(), "\xB2\xD3\xA9\xFA\xC5\xE9");  // still 細明體
     EXPECT_EQ(form.Site.FontSize, 12);
+}
+
+// A size typed into the font dialog past its list is kept within it: the book written by
+// 加入地址簿 holds the size the sample shows, and reads it back the same.
+TEST(QuickConnectForm, AFontSizePastTheDialogsListIsStoredAsTheBookReadsIt) {
+    const std::string folder = ProgramFolder();
+    QFile::remove(QString::fromStdString(folder + "norva.str"));
+    Recorder rec;
+    rec.font = QFont(QStringLiteral("DejaVu Sans Mono"), 500);
+    TQuickConnectForm form(nullptr, rec.desktop);
+    form.IPEdit()->setEditText(QStringLiteral("big.example"));
+    form.show();
+    QTest::mouseClick(form.pnlFont(), Qt::LeftButton);
+    ASSERT_EQ(rec.fontAsked, 1);
+    EXPECT_TRUE(form.pnlFont()->text().endsWith(QStringLiteral("  %1").arg(kMaxFontSize))) << form.pnlFont()->text().toStdString();
+    form.acAddQHostExecute();
+    TAddressBook back;
+    back.LoadBook();
+    const TBookNode* n = back.FindSite("big.example:23");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->Block.FontSize, kMaxFontSize);
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) GTEST_SKIP() << "no python3";
+    QProcess py;
+    const QString script = QStringLiteral(R"(
+import sys, olefile
+f = olefile.OleFileIO(sys.argv[1])
+for entry in f.listdir(streams=True, storages=False):
+    if entry[-1] != 'DATA' or len(entry) < 3: continue
+    data = f.openstream(entry).read()
+    n = int.from_bytes(data[0:4], 'little')
+    rec = data[4 + n + 4:]
+    if len(rec) == 480: print(int.from_bytes(rec[204:208], 'little', signed=True))
+)");
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), script, QString::fromStdString(folder + "norva.str")});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    if (py.exitCode() != 0 && QString::fromUtf8(py.readAllStandardError()).contains("olefile"))
+        GTEST_SKIP() << "python3-olefile missing";
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QString::number(kMaxFontSize));
 }
 
 TEST(QuickConnectForm, AddToBookWritesANamedSiteThatPythonReads) {

@@ -13,6 +13,7 @@
 #include "app/ui/fontchoice.h"
 #include "platform/fieldtext.h"
 #include "platform/qcodepage.h"
+#include "shared/iniplus.h"
 #include "shared/qtbinding.h"
 
 namespace norva {
@@ -168,7 +169,8 @@ void TQuickConnectForm::pnlFontClick() {
         return;
     }
     sampleFace_ = *face;
-    Site.FontSize = font.pointSize() > 0 ? font.pointSize() : 12;
+    // A size typed past the dialog's list is kept within it, as the book reads it back.
+    Site.FontSize = font.pointSize() > 0 ? ClampFontSize(font.pointSize()) : 12;
     ui_->pnlFont->setFont(StoredFaceFont(sampleFace_, Site.FontSize));
     ui_->pnlFont->setText(Big5ToUnicode(sampleFace_) + QStringLiteral("  ") +
                           QString::number(Site.FontSize));
