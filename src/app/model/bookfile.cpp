@@ -94,8 +94,10 @@ struct TAddressBook::Loader {
             std::memcpy(words + 4 * w, &v, 4);
         }
         FixUpLoadedRecord(block);
-        // A size no font dialog offers is read as the nearest one it does.
-        if (block.Kind() != TNodeKind::Folder) block.FontSize = ClampFontSize(block.FontSize);
+        // A size past what any font dialog offers is read as the largest it does. Small
+        // sizes stay: the window's font fit stores 5, and a connect takes a size under 5
+        // as 12.
+        if (block.Kind() != TNodeKind::Folder && block.FontSize > kMaxFontSize) block.FontSize = kMaxFontSize;
         const auto& smth = SmthHostList();
         if (std::find(smth.begin(), smth.end(), block.Host.view()) != smth.end())
             SetBoardKind(block, TBoardKind::Smth);

@@ -392,7 +392,9 @@ TEST_F(BookTest, StoreCurrentSiteChangesOneRecordOnly) {
 TEST_F(BookTest, StoredFontSizesAreReadWithinTheDialogsRange) {
     const struct {
         int32_t stored, read;
-    } cases[] = {{3000, kMaxFontSize}, {kMaxFontSize + 1, kMaxFontSize}, {12, 12}, {kMinFontSize, kMinFontSize}, {2, kMinFontSize}};
+    } cases[] = {{3000, kMaxFontSize}, {kMaxFontSize + 1, kMaxFontSize}, {12, 12}, {kMinFontSize, kMinFontSize},
+                 // the window's font fit stores 5; a connect takes a size under 5 as 12
+                 {5, 5}, {2, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         {
