@@ -63,6 +63,10 @@ int RunNorva(int argc, char** argv) {
     TTelnetForm form(targets);
     StartStep("main window made");
     ServeInstance(channel, form);
+    // The program ends with its main window, also one closed from the tray menu while it
+    // is hidden there: the toolkit ends the event loop only when the last shown window
+    // closes.
+    QObject::connect(&form, &TTelnetForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form.show();
     StartStep("main window shown");
     // The article reader stays hidden until a capture shows it: it is made once the main

@@ -3,7 +3,9 @@
 // maximised window; a normal window comes back at its normal size. norva, when the folder
 // its hand-over socket would live in belongs to another user: the window says so once,
 // naming the folder and its owner, a second start opens a window of its own, and the
-// other user's folder is left as it was.
+// other user's folder is left as it was. norva maximised and hidden into the tray, quit
+// from the tray menu, ends as its window's close ends it, and the next start comes up as
+// the user left it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "app/model/global.h"
 #include "app/ui/instance.h"
 #include "app/ui/tnform.h"
+#include "common/configparser.h"
 #include "desktopkit.h"
 #include "platform/owntexts.h"
 #include "platform/singleinstance/singleinstance.h"
@@ -105,6 +108,17 @@ protected:
         XCloseDisplay(d);
         return QPoint(x, y);
     }
+    // The deepest window under the pointer, as the X server has it.
+    static unsigned long WindowUnderPointer() {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return 0;
+        Window w = DefaultRootWindow(d), root = 0, child = 0;
+        int rx = 0, ry = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        while (XQueryPointer(d, w, &root, &child, &rx, &ry, &x, &y, &mask) && child) w = child;
+        XCloseDisplay(d);
+        return w;
+    }
     void WriteBatch(const QString& name) {
         QFile f(home.filePath("norva2zendrix.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -167,6 +181,61 @@ TEST_F(ComeBackOnDesktop, ZendrixShowsAHandedBatchInTheStateTheUserLeftItIn) {
     Xdotool({"windowactivate", "--sync", id});
     Xdotool({"key", "alt+F4"});
     EXPECT_EQ(Finish(viewer, 60000), 0);
+}
+
+// 結束NORVA in the tray menu of a window hidden there: the program ends (the window was
+// no longer shown, so closing it alone left the program running in the tray, and a
+// second start was handed to it), and the settings keep the window maximised at its
+// normal bounds.
+TEST_F(ComeBackOnDesktop, QuittingFromTheTrayMenuEndsTheProgramAsTheUserLeftIt) {
+    {
+        QFile ini(home.filePath("norva.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Application]\r\nSingleInstance=1\r\n[View]\r\nMiniToTray=1\r\n");
+    }
+    QProcess* norva = StartProgram("norva", env);
+    const QString id = WaitWindow(norva, "NORVA");
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(testkit::WaitFor([&] { return OnScreen(id); }, 30000));
+    const QSize normal = Geometry(id).size();
+    Xdotool({"windowactivate", "--sync", id});
+    DoubleClickTitle(id);
+    ASSERT_TRUE(testkit::WaitFor([&] { return Maximised(id) && Geometry(id).width() > 900; }, 30000));
+
+    // Into the tray by the window manager's minimise; the icon is the one shown window left.
+    Xdotool({"windowminimize", id});
+    QString icon;
+    ASSERT_TRUE(testkit::WaitFor([&] {
+        const QStringList shown = WindowsOf(norva, "NORVA");
+        icon = shown.size() == 1 && shown.front() != id ? shown.front() : QString();
+        return !icon.isEmpty() && !OnScreen(id);
+    }, 30000)) << "hidden into the tray";
+    // The notification area may still be placing the icon: the click waits until the X
+    // server has the pointer over the icon's window.
+    ASSERT_TRUE(testkit::WaitFor([&] {
+        const QPoint at = Geometry(icon).center();
+        Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        return WindowUnderPointer() == icon.toULong();
+    }, 30000)) << "the pointer over the icon";
+    Xdotool({"click", "3"});
+    ASSERT_TRUE(testkit::WaitFor([&] { return WindowsOf(norva, "NORVA").size() == 2; }, 30000)) << "the tray menu";
+    EXPECT_TRUE(desktopkit::Desktop::Picture(Shot("tray-menu-quit.png")));
+    Xdotool({"key", "Up", "Return"});  // its last item, 結束NORVA
+    EXPECT_EQ(Finish(norva, 60000), 0) << "the program ended";
+
+    const QString stored = testini::ReadWithConfigParser(home.filePath("norva.ini").toStdString());
+    EXPECT_TRUE(stored.contains("View Maximized=1")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("Window Width=%1").arg(normal.width()))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("Window Height=%1").arg(normal.height()))) << stored.toStdString();
+
+    // The next start is a program of its own, maximised.
+    QProcess* next = StartProgram("norva", env);
+    const QString again = WaitWindow(next, "NORVA");
+    ASSERT_FALSE(again.isEmpty()) << "a window of its own, not a hand-over to the program quit";
+    EXPECT_TRUE(testkit::WaitFor([&] { return Maximised(again); }, 30000));
+    Xdotool({"windowactivate", "--sync", again});
+    Xdotool({"key", "alt+F4"});
+    EXPECT_EQ(Finish(next, 60000), 0);
 }
 
 TEST_F(ComeBackOnDesktop, AnotherUsersSocketFolderTurnsTheHandOverOffAndSaysSo) {
