@@ -222,9 +222,12 @@ KeyInput KeyInputFromEvent(const QKeyEvent& e, bool capsLock) {
     k.VirtKey = VirtualKeyFor(key, keypad);
     // Qt names a letter of a non-Latin layout (Greek α, Cyrillic а) by the Latin key at its
     // place, so that shortcuts work there. Such a key has no virtual key of its own: the
-    // text the layout gives it is typed, not the Latin letter.
+    // text the layout gives it is typed, not the Latin letter. With Ctrl it stays the Latin
+    // key, a control code (X gives Ctrl+α the text "α", not a control character).
     const QString text = e.text();
-    if (k.VirtKey >= 'A' && k.VirtKey <= 'Z' && !text.isEmpty() && text.front().unicode() >= 0x80) k.VirtKey = 0;
+    if (k.VirtKey >= 'A' && k.VirtKey <= 'Z' && !mods.testFlag(Qt::ControlModifier) && !text.isEmpty() &&
+        text.front().unicode() >= 0x80)
+        k.VirtKey = 0;
     ScanCode sc = ScanCodeForNative(e.nativeScanCode());
     if (sc.Code == 0) sc = ScanCodeForQtKey(key, keypad);
     k.Scan = sc.Code;

@@ -26,7 +26,7 @@ TEST(PanelXLayout, LettersOfALayoutGoInTheTabsCodePage) {
         GTEST_SKIP() << "no X display, xclip, xdotool, setxkbmap or python3";
     const struct {
         const char* layout;
-        const char* keysym;  // the layout's letter, as xdotool names it
+        const char* keysym;  // the layout's letter, as xdotool names it (with its modifiers)
         int charset;
         std::string received;  // empty: refused, nothing goes
     } cases[] = {
@@ -35,6 +35,9 @@ TEST(PanelXLayout, LettersOfALayoutGoInTheTabsCodePage) {
         {"gr", "Greek_alpha", 134, "\xA6\xC1"},   // α in GBK
         {"ru", "Cyrillic_a", 134, "\xA7\xD1"},    // а in GBK
         {"il", "hebrew_aleph", 136, ""},          // Big5 has no Hebrew
+        // With Ctrl the letter is the Latin key's control code, whatever its text.
+        {"gr", "ctrl+Greek_alpha", 136, "\x01"},
+        {"ru", "ctrl+Cyrillic_a", 134, "\x06"},
     };
     const UsLayoutAtEnd restore;
     for (const auto& c : cases) {

@@ -65,12 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"native_f1", Qt::Key_F1, None, 59 + 8, vk::F1, 0x3B, false, 0},
         MapCase{"native_right_ctrl", Qt::Key_Control, None, 97 + 8, vk::Control, 0x1D, true, ssCtrl},
         // A non-Latin layout's letter comes named by the Latin key at its place: it has no
-        // virtual key, its text is typed. With Ctrl (no letter for text) it is the Latin key.
+        // virtual key, its text is typed. With Ctrl it is the Latin key.
         MapCase{"latin_a", Qt::Key_A, None, 38, 'A', 0x1E, false, 0, "a"},
         MapCase{"greek_alpha", Qt::Key_A, None, 38, 0, 0x1E, false, 0, "α"},
         MapCase{"cyrillic_a", Qt::Key_F, None, 41, 0, 0x21, false, 0, "а"},
         MapCase{"hebrew_aleph", Qt::Key_T, None, 28, 0, 0x14, false, 0, "א"},
-        MapCase{"ctrl_on_greek_alpha", Qt::Key_A, Qt::ControlModifier, 38, 'A', 0x1E, false, ssCtrl, "\x01"}),
+        MapCase{"ctrl_on_greek_alpha", Qt::Key_A, Qt::ControlModifier, 38, 'A', 0x1E, false, ssCtrl, "\x01"},
+        // ... and as X gives it: the text is the layout's letter, not a control character.
+        MapCase{"ctrl_on_greek_alpha_as_x_gives_it", Qt::Key_A, Qt::ControlModifier, 38, 'A', 0x1E, false, ssCtrl,
+                "α"},
+        MapCase{"ctrl_on_cyrillic_a", Qt::Key_F, Qt::ControlModifier, 41, 'F', 0x21, false, ssCtrl, "а"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyMapping, CapsLockFromTheX11State) {
