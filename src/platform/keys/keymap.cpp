@@ -214,6 +214,21 @@ bool CapsLockFromEvent(const QKeyEvent& e) {
 
 KeyInput KeyInputFromEvent(const QKeyEvent& e) { return KeyInputFromEvent(e, CapsLockFromEvent(e)); }
 
+namespace {
+
+// The Latin letter a US keyboard has at a scan code's place, 0 for other keys.
+int LatinLetterAt(std::uint8_t scan) {
+    static constexpr char kRows[][11] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    static constexpr std::uint8_t kFirst[] = {0x10, 0x1E, 0x2C};
+    for (int r = 0; r < 3; ++r) {
+        const int i = scan - kFirst[r];
+        if (i >= 0 && i < static_cast<int>(sizeof kRows[r]) && kRows[r][i] != '\0') return kRows[r][i];
+    }
+    return 0;
+}
+
+}  // namespace
+
 KeyInput KeyInputFromEvent(const QKeyEvent& e, bool capsLock) {
     KeyInput k;
     const int key = e.key();
@@ -221,17 +236,17 @@ KeyInput KeyInputFromEvent(const QKeyEvent& e, bool capsLock) {
     const bool keypad = mods.testFlag(Qt::KeypadModifier);
     k.VirtKey = VirtualKeyFor(key, keypad);
     // Qt names a letter of a non-Latin layout (Greek α, Cyrillic а) by the Latin key at its
-    // place, so that shortcuts work there. Such a key has no virtual key of its own: the
-    // text the layout gives it is typed, not the Latin letter. With Ctrl it stays the Latin
-    // key, a control code (X gives Ctrl+α the text "α", not a control character).
+    // place, or by the letter itself. Such a key has no virtual key of its own: the text the
+    // layout gives it is typed, not the Latin letter. With Ctrl it is the Latin letter at its
+    // place, a control code (X gives Ctrl+α the text "α", not a control character).
     const QString text = e.text();
-    if (k.VirtKey >= 'A' && k.VirtKey <= 'Z' && !mods.testFlag(Qt::ControlModifier) && !text.isEmpty() &&
-        text.front().unicode() >= 0x80)
-        k.VirtKey = 0;
+    const bool layoutLetter = !text.isEmpty() && text.front().unicode() >= 0x80 && text.front().isLetter();
+    if (k.VirtKey >= 'A' && k.VirtKey <= 'Z' && !mods.testFlag(Qt::ControlModifier) && layoutLetter) k.VirtKey = 0;
     ScanCode sc = ScanCodeForNative(e.nativeScanCode());
     if (sc.Code == 0) sc = ScanCodeForQtKey(key, keypad);
     k.Scan = sc.Code;
     k.Ext = sc.Ext;
+    if (mods.testFlag(Qt::ControlModifier) && layoutLetter && k.VirtKey == 0 && !sc.Ext) k.VirtKey = LatinLetterAt(sc.Code);
     if (mods.testFlag(Qt::ShiftModifier) || key == Qt::Key_Backtab) k.Shift |= ssShift;
     if (mods.testFlag(Qt::ControlModifier)) k.Shift |= ssCtrl;
     if (mods.testFlag(Qt::AltModifier)) k.Shift |= ssAlt;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/panelmsg/session.h"
 #include "common/boardscreen.h"
@@ -143,9 +144,15 @@ struct BoxPlace {
 BoxPlace ShowRealBox(norva::Desktop& real, QWidget* parent, const QString& text, const QString& picture = {}) {
     BoxPlace place;
     QTimer look;
+    bool painted = false;
     QObject::connect(&look, &QTimer::timeout, [&] {
         QWidget* box = QApplication::activeModalWidget();
-        if (!box || !box->isVisible()) return;
+        if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+        // Exposed, it paints in the turn after: the picture is taken the tick after that.
+        if (!painted) {
+            painted = true;
+            return;
+        }
         place.box = box->frameGeometry();
         place.screen = box->screen()->geometry();
         if (!picture.isEmpty()) box->screen()->grabWindow(0).save(QStringLiteral(NORVA_BIN_DIR "/") + picture);

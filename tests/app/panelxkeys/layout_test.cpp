@@ -56,7 +56,8 @@ TEST(PanelXLayout, LettersOfALayoutGoInTheTabsCodePage) {
         // before the layout changes back.
         const EventCount presses(term, QEvent::KeyPress);
         Xdotool({"key", c.keysym});
-        ASSERT_TRUE(tab.Wait([&] { return presses.Count() == 1; }, 5000));
+        const int keys = std::string_view(c.keysym).starts_with("ctrl+") ? 2 : 1;  // Ctrl is a press too
+        ASSERT_TRUE(tab.Wait([&] { return presses.Count() == keys; }, 5000));
         // A Latin letter after it, once the layout is back, tells that the key was handled.
         ASSERT_TRUE(SetLayout(QStringLiteral("us")));
         Xdotool({"key", "x"});

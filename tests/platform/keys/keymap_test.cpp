@@ -74,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         // ... and as X gives it: the text is the layout's letter, not a control character.
         MapCase{"ctrl_on_greek_alpha_as_x_gives_it", Qt::Key_A, Qt::ControlModifier, 38, 'A', 0x1E, false, ssCtrl,
                 "α"},
-        MapCase{"ctrl_on_cyrillic_a", Qt::Key_F, Qt::ControlModifier, 41, 'F', 0x21, false, ssCtrl, "а"}),
+        MapCase{"ctrl_on_cyrillic_a", Qt::Key_F, Qt::ControlModifier, 41, 'F', 0x21, false, ssCtrl, "а"},
+        // Under a layout with no Latin group X names the key by the letter itself.
+        MapCase{"greek_alpha_by_its_letter", 0x391, None, 38, 0, 0x1E, false, 0, "α"},
+        MapCase{"ctrl_on_greek_alpha_by_its_letter", 0x391, Qt::ControlModifier, 38, 'A', 0x1E, false, ssCtrl, "α"},
+        MapCase{"ctrl_on_cyrillic_a_by_its_letter", 0x410, Qt::ControlModifier, 41, 'F', 0x21, false, ssCtrl, "а"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyMapping, CapsLockFromTheX11State) {
