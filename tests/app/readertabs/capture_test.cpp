@@ -8,7 +8,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -163,6 +165,66 @@ TEST(ReaderCapture, NextAndPriorDuringACaptureDoWhatThePromptAsks) {
         const std::string expected = c.keys.empty() ? std::string("\x1bOC\x1bOD") : c.keys;
         EXPECT_EQ(after, expected) << testhex::Hex(after);
         EXPECT_EQ(Filed(), c.filed);
+        EXPECT_TRUE(prog.errors.empty());
+    }
+}
+
+// Tab A's capture of a three-page article is held at its second page while the user
+// opens a new tab or closes one. A new tab is the reader's at once: 下一篇 opens tab B's
+// next entry, and each tab files its own article whole. A tab closed during its capture
+// takes its capture with it; the other tab's capture files its article whole, and nothing
+// of the closed tab's joins it.
+TEST(ReaderCapture, ATabOpenedOrClosedDuringACaptureLeavesEachArticleWhole) {
+    if (!Ready()) GTEST_SKIP() << "needs Xvfb, openbox, trayer, xdotool and python3";
+    enum How { kOpenTab, kCloseTab };
+    struct Case {
+        const char* what;
+        How how;
+        const char* filed;   // sorted
+    } cases[] = {{"a new tab opened", kOpenTab, "1:61 2:61"}, {"the capturing tab closed", kCloseTab, "1:61"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        paneltest::FakeBoard board("articles", "big5", {"--board", "kind=0,pages=3,articles=6,split=300,hold=2"});
+        ASSERT_GT(board.Port(), 0);
+        Program prog;
+        TheDesktop().MessageBox = [](QWidget*, const QString&, const QString&, int, int, int) {
+            return int(QMessageBox::Yes);
+        };
+        TTnEmulVTPanel* b = nullptr;
+        if (c.how == kCloseTab) {
+            b = prog.OpenTab(board, 1);
+            ASSERT_TRUE(b);
+        }
+        TTnEmulVTPanel* a = prog.OpenTab(board, c.how == kCloseTab ? 2 : 1);
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(prog.w->RunAction(Act::acFullRead2));
+        ASSERT_TRUE(board.WaitEvent("HOLD", c.how == kCloseTab ? 2 : 1, 30000));
+        ASSERT_EQ(prog.reader->ShownCapture(), a);
+        if (c.how == kOpenTab) {
+            prog.w->CurrentSite = paneltest::BoardSite(board.Port());
+            prog.w->ConnectSite();
+            b = prog.OnList(board, 2);
+            ASSERT_TRUE(b);
+            ASSERT_EQ(prog.reader->Panel, b);
+            // 下一篇 on tab B's list: entry 2, held at its second page too.
+            ASSERT_TRUE(ClickTool(*prog.reader, prog.reader->acNext));
+            ASSERT_TRUE(board.WaitEvent("HOLD", 2, 30000)) << "tab B got " << testhex::Hex(board.Received(2));
+            EXPECT_EQ(board.Received(2).substr(0, 4), "\x1bOB\r");
+        } else {
+            QPointer<TTnEmulVTPanel> closing = a;
+            ASSERT_TRUE(prog.w->RunAction(Act::acCloseCurTab));
+            ASSERT_TRUE(testkit::WaitFor([&] { return !closing; }, 10000));
+            a = nullptr;
+            ASSERT_EQ(prog.w->TermPage()->count(), 1);
+            ASSERT_EQ(prog.reader->Panel, b);
+            ASSERT_TRUE(prog.w->RunAction(Act::acFullRead2));
+            ASSERT_TRUE(board.WaitEvent("HOLD", 1, 30000));
+        }
+        board.Command("go");
+        ASSERT_TRUE(board.WaitFor([&] { return (!a || prog.Idle(a)) && prog.Idle(b) && FileCount() == (c.how == kOpenTab ? 2u : 1u); }, 60000))
+            << FileCount() << " files";
+        EXPECT_EQ(FiledSorted(), c.filed);
+        EXPECT_EQ(prog.reader->BatchCount(), c.how == kOpenTab ? 2 : 1);
         EXPECT_TRUE(prog.errors.empty());
     }
 }
