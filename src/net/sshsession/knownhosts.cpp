@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/sha.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -14,20 +16,36 @@ namespace norva {
 
 namespace {
 
+enum class Marker { None, Revoked, Other };
+
 struct Entry {
-    std::string name, type, blob;
+    Marker marker = Marker::None;
+    std::string hosts, type, blob;
     bool ok = false;
 };
 
+std::optional<std::string> Base64(const std::string& text) {
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) return std::nullopt;
+    return decoded.decoded.toStdString();
+}
+
+// [marker] hosts type key [comment]; blank and comment lines never parse.
 Entry ParseLine(const std::string& line) {
     Entry e;
     std::istringstream in(line);
-    std::string b64, extra;
-    if (!(in >> e.name >> e.type >> b64) || (in >> extra)) return e;
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(b64),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty()) return e;
-    e.blob = decoded.decoded.toStdString();
+    std::string first, b64;
+    if (!(in >> first) || first.starts_with('#')) return e;
+    if (first.starts_with('@')) {
+        e.marker = first == "@revoked" ? Marker::Revoked : Marker::Other;
+        if (!(in >> first)) return e;
+    }
+    e.hosts = first;
+    if (!(in >> e.type >> b64)) return e;
+    auto blob = Base64(b64);
+    if (!blob) return e;
+    e.blob = *blob;
     e.ok = true;
     return e;
 }
@@ -44,16 +62,70 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-}  // namespace
+// "*" any run, "?" any one character; the name is in lower case, the pattern is
+// compared without regard to case.
+bool Wildcard(const char* name, const char* pat) {
+    for (;;) {
+        if (*pat == '\0') return *name == '\0';
+        if (*pat == '*') {
+            ++pat;
+            if (*pat == '\0') return true;
+            for (; *name; ++name)
+                if (Wildcard(name, pat)) return true;
+            return false;
+        }
+        if (*name == '\0') return false;
+        const char p = (*pat >= 'A' && *pat <= 'Z') ? char(*pat + 32) : *pat;
+        if (p != '?' && p != *name) return false;
+        ++name;
+        ++pat;
+    }
+}
 
-TKnownHosts::TKnownHosts(std::string path) : path_(std::move(path)) {}
+// A hashed name: "|1|" base64 salt "|" base64 HMAC-SHA1 of the name keyed by the salt.
+bool HashedMatches(const std::string& pattern, const std::string& name) {
+    if (!pattern.starts_with("|1|")) return false;
+    const std::size_t bar = pattern.find('|', 3);
+    if (bar == std::string::npos) return false;
+    const auto salt = Base64(pattern.substr(3, bar - 3));
+    const auto hash = Base64(pattern.substr(bar + 1));
+    if (!salt || !hash || hash->size() != SHA_DIGEST_LENGTH) return false;
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (!HMAC(EVP_sha1(), salt->data(), static_cast<int>(salt->size()),
+              reinterpret_cast<const unsigned char*>(name.data()), name.size(), md, &len))
+        return false;
+    return len == SHA_DIGEST_LENGTH && std::memcmp(md, hash->data(), len) == 0;
+}
 
-std::string TKnownHosts::DefaultPath() { return ProgramFolder() + "known_hosts"; }
+// Whether a line's host field names the host: a hashed name, or a comma-separated list
+// of patterns, any of which may match, none of the "!" ones (which exclude). legacy is
+// the name earlier versions wrote ("host:port"), matched as it stands.
+bool HostsMatch(const std::string& hosts, const std::string& name, const std::string& legacy) {
+    if (hosts.starts_with('|')) return HashedMatches(hosts, name);
+    bool yes = false;
+    std::size_t pos = 0;
+    while (pos <= hosts.size()) {
+        std::size_t comma = hosts.find(',', pos);
+        if (comma == std::string::npos) comma = hosts.size();
+        std::string p = hosts.substr(pos, comma - pos);
+        pos = comma + 1;
+        const bool negated = p.starts_with('!');
+        if (negated) p.erase(0, 1);
+        if (p.empty()) continue;
+        const bool hit = Wildcard(name.c_str(), p.c_str()) || p == legacy;
+        if (hit && negated) return false;
+        yes = yes || hit;
+    }
+    return yes;
+}
 
-std::string TKnownHosts::EntryName(const std::string& host, int port) {
+// The host as a line may hold it: lower case; bytes that would break the line or read
+// as a pattern, a list, a marker, a comment or a hashed name written as %XX.
+std::string SafeHost(const std::string& host) {
     std::string h;
     for (unsigned char c : host) {
-        if (c <= 0x20 || c == '%' || c >= 0x7F) {
+        if (c <= 0x20 || c >= 0x7F || std::strchr("%,*?!#|@[]", c)) {
             static const char hex[] = "0123456789ABCDEF";
             h += '%';
             h += hex[c >> 4];
@@ -62,7 +134,23 @@ std::string TKnownHosts::EntryName(const std::string& host, int port) {
             h += (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c);
         }
     }
-    if (h.find(':') != std::string::npos && !h.starts_with('[')) h = "[" + h + "]";
+    return h;
+}
+
+}  // namespace
+
+TKnownHosts::TKnownHosts(std::string path) : path_(std::move(path)) {}
+
+std::string TKnownHosts::DefaultPath() { return ProgramFolder() + "known_hosts"; }
+
+std::string TKnownHosts::EntryName(const std::string& host, int port) {
+    const std::string h = SafeHost(host);
+    return port == 22 ? h : "[" + h + "]:" + std::to_string(port);
+}
+
+std::string TKnownHosts::LegacyName(const std::string& host, int port) {
+    std::string h = SafeHost(host);
+    if (h.find(':') != std::string::npos) h = "[" + h + "]";
     return h + ":" + std::to_string(port);
 }
 
@@ -70,13 +158,22 @@ TKnownHosts::Match TKnownHosts::Check(const std::string& host, int port,
                                       const std::string& type, const std::string& blob) const {
     std::string text;
     if (!ReadWholeFile(path_, text)) return Match::Unknown;
-    const std::string name = EntryName(host, port);
+    const std::string name = EntryName(host, port), legacy = LegacyName(host, port);
+    // Any line holding this key makes it known, unless one says it is revoked; a key of
+    // the type on another line makes it a changed one.
+    bool known = false, other = false;
     for (const auto& line : SplitLines(text)) {
         const Entry e = ParseLine(line);
-        if (e.ok && e.name == name && e.type == type)
-            return e.blob == blob ? Match::Known : Match::Changed;
+        if (!e.ok || e.marker == Marker::Other || e.type != type) continue;
+        if (!HostsMatch(e.hosts, name, legacy)) continue;
+        if (e.marker == Marker::Revoked) {
+            if (e.blob == blob) return Match::Changed;
+            continue;
+        }
+        if (e.blob == blob) known = true;
+        else other = true;
     }
-    return Match::Unknown;
+    return known ? Match::Known : other ? Match::Changed : Match::Unknown;
 }
 
 bool TKnownHosts::Add(const std::string& host, int port, const std::string& type,
@@ -88,11 +185,13 @@ bool TKnownHosts::Add(const std::string& host, int port, const std::string& type
         if (error) *error = "cannot read " + path_;
         return false;
     }
-    const std::string name = EntryName(host, port);
+    // The host's own line for this type (in either form this program wrote) is
+    // replaced; lines the user wrote (lists, patterns, hashed names) stay as they are.
+    const std::string name = EntryName(host, port), legacy = LegacyName(host, port);
     std::string out;
     for (const auto& line : SplitLines(text)) {
         const Entry e = ParseLine(line);
-        if (e.ok && e.name == name && e.type == type) continue;
+        if (e.ok && e.marker == Marker::None && e.type == type && (e.hosts == name || e.hosts == legacy)) continue;
         out += line;
         out += '\n';
     }
