@@ -167,6 +167,59 @@ TEST_F(SSHSocket, BytesWaitingForTheWindowAreHeldAbove) {
     link.sock.Abort();
 }
 
+// The host's key as a user's own ~/.ssh/known_hosts holds it (hashed by ssh-keyscan -H,
+// amid comments and other hosts' lines): the host is known, no question is asked; the
+// same file with another key for the host refuses it.
+TEST_F(SSHSocket, ALineFromTheUsersKnownHostsIsHonoured) {
+    if (!QFile::exists("/usr/bin/ssh-keyscan")) GTEST_SKIP() << "ssh-keyscan is not installed";
+    Sshd& sshd = SharedSshd();
+    QProcess scan;
+    scan.start("/usr/bin/ssh-keyscan", {"-H", "-t", "dsa", "-p", QString::number(sshd.Port()), "127.0.0.1"});
+    ASSERT_TRUE(scan.waitForFinished(30000));
+    const std::string lines = scan.readAllStandardOutput().toStdString();
+    ASSERT_NE(lines.find("|1|"), std::string::npos) << lines;
+    const std::string kh = home.filePath("known_hosts").toStdString();
+    {
+        std::ofstream(kh) << "# copied from ~/.ssh/known_hosts\n"
+                             "other.example,10.9.9.9 ssh-ed25519 "
+                             "AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n"
+                          << lines;
+    }
+    SockLink link(kh, user);
+    link.sock.Addr = "127.0.0.1";
+    link.sock.Port = std::to_string(sshd.Port());
+    link.sock.Connect();
+    ASSERT_TRUE(link.Type("echo KNOWN-$((3+4))\n"));
+    EXPECT_TRUE(link.WaitScreen("KNOWN-7")) << link.screen;
+    EXPECT_EQ(link.hostKeyQuestions, 0);
+    EXPECT_TRUE(link.errors.empty()) << link.errors.front();
+    link.sock.Close();
+
+    // The host's key replaced by another's: the host's key has changed.
+    QProcess keygen;
+    keygen.start("/usr/bin/ssh-keygen", {"-q", "-t", "dsa", "-N", "", "-C", "", "-f", home.filePath("other")});
+    ASSERT_TRUE(keygen.waitForFinished(30000));
+    std::string type, key;
+    std::ifstream(home.filePath("other.pub").toStdString()) >> type >> key;
+    ASSERT_EQ(type, "ssh-dss");
+    std::string other;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string hosts, t, k;
+        if (f >> hosts >> t >> k && !hosts.starts_with('#')) other += hosts + " " + t + " " + key + "\n";
+    }
+    std::ofstream(kh) << other;
+    SockLink refused(kh, user);
+    refused.sock.Addr = "127.0.0.1";
+    refused.sock.Port = std::to_string(sshd.Port());
+    refused.sock.Connect();
+    EXPECT_TRUE(WaitFor([&] { return !refused.closedCodes.empty(); }, 30000));
+    EXPECT_EQ(refused.hostKeyQuestions, 0);
+    EXPECT_FALSE(refused.errors.empty());
+    EXPECT_EQ(refused.screen.find("$"), std::string::npos) << refused.screen;
+}
+
 TEST_F(SSHSocket, StoredPasswordOnceThenTheDialog) {
     Sshd& sshd = SharedSshd();
     SockLink link(home.filePath("known_hosts").toStdString(), user);
