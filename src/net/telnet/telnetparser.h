@@ -60,6 +60,8 @@ public:
     // Same, appending the data to out.
     void Feed(const char* p, size_t n, std::string& out);
 
+    // Inside a command: an IAC, a verb or a sub-negotiation is waiting for its next byte.
+    bool MidCommand() const { return iacSeen_ || pendingVerb_ != 0 || inSubNeg_; }
     // True once the host said WILL BINARY (and not WONT since): its side sends binary.
     bool ServerBinary() const { return serverBinary_; }
 

@@ -155,7 +155,7 @@ void TTnCnx::SocketDataAvailable() {
     if (filter_.State() == fsWaitCancel && cancelWaitClock_.isValid() &&
         cancelWaitClock_.elapsed() >= kCancelWaitLimitMs)
         filter_.Stop();
-    if (zmodemEnabled_ && filter_.Filter(chunk, n, downloadPath_)) {
+    if (zmodemEnabled_ && filter_.Filter(chunk, n, downloadPath_, !GetIsSSH() && !parser_.MidCommand())) {
         // The sender is still sending: the quiet time starts again.
         if (filter_.State() == fsWaitCancel && n > 0) cancelWait_->start(cancelWaitMs_);
         return;
@@ -164,7 +164,11 @@ void TTnCnx::SocketDataAvailable() {
     if (n <= 0) return;
     // Parsed in place: the data is never longer than the bytes it came in.
     if (!GetIsSSH()) n = static_cast<int>(parser_.Feed(chunk, n, chunk));
+    if (zmodemEnabled_) filter_.TrimAfter(chunk, n);
+    QPointer<TTnCnx> self(this);
     Deliver(chunk, n);
+    // A transfer's end is told once all of the chunk is on the screen.
+    if (self) filter_.FireEnd();
 }
 
 void TTnCnx::Deliver(char* block, int n) {

@@ -2,6 +2,7 @@
 #include "net/telnet/zmodemfilter.h"
 
 #include <cstring>
+#include <utility>
 
 namespace norva {
 
@@ -74,6 +75,13 @@ void TZModemFilter::SetState(TZModemFilterState s) {
     TZModemFilterState old = state_;
     state_ = s;
     if (s == fsAfterReceive) closingSeen_ = 0;
+    if (s != fsIdle) pendingEnd_ = nullptr;
+    if (s == fsAfterSend) {
+        sweepLeft_ = kSweepBytes;
+        sweepBs_ = true;
+    } else if (s != fsIdle) {
+        sweepLeft_ = 0;
+    }
     if (s == fsWaitCancel && old != fsWaitCancel) {
         if (OnCancelWait) OnCancelWait(true);
     } else if (old == fsWaitCancel && s != fsWaitCancel && OnCancelWait) {
@@ -82,6 +90,7 @@ void TZModemFilter::SetState(TZModemFilterState s) {
 }
 
 void TZModemFilter::Stop() {
+    sweepLeft_ = 0;
     if (state_ == fsIdle) return;
     if (engine_ && engine_->StatusVisible()) engine_->CloseStatus();
     SetState(fsIdle);
@@ -124,20 +133,61 @@ bool TZModemFilter::StartIfAsked(char* chunk, int& n, const std::string& downloa
     return false;
 }
 
-bool TZModemFilter::AfterReceive(char* chunk, int& n) {
-    // The sender's closing "OO" is removed once, from the start of what follows.
-    int k = 0;
-    while (closingSeen_ < 2 && k < n && chunk[k] == 'O') {
-        ++k;
-        ++closingSeen_;
-    }
-    if (k) DropLeading(chunk, n, k);
-    if (n == 0) return true;
-    if (uint8_t(chunk[0]) == 242) DropLeading(chunk, n, 1);
-    SetState(fsIdle);
-    if (engine_->StatusVisible()) engine_->CloseStatus();
-    if (OnRZEnd) OnRZEnd();
+bool TZModemFilter::AfterReceive(char* chunk, int& n, bool orphanDm) {
+    // The rest of what the protocol left is removed from the data (TrimAfter), once the
+    // telnet parser has taken the host's commands out of it, however they were split.
+    if (orphanDm && n > 0 && uint8_t(chunk[0]) == 242) DropLeading(chunk, n, 1);
     return n == 0;
+}
+
+void TZModemFilter::TrimAfter(char* data, int& n) {
+    if (state_ == fsAfterReceive) {
+        // The sender's closing "OO", however it came.
+        int k = 0;
+        while (closingSeen_ < 2 && k < n && data[k] == 'O') {
+            ++k;
+            ++closingSeen_;
+        }
+        if (k) DropLeading(data, n, k);
+        if (n == 0) return;   // nothing of the host's own yet
+        SetState(fsIdle);
+        if (engine_ && engine_->StatusVisible()) engine_->CloseStatus();
+        pendingEnd_ = &OnRZEnd;
+        return;
+    }
+    if (sweepLeft_ > 0) SweepCancel(data, n);
+    if (state_ == fsAfterSend && n > 0) {
+        SetState(fsIdle);
+        if (engine_ && engine_->StatusVisible()) engine_->CloseStatus();
+        pendingEnd_ = &OnSZEnd;
+    }
+}
+
+void TZModemFilter::SweepCancel(char* data, int& n) {
+    // After an upload the receiver may answer a cancel with its own: CANs, then as many
+    // backspaces to wipe them, before and again after a line of its own (rz does both).
+    // Neither is the host's text: CANs go, and backspaces right after them (or before any
+    // text), until the host has said kSweepBytes of its own.
+    int w = 0;
+    for (int i = 0; i < n; ++i) {
+        const char c = data[i];
+        if (sweepLeft_ > 0) {
+            if (c == CAN) {
+                sweepBs_ = true;
+                continue;
+            }
+            if (c == '\b' && sweepBs_) continue;
+            sweepBs_ = false;
+            --sweepLeft_;
+        }
+        data[w++] = c;
+    }
+    n = w;
+}
+
+void TZModemFilter::FireEnd() {
+    std::function<void()>* e = std::exchange(pendingEnd_, nullptr);
+    if (e && *e) (*e)();
 }
 
 bool TZModemFilter::WaitCancel(char* chunk, int& n) {
@@ -170,26 +220,26 @@ bool TZModemFilter::Sending(char* chunk, int& n) {
     return true;
 }
 
-bool TZModemFilter::AfterSend(char* chunk, int& n) {
-    bool repeat = StartTest(chunk, n, "**\x18" "B0");
-    if (!repeat) {
-        if (n > 0 && uint8_t(chunk[0]) == 242) DropLeading(chunk, n, 1);
-        SetState(fsIdle);
+bool TZModemFilter::AfterSend(char* chunk, int& n, bool orphanDm) {
+    if (StartTest(chunk, n, "**\x18" "B0")) {
+        // The receiver repeating its header: swallowed.
+        if (engine_->StatusVisible()) engine_->CloseStatus();
+        if (OnSZEnd) OnSZEnd();
+        return true;
     }
-    if (engine_->StatusVisible()) engine_->CloseStatus();
-    if (OnSZEnd) OnSZEnd();
-    return repeat || n == 0;
+    if (orphanDm && n > 0 && uint8_t(chunk[0]) == 242) DropLeading(chunk, n, 1);
+    return n == 0;
 }
 
-bool TZModemFilter::Filter(char* chunk, int& n, const std::string& downloadPath) {
+bool TZModemFilter::Filter(char* chunk, int& n, const std::string& downloadPath, bool orphanDm) {
     if (n < 0) return false;
     switch (state_) {
     case fsIdle: return StartIfAsked(chunk, n, downloadPath);
     case fsReceiving: return Receiving(chunk, n);
-    case fsAfterReceive: return AfterReceive(chunk, n);
+    case fsAfterReceive: return AfterReceive(chunk, n, orphanDm);
     case fsWaitCancel: return WaitCancel(chunk, n);
     case fsSending: return Sending(chunk, n);
-    case fsAfterSend: return AfterSend(chunk, n);
+    case fsAfterSend: return AfterSend(chunk, n, orphanDm);
     }
     return false;
 }

@@ -136,7 +136,7 @@ TEST_F(StockSshd, EveryHostKeyAlgorithm) {
 
         std::string text;
         ASSERT_TRUE(ReadWholeFile(path.toStdString(), text));
-        EXPECT_EQ(text, "127.0.0.1:" + std::to_string(sshd.Port()) + " " + row.keyType + " " +
+        EXPECT_EQ(text, "[127.0.0.1]:" + std::to_string(sshd.Port()) + " " + row.keyType + " " +
                             QByteArray::fromStdString(sshd.HostKeyBlob(row.keyType)).toBase64().toStdString() +
                             "\n");
         QByteArray listed;

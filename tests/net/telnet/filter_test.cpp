@@ -1,5 +1,6 @@
 // ZModem filter: start detection, hand-off to the engine, the ends of a transfer, never a deaf link.
 #include "net/telnet/zmodemfilter.h"
+#include "net/telnet/telnetparser.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,17 @@ struct Rig {
         f.OnCancelWait = [this](bool on) { waits += on ? 1 : -1; };
     }
     // Filters a chunk; returns what the caller would parse ("<taken>" when consumed).
+    TTelnetParser parser;   // the connection's, between the filter and the terminal
+    // As the connection does: what is not taken is parsed, trimmed and delivered, and
+    // then a transfer's end is told. Returns what the terminal gets ("<taken>" when the
+    // chunk was consumed).
     std::string Chunk(std::string s) {
         int n = static_cast<int>(s.size());
-        if (f.Filter(s.data(), n, "/dl/")) return "<taken>";
+        if (f.Filter(s.data(), n, "/dl/", !parser.MidCommand())) return "<taken>";
+        n = static_cast<int>(parser.Feed(s.data(), static_cast<size_t>(n), s.data()));
+        f.TrimAfter(s.data(), n);
+        if (n > 0) log += "deliver ";
+        f.FireEnd();
         return s.substr(0, n);
     }
 };
@@ -90,13 +99,22 @@ TEST(ZModemFilter, StartTest) {
     EXPECT_FALSE(TZModemFilter::CancelTest("\x18\x18\0\x18\x18\x18\x18\x18", 8));
 }
 
+// Whatever the host puts around them or however it splits them (inetutils telnetd
+// answers the sender's flush with IAC DM, its IAC often in the last block's chunk), the
+// sender's closing "OO" and the host's commands never reach the terminal, and the end
+// is told only once the host's own text is delivered.
 TEST(ZModemFilter, DownloadRunsToItsEndAndStripsOnlyTheClosingOO) {
     struct { const char* name; std::vector<std::string> after; std::vector<std::string> want; } cases[] = {
-        {"OO alone, then text without its 242", {"OO", "\xf2$ ls"}, {"<taken>", "$ ls"}},
-        {"OO with the prompt in one chunk", {"OO\xf2$ "}, {"$ "}},
-        {"OO split over two chunks", {"O", "O", "GOOD"}, {"<taken>", "<taken>", "GOOD"}},
+        {"OO alone, then text without its 242", {"OO", "\xf2$ ls"}, {"", "$ ls"}},
+        {"DM (its IAC gone with the last block) and OO", {"\xf2OO", "$ "}, {"", "$ "}},
+        {"IAC DM, OO and the prompt in one chunk", {"\xff\xf2OO\r\n$ "}, {"\r\n$ "}},
+        {"OO, then IAC DM and the prompt", {"OO\xff\xf2$ "}, {"$ "}},
+        {"IAC DM split over chunks", {"\xff", "\xf2O", "O$ "}, {"", "", "$ "}},
+        {"a negotiation between the O's", {"O\xff\xfb\x01O$ "}, {"$ "}},
+        {"OO split over two chunks", {"O", "O", "GOOD"}, {"", "", "GOOD"}},
         {"text with OO inside is not swallowed", {"BOOK GOOD"}, {"BOOK GOOD"}},
         {"only two O are removed", {"OOOPS"}, {"OPS"}},
+        {"a 242 after the host's IAC is its command", {"OO\xff", "\xf2\xa4\xa4"}, {"", "\xa4\xa4"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,8 +128,50 @@ TEST(ZModemFilter, DownloadRunsToItsEndAndStripsOnlyTheClosingOO) {
         r.log.clear();
         for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(r.Chunk(c.after[i]), c.want[i]) << i;
         EXPECT_EQ(r.f.State(), fsIdle);
-        EXPECT_EQ(r.log, "RZEnd ");
+        EXPECT_EQ(r.log, "deliver RZEnd ");
     }
+}
+
+// After an upload the receiver cancelled (rz answers a cancel with ten CAN and ten
+// backspaces), neither reaches the terminal, however they come.
+TEST(ZModemFilter, UploadEndLeavesNoCancelBytes) {
+    const std::string can10(10, '\x18'), bs10(10, '\b');
+    struct { const char* name; std::vector<std::string> after; std::vector<std::string> want; } cases[] = {
+        {"cancel and prompt in one chunk", {can10 + bs10 + "host$ "}, {"host$ "}},
+        {"split anywhere", {"\x18\x18\x18", can10.substr(3) + "\b\b", bs10.substr(2) + "\r\nhost$ "},
+         {"", "", "\r\nhost$ "}},
+        {"after the DM of an IAC DM", {"\xf2" + can10 + bs10 + "$ "}, {"$ "}},
+        {"behind a whole IAC DM", {"\xff\xf2" + can10, bs10 + "$ "}, {"", "$ "}},
+        {"only backspaces left", {bs10 + "$ "}, {"$ "}},
+        {"the receiver's header repeated first", {ZRINIT, bs10 + "$ "}, {"<taken>", "$ "}},
+        {"after the receiver's own line", {"\r\nrz: a removed.\r\n" + can10 + bs10 + "host$ "},
+         {"\r\nrz: a removed.\r\nhost$ "}},
+        {"after its line, split", {"\r\nrz: a removed.\r\n", can10.substr(0, 4), can10.substr(4) + bs10 + "host$ "},
+         {"\r\nrz: a removed.\r\n", "", "host$ "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r({kTxFileOffered, kTxAborted});
+        r.Chunk(ZRINIT);
+        r.Chunk("ack");
+        EXPECT_EQ(r.Chunk("abort"), "<taken>");
+        ASSERT_EQ(r.f.State(), fsAfterSend);
+        for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(r.Chunk(c.after[i]), c.want[i]) << i;
+        EXPECT_EQ(r.f.State(), fsIdle);
+        // Told once, right after the host's first text is delivered.
+        EXPECT_EQ(r.log.find("deliver SZEnd "), r.log.find("deliver ")) << r.log;
+        EXPECT_EQ(r.log.find("SZEnd", r.log.find("deliver SZEnd ") + 9), std::string::npos) << r.log;
+    }
+    // rz cancels twice, before and after its line; the host's own backspaces stay, and
+    // once it has said a screenful, its bytes are its own whatever they are.
+    Rig r({kTxFileOffered, kTxAborted});
+    r.Chunk(ZRINIT);
+    r.Chunk("ack");
+    r.Chunk("abort");
+    EXPECT_EQ(r.Chunk(can10 + bs10), "");
+    EXPECT_EQ(r.Chunk("\r\nrz: a removed.\r\n" + can10 + bs10 + "$ ab\bc"), "\r\nrz: a removed.\r\n$ ab\bc");
+    EXPECT_EQ(r.Chunk(std::string(4000, 'x')).size(), 4000u);
+    EXPECT_EQ(r.Chunk("\x18\b"), "\x18\b");
 }
 
 TEST(ZModemFilter, FailedDownloadWaitsForCancelOnlyUntilStopped) {
@@ -160,7 +220,7 @@ TEST(ZModemFilter, UploadHandsChunksToTheEngine) {
     EXPECT_EQ(r.f.State(), fsAfterSend);
     EXPECT_EQ(r.Chunk("\xf2$ "), "$ ");
     EXPECT_EQ(r.f.State(), fsIdle);
-    EXPECT_EQ(r.log, "SZEnd SZEnd ");
+    EXPECT_EQ(r.log, "SZEnd deliver SZEnd ");
 }
 
 TEST(ZModemFilter, AbortedUploadLeavesTheDialogForTheNextChunk) {

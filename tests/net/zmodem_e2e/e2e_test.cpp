@@ -18,6 +18,7 @@
 #include "common/qtwait.h"
 #include "common/hex.h"
 #include "common/readfile.h"
+#include "telnethost.h"
 #include "net/telnet/tncnx.h"
 #include "net/zmodem/zpmodem.h"
 #include "net/zmodem/zstatdlg.h"
@@ -38,28 +39,8 @@ std::string Bytes(std::size_t n, unsigned seed) {
     return s;
 }
 
-// The telnet host: inetutils telnetd behind a one-connection launcher, shell in a folder.
-class TelnetHost {
-public:
-    ~TelnetHost() {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
-            proc_.waitForFinished(3000);
-        }
-    }
-    // once: it serves one connection; otherwise any number, one after another.
-    int Start(const QString& folder, bool once = true) {
-        QStringList args{NORVA_SOURCE_DIR "/tests/peers/telnet_host.py", "--folder", folder, "--prompt", "host$ ",
-                         "--interactive"};
-        if (once) args << "--once";
-        proc_.start("/usr/bin/python3", args);
-        if (!proc_.waitForStarted(5000) || !proc_.waitForReadyRead(5000)) return 0;
-        return proc_.readLine().trimmed().toInt();
-    }
-
-private:
-    QProcess proc_;
-};
+using e2e::TelnetHost;
+using e2e::RowText;
 
 struct Session {
     TTnCnx cnx;
@@ -234,10 +215,6 @@ struct TermModes {
           regionTop(s.RegionTop()), regionBottom(s.RegionBottom()), literalCount(s.LiteralCount()) {}
 };
 
-std::string RowText(const TScreen& s, int row) {
-    const TLine& l = s.LineAt(row);
-    return std::string(reinterpret_cast<const char*>(l.Text), static_cast<std::size_t>(s.ColCount()));
-}
 
 // Cancel pressed during a download in the terminal: the abort goes out at once, the
 // partial file is set aside, the dialog says so, nothing the sender still had in flight
