@@ -218,9 +218,12 @@ bool AppendMsgLog(const std::string& path, const std::vector<TMsgLog>& list, int
     return ok;
 }
 
-std::size_t DropOldestMessages(std::vector<TMsgLog>& list, int32_t& savedCount, std::size_t keep) {
+std::size_t DropOldestMessages(std::vector<TMsgLog>& list, int32_t& savedCount, bool savedOnly,
+                               std::size_t keep) {
     if (list.size() <= keep) return 0;
-    const std::size_t drop = list.size() - keep;
+    std::size_t drop = list.size() - keep;
+    if (savedOnly) drop = std::min(drop, static_cast<std::size_t>(std::max<int32_t>(0, savedCount)));
+    if (drop == 0) return 0;
     list.erase(list.begin(), list.begin() + std::ptrdiff_t(drop));
     savedCount = static_cast<int32_t>(std::max<std::int64_t>(0, std::int64_t(savedCount) - std::int64_t(drop)));
     return drop;

@@ -44,7 +44,9 @@ bool AppendMsgLog(const std::string& path, const std::vector<TMsgLog>& list, int
 // dropping back to it once a quarter more have come; the log file keeps every one.
 inline constexpr std::size_t kMsgListKeep = 1000;
 // Drops the oldest entries past keep; savedCount (entries already in the file, counted
-// from the front) follows. The number dropped.
-std::size_t DropOldestMessages(std::vector<TMsgLog>& list, int32_t& savedCount, std::size_t keep = kMsgListKeep);
+// from the front) follows. With savedOnly, only entries the file already has go: while the
+// log cannot be written, the list keeps what would otherwise be lost. The number dropped.
+std::size_t DropOldestMessages(std::vector<TMsgLog>& list, int32_t& savedCount, bool savedOnly,
+                               std::size_t keep = kMsgListKeep);
 
 }  // namespace norva

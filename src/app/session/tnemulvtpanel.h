@@ -27,6 +27,7 @@
 #include "app/model/global.h"
 #include "app/model/loginmatch.h"
 #include "app/model/mousenav.h"
+#include "app/model/msglog.h"
 #include "app/model/siterecord.h"
 #include "app/session/tabimage.h"
 #include "platform/codepage.h"
@@ -356,6 +357,10 @@ private:
     QPointer<QWidget> TabSheet;     // the tab page holding the panel
     std::vector<TMsgLog> MsgList;   // oldest first
     int32_t SavedCount = 0;
+    // The list's length that makes the oldest go (tried again a quarter later when the
+    // log could not take them).
+    std::size_t MsgTrimAt = kMsgListKeep + kMsgListKeep / 4;
+    std::string MsgLogPath;  // the log the list was last read from
     std::string LastReplySender;
     double LastReplyTime = 0;       // date-time as days
     int64_t LastReplyTick = 0;      // LastReplyTime on the monotonic clock (the 10 s rule)

@@ -91,10 +91,13 @@ void TTnEmulVTPanel::CaptureOutgoingMessage() {
 
 void TTnEmulVTPanel::AddMessage(bool incoming, const std::string& sender, const std::string& text) {
     MsgList.push_back(MakeMsgEntry(incoming, sender, text, WallNow(desktop_)));
-    if (MsgList.size() > kMsgListKeep + kMsgListKeep / 4) {
-        // The oldest go from memory only once the log file has them (a failed write says so).
+    if (MsgList.size() > MsgTrimAt) {
+        // The oldest go from memory only once the log file has them; while it cannot be
+        // written (a failed write says so) the list keeps them. Without a log the list is
+        // all there is, and only the latest are kept.
         if (PrivateProfile && SavedCount < static_cast<int32_t>(MsgList.size())) SaveMessageLog();
-        DropOldestMessages(MsgList, SavedCount);
+        DropOldestMessages(MsgList, SavedCount, PrivateProfile);
+        MsgTrimAt = std::max(kMsgListKeep + kMsgListKeep / 4, MsgList.size() + kMsgListKeep / 4);
     }
     if (!incoming || !ShowMessageBalloon) return;
     const CodePage cp = CodePageForCharset(Site.Charset);
@@ -104,9 +107,17 @@ void TTnEmulVTPanel::AddMessage(bool incoming, const std::string& sender, const 
 }
 
 void TTnEmulVTPanel::LoadMessageLog() {
-    MsgList = LoadMsgLog(GetDataFolder() + MessageLogFileName(Site.Name.view()));
+    // What an earlier write could not put into this same log stays behind the file's entries.
+    const std::string path = GetDataFolder() + MessageLogFileName(Site.Name.view());
+    std::vector<TMsgLog> unsaved;
+    if (PrivateProfile && path == MsgLogPath && SavedCount < static_cast<int32_t>(MsgList.size()))
+        unsaved.assign(MsgList.begin() + std::max<int32_t>(0, SavedCount), MsgList.end());
+    MsgLogPath = path;
+    MsgList = LoadMsgLog(path);
     SavedCount = static_cast<int32_t>(MsgList.size());
-    DropOldestMessages(MsgList, SavedCount);
+    MsgList.insert(MsgList.end(), unsaved.begin(), unsaved.end());
+    DropOldestMessages(MsgList, SavedCount, true);
+    MsgTrimAt = kMsgListKeep + kMsgListKeep / 4;
 }
 
 void TTnEmulVTPanel::SaveMessageLog() {

@@ -181,6 +181,46 @@ TEST(PanelMessages, TheListKeepsTheLatestAndTheLogEveryOne) {
     PrivateProfile = saved;
 }
 
+// While the log cannot be written, the list loses nothing: the oldest go from memory only
+// once the file has them. A failed write is said again only a quarter later, not at every
+// message; once the log can be written, the close writes every message.
+TEST(PanelMessages, AnUnwritableLogKeepsEveryMessageInTheList) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    const bool saved = PrivateProfile;
+    PrivateProfile = true;
+    const std::string path = GetDataFolder() + MessageLogFileName("Test board");
+    ::unlink(path.c_str());
+    ASSERT_TRUE(testkit::kOddFiles[0].make(path));  // a FIFO: refused at once
+    const std::size_t total = kMsgListKeep * 2;
+    std::vector<QString> boxes;
+    const auto shownBefore = TheDesktop().ShowError;
+    {
+        BoardTab tab("messages", 0);
+        TheDesktop().ShowError = [&](QWidget*, const QString&, const QString& text) { boxes.push_back(text); };
+        ASSERT_TRUE(tab.Open());
+        for (std::size_t i = 0; i < total; ++i) tab.panel.AddMessage(true, "bob", "m" + std::to_string(i));
+        ASSERT_EQ(tab.panel.GetMsgList().size(), total);
+        EXPECT_EQ(tab.panel.GetMsgList().front().Text, "m0");
+        ASSERT_TRUE(tab.Wait([&] { return !boxes.empty(); }));
+        EXPECT_LE(boxes.size(), total / (kMsgListKeep / 4));
+        // A reconnect while the log still refuses keeps them too.
+        tab.board.Command("close");
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTabImage::Closed; }));
+        ASSERT_TRUE(tab.Open());
+        ASSERT_TRUE(tab.Wait([&] { return tab.board.Of("CONNECT", 2).size() == 1; }));
+        ASSERT_EQ(tab.panel.GetMsgList().size(), total);
+        ::unlink(path.c_str());  // the log can be written again
+        tab.board.Command("close");
+        ASSERT_TRUE(tab.Wait([&] { return tab.panel.TabImage() == TTabImage::Closed; }));
+    }
+    const std::vector<TMsgLog> all = LoadMsgLog(path);
+    ASSERT_EQ(all.size(), total);
+    for (std::size_t i = 0; i < total; ++i) ASSERT_EQ(all[i].Text, "m" + std::to_string(i));
+    ::unlink(path.c_str());
+    TheDesktop().ShowError = shownBefore;
+    PrivateProfile = saved;
+}
+
 // Where the log file should be, something else stands: a FIFO (an open for writing would
 // wait for ever for a reader), links to a device and to another file, a second name of
 // another file. The close of the link goes on at once, nothing is written through the
