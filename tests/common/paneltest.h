@@ -15,25 +15,19 @@
 
 namespace paneltest {
 
-// Replaces the desktop seam while it lives: boxes, launches and pauses are recorded;
-// pauses really sleep when RealSleep is set; the clock is the real one plus Offset.
+// Replaces the desktop seam while it lives: boxes and launches are recorded; the clock is
+// the real one plus Offset.
 struct RecordingDesktop {
     norva::Desktop saved;
-    std::vector<int> sleeps;
     std::vector<QString> boxes;       // "title|text"
     std::vector<QString> started;     // "program|arg|arg"
     std::vector<QString> opened;      // addresses
-    bool RealSleep = false;
     int64_t Offset = 0;
     std::function<int(QDialog*)> Dialog;   // answers modal dialogs; none: cancelled
 
     RecordingDesktop() {
         saved = norva::TheDesktop();
         norva::Desktop& d = norva::TheDesktop();
-        d.Sleep = [this](int ms) {
-            sleeps.push_back(ms);
-            if (RealSleep) saved.Sleep(ms);
-        };
         d.MonotonicMs = [this] { return saved.MonotonicMs() + Offset; };
         d.MessageBox = [this](QWidget*, const QString& title, const QString& text, int, int def, int) {
             boxes.push_back(title + "|" + text);

@@ -1,6 +1,6 @@
 // Terminal application session: the one seam through which the program reaches the
-// desktop (message boxes, file, font and colour dialogs, the launcher, the clock and the
-// sleeper), so the sessions, models and forms run under tests with recording stand-ins.
+// desktop (message boxes, file, font and colour dialogs, the launcher and the clocks), so
+// the sessions, models and forms run under tests with recording stand-ins.
 // The main window hands its seam to each tab's panel; the real one and the program's
 // default are in app/ui/desktop.h.
 #pragma once
@@ -44,8 +44,6 @@ struct Desktop {
     // Starts a program with an argument list, no shell between; false when it failed.
     std::function<bool(const QString& program, const QStringList& args)> StartProgram;
     std::function<void()> Beep;
-    // A pause that does not serve the event loop.
-    std::function<void(int milliseconds)> Sleep;
     // Monotonic milliseconds, for the program's time limits.
     std::function<int64_t()> MonotonicMs;
     // Wall-clock time, for logs and names.

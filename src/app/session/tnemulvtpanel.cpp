@@ -55,6 +55,18 @@ TTnEmulVTPanel::TTnEmulVTPanel(Desktop& desktop, QWidget* owner) : QFrame(owner)
         if (FuncAction) FuncAction(this, key);
     };
     Emulator->ClearSelection();
+    // What the terminal sends goes through the tab's queue, behind a macro's pause.
+    outbox_.Write = [this](const char* d, int n) {
+        try {
+            return Emulator ? Emulator->TelnetCnx()->Send(d, n) : -1;
+        } catch (...) {
+            return -1;
+        }
+    };
+    outbox_.Flush = [this] {
+        if (TSSHWSocket* sock = Emulator ? Emulator->TelnetCnx()->Socket() : nullptr) sock->Flush();
+    };
+    Emulator->RawSend = [this](const char* d, int n) { return outbox_.Send(d, n); };
     login_.Clock = [this] { return desktop_.MonotonicMs ? desktop_.MonotonicMs() : 0; };
 }
 
@@ -302,6 +314,7 @@ void TTnEmulVTPanel::SessionConnected(TTnEmulVT* sender) {
 }
 
 void TTnEmulVTPanel::SessionClosed(TTnEmulVT*) {
+    outbox_.Clear();  // a macro's rest goes with the link
     EndCapture();  // a capture or batch waiting for the host ends with the link
     SaveMessageLog();
     SetTabImage(TTabImage::Closed);

@@ -29,6 +29,7 @@
 #include "app/model/mousenav.h"
 #include "app/model/msglog.h"
 #include "app/model/siterecord.h"
+#include "app/session/sendqueue.h"
 #include "app/session/tabimage.h"
 #include "platform/codepage.h"
 #include "platform/wsocket/wsocket.h"
@@ -130,7 +131,6 @@ public:
         AutoCopy = autoCopy;
         AnsiCopy = ansiCopy;
     }
-    bool IsAutoCopy() const { return AutoCopy; }
     bool IsAnsiCopy() const { return AnsiCopy; }
     // Mouse navigation of board screens.
     void SetMouseNavigation(bool on) { MouseOpOn = on; }
@@ -308,6 +308,8 @@ public:
     std::function<bool()> NormalDpiProbe;
     // The login matcher of the running session (its clock is the seam's MonotonicMs).
     const TLoginMatcher& Login() const { return login_; }
+    // The queue between the terminal and the link: its Write hands bytes to the socket.
+    TSendQueue& SendQueue() { return outbox_; }
 
 protected:
     void wheelEvent(QWheelEvent* e) override;
@@ -329,7 +331,8 @@ private:
     // Says why a text was not sent: a box from the event loop, one at a time (a refusal
     // while one is up beeps).
     void SayNotSent(const QString& why);
-    // A pause that serves no events; what was sent leaves first.
+    // Nothing sent after this leaves before ms have passed; what was sent leaves first.
+    // The window and the host's data go on meanwhile.
     void Pause(int ms);
     bool NormalDpi() const;
     // The message counters as the message rules keep them, and back.
@@ -439,6 +442,8 @@ private:
     std::function<void(TTnCnx*)> zSavedBegin_, zSavedEnd_;
     std::string zSavedPath_;
     QTimer* zWatch_ = nullptr;
+
+    TSendQueue outbox_;               // everything the terminal sends, behind the pauses
 
     TTabImage tabImage_ = TTabImage::Closed;
     int wheelRest_ = 0;             // wheel delta not yet a whole notch

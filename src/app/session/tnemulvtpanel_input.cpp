@@ -21,11 +21,7 @@ namespace norva {
 
 void TTnEmulVTPanel::SendBytes(std::string_view bytes) { Emulator->SendStr(bytes); }
 
-void TTnEmulVTPanel::Pause(int ms) {
-    if (TSSHWSocket* sock = Emulator->TelnetCnx()->Socket()) sock->Flush();
-    Desktop& d = desktop_;
-    if (d.Sleep) d.Sleep(ms);
-}
+void TTnEmulVTPanel::Pause(int ms) { outbox_.Pause(ms); }
 
 std::optional<std::string> TTnEmulVTPanel::TabText(std::string_view big5, const QString& field, bool secret) {
     QString why;

@@ -55,7 +55,6 @@ void TTnEmulVTPanel::DetectIncomingMessage() {
 }
 
 void TTnEmulVTPanel::AutoReply() {
-    const QPointer<TTnEmulVTPanel> self(this);
     TMsgWatch w = Watch();
     TReplyMemo memo{LastReplySender, LastReplyTick};
     const std::vector<TSendStep> steps = norva::AutoReply(TScreenText(Emulator->Screen), BoardKind(Site), Site.ReplyKey,
@@ -76,8 +75,7 @@ void TTnEmulVTPanel::AutoReply() {
     }
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (steps[i].WaitMs > 0) Pause(steps[i].WaitMs);
-        if (!self) return;
-        Emulator->SendStr(sends[i]);
+        SendBytes(sends[i]);
     }
 }
 

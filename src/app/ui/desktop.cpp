@@ -2,7 +2,7 @@
 #include "app/ui/desktop.h"
 
 #include <algorithm>
-#include <thread>
+#include <chrono>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -128,9 +128,6 @@ Desktop RealDesktop() {
         return QProcess::startDetached(program, args);
     };
     d.Beep = [] { QApplication::beep(); };
-    d.Sleep = [](int ms) {
-        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    };
     d.MonotonicMs = [] {
         return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())

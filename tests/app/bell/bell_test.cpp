@@ -213,7 +213,6 @@ TEST_F(BellTest, BoardMessagePlaysContactIntoTheAudioServer) {
     if (!g_pulse->Ok()) GTEST_SKIP() << "needs pulseaudio and parec";
     paneltest::FakeBoard board("messages");
     ASSERT_GT(board.Port(), 0);
-    seam.RealSleep = true;
     form->MsgFile = ResourcePath("contact.wav");
     ASSERT_FALSE(form->MsgFile.empty()) << "the program's own message sound";
     form->CurrentSite = paneltest::BoardSite(board.Port(), 0);

@@ -66,7 +66,6 @@ struct Session {
 
     // scene: the board's scene ("articles": the article board with options).
     Session(int kind, const QString& options, const QString& scene = "articles") : kind(kind) {
-        desk.RealSleep = true;
         TheDesktop().ShowError = [this](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
         QDir(QString::fromStdString(ProgramFolder() + "archive")).removeRecursively();
         QDir(QString::fromStdString(ProgramFolder() + "zdownload")).removeRecursively();

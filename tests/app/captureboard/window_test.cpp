@@ -25,7 +25,6 @@ using namespace norva;
 TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     RecordingDesktop desk;
-    desk.RealSleep = true;
     std::vector<QString> errors;
     TheDesktop().ShowError = [&](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
     for (const char* f : {"norva.ini", "norva.str"}) QFile::remove(QString::fromStdString(ProgramFolder() + f));
@@ -117,7 +116,6 @@ TEST(CaptureWindow, ABatchCommandWhileABatchRunsIsRefusedWhole) {
     enum Second { kContinuous, kSameSubject, kZendrix };
     for (Second second : {kContinuous, kSameSubject, kZendrix}) {
         RecordingDesktop desk;
-        desk.RealSleep = true;
         std::vector<QString> errors;
         TheDesktop().ShowError = [&](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
         for (const char* f : {"norva.ini", "norva.str", "norva2zendrix.ini"})

@@ -23,7 +23,6 @@ TEST(DesktopAway, AwayModeEndsAtTheUsersInputWhileAShellTabIsInFront) {
     if (!g_desktop->Ok()) GTEST_SKIP() << "needs Xvfb, openbox, trayer and xdotool";
     if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
     paneltest::RecordingDesktop desk;
-    desk.RealSleep = true;
     const QString home = QString::fromStdString(ProgramFolder());
     QFile::remove(home + "norva.str");
     {

@@ -96,7 +96,6 @@ TEST(DesktopCaptureRow, TheRightClickedRowBelongsToTheMenusCommandAlone) {
             continue;
         }
         paneltest::RecordingDesktop desk;
-        desk.RealSleep = true;
         desk.Dialog = [](QDialog* d) {
             if (auto* spin = d->findChild<QSpinBox*>("edMaxThread")) spin->setValue(2);
             return int(QDialog::Accepted);

@@ -76,7 +76,6 @@ TEST(DesktopWindow, RightPressOnABoardRowOpensTheTabMenuThereAndItsCaptureTakesT
     if (!g_desktop->Ok()) GTEST_SKIP() << "needs Xvfb, openbox, trayer and xdotool";
     if (!boardtest::HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     paneltest::RecordingDesktop desk;
-    desk.RealSleep = true;
     WriteIni("[Mouse]\r\nOn=1\r\n");
     paneltest::FakeBoard board("articles", "big5", {"--board", "kind=0,pages=2,last=scroll"});
     ASSERT_GT(board.Port(), 0);

@@ -1,6 +1,7 @@
 // The panel against the scripted board: negotiation, the on-connect text, automatic login
 // with Big5 and GB prompts apart, together and split, the after-login pauses, the
-// prompts it must not answer, and Enter on a closed tab.
+// prompts it must not answer, a macro's pause, and Enter on a closed tab.
+#include "app/model/screentext.h"
 #include "app/session/tnemulvtpanel.h"
 #include "common/editsite.h"
 #include "common/hex.h"
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +33,6 @@ struct Session {
 
     Session(const QString& scene, const QString& charset, uint8_t kind, const std::string& after = "") :
         board(scene, charset) {
-        desk.RealSleep = true;
         TSiteRecord r = paneltest::BoardSite(board.Port(), kind);
         if (charset == "gb2312") r.Charset = 134;
         r.AutoLogin = 1;
@@ -54,8 +56,8 @@ struct Session {
             if (connectedAt < 0) connectedAt = clock.elapsed();
             connected(vt);
         };
-        auto send = panel.GetEmulator()->RawSend;
-        panel.GetEmulator()->RawSend = [this, send](const char* d, int n) {
+        auto send = panel.SendQueue().Write;
+        panel.SendQueue().Write = [this, send](const char* d, int n) {
             if (helloAt < 0 && n > 0 && d[0] == 'h') helloAt = clock.elapsed();
             sends.emplace_back(clock.elapsed(), std::string(d, size_t(std::max(n, 0))));
             return send(d, n);
@@ -182,6 +184,62 @@ TEST(Board, PromptsThatGetNoPassword) {
         s.board.WaitFor([] { return false; }, 500);
         EXPECT_EQ(Count(s.board.Received(), "pw123"), 1u);
     }
+}
+
+// A macro's pause is a timer: the host's screens are read meanwhile, what was sent after
+// the macro (another macro, a key typed) follows it in order, and what waits goes with the
+// link and with the tab.
+TEST(Board, AMacroPauseLetsTheHostBeRead) {
+    if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
+    Session s("quiet", "big5", 0);
+    testsite::EditSite(s.panel, [](TSiteRecord& r) { r.AutoLogin = 0; });
+    ASSERT_TRUE(s.Open());
+    ASSERT_TRUE(s.board.WaitFor([&] { return s.panel.GetEmulator()->IsConnected() && s.panel.IsDataSeen(); }));
+    std::string threeSeconds;
+    for (int i = 0; i < 30; ++i) threeSeconds += "^~";
+    auto sentAt = [&](const std::string& bytes) {
+        for (const auto& [at, b] : s.sends)
+            if (b == bytes) return at;
+        return qint64(-1);
+    };
+    auto sentSoFar = [&] {
+        std::string all;
+        for (const auto& send : s.sends) all += send.second;
+        return all;
+    };
+    ASSERT_TRUE(s.panel.SendMacro("a" + threeSeconds + "b", {}));
+    ASSERT_TRUE(s.panel.SendMacro("c", {}));
+    QTest::keyClick(s.panel.GetEmulator(), Qt::Key_D);
+    s.board.Command("send " + testhex::Hex("\x1b[5;1HMARK"));
+    ASSERT_TRUE(s.board.WaitFor([&] {
+        return TScreenText(s.panel.GetEmulator()->Screen).Row(4).substr(0, 4) == "MARK";
+    }));
+    EXPECT_EQ(sentSoFar(), "a");
+    ASSERT_TRUE(s.board.WaitFor([&] { return s.board.Received() == "abcd"; })) << s.board.Received();
+    EXPECT_GE(sentAt("b") - sentAt("a"), 3000);
+
+    // The board hangs up inside a pause: the rest is not sent on the next link.
+    ASSERT_TRUE(s.panel.SendMacro("e" + threeSeconds + "f", {}));
+    s.board.Command("close");
+    ASSERT_TRUE(s.board.WaitFor([&] { return s.panel.GetSessionState() == wsClosed; }));
+    EXPECT_FALSE(s.panel.SendQueue().Busy());
+    s.panel.Connect();
+    ASSERT_TRUE(s.board.WaitFor([&] { return s.panel.GetEmulator()->IsConnected(); }));
+    ASSERT_TRUE(s.panel.SendMacro("g", {}));
+    ASSERT_TRUE(s.board.WaitFor([&] { return !s.board.Received(2).empty(); }));
+    EXPECT_EQ(s.board.Received(2), "g");
+
+    // A tab closed inside a pause: its link goes, nothing more is sent.
+    auto tab = std::make_unique<TTnEmulVTPanel>(TheDesktop());
+    tab->SetSite(paneltest::BoardSite(s.board.Port(), 0));
+    tab->Connect();
+    ASSERT_TRUE(s.board.WaitFor([&] { return tab->GetEmulator()->IsConnected(); }));
+    ASSERT_TRUE(tab->SendMacro("h^~^~^~i", {}));
+    ASSERT_TRUE(s.board.WaitFor([&] { return s.board.Received(3) == "h"; }));
+    tab.reset();
+    ASSERT_TRUE(s.board.WaitEvent("CLOSE", 3));
+    s.board.WaitFor([] { return false; }, 500);  // the pause's end, had it outlived the tab
+    EXPECT_EQ(s.board.Received(3), "h");
 }
 
 TEST(Board, EnterReconnects) {

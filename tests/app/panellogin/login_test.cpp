@@ -57,7 +57,6 @@ TEST(RealLogin, TelnetdAndBinLogin) {
     ASSERT_GT(port, 0);
 
     RecordingDesktop desk;
-    desk.RealSleep = true;
     TTnEmulVTPanel panel{TheDesktop()};
     panel.SetSite(UnixSite(port, u));
     // login(1) drops what was typed ahead while it starts the shell: the macro waits a
@@ -117,7 +116,6 @@ TEST(RealLogin, SshdAfterLoginMacro) {
     ASSERT_TRUE(testkit::WaitFor([&] { return QFile::exists(marks.Mark("ssh")); }, 30000))
         << (errors.empty() ? "" : errors[0]);
     EXPECT_EQ(panel.GetSite().AutoLogin, 0);
-    EXPECT_EQ(desk.sleeps, std::vector<int>{100});
     EXPECT_FALSE(panel.LoginArmed());
 
     // SSH unticked while connected: the session goes on as it is

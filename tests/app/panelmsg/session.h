@@ -21,7 +21,6 @@ struct BoardTab {
     int beeps = 0;
 
     explicit BoardTab(const QString& scene, uint8_t kind = 0, int cols = 80) : board(scene) {
-        desk.RealSleep = true;
         norva::TSiteRecord r = paneltest::BoardSite(board.Port(), kind);
         r.Cols = cols;
         panel.SetSite(r);

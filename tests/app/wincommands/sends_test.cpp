@@ -65,8 +65,8 @@ TEST_F(Sends, KeepAliveGoesToIdleBoardTabsOnTheMonotonicClock) {
     std::vector<std::pair<qint64, std::string>> fireSends;
     QElapsedTimer clock;
     clock.start();
-    auto send = Panel(1)->GetEmulator()->RawSend;
-    Panel(1)->GetEmulator()->RawSend = [&fireSends, &clock, send](const char* d, int n) {
+    auto send = Panel(1)->SendQueue().Write;
+    Panel(1)->SendQueue().Write = [&fireSends, &clock, send](const char* d, int n) {
         fireSends.emplace_back(clock.elapsed(), std::string(d, size_t(std::max(n, 0))));
         return send(d, n);
     };
