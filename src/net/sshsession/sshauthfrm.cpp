@@ -1,4 +1,4 @@
-// SSH login dialog: the form, its key handling and the credential prompt.
+// SSH login dialog: the form and its key handling.
 #include "net/sshsession/sshauthfrm.h"
 
 #include "ui_sshauthfrm.h"
@@ -6,9 +6,7 @@
 #include "net/sshsession/sshhost.h"
 #include "platform/fieldtext.h"
 #include "platform/fonts/fontalias.h"
-#include "platform/qcodepage.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QStyle>
@@ -103,22 +101,6 @@ bool TSSHAuthForm::FormKeyDown(QKeyEvent* key) {
         return true;
     }
     return false;
-}
-
-bool PromptSSHCredentials(const std::string& host, std::string& user, std::string& password,
-                          bool focusPassword) {
-    TSSHAuthForm form(QApplication::activeWindow());
-    form.lblsite()->setText(ToUnicode(host, CodePage::Big5));
-    form.edUser()->setText(ToUnicode(user, CodePage::Big5));
-    form.edPass()->setText(ToUnicode(password, CodePage::Big5));
-    form.SetFocusPassword(focusPassword);
-    const bool ok = form.exec() == 1;
-    if (ok) {
-        user = form.UserBytes();
-        password = form.PasswordBytes();
-    }
-    form.WipePassword();
-    return ok;
 }
 
 }  // namespace norva

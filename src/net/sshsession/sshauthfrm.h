@@ -56,10 +56,4 @@ private:
     std::string userBytes_, passwordBytes_;
 };
 
-// Shows the dialog for host with user and password filled in (bytes in CP950); on
-// OK stores what was typed (whole, in CP950) back into them and returns true. Nothing is stored on
-// cancel. The typed password is wiped from the dialog before it is freed.
-bool PromptSSHCredentials(const std::string& host, std::string& user, std::string& password,
-                          bool focusPassword);
-
 }  // namespace norva

@@ -7,21 +7,20 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using namespace norva;
 
 namespace {
 
-// Shows a form the way the prompt does and waits until it has focus.
+// Opens a form the way a connection does (window-modal, no loop of its own) and waits
+// until it has focus.
 struct ShownForm {
     TSSHAuthForm form;
     explicit ShownForm(bool focusPassword) {
         form.SetFocusPassword(focusPassword);
-        form.show();
+        form.open();
         QApplication::setActiveWindow(&form);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     }
@@ -133,69 +132,46 @@ TEST(AuthForm, OkRefusesTextBig5CannotHoldNamingTheField) {
     }
 }
 
-// Runs the real prompt, typing into it with `drive` once it is up.
-bool RunPrompt(std::string& user, std::string& pass, bool focusPassword,
-               std::function<void(TSSHAuthForm&)> drive, QString* site = nullptr) {
-    QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<TSSHAuthForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
-        QApplication::setActiveWindow(form);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-        if (site) *site = form->lblsite()->text();
-        drive(*form);
-    });
-    return PromptSSHCredentials("bbs.example.tw", user, pass, focusPassword);
-}
-
-TEST(AuthForm, PromptStoresOnOkOnly) {
-    std::string user = "guest", pass = "old";
-    QString site;
-    // Prefilled values, host on the label, Big5 text typed in and stored as CP950 bytes.
-    ASSERT_TRUE(RunPrompt(user, pass, true, [](TSSHAuthForm& f) {
-        EXPECT_EQ(f.edUser()->text(), "guest");
-        EXPECT_EQ(f.edPass()->text(), "old");
-        EXPECT_EQ(QApplication::focusWidget(), f.edPass());
-        f.edUser()->setText(QStringLiteral("中文"));
-        f.edPass()->setText("n3w");
-        QTest::keyClick(f.edPass(), Qt::Key_Return);
-    }, &site));
-    EXPECT_EQ(site, "bbs.example.tw");
-    EXPECT_EQ(user, "\xA4\xA4\xA4\xE5");
-    EXPECT_EQ(pass, "n3w");
-
-    EXPECT_FALSE(RunPrompt(user, pass, false, [](TSSHAuthForm& f) {
-        f.edUser()->setText("other");
-        f.CancelBtn()->click();
-    }));
-    EXPECT_EQ(user, "\xA4\xA4\xA4\xE5");
-    EXPECT_EQ(pass, "n3w");
-}
-
-TEST(AuthForm, PromptSendsNothingChangedAfterARefusal) {
-    std::string user = "guest", pass = "old";
-    ASSERT_TRUE(RunPrompt(user, pass, true, [](TSSHAuthForm& f) {
-        f.edPass()->setText(QStringLiteral("pässwörd"));
-        QTest::keyClick(f.edPass(), Qt::Key_Return);
-        QMessageBox* box = RefusalBox(f);
+// What OK hands on: the fields whole in Big5, read only when both can be; a refusal
+// leaves them unread, Cancel (after a refusal too) hands on nothing.
+TEST(AuthForm, OkHandsOnTheFieldsInBig5AndCancelNothing) {
+    {
+        ShownForm s(true);
+        s.form.edUser()->setText(QStringLiteral("中文"));
+        s.form.edPass()->setText("n3w");
+        QTest::keyClick(s.form.edPass(), Qt::Key_Return);
+        EXPECT_EQ(s.form.result(), 1);
+        EXPECT_EQ(s.form.UserBytes(), "\xA4\xA4\xA4\xE5");
+        EXPECT_EQ(s.form.PasswordBytes(), "n3w");
+        s.form.WipePassword();
+        EXPECT_TRUE(s.form.PasswordBytes().empty());
+        EXPECT_TRUE(s.form.edPass()->text().isEmpty());
+    }
+    {   // refused, then mended
+        ShownForm s(true);
+        s.form.edUser()->setText("guest");
+        s.form.edPass()->setText(QStringLiteral("pässwörd"));
+        QTest::keyClick(s.form.edPass(), Qt::Key_Return);
+        QMessageBox* box = RefusalBox(s.form);
         ASSERT_NE(box, nullptr);
         CloseBox(box);
-        f.edPass()->setText(QStringLiteral("密碼ok"));
-        f.OKBtn()->click();
-    }));
-    EXPECT_EQ(user, "guest");
-    EXPECT_EQ(pass, "\xB1\x4B\xBD\x58ok");
-
-    // Cancelled after a refusal: nothing is stored.
-    EXPECT_FALSE(RunPrompt(user, pass, false, [](TSSHAuthForm& f) {
-        f.edUser()->setText(QStringLiteral("jörg"));
-        f.OKBtn()->click();
-        QMessageBox* box = RefusalBox(f);
+        s.form.edPass()->setText(QStringLiteral("密碼ok"));
+        s.form.OKBtn()->click();
+        EXPECT_EQ(s.form.result(), 1);
+        EXPECT_EQ(s.form.UserBytes(), "guest");
+        EXPECT_EQ(s.form.PasswordBytes(), "\xB1\x4B\xBD\x58ok");
+    }
+    {   // refused, then cancelled
+        ShownForm s(false);
+        s.form.edUser()->setText(QStringLiteral("jörg"));
+        s.form.OKBtn()->click();
+        QMessageBox* box = RefusalBox(s.form);
         ASSERT_NE(box, nullptr);
         CloseBox(box);
-        f.CancelBtn()->click();
-    }));
-    EXPECT_EQ(user, "guest");
-    EXPECT_EQ(pass, "\xB1\x4B\xBD\x58ok");
+        s.form.CancelBtn()->click();
+        EXPECT_EQ(s.form.result(), 2);
+        EXPECT_TRUE(s.form.UserBytes().empty() && s.form.PasswordBytes().empty());
+    }
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 // The SSH socket and the user, against paramiko: while a question waits, a host that
 // floods is held back by TCP and what norva holds stays bounded; a notice that does not
-// end the connection reaches the user in a box.
+// end the connection reaches the user in a box; the login dialog's values and answers.
 #include "peers.h"
 
 #include "net/sshsession/sshauthfrm.h"
 #include "net/sshsock/sshwsock.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -138,6 +140,52 @@ TEST(WhenTheHostKeyCannotBeSaved, TheUserIsToldAndTheLoginGoesOn) {
     notice()->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(WaitFor([&] { return notice() == nullptr; }));
     sock.Close();
+}
+
+// The login dialog as a connection opens it once the stored password failed: the stored
+// values in it, the host on its label, the caret on the password. OK logs in with what
+// was typed and keeps it for later connections; Cancel keeps nothing and logs nobody in.
+TEST(TheLoginDialog, ShowsTheStoredValuesAndKeepsWhatOkSent) {
+    if (!HavePython("paramiko")) GTEST_SKIP() << "python3-paramiko is not installed";
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        PyPeer peer(kPeer, {"--password", "s3cret"});
+        ASSERT_NE(peer.port, 0) << peer.Log();
+        QTemporaryDir home;
+        TSSHWSocket sock;
+        sock.SetSSH(true);
+        sock.KnownHostsPath = home.filePath("known_hosts").toStdString();
+        sock.OnHostKeyQuestion = [](auto&&...) { return true; };
+        sock.TermType = "vt100";
+        sock.SetTermSize(80, 24);
+        sock.SetCredentials("guest", "old");
+        std::vector<std::string> errors;
+        sock.OnSSHError = [&](const std::string& m) { errors.push_back(m); };
+        std::string screen;
+        ConnectCollecting(sock, peer.port, screen);
+        auto login = [&] { return qobject_cast<TSSHAuthForm*>(sock.OpenQuestion()); };
+        ASSERT_TRUE(WaitFor([&] { return login() && login()->isVisible(); }, 30000)) << peer.Log();
+        TSSHAuthForm* form = login();
+        EXPECT_EQ(form->lblsite()->text(), "127.0.0.1");
+        EXPECT_EQ(form->edUser()->text(), "guest");
+        EXPECT_EQ(form->edPass()->text(), "old");
+        EXPECT_EQ(form->focusWidget(), form->edPass());
+        form->edUser()->setText("bob");
+        if (ok) {
+            form->edPass()->setText("s3cret");
+            QTest::keyClick(form->edPass(), Qt::Key_Return);
+            EXPECT_TRUE(WaitFor([&] { return screen.find("ready") != std::string::npos; }, 30000)) << peer.Log();
+            EXPECT_EQ(sock.UserName, "bob");
+            EXPECT_EQ(sock.Password, "s3cret");
+        } else {
+            form->CancelBtn()->click();
+            EXPECT_TRUE(WaitFor([&] { return sock.OpenQuestion() == nullptr; }));
+            EXPECT_EQ(screen.find("ready"), std::string::npos);
+            EXPECT_EQ(sock.UserName, "guest");
+            EXPECT_EQ(sock.Password, "old");
+        }
+        sock.Close();
+    }
 }
 
 }  // namespace
