@@ -57,7 +57,7 @@ TSiteSettings ApplySiteRules(TSiteRecord& rec, const TSiteApplyEnv& env) {
         }
         s.SSHSetup = true;
         s.UseSSH = rec.UseSSH != 0;
-        s.VersionPreference = rec.SSHVersion == 0 ? 1 : 2;  // 1 prefers SSH-1
+        s.VersionPreference = rec.SSHVersion == 0 ? TSSHProtocol::SSH1 : TSSHProtocol::SSH2;
     }
     if (rec.UseSSH) {
         rec.AutoLogin = 0;

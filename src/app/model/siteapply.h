@@ -12,6 +12,7 @@
 
 #include "app/model/global.h"
 #include "app/model/siterecord.h"
+#include "net/sshsession/sshversion.h"
 
 namespace norva {
 
@@ -37,7 +38,7 @@ struct TSiteSettings {
     // Telnet or SSH and the SSH account (only with the socket closed).
     bool SSHSetup = false;
     bool UseSSH = false;
-    int VersionPreference = 1;
+    TSSHProtocol VersionPreference = TSSHProtocol::SSH1;
     bool Credentials = false;
     std::string SSHUser, SSHPassword;
     // The terminal: downloads, keys, links, size, options, font, scroll-back, caret.

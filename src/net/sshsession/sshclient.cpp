@@ -33,7 +33,7 @@ void TSSHClient::SetCredentials(const std::string& user, const std::string& pass
 void TSSHClient::Start() {
     Stop();
     phase_ = TSSHSocketState::AwaitServerLine;
-    protocol_ = -1;
+    protocol_ = TSSHProtocol::None;
     stopped_ = false;
     closeRequested_ = false;
     storedPasswordUsable_ = true;
@@ -113,12 +113,12 @@ void TSSHClient::ProcessBytes(std::string bytes) {
             break;
         }
         protocol_ = ParseServerVersion(reader_.Line(), versionPreference_);
-        if (protocol_ != 1 && protocol_ != 2) {
+        if (protocol_ == TSSHProtocol::None) {
             RequestClose();
             return;
         }
         std::string clientLine;
-        if (protocol_ == 2) {
+        if (protocol_ == TSSHProtocol::SSH2) {
             auto s = std::make_unique<TSSH2Session>(*this);
             s->Kex.SetServerVersion(reader_.Line());
             s->Kex.SetClientVersion(std::string(kSSH2ClientLine));

@@ -70,7 +70,7 @@ public:
     const std::string& Host() const { return host_; }
     int Port() const { return port_; }
     // 1 prefers SSH-1 for a server that offers both, anything else SSH-2.
-    void SetVersionPreference(int value) { versionPreference_ = value; }
+    void SetVersionPreference(TSSHProtocol value) { versionPreference_ = value; }
     // The stored credentials; the login dialog's answers replace them.
     void SetCredentials(const std::string& user, const std::string& password);
     const std::string& UserName() const { return userName_; }
@@ -102,7 +102,7 @@ public:
 
     bool Running() const { return phase_ != TSSHSocketState::Tcp; }
     TSSHSocketState Phase() const { return phase_; }
-    int Protocol() const { return protocol_; }
+    TSSHProtocol Protocol() const { return protocol_; }
     TSSHSession* Session() { return session_.get(); }
     // The stored password is offered once per connection: true until it was.
     bool StoredPasswordUsable() const { return storedPasswordUsable_; }
@@ -141,7 +141,7 @@ private:
 
     std::string host_;
     int port_ = 22;
-    int versionPreference_ = 0;
+    TSSHProtocol versionPreference_ = TSSHProtocol::SSH2;
     std::string userName_;
     std::string password_;
     std::string termType_;
@@ -151,7 +151,7 @@ private:
     bool storedPasswordUsable_ = true;
 
     TSSHSocketState phase_ = TSSHSocketState::Tcp;
-    int protocol_ = -1;
+    TSSHProtocol protocol_ = TSSHProtocol::None;
     int depth_ = 0;
     bool stopped_ = false;
     bool closeRequested_ = false;

@@ -41,16 +41,16 @@ std::string TSSHVersionReader::TakeRest() {
 
 void TSSHVersionReader::Reset() { *this = TSSHVersionReader(); }
 
-int ParseServerVersion(std::string_view line, int preference) {
-    if (!line.starts_with("SSH-")) return -1;
+TSSHProtocol ParseServerVersion(std::string_view line, TSSHProtocol preference) {
+    if (!line.starts_with("SSH-")) return TSSHProtocol::None;
     std::string_view rest = line.substr(4);
     const auto dash = rest.find('-');
-    if (dash == std::string_view::npos) return -1;
+    if (dash == std::string_view::npos) return TSSHProtocol::None;
     const std::string_view proto = rest.substr(0, dash);
-    if (proto.starts_with("2.")) return 2;
-    if (proto == "1.99") return preference == 1 ? 1 : 2;
-    if (proto.starts_with("1.")) return 1;
-    return -1;
+    if (proto.starts_with("2.")) return TSSHProtocol::SSH2;
+    if (proto == "1.99") return preference == TSSHProtocol::SSH1 ? TSSHProtocol::SSH1 : TSSHProtocol::SSH2;
+    if (proto.starts_with("1.")) return TSSHProtocol::SSH1;
+    return TSSHProtocol::None;
 }
 
 }  // namespace norva

@@ -39,10 +39,13 @@ private:
     std::size_t skippedBytes_ = 0;
 };
 
-// The protocol to speak with a server whose identification line is `line`: 1, 2, or
-// -1 when it is no SSH line or names no protocol we speak. "2.x" gives 2, "1.99" (a
-// server that speaks both) gives 1 only when `preference` is 1, else 2; other "1.x"
-// give 1.
-int ParseServerVersion(std::string_view line, int preference);
+// An SSH protocol: the one a link speaks (None before the server's line, or when that
+// names none we speak), or the one preferred with a server that speaks both.
+enum class TSSHProtocol { None, SSH1, SSH2 };
+
+// The protocol to speak with a server whose identification line is `line`; None when it
+// is no SSH line or names no protocol we speak. "2.x" gives SSH-2, "1.99" (a server that
+// speaks both) the preference, other "1.x" SSH-1.
+TSSHProtocol ParseServerVersion(std::string_view line, TSSHProtocol preference);
 
 }  // namespace norva

@@ -201,7 +201,7 @@ void TSSHWSocket::StartSession() {
     // acknowledgement of the previous one.
     SetNoDelay(true);
     StoredPasswordUsable = true;
-    Protocol = -1;
+    Protocol = TSSHProtocol::None;
     started_ = true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "net/proxy/sockswsocket.h"
 #include "net/sshsession/sshhost.h"
+#include "net/sshsession/sshversion.h"
 
 #include <QPointer>
 
@@ -40,10 +41,10 @@ public:
     std::string UserName;
     std::string Password;   // never logged; wiped when the socket goes
     std::string TermType;   // for the pseudo-terminal request
-    int VersionPreference = 0;   // 1 prefers SSH-1 (for "1.99" servers), else SSH-2
+    TSSHProtocol VersionPreference = TSSHProtocol::SSH2;   // with "1.99" servers
     int Cols = 0;
     int Rows = 0;
-    int Protocol = -1;            // chosen from the server line: 1, 2 or -1
+    TSSHProtocol Protocol = TSSHProtocol::None;            // chosen from the server line
     bool StoredPasswordUsable = true;
     // The known-hosts file; empty means the one in the program's data folder.
     std::string KnownHostsPath;

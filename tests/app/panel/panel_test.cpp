@@ -10,6 +10,7 @@
 #include "term/tnemulvt.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -93,7 +94,7 @@ TEST(Panel, ApplyOnAClosedLink) {
     EXPECT_EQ(s->SocksAuthentication, socksAuthenticateUsercode);
     EXPECT_EQ(s->SocksUsercode, "bob");
     EXPECT_TRUE(s->SSHEnabled());
-    EXPECT_EQ(s->VersionPreference, 2);
+    EXPECT_EQ(s->VersionPreference, TSSHProtocol::SSH2);
     EXPECT_EQ(s->UserName, "alice");
     EXPECT_EQ(p.GetSite().AutoLogin, 0);
     EXPECT_EQ(p.GetEmulator()->Cols(), 80);
@@ -206,36 +207,44 @@ TEST(Panel, MacrosAndPauses) {
         uint8_t kind;
         const char* macro;
         std::string sent;
-        std::vector<int> pauses;
+        int pauseMs;   // the macro's pauses together
     } cases[] = {
-        {1, "^[[A^M", "\x1b[A\r", {300}},
-        {2, "a^Mb", "a\rb", {300}},
-        {0, "ab^~c^M", "ab" "c\r", {100}},
-        {0, "^c^@x^", std::string("\x03\0x^", 4), {}},
+        {1, "^[[A^M", "\x1b[A\r", 300},
+        {2, "a^Mb", "a\rb", 300},
+        {0, "ab^~c^M", "ab" "c\r", 100},
+        {0, "^c^@x^", std::string("\x03\0x^", 4), 0},
     };
     for (const auto& c : cases) {
         Live t(BoardSite(0, c.kind));
         t.panel.SetSite(BoardSite(t.host.Port(), c.kind));
         ASSERT_TRUE(t.Open());
-        t.desk.sleeps.clear();
-        t.panel.SendMacro(c.macro, {});
-        EXPECT_EQ(t.Got(c.sent.size()), c.sent) << c.macro;
-        EXPECT_EQ(t.desk.sleeps, c.pauses) << c.macro;
+        // A mark sent after the macro leaves only when its pauses are over, even the one
+        // after its last CR; the call itself does not wait for them.
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(t.panel.SendMacro(c.macro, {}));
+        EXPECT_EQ(t.panel.SendQueue().Busy(), c.pauseMs > 0) << c.macro;
+        t.panel.SendMacro("|", {});
+        EXPECT_EQ(t.Got(c.sent.size() + 1), c.sent + "|") << c.macro;
+        EXPECT_GE(clock.elapsed(), c.pauseMs) << c.macro;
+        EXPECT_FALSE(t.panel.SendQueue().Busy()) << c.macro;
     }
     // not connected: nothing sent, no pause
     RecordingDesktop desk;
     TTnEmulVTPanel p{TheDesktop()};
     p.SetSite(BoardSite(1, 1));
-    p.SendMacro("abc^M^~", {});
-    EXPECT_TRUE(desk.sleeps.empty());
+    EXPECT_FALSE(p.SendMacro("abc^M^~", {}));
+    EXPECT_FALSE(p.SendQueue().Busy());
 }
 
 TEST(Panel, ConnectTextWaitsThenGoes) {
     Live t;
     testsite::EditSite(t.panel, [](TSiteRecord& r) { r.BeforeLoginCmd = "hi"; });
+    QElapsedTimer clock;
+    clock.start();
     ASSERT_TRUE(t.Open());
     EXPECT_EQ(t.Got(4), "hi\r\n");
-    EXPECT_EQ(t.desk.sleeps, std::vector<int>{300});
+    EXPECT_GE(clock.elapsed(), 300);
     EXPECT_TRUE(t.panel.GetConnectText().empty());
     EXPECT_TRUE(t.panel.LoginArmed());
 }

@@ -127,7 +127,7 @@ TEST(SiteApply, SSH) {
     TSiteSettings s = ApplySiteRules(r, e.env);
     EXPECT_TRUE(s.SSHSetup);
     EXPECT_TRUE(s.UseSSH);
-    EXPECT_EQ(s.VersionPreference, 2);
+    EXPECT_EQ(s.VersionPreference, TSSHProtocol::SSH2);
     EXPECT_TRUE(s.Credentials);
     EXPECT_EQ(s.SSHUser, "alice");
     EXPECT_EQ(s.SSHPassword, "pw");
@@ -137,7 +137,7 @@ TEST(SiteApply, SSH) {
     t.SSHVersion = 0;
     s = ApplySiteRules(t, e.env);
     EXPECT_FALSE(s.UseSSH);
-    EXPECT_EQ(s.VersionPreference, 1);
+    EXPECT_EQ(s.VersionPreference, TSSHProtocol::SSH1);
     EXPECT_FALSE(s.Credentials);
 }
 
@@ -166,10 +166,10 @@ TEST(SiteApply, Clamps) {
         {"board", [](TSiteRecord& r) { r.AutoWrap = 1; }, [](const TSiteRecord&, const TSiteSettings& s) { return !s.AutoWrap && !s.GraphicDraw && s.Xlat && s.DoNaws && s.Center; }},
         {"unix", [](TSiteRecord& r) { r.IsBBS = 0; r.AutoWrap = 1; }, [](const TSiteRecord&, const TSiteSettings& s) { return s.AutoWrap && s.GraphicDraw && !s.Xlat && s.DoNaws && !s.Center; }},
         // A stored SSH version past SSH-2, even the largest number, is SSH-2 (no overflow).
-        {"ssh version max", [](TSiteRecord& r) { r.SSHVersion = INT32_MAX; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 1 && s.VersionPreference == 2; }},
-        {"ssh version -1", [](TSiteRecord& r) { r.SSHVersion = -1; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 1 && s.VersionPreference == 2; }},
-        {"ssh version min", [](TSiteRecord& r) { r.SSHVersion = INT32_MIN; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 1 && s.VersionPreference == 2; }},
-        {"ssh version 0", [](TSiteRecord& r) { r.SSHVersion = 0; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 0 && s.VersionPreference == 1; }},
+        {"ssh version max", [](TSiteRecord& r) { r.SSHVersion = INT32_MAX; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 1 && s.VersionPreference == TSSHProtocol::SSH2; }},
+        {"ssh version -1", [](TSiteRecord& r) { r.SSHVersion = -1; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 1 && s.VersionPreference == TSSHProtocol::SSH2; }},
+        {"ssh version min", [](TSiteRecord& r) { r.SSHVersion = INT32_MIN; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 1 && s.VersionPreference == TSSHProtocol::SSH2; }},
+        {"ssh version 0", [](TSiteRecord& r) { r.SSHVersion = 0; }, [](const TSiteRecord& r, const TSiteSettings& s) { return r.SSHVersion == 0 && s.VersionPreference == TSSHProtocol::SSH1; }},
     };
     for (const auto& c : cases) {
         Env e;

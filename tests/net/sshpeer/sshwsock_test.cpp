@@ -138,7 +138,7 @@ TEST_F(SSHSocket, DirectAndThroughProxies) {
         link.sock.SetTermSize(90, 33);
         link.Type("stty size\n");
         EXPECT_TRUE(link.WaitScreen("33 90")) << link.screen;
-        EXPECT_EQ(link.sock.Protocol, 2);
+        EXPECT_EQ(link.sock.Protocol, TSSHProtocol::SSH2);
         link.Type("exit\n");
         EXPECT_TRUE(WaitFor([&] { return !link.closedCodes.empty(); }));
         EXPECT_TRUE(link.errors.empty()) << link.errors.front();

@@ -62,30 +62,30 @@ TEST(VersionReader, BytesAfterDoneStayForThePacketLayer) {
 
 struct VersionCase {
     const char* line;
-    int pref0, pref1, pref2;  // results for preference 0, 1 and 2
+    TSSHProtocol preferOne, preferTwo;  // results when SSH-1 and when SSH-2 is preferred
 };
 
 TEST(ServerVersion, ChoosesProtocol) {
+    constexpr auto k1 = TSSHProtocol::SSH1, k2 = TSSHProtocol::SSH2, kNone = TSSHProtocol::None;
     const VersionCase cases[] = {
-        {"SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u10", 2, 2, 2},
-        {"SSH-2.0-OpenSSH_3.9p1", 2, 2, 2},
-        {"SSH-2.0-paramiko_2.12.0", 2, 2, 2},
-        {"SSH-2.0-x SSH_2", 2, 2, 2},  // a 2.0-only server never gets SSH-1
-        {"SSH-1.99-OpenSSH_3.9p1", 2, 1, 2},
-        {"SSH-1.99-OpenSSH_2.9", 2, 1, 2},
-        {"SSH-1.5-1.2.27", 1, 1, 1},
-        {"SSH-1.5-OpenSSH_2.x", 1, 1, 1},
-        {"SSH-1.5-x SSH_", 1, 1, 1},
-        {"SSH-3.0-future", -1, -1, -1},
-        {"SSH-2.0", -1, -1, -1},
-        {"HTTP/1.1 200 OK", -1, -1, -1},
-        {"", -1, -1, -1},
+        {"SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u10", k2, k2},
+        {"SSH-2.0-OpenSSH_3.9p1", k2, k2},
+        {"SSH-2.0-paramiko_2.12.0", k2, k2},
+        {"SSH-2.0-x SSH_2", k2, k2},  // a 2.0-only server never gets SSH-1
+        {"SSH-1.99-OpenSSH_3.9p1", k1, k2},
+        {"SSH-1.99-OpenSSH_2.9", k1, k2},
+        {"SSH-1.5-1.2.27", k1, k1},
+        {"SSH-1.5-OpenSSH_2.x", k1, k1},
+        {"SSH-1.5-x SSH_", k1, k1},
+        {"SSH-3.0-future", kNone, kNone},
+        {"SSH-2.0", kNone, kNone},
+        {"HTTP/1.1 200 OK", kNone, kNone},
+        {"", kNone, kNone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(ParseServerVersion(c.line, 0), c.pref0);
-        EXPECT_EQ(ParseServerVersion(c.line, 1), c.pref1);
-        EXPECT_EQ(ParseServerVersion(c.line, 2), c.pref2);
+        EXPECT_EQ(ParseServerVersion(c.line, TSSHProtocol::SSH1), c.preferOne);
+        EXPECT_EQ(ParseServerVersion(c.line, TSSHProtocol::SSH2), c.preferTwo);
     }
 }
 
