@@ -89,9 +89,7 @@ public:
     void SetColor(TColor c);
     TColor FontColor() const { return fontColor_; }
     void SetFontColor(TColor c);
-    TColor LinkColor() const { return linkColor_; }
     void SetLinkColor(TColor c);
-    TColor PromptColor() const { return promptColor_; }
     void SetPromptColor(TColor c);
     CodePage TextCodePage() const { return codePage_; }
     // The code page the text's bytes are shown and copied in (Big5 at first).

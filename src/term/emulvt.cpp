@@ -312,9 +312,9 @@ void TCustomEmulVT::UpdateScreen() {
     if (Screen.Focused() && caretCreated_ && !Screen.CursorHidden()) ShowCaret();
 }
 
-void TCustomEmulVT::Blink(int mode) {
-    if (mode == 0) blinkPhase_ = false;
-    else if (mode == 1) blinkPhase_ = true;
+void TCustomEmulVT::Blink(TBlink step) {
+    if (step == TBlink::Shown) blinkPhase_ = false;
+    else if (step == TBlink::Hidden) blinkPhase_ = true;
     else {
         blinkPhase_ = !blinkPhase_;
         if (!captured_)

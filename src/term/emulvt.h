@@ -142,14 +142,13 @@ public:
     void ClearScreen() { Screen.ClearAll(); }
     void UpdateScreen();
     void UpdateCaretPos() { PlaceCaret(); }
-    // 0 off, 1 on, 2 toggle and repaint the blinking cells.
-    void Blink(int mode);
+    // The blink phase: blinking text shown, hidden, or turned over with its cells repainted.
+    enum class TBlink { Shown, Hidden, Toggle };
+    void Blink(TBlink step);
     // On: blinking text is hidden. One phase for every terminal of the process.
     static bool BlinkPhase() { return blinkPhase_; }
 
     // --- caret ----------------------------------------------------------------------------
-    bool CaretCreated() const { return caretCreated_; }
-    bool CaretShown() const { return caretShown_; }
     // Top-left of the caret in client pixels ((-50, -50) when out of sight).
     QPoint caretPos() const { return caretPos_; }
     QRect caretRect() const;

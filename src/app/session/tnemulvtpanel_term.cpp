@@ -39,7 +39,7 @@ void TTnEmulVTPanel::ShowScreen() {
 void TTnEmulVTPanel::Repaint() { Emulator->update(); }
 
 void TTnEmulVTPanel::BlinkStep() {
-    if (Emulator->IsConnected()) Emulator->Blink(2);
+    if (Emulator->IsConnected()) Emulator->Blink(TCustomEmulVT::TBlink::Toggle);
 }
 
 bool TTnEmulVTPanel::FocusTerminal(const QWidget* shownIn) {

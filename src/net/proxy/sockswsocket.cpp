@@ -61,7 +61,7 @@ void TCustomSocksWSocket::SetDefaults() {
     if (timeout_) timeout_->stop();
     socksServer_.clear();
     socksPort_.clear();
-    serverAssigned_ = portAssigned_ = false;
+    serverAssigned_ = false;
     socksLevel_.assign(1, '5');  // not = "5": GCC 12 warns falsely (-Wrestrict) on that at -O2
     leftover_.clear();
     leftoverPos_ = 0;
@@ -83,7 +83,6 @@ void TCustomSocksWSocket::SetSocksPort(const std::string& value) {
         return;
     }
     socksPort_ = Trim(value);
-    portAssigned_ = !socksPort_.empty();
 }
 
 void TCustomSocksWSocket::SetSocksLevel(const std::string& value) {

@@ -38,7 +38,6 @@ public:
     const std::string& SocksPort() const { return socksPort_; }
     const std::string& SocksLevel() const { return socksLevel_; }
     bool ServerAssigned() const { return serverAssigned_; }
-    bool PortAssigned() const { return portAssigned_; }
 
     std::string SocksUsercode;
     std::string SocksPassword;   // never logged
@@ -76,7 +75,6 @@ private:
     std::string socksPort_;
     std::string socksLevel_ = "5";
     bool serverAssigned_ = false;
-    bool portAssigned_ = false;
     TSocksNegotiationState negState_ = socksData;
     TSocksNegotiator neg_;
     TSocksRequest req_;

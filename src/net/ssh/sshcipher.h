@@ -13,7 +13,6 @@ namespace norva {
 class TSSHCipher {
 public:
     virtual ~TSSHCipher() = default;
-    virtual int CipherId() const { return 0; }
     virtual int BlockSize() const { return 0; }
     virtual std::string Name() const { return {}; }
     virtual int KeyBits() const { return 0; }

@@ -17,7 +17,6 @@ class TSSHDES3 final : public TSSHCipher {
 public:
     TSSHDES3();
     ~TSSHDES3() override;
-    int CipherId() const override { return 3; }
     int BlockSize() const override { return 8; }
     std::string Name() const override { return "3des-cbc"; }
     int KeyBits() const override { return 168; }
@@ -38,7 +37,6 @@ class TSSH1DES3 final : public TSSHCipher {
 public:
     TSSH1DES3();
     ~TSSH1DES3() override;
-    int CipherId() const override { return 3; }
     int BlockSize() const override { return 8; }
     std::string Name() const override { return "des3-cbc"; }
     int KeyBits() const override { return 16; }

@@ -57,7 +57,6 @@ public:
     void SetZModemEnabled(bool on) { zmodemEnabled_ = on; }
 
     const std::string& Location() const { return parser_.Settings.Location; }
-    void SetLocation(const std::string& v) { parser_.Settings.Location = v; }
     const std::string& TermType() const { return parser_.Settings.TermType; }
     // Also the SSH socket's terminal type.
     void SetTermType(const std::string& value);

@@ -78,14 +78,14 @@ TEST(EmulVTPaint, BoardScreenProbes) {
 TEST(EmulVTPaint, BlinkSelectionAndCaret) {
     Board b;
     b.Feed("\x1b[5;33;41mBLINK\x1b[0m plain");
-    b.vt.Blink(0);
+    b.vt.Blink(TCustomEmulVT::TBlink::Shown);
     QImage on = b.vt.RenderToImage();
     EXPECT_TRUE(CellHas(on, b.vt, 0, 1, b.Pal(3)));
-    b.vt.Blink(2);
+    b.vt.Blink(TCustomEmulVT::TBlink::Toggle);
     QImage hidden = b.vt.RenderToImage();
     EXPECT_FALSE(CellHas(hidden, b.vt, 0, 1, b.Pal(3)));
     EXPECT_TRUE(CellHas(hidden, b.vt, 0, 1, b.Pal(1)));
-    b.vt.Blink(0);
+    b.vt.Blink(TCustomEmulVT::TBlink::Shown);
     // A selection over cells 6..10 of row 0 inverts them: black background becomes white.
     b.vt.SetSelection(TRect{b.vt.Geo().CellRect(0, 6).Left, b.vt.Geo().MarginTop, b.vt.Geo().CellRect(0, 11).Left,
                            b.vt.Geo().CellRect(0, 0).Bottom});

@@ -60,7 +60,7 @@ TEST(ShadingPaint, ControlMatchesPerSpanFigures) {
         }
         vt.Screen.ResetDirty();
         for (bool blink : {false, true}) {
-            vt.Blink(blink ? 1 : 0);
+            vt.Blink(blink ? TCustomEmulVT::TBlink::Hidden : TCustomEmulVT::TBlink::Shown);
             const QImage got = vt.RenderToImage();
             QImage want(vt.size(), QImage::Format_RGB32);
             want.fill(Qt::magenta);
@@ -92,7 +92,7 @@ TEST(ShadingPaint, ControlMatchesPerSpanFigures) {
             const QImage grabbed = vt.grab().toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_EQ(FirstDifference(grabbed, want), "") << sz.charWidth << "x" << sz.lineHeight << " grabbed";
         }
-        vt.Blink(0);
+        vt.Blink(TCustomEmulVT::TBlink::Shown);
     }
 }
 
