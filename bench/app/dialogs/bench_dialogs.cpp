@@ -87,7 +87,7 @@ std::string Big5Text(size_t bytes) {
 void LogFigures(const QString& dir) {
     const auto msgs = Messages(10000);
     const double show = Median(5, [&] {
-        TMsgLogForm form;
+        TMsgLogForm form(nullptr, TheDesktop());
         form.resize(640, 400);
         return Ms([&] {
             form.ShowLog(msgs);
@@ -97,7 +97,7 @@ void LogFigures(const QString& dir) {
     });
     Line("message log 10,000: ShowLog to first paint", show, "ms", "< 200", show < 200);
 
-    TMsgLogForm form;
+    TMsgLogForm form(nullptr, TheDesktop());
     form.ShowLog(msgs);
     const std::string path = (dir + "/log.txt").toStdString();
     const double save = Median(5, [&] { return Ms([&] { form.MsgGrid()->SaveToTextFile(path); }); });
@@ -106,7 +106,7 @@ void LogFigures(const QString& dir) {
     long first = 0;
     for (int i = 0; i < 20; ++i) {
         {
-            TMsgLogForm f;
+            TMsgLogForm f(nullptr, TheDesktop());
             f.ShowLog(msgs);
             f.show();
             f.grab();
@@ -129,7 +129,7 @@ void WrapFigures() {
 
     auto memoMs = [&](const std::string& text) {
         return Median(3, [&] {
-            TMemoForm memo;
+            TMemoForm memo(TheDesktop());
             memo.setAttribute(Qt::WA_DeleteOnClose, false);
             memo.resize(640, 480);
             memo.Memo1()->setPlainText(Big5ToUnicode(text));
@@ -150,7 +150,7 @@ void WrapFigures() {
 void QuickConnectFigure() {
     TQuickConnectForm* qc = nullptr;
     const double first = Ms([&] {
-        qc = new TQuickConnectForm;
+        qc = new TQuickConnectForm(nullptr, TheDesktop());
         qc->show();
         qc->grab();
         qc->hide();
@@ -181,7 +181,7 @@ void EditorFigure() {
     for (int i = 0; i < 5; ++i) {
         TScriptForm* form = nullptr;
         opens.push_back(Ms([&] {
-            form = new TScriptForm(&window);
+            form = new TScriptForm(&window, TheDesktop());
             form->show();
             form->grab();
         }));

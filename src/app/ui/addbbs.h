@@ -39,7 +39,7 @@ namespace norva {
 class TAddBBSForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TAddBBSForm(QWidget* parent = nullptr, Desktop& desktop = TheDesktop());
+    explicit TAddBBSForm(QWidget* parent, Desktop& desktop);
     ~TAddBBSForm() override;
 
     // Fills every control from rec (passwords plain).

@@ -26,7 +26,7 @@ class TBookItemModel;
 class TAddrForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TAddrForm(QWidget* parent = nullptr, Desktop& desktop = TheDesktop());
+    explicit TAddrForm(QWidget* parent, Desktop& desktop);
     ~TAddrForm() override;
 
     TAddressBook& Book() { return *book_; }
@@ -93,7 +93,7 @@ private:
 // current (when it has a name); on "連線" the book is saved, current takes the chosen
 // site and the result is true (the caller connects). prepare readies the book's site
 // dialogs (PrepareSiteDialog).
-bool ExecuteAddrBook(QWidget* parent, TSiteRecord& current, Desktop& desktop = TheDesktop(),
+bool ExecuteAddrBook(QWidget* parent, TSiteRecord& current, Desktop& desktop,
                      std::function<void(TAddBBSForm&)> prepare = {});
 
 }  // namespace norva

@@ -1,5 +1,5 @@
 // Terminal application: the real desktop behind the seam (app/session/desktopseam.h), and
-// the one the program's windows use unless given another.
+// the program's own, which its start hands to the main window.
 #pragma once
 
 #include "app/session/desktopseam.h"
@@ -10,14 +10,14 @@ class QWidget;
 namespace norva {
 
 // The real desktop: Qt's boxes and dialogs, QDesktopServices, QProcess::startDetached,
-// QApplication::beep, std::this_thread::sleep_for, the steady clock.
+// QApplication::beep, the steady clock.
 Desktop RealDesktop();
 
 // The real desktop's font dialog: face and size, the font's other attributes kept.
 bool ChooseFaceAndSize(QWidget* parent, QFont& font);
 
-// The desktop the program's objects use unless given another (RealDesktop() at start;
-// tests replace it with recording stand-ins).
+// The program's desktop (RealDesktop() at start; tests replace it with recording
+// stand-ins).
 Desktop& TheDesktop();
 
 }  // namespace norva

@@ -177,7 +177,7 @@ TEST_F(SiteDialog, EmptiedSpinFieldsReadAsTheirLowestValue) {
                 };
                 dlg.reset(site);
             } else {
-                auto* options = new TOptSetForm;
+                auto* options = new TOptSetForm(nullptr, TheDesktop());
                 OptionValues v;
                 v.IdleMinutes = 30;
                 v.AntiIdleInterval = 300;

@@ -38,11 +38,11 @@ void ExpectEditsAtFullHeight(QWidget& dlg) {
 
 TEST(DialogLook, FieldsAreShownAtFullHeight) {
     if (!g_haveX) GTEST_SKIP() << "no Xvfb";
-    TProxyForm proxy;
+    TProxyForm proxy(0, nullptr, TheDesktop());
     Show(proxy);
     ExpectEditsAtFullHeight(proxy);
 
-    TOptSetForm opt;
+    TOptSetForm opt(nullptr, TheDesktop());
     opt.SetOptions(CurrentOptions());
     Show(opt);
     ExpectEditsAtFullHeight(opt);
@@ -50,7 +50,7 @@ TEST(DialogLook, FieldsAreShownAtFullHeight) {
 
 TEST(DialogLook, TitleBarButtons) {
     TAboutForm about;
-    TMsgLogForm log;
+    TMsgLogForm log(nullptr, TheDesktop());
     const struct {
         const char* label;
         Qt::WindowFlags flags;
@@ -73,7 +73,7 @@ TEST(DialogLook, TitleBarButtons) {
 TEST(DialogLook, QuickConnectSwatchesAndSample) {
     if (!g_haveX) GTEST_SKIP() << "no Xvfb";
     ResetPalettesToStandard();
-    TQuickConnectForm q;
+    TQuickConnectForm q(nullptr, TheDesktop());
     Show(q);
     auto centre = [&](const char* name) {
         auto* w = q.findChild<QLabel*>(QString::fromLatin1(name));
@@ -93,7 +93,7 @@ TEST(DialogLook, QuickConnectSwatchesAndSample) {
 
 TEST(DialogLook, HotkeyEditorIsAFixedDialog) {
     if (!g_haveX) GTEST_SKIP() << "no Xvfb";
-    TScriptForm script;
+    TScriptForm script(nullptr, TheDesktop());
     Show(script);
     EXPECT_EQ(script.minimumSize(), script.maximumSize());
 }

@@ -34,7 +34,7 @@ TEST(ProxyForm, SavedEditsStayAndUnsavedOnesAreLost) {
     SocksSettings[1].Host = "p2.example";
     SocksSettings[1].Port = "3128";
     SocksSettings[1].Level = 3;
-    TProxyForm form(1);
+    TProxyForm form(1, nullptr, TheDesktop());
     EXPECT_EQ(form.cbProxyList()->currentIndex(), 1);
     EXPECT_EQ(form.cbProxyType()->currentIndex(), 0);  // level 3: HTTP Connect
     EXPECT_FALSE(form.btnSave()->isEnabled());
@@ -65,7 +65,7 @@ TEST(ProxyForm, ALevelOutsideTheListKeepsTheTypeAndASlotOutsideOpensTheFirst) {
     SocksSettings[0].Level = 7;
     for (int slot : {-1, 5, 0}) {
         SCOPED_TRACE(slot);
-        TProxyForm form(slot);
+        TProxyForm form(slot, nullptr, TheDesktop());
         EXPECT_EQ(form.cbProxyList()->currentIndex(), 0);
         EXPECT_EQ(form.cbProxyType()->currentIndex(), 2);  // as the form starts
     }
@@ -170,7 +170,7 @@ TEST(OptionsForm, ValuesRoundTripAndOutOfRangeOnesAreClamped) {
     v.WrapLen = 5;
     v.HotKeyChar = 'q';
     v.PrivateProfile = true;
-    TOptSetForm form;
+    TOptSetForm form(nullptr, TheDesktop());
     form.SetOptions(v);
     EXPECT_EQ(form.edHotKey()->text(), QStringLiteral("Q"));
     const OptionValues back = form.GetOptions();

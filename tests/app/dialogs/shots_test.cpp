@@ -37,33 +37,33 @@ QImage Shot(QWidget& w, const char* name) {
 
 TEST(DialogShots, EveryWindowDrawsWithItsColours) {
     ResetPalettesToStandard();
-    TQuickConnectForm qc;
+    TQuickConnectForm qc(nullptr, TheDesktop());
     const QImage q = Shot(qc, "quickconnect");
     EXPECT_FALSE(q.isNull());
 
-    TProxyForm proxy;
+    TProxyForm proxy(0, nullptr, TheDesktop());
     Shot(proxy, "proxy");
-    TRingForm ring;
+    TRingForm ring(nullptr, TheDesktop());
     Shot(ring, "ring");
-    TToolsPathForm tools;
+    TToolsPathForm tools(nullptr, TheDesktop());
     Shot(tools, "tools");
-    TOptSetForm opt;
+    TOptSetForm opt(nullptr, TheDesktop());
     opt.SetOptions(CurrentOptions());
     Shot(opt, "options");
     TAboutForm about;
     const QImage a = Shot(about, "about");
     EXPECT_EQ(a.pixelColor(3, a.height() - 3), QColor(Qt::white));
 
-    Tansischemeform scheme;
+    Tansischemeform scheme(nullptr, TheDesktop());
     scheme.LoadSchemes(0);
     const QImage s = Shot(scheme, "ansischeme");
     TColorGrid* grid = scheme.ColorGrid1();
     const QPoint cell9 = grid->mapTo(&scheme, QPoint(grid->width() / 8 + 8, grid->height() / 2 + 6));
     EXPECT_EQ(s.pixelColor(cell9 * s.devicePixelRatio()), QColor(0xFF, 0x00, 0x00));  // bright red
 
-    TScriptForm script;
+    TScriptForm script(nullptr, TheDesktop());
     Shot(script, "script");
-    auto* memo = new TMemoForm;
+    auto* memo = new TMemoForm(TheDesktop());
     memo->setAttribute(Qt::WA_DeleteOnClose, false);
     Shot(*memo, "memo");
     delete memo;
@@ -76,7 +76,7 @@ TEST(DialogShots, EveryWindowDrawsWithItsColours) {
     msgs[1].Sender = "bob";
     msgs[1].Text = "hi";
     msgs[1].Time = msgs[0].Time;
-    TMsgLogForm log;
+    TMsgLogForm log(nullptr, TheDesktop());
     log.resize(600, 200);
     log.ShowLog(msgs);
     log.show();

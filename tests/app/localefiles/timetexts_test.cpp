@@ -56,7 +56,7 @@ void RunChild(const std::string& folder) {
         tab.board.Command("ring 0 amy two");
         ASSERT_TRUE(tab.Wait([&] { return tab.panel.GetMsgList().size() == lines + 2; }));
         // The message-log window's time of day, and so its export, has no "?" either.
-        TMsgLogForm window(&tab.panel);
+        TMsgLogForm window(&tab.panel, TheDesktop());
         window.ShowLog(tab.panel.GetMsgList());
         for (int row = 1; row <= static_cast<int>(lines) + 2; ++row)
             EXPECT_EQ(window.MsgGrid()->Cell(2, row).find('?'), std::string::npos) << window.MsgGrid()->Cell(2, row);

@@ -307,7 +307,7 @@ TEST_F(QuickPeers, MessagesFromTheBoardExported) {
         board.Command(rings[i]);
         ASSERT_TRUE(testkit::WaitFor([&] { return panel->GetMsgList().size() == i + 1; }, 10000)) << rings[i];
     }
-    TMsgLogForm log(form_.get());
+    TMsgLogForm log(form_.get(), form_->GetDesktop());
     log.ShowLog(panel->GetMsgList());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("log.txt"));

@@ -290,14 +290,14 @@ TEST_F(TypedText, SendAndWrapRefuseWhatTheTabsCodePageCannotHold) {
             std::vector<std::string> sent;
             QString shown;  // what the window holds afterwards
             if (row.button == Button::HotkeySend) {
-                TScriptForm form(nullptr);
+                TScriptForm form(nullptr, TheDesktop());
                 form.SendMacro = [&](const std::string& m) { sent.push_back(m); };
                 form.show();
                 Type(form.ScriptTxt(), text);
                 Click(&form, "ExecBtn");
                 shown = form.ScriptTxt()->text();
             } else {
-                TMemoForm memo;
+                TMemoForm memo(TheDesktop());
                 memo.SendText = [&](const std::string& b) { sent.push_back(b); };
                 memo.show();
                 memo.Memo1()->setFocus();

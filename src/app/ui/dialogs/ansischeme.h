@@ -23,7 +23,7 @@ class TColorGrid;
 class Tansischemeform : public QDialog {
     Q_OBJECT
 public:
-    explicit Tansischemeform(QWidget* parent = nullptr, Desktop& desktop = TheDesktop());
+    explicit Tansischemeform(QWidget* parent, Desktop& desktop);
     ~Tansischemeform() override;
 
     std::array<std::array<TColor, 16>, kPaletteCount> Schemes{};

@@ -21,7 +21,7 @@ namespace norva {
 class TMemoForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TMemoForm(Desktop& desktop = TheDesktop());
+    explicit TMemoForm(Desktop& desktop);
     ~TMemoForm() override;
 
     // The current tab's code page, and the main window's sender (nothing when the tab is

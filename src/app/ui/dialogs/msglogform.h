@@ -20,7 +20,7 @@ class TZovEGrid;
 class TMsgLogForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TMsgLogForm(QWidget* parent = nullptr, Desktop& desktop = TheDesktop());
+    explicit TMsgLogForm(QWidget* parent, Desktop& desktop);
     ~TMsgLogForm() override;
 
     // One row a message under the header "方向", "發訊人", "時間", "訊息內容".

@@ -20,7 +20,7 @@ namespace norva {
 class TOptSetForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TOptSetForm(QWidget* parent = nullptr, Desktop& desktop = TheDesktop());
+    explicit TOptSetForm(QWidget* parent, Desktop& desktop);
     ~TOptSetForm() override;
 
     void SetOptions(const OptionValues& v);

@@ -27,7 +27,7 @@ namespace norva {
 class TQuickConnectForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TQuickConnectForm(QWidget* parent = nullptr, Desktop& desktop = TheDesktop());
+    explicit TQuickConnectForm(QWidget* parent, Desktop& desktop);
     ~TQuickConnectForm() override;
 
     TSiteRecord Site;

@@ -18,7 +18,7 @@ namespace norva {
 class TRingForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TRingForm(QWidget* parent = nullptr, Desktop& desktop = TheDesktop());
+    explicit TRingForm(QWidget* parent, Desktop& desktop);
     ~TRingForm() override;
     QPushButton* btnSelFile1() const;
     QPushButton* btnSelFile2() const;
@@ -34,7 +34,7 @@ private:
 class TToolsPathForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TToolsPathForm(QWidget* parent = nullptr, Desktop& desktop = TheDesktop());
+    explicit TToolsPathForm(QWidget* parent, Desktop& desktop);
     ~TToolsPathForm() override;
     QPushButton* btnSelFile() const;
     void btnSelFileClick();

@@ -25,7 +25,7 @@ namespace norva {
 class TScriptForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TScriptForm(QWidget* parent = nullptr, Desktop& desktop = TheDesktop());
+    explicit TScriptForm(QWidget* parent, Desktop& desktop);
     ~TScriptForm() override;
 
     // The test send: the current tab's macro sender (nothing when the tab is gone).

@@ -24,7 +24,7 @@ namespace norva {
 class TProxyForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TProxyForm(int slot = 0, QWidget* parent = nullptr, Desktop& desktop = TheDesktop());
+    explicit TProxyForm(int slot, QWidget* parent, Desktop& desktop);
     ~TProxyForm() override;
 
     void ShowSetting(const TSocksSetting& slot);
