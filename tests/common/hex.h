@@ -1,5 +1,6 @@
-// Test support: bytes written as lowercase hex digits, two a byte, for readable assertions;
-// and bytes read back from hex digits, for inputs written that way.
+// Test support: bytes written as lowercase hex digits, two a byte (with a separator between
+// bytes when given), for readable assertions; and bytes read back from hex digits, for
+// inputs written that way.
 #pragma once
 
 #include <cctype>
@@ -9,10 +10,11 @@
 
 namespace testhex {
 
-inline std::string Hex(std::string_view bytes) {
+inline std::string Hex(std::string_view bytes, std::string_view between = {}) {
     static const char* d = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes) {
+        if (!out.empty()) out += between;
         out += d[c >> 4];
         out += d[c & 15];
     }

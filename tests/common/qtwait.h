@@ -10,11 +10,14 @@
 
 namespace testkit {
 
+// The ceiling of a wait given none: long enough for a loaded machine.
+inline constexpr int kWaitLimitMs = 20000;
+
 // Serves the event loop until done() holds or limitMs pass (a ceiling, not a measure);
 // returns done(). done() is looked at after every batch of events, so a waiter sees a
 // reply as soon as it is handled; a steady tick wakes the loop when nothing happens.
 // Objects the handlers deleteLater() go, as they would under the running loop.
-inline bool WaitFor(const std::function<bool()>& done, int limitMs) {
+inline bool WaitFor(const std::function<bool()>& done, int limitMs = kWaitLimitMs) {
     QElapsedTimer clock;
     clock.start();
     QTimer tick;

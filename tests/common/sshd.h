@@ -83,9 +83,6 @@ private:
     std::vector<KeyInfo> keys_;
 };
 
-// Serves the event loop until pred holds or the limit passes.
-inline bool WaitForSshd(const std::function<bool()>& pred, int limitMs) { return testkit::WaitFor(pred, limitMs); }
-
 inline int Run(const QString& program, const QStringList& args, QByteArray* out, const QByteArray& input) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -205,8 +202,7 @@ inline void Sshd::Launch(const std::vector<HostKeySpec>& keys, const std::string
     QTcpSocket probe;
     probe.connectToHost("127.0.0.1", quint16(port_));
     ok_ = probe.waitForConnected(5000) &&
-          WaitForSshd([&] { return probe.bytesAvailable() >= 4 || probe.state() != QAbstractSocket::ConnectedState; },
-                      20000) &&
+          testkit::WaitFor([&] { return probe.bytesAvailable() >= 4 || probe.state() != QAbstractSocket::ConnectedState; }) &&
           probe.peek(4) == "SSH-";
     if (!ok_) error_ = "sshd did not greet (config rejected?)";
 }

@@ -1,4 +1,5 @@
 // Site dialog: a record shown and read back, the writing-system choice, the font choice.
+#include "common/hex.h"
 #include "formprobe.h"
 #include "platform/qcodepage.h"
 
@@ -14,17 +15,6 @@ using namespace norva::test;
 
 namespace {
 
-std::string Hex(const std::string& bytes, std::size_t from, std::size_t n) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t i = from; i < from + n; ++i) {
-        unsigned char b = static_cast<unsigned char>(bytes[i]);
-        out += digits[b >> 4];
-        out += digits[b & 15];
-        out += ' ';
-    }
-    return out;
-}
 
 // The first differing offset, with the bytes around it, or "".
 std::string FirstDifference(const TSiteRecord& got, const TSiteRecord& want) {
@@ -32,8 +22,8 @@ std::string FirstDifference(const TSiteRecord& got, const TSiteRecord& want) {
     for (std::size_t i = 0; i < g.size(); ++i)
         if (g[i] != w[i]) {
             std::size_t from = i < 4 ? 0 : i - 4;
-            return "offset " + std::to_string(i) + ": got " + Hex(g, from, 8) + "want " +
-                   Hex(w, from, 8);
+            return "offset " + std::to_string(i) + ": got " + testhex::Hex(g.substr(from, 8), " ") + ", want " +
+                   testhex::Hex(w.substr(from, 8), " ");
         }
     return "";
 }

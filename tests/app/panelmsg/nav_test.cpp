@@ -30,19 +30,29 @@ void Move(QWidget* w, QPoint p, Qt::MouseButtons buttons = Qt::NoButton) {
 
 const std::string kDown = "\x1b[B";
 
+// The tab opened on the scene's board list, once the list is recognised.
+bool OpenList(BoardTab& tab) {
+    return tab.Open() && tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; });
+}
+
+// The same with mouse navigation on.
+bool OpenNavigatedList(BoardTab& tab) {
+    tab.panel.SetMouseNavigation(true);
+    return OpenList(tab);
+}
+
 }  // namespace
 
 TEST(PanelMouse, HoverAndClicksDriveTheList) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     BoardTab tab("nav", 0);
-    tab.panel.SetMouseNavigation(true);
-    ASSERT_TRUE(tab.Open());
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
+    ASSERT_TRUE(OpenNavigatedList(tab));
     TTnEmulVT* term = tab.panel.GetEmulator();
 
     Move(term, tab.Cell(8, 30));
-    EXPECT_EQ(term->HoverLine(), term->Geo().CellRect(8, 1).Top == term->HoverLine().Top ? term->HoverLine() : kNoRect);
+    // the row under the pointer is underlined
     EXPECT_NE(term->HoverLine().Top, -1);
+    EXPECT_EQ(term->HoverLine().Top, term->Geo().CellRect(8, 1).Top);
     EXPECT_EQ(term->cursor().shape(), Qt::PointingHandCursor);
     Move(term, tab.Cell(8, 5));
     EXPECT_EQ(term->HoverLine().Top, -1);
@@ -64,8 +74,7 @@ TEST(PanelMouse, PopupGuardAndTheRightButton) {
     BoardTab tab("nav", 0);
     QMenu menu;
     menu.addAction(QStringLiteral("full read"));
-    ASSERT_TRUE(tab.Open());
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
+    ASSERT_TRUE(OpenList(tab));
     TTnEmulVT* term = tab.panel.GetEmulator();
 
     // A point from before: a press while the tab had no menu bound yet.
@@ -102,8 +111,7 @@ TEST(PanelMouse, PopupGuardAndTheRightButton) {
 TEST(PanelMouse, ShiftBlanksACellCtrlShiftDoesNot) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     BoardTab tab("nav", 0);
-    ASSERT_TRUE(tab.Open());
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
+    ASSERT_TRUE(OpenList(tab));
     TTnEmulVT* term = tab.panel.GetEmulator();
     const TLine& row = term->Screen.LineAt(4);
     ASSERT_EQ(row.Text[9], 'o');
@@ -217,9 +225,7 @@ TEST(PanelClipboard, APasteReturnsAScrolledBackViewToTheLiveScreen) {
 TEST(PanelMouse, TheUnderlineAndCursorsAsPainted) {
     if (!HaveBoard()) GTEST_SKIP() << "no /usr/bin/python3";
     BoardTab tab("nav", 0);
-    tab.panel.SetMouseNavigation(true);
-    ASSERT_TRUE(tab.Open());
-    ASSERT_TRUE(tab.Wait([&] { return tab.panel.RecognizeScreen() == TScreenKind::BoardList; }));
+    ASSERT_TRUE(OpenNavigatedList(tab));
     TTnEmulVT* term = tab.panel.GetEmulator();
     Move(term, tab.Cell(8, 30));
     ASSERT_NE(term->HoverLine().Top, -1);

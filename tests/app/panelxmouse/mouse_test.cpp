@@ -155,14 +155,7 @@ TEST(PanelXMouse, CtrlAltDragsSelectABlockWhateverTheSwitch) {
 TEST(PanelXMouse, OnlyTheVerticalWheelScrollsAUnixTab) {
     if (!HaveHand()) GTEST_SKIP() << "no X display, xclip, xdotool or python3";
     ShownTab tab;
-    testsite::EditSite(tab.panel, [](TSiteRecord& r) {
-        r.IsBBS = 0;
-        r.NoScrollBar = 0;
-        r.BackRows = 200;
-    });
-    std::string lines;
-    for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
-    ASSERT_TRUE(tab.OpenWith(lines));
+    ASSERT_TRUE(tab.OpenScrolledBack(false));
     TTnEmulVT* term = tab.panel.GetEmulator();
     ASSERT_LT(term->Screen.OldestRow(), -10);
     const QPoint at = tab.Global(10, 40);
@@ -185,13 +178,7 @@ TEST(PanelXMouse, OnlyTheVerticalWheelScrollsAUnixTab) {
 TEST(PanelXMouse, ShiftClickScrolledBackBlanksTheCellShown) {
     if (!HaveHand()) GTEST_SKIP() << "no X display, xclip, xdotool or python3";
     ShownTab tab;
-    testsite::EditSite(tab.panel, [](TSiteRecord& r) {
-        r.NoScrollBar = 0;
-        r.BackRows = 200;
-    });
-    std::string lines;
-    for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
-    ASSERT_TRUE(tab.OpenWith(lines));
+    ASSERT_TRUE(tab.OpenScrolledBack(true));
     TTnEmulVT* term = tab.panel.GetEmulator();
     QScrollBar* bar = term->VScrollBar();
     ASSERT_TRUE(bar && bar->isVisible());

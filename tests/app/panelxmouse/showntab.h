@@ -57,6 +57,18 @@ struct ShownTab : BoardTab {
         board.Command("send " + QByteArray::fromStdString("\x1b[2J" + rows + PutBytes(23, 79, "#")).toHex().toStdString());
         return Wait([&] { return term->Screen.LineAt(23).Text[79] == '#'; });
     }
+    // Opened with a scroll-back of 200 rows (a board tab, or a Unix one when !board) and
+    // 60 numbered lines sent, so the older ones are in the scroll-back.
+    bool OpenScrolledBack(bool board) {
+        testsite::EditSite(panel, [board](TSiteRecord& r) {
+            if (!board) r.IsBBS = 0;
+            r.NoScrollBar = 0;
+            r.BackRows = 200;
+        });
+        std::string lines;
+        for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
+        return OpenWith(lines);
+    }
     // The screen pixel at the centre of a cell, left of it by dx.
     QPoint Global(int row, int col, int dx = 0) const { return panel.GetEmulator()->mapToGlobal(Cell(row, col) + QPoint(dx, 0)); }
     static QStringList Move(const QPoint& p) { return {"mousemove", QString::number(p.x()), QString::number(p.y())}; }

@@ -17,16 +17,6 @@ constexpr uint8_t kFill = 0xEE;
 
 using testhex::FromHex;
 
-std::string Hex(std::string_view bytes) {
-    std::string out;
-    char buf[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buf, sizeof buf, "%s%02x", out.empty() ? "" : " ", c);
-        out += buf;
-    }
-    return out;
-}
-
 // The script's record, with overrides such as "Legacy184=2".
 std::string ScriptRecord(const std::string& args = "") {
     if (access("/usr/bin/python3", X_OK) != 0) return {};
@@ -103,10 +93,10 @@ protected:
 
 TEST_F(SiteRecordTest, FieldsLieWhereTheStoredLayoutPutsThem) {
     const TSiteRecord built = BuiltRecord();
-    EXPECT_EQ(Hex(built.ToBytes()), Hex(fixture_));
+    EXPECT_EQ(testhex::Hex(built.ToBytes(), " "), testhex::Hex(fixture_, " "));
     const std::string b = built.ToBytes();
-    EXPECT_EQ(Hex(b.substr(42, 18)), "04 32 33 32 33 ee 0a a5 5c af e0 b4 fa b8 d5 af b8 ee");
-    EXPECT_EQ(Hex(b.substr(180, 20)), "00 01 ee 02 00 ee ee ee ff ff ff ff 01 00 00 00 01 01 ee ee");
+    EXPECT_EQ(testhex::Hex(b.substr(42, 18), " "), "04 32 33 32 33 ee 0a a5 5c af e0 b4 fa b8 d5 af b8 ee");
+    EXPECT_EQ(testhex::Hex(b.substr(180, 20), " "), "00 01 ee 02 00 ee ee ee ff ff ff ff 01 00 00 00 01 01 ee ee");
 }
 
 TEST_F(SiteRecordTest, DecodeGivesTheValuesAndCopiesKeepEveryByte) {
@@ -179,14 +169,14 @@ TEST_F(SiteRecordTest, LoadFixUpMovesTheOlderBoardKind) {
         ASSERT_TRUE(r.FromBytes(ScriptRecord(c.args))) << c.args;
         FixUpLoadedRecord(r);
         const std::string b = r.ToBytes();
-        EXPECT_EQ(Hex(b.substr(183, 5)), c.bytes183to187) << c.args;
+        EXPECT_EQ(testhex::Hex(b.substr(183, 5), " "), c.bytes183to187) << c.args;
         EXPECT_EQ(b.substr(0, 183), fixture_.substr(0, 183)) << c.args;
         EXPECT_EQ(b.substr(188), fixture_.substr(188)) << c.args;
     }
 }
 
 TEST(DefaultSite, IsTheBig5BoardOnPort23) {
-    EXPECT_EQ(Hex(DefaultSiteName()), "a7 e5 bd f0 bd f0 b9 ea b7 7e a7 7b");  // 批踢踢實業坊
+    EXPECT_EQ(testhex::Hex(DefaultSiteName(), " "), "a7 e5 bd f0 bd f0 b9 ea b7 7e a7 7b");  // 批踢踢實業坊
     EXPECT_EQ(DefaultSiteHost(), "ptt.cc");
     TSiteRecord r;
     InitSiteRecord(r);

@@ -1,6 +1,8 @@
 // 3des-cbc, the SSH-1 three-pass des3 and AES-CTR against the openssl tool, Python and FIPS 81.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
 
 #include "net/ssh/sshaes.h"
 #include "net/ssh/sshdes.h"
@@ -16,6 +18,20 @@ std::string Apply(TSSHCipher& c, bool encrypt, std::string data) {
     if (encrypt) c.Encrypt(data.data(), data.data(), data.size());
     else c.Decrypt(data.data(), data.data(), data.size());
     return data;
+}
+
+// Encrypts plain with e and decrypts cipher with d in pieces of the lengths in split, as
+// the packet layer feeds them; the two results, to compare with the whole texts.
+std::pair<std::string, std::string> InPieces(TSSHCipher& e, TSSHCipher& d, const std::string& plain,
+                                             const std::string& cipher, const std::vector<size_t>& split) {
+    std::string enc, dec;
+    size_t at = 0;
+    for (size_t n : split) {
+        enc += Apply(e, true, plain.substr(at, n));
+        dec += Apply(d, false, cipher.substr(at, n));
+        at += n;
+    }
+    return {enc, dec};
 }
 
 TEST(SSHDes3, MatchesOpensslEncInBothDirections) {
@@ -51,15 +67,7 @@ TEST(SSHDes3, ChainCarriesAcrossCallsInBothDirections) {
         TSSHDES3 e, d;
         e.SetKey(key.data()); e.SetIV(iv.data());
         d.SetKey(key.data()); d.SetIV(iv.data());
-        std::string enc, dec;
-        size_t at = 0;
-        for (size_t n : split) {
-            enc += Apply(e, true, plain.substr(at, n));
-            dec += Apply(d, false, cipher.substr(at, n));
-            at += n;
-        }
-        EXPECT_EQ(enc, cipher);
-        EXPECT_EQ(dec, plain);
+        EXPECT_EQ(InPieces(e, d, plain, cipher, split), std::make_pair(cipher, plain));
     }
     // A null IV is the zero IV.
     TSSHDES3 a, b;
@@ -147,15 +155,7 @@ TEST(SSHAesCtr, MatchesOpensslEncInPieces) {
             EXPECT_EQ(e.BlockSize(), 16);
             e.SetIV(iv.data()); e.SetKey(key.data());
             d.SetKey(key.data()); d.SetIV(iv.data());  // either order
-            std::string enc, dec;
-            size_t at = 0;
-            for (size_t n : split) {
-                enc += Apply(e, true, plain.substr(at, n));
-                dec += Apply(d, false, cipher.substr(at, n));
-                at += n;
-            }
-            EXPECT_EQ(enc, cipher);
-            EXPECT_EQ(dec, plain);
+            EXPECT_EQ(InPieces(e, d, plain, cipher, split), std::make_pair(cipher, plain));
         }
     }
     EXPECT_THROW(TSSHAESCTR(100), ESSHError);

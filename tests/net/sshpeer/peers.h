@@ -18,8 +18,8 @@
 
 namespace peers {
 
-// Serves the event loop until pred holds or the limit passes; returns pred().
-inline bool WaitFor(const std::function<bool()>& pred, int limitMs = 20000) { return testkit::WaitFor(pred, limitMs); }
+using testkit::WaitFor;
+
 // Runs a program to its end, the local account and sshd: common/sshd.h.
 
 // One client connection: TSSHClient over a QTcpSocket, collecting what it shows.

@@ -17,8 +17,7 @@
 
 namespace peers {
 
-// Serves the event loop until done() holds or ms pass (a ceiling, not a measure).
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) { return testkit::WaitFor(done, ms); }
+using testkit::WaitFor;
 
 using testkit::ClosedPort;
 

@@ -17,7 +17,7 @@ def dump(path):
         if ole.get_type(entry) == olefile.STGTY_STORAGE:
             lines.append(name + " storage")
         else:
-            lines.append(name + " stream " + ole.openstream(entry).read().hex().upper())
+            lines.append(name + " stream " + ole.openstream(entry).read().hex())
     ole.close()
     for line in sorted(lines):
         print(line)

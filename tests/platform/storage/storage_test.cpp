@@ -1,3 +1,4 @@
+#include "common/hex.h"
 #include "platform/files.h"
 #include "platform/storage/structstorage.h"
 
@@ -57,15 +58,6 @@ std::optional<std::string> Peer(const QStringList& args) {
     return p.readAllStandardOutput().toStdString();
 }
 
-std::string Hex(std::string_view bytes) {
-    static const char d[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : bytes) {
-        out.push_back(d[static_cast<unsigned char>(c) >> 4]);
-        out.push_back(d[static_cast<unsigned char>(c) & 15]);
-    }
-    return out;
-}
 
 std::string Le32(int32_t v) {
     auto u = static_cast<uint32_t>(v);
@@ -151,7 +143,7 @@ TEST_F(StorageFile, BookIsReadByAnIndependentReader) {
     ASSERT_EQ(::stat(Path("norva.str").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    auto line = [](const std::string& path, const BookNode& n) { return path + " stream " + Hex(DataBytes(n)) + "\n"; };
+    auto line = [](const std::string& path, const BookNode& n) { return path + " stream " + testhex::Hex(DataBytes(n)) + "\n"; };
     const std::string expect =
         "MODEL0 storage\n" + line("MODEL0/DATA", {kFolderA, 1, ""}) + "MODEL0/NODE0 storage\n" +
         line("MODEL0/NODE0/DATA", {"folder", 2, Record(1)}) + "MODEL0/NODE0/NODE0 storage\n" +
@@ -159,7 +151,7 @@ TEST_F(StorageFile, BookIsReadByAnIndependentReader) {
         line("MODEL0/NODE0/NODE1/DATA", {"site b", 0, Record(3)}) + "MODEL1 storage\n" +
         line("MODEL1/DATA", {kFolderB, 1, ""}) + "MODEL1/NODE0 storage\n" +
         line("MODEL1/NODE0/DATA", {"site c", 0, Record(4)}) + "MODELS stream " +
-        Hex(Le32(2) + Le32(4) + kFolderA + Le32(4) + kFolderB) + "\n";
+        testhex::Hex(Le32(2) + Le32(4) + kFolderA + Le32(4) + kFolderB) + "\n";
     EXPECT_EQ(Peer({"dump", QString::fromStdString(Path("norva.str"))}).value_or(""), expect);
 }
 

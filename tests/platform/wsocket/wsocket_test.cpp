@@ -24,7 +24,7 @@ using namespace norva;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) { return testkit::WaitFor(done, ms); }
+using testkit::WaitFor;
 
 // One loopback peer that writes what it is given.
 struct Host {
@@ -240,14 +240,20 @@ std::string Payload() {
     return s;
 }
 
+// Connects a to the sink and hands it data, more than the link takes at once: part of it
+// stays queued in the socket.
+void ConnectAndQueue(Sink& h, Sock& a, const std::string& data) {
+    a.s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return !h.links.empty() && a.s.State() == wsConnected; }));
+    ASSERT_EQ(a.s.SendStr(data), static_cast<int>(data.size()));
+    ASSERT_GT(a.s.BytesToWrite(), 0);
+}
+
 TEST(WSocket, QueuedBytesDrainAndCountDown) {
     Sink h;
     Sock a(h.Port());
-    a.s.Connect();
-    ASSERT_TRUE(WaitFor([&] { return !h.links.empty() && a.s.State() == wsConnected; }));
     const std::string data = Payload();
-    ASSERT_EQ(a.s.SendStr(data), static_cast<int>(data.size()));
-    EXPECT_GT(a.s.BytesToWrite(), 0);
+    ASSERT_NO_FATAL_FAILURE(ConnectAndQueue(h, a, data));
     ASSERT_TRUE(WaitFor([&] { return a.s.BytesToWrite() == 0; }, 60000));
     ASSERT_TRUE(WaitFor([&] { return h.links[0]->got.size() == data.size(); }, 60000));
     EXPECT_TRUE(h.links[0]->got == data);
@@ -259,11 +265,8 @@ TEST(WSocket, QueuedBytesDrainAndCountDown) {
 TEST(WSocket, CloseWritesQueuedBytesFirstAndMayReconnectAtOnce) {
     Sink h;
     Sock a(h.Port());
-    a.s.Connect();
-    ASSERT_TRUE(WaitFor([&] { return !h.links.empty() && a.s.State() == wsConnected; }));
     const std::string data = Payload();
-    ASSERT_EQ(a.s.SendStr(data), static_cast<int>(data.size()));
-    ASSERT_GT(a.s.BytesToWrite(), 0);
+    ASSERT_NO_FATAL_FAILURE(ConnectAndQueue(h, a, data));
     a.s.Close();
     EXPECT_EQ(a.events, "C0 X0 ");
     EXPECT_EQ(a.s.State(), wsClosed);

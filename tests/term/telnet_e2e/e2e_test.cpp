@@ -14,7 +14,7 @@ using namespace norva;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond, int limitMs = 15000) { return testkit::WaitFor(cond, limitMs); }
+using testkit::WaitFor;
 
 std::string ScreenText(const TTnEmulVT& vt) {
     std::string s;
