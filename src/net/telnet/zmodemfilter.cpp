@@ -125,9 +125,7 @@ bool TZModemFilter::StartIfAsked(char* chunk, int& n, const std::string& downloa
         if (!EnsureEngine()) return false;
         SetState(fsSending);
         engine_->StartSend();
-        engine_->Reset();
         if (OnSZBegin) OnSZBegin();
-        engine_->SetState(TZModemEngineState::kTxInit);
         return true;
     }
     return false;

@@ -38,11 +38,11 @@ public:
     virtual void SetDownloadPath(const std::string& folder) = 0;
     virtual void Reset() = 0;
     virtual void StartReceive() = 0;
+    // Starts an upload from a fresh engine (its Reset included).
     virtual void StartSend() = 0;
     virtual void ReceiveData(const char* buf, int len) = 0;
     virtual void SendData(const char* buf, int len) = 0;
     virtual TZModemEngineState State() const = 0;
-    virtual void SetState(TZModemEngineState state) = 0;
 
     // The transfer's status dialog.
     virtual bool StatusVisible() const = 0;

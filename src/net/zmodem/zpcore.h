@@ -114,8 +114,6 @@ public:
     // ---- The engine ----
     void Reset();
     TZModemEngineState State() const { return state_; }
-    // The connection's filter puts the sender in its first state after its begin hook.
-    void SetState(TZModemEngineState state) { state_ = state; }
     bool Receiving() const { return receiving_; }  // receiving, not sending
     bool Active() const;  // a transfer is under way (not in a final state)
     // Ends a transfer that has heard nothing for InactivityMs. True when it did.
@@ -130,15 +128,15 @@ public:
     bool Cancelled() const { return cancelled_; }  // the dialog's cancel flag
 
     // ---- The receiver ----
-    void SetDownloadFolder(const std::string& folder) { downloadFolder_ = folder; }
+    void SetDownloadFolder(const std::string& folder) { rx_.DownloadFolder = folder; }
     void SetPresetFileName(const std::string& name);
     void StartReceive();
     void ReceiveData(const char* chunk, int length);
-    std::int64_t RxPos() const { return rxPos_; }
+    std::int64_t RxPos() const { return rx_.Pos; }
     // The preset name, then the full path of the file received last.
-    const std::string& ReceivedPath() const { return receivedPath_; }
-    int BadHeaders() const { return badHeaders_; }        // headers dropped for a bad checksum
-    int BadSubpackets() const { return badSubpackets_; }  // subpackets refused (checksum or length)
+    const std::string& ReceivedPath() const { return rx_.ReceivedPath; }
+    int BadHeaders() const { return rx_.BadHeaders; }        // headers dropped for a bad checksum
+    int BadSubpackets() const { return rx_.BadSubpackets; }  // subpackets refused (checksum or length)
     // The receiver's on-disk name for a name from the file information (folders
     // stripped, Big5 decoded, never empty, "." or "..").
     static std::string SafeFileName(const std::string& wireName);
@@ -150,16 +148,16 @@ public:
     // The link has handed its queued bytes on: while the data phase runs, the blocks
     // the next tick would send go now (the tick stays; this only fills its gaps).
     void LinkDrained();
-    bool Choosing() const { return choosing_; }  // waiting for the file choice
+    bool Choosing() const { return tx_.Choosing; }  // waiting for the file choice
     void FileChosen(const std::string& path);
     void FileChoiceCancelled();
     // What the receiver's ZRINIT says (its four data bytes, ZP0 lowest): its buffer size,
     // CRC-32 (CANFC32) and escaped controls (ESCCTL); the block size follows.
     void TakeReceiverParameters(std::uint32_t data);
-    std::int64_t TxPos() const { return txPos_; }
-    int BlockSize() const { return blockSize_; }
-    int BlockLength() const { return blockLength_; }
-    const std::array<std::uint8_t, kTxBufferSize>& TxBuffer() const { return txBuffer_; }
+    std::int64_t TxPos() const { return tx_.Pos; }
+    int BlockSize() const { return tx_.BlockSize; }
+    int BlockLength() const { return tx_.BlockLength; }
+    const std::array<std::uint8_t, kTxBufferSize>& TxBuffer() const { return tx_.Buffer; }
 
     // ---- Framing (both directions) ----
     void SendRaw(std::uint8_t b);
@@ -168,7 +166,7 @@ public:
     void SendBinHeader(std::uint8_t type);
     void SendEscaped(std::uint8_t b);
     void AppendEscaped(const std::uint8_t* data, int length);  // SendEscaped of each byte
-    std::uint8_t LastSentByte() const { return lastSentByte_; }
+    std::uint8_t LastSentByte() const { return frame_.LastSentByte; }
     void SendSubpacket(const std::uint8_t* data, int length, std::uint8_t end);
     void SendAbort();
     void Flush();  // sends what the current step wrote
@@ -176,11 +174,11 @@ public:
     TZModemHeaderState ReadHeader(std::uint8_t b);
     // True when the byte completed a header (or one is held).
     bool HeaderComplete(std::uint8_t b) { return ReadHeader(b) == TZModemHeaderState::Complete; }
-    void ResetHeaderReader() { headerState_ = TZModemHeaderState::Hunt; }
+    void ResetHeaderReader() { frame_.HeaderState = TZModemHeaderState::Hunt; }
     // The last complete header: its type, format ("A", "B" or "C") and data as a position.
-    std::uint8_t HeaderType() const { return headerType_; }
-    std::uint8_t HeaderFormat() const { return headerFormat_; }
-    std::uint32_t HeaderPos() const { return headerPos_; }
+    std::uint8_t HeaderType() const { return frame_.HeaderType; }
+    std::uint8_t HeaderFormat() const { return frame_.HeaderFormat; }
+    std::uint32_t HeaderPos() const { return frame_.HeaderPos; }
     TZModemSubpacketState ReadSubpacket(std::uint8_t b);
     // True when the byte completed a subpacket (or one is held).
     bool SubpacketComplete(std::uint8_t b) { return ReadSubpacket(b) == TZModemSubpacketState::Complete; }
@@ -221,7 +219,7 @@ private:
     void FailSend(TZModemOutcome outcome, const std::string& text, bool abort);
     void StartDataPhase(std::uint32_t pos);
     bool EchoOfLastRequest(std::uint32_t pos) const;  // a ZRPOS repeated before our answer arrived
-    bool WindowActive() const { return settings_.StreamWindow > 0 && peerBufferSize_ == 0 && !windowOff_; }
+    bool WindowActive() const { return settings_.StreamWindow > 0 && tx_.PeerBufferSize == 0 && !tx_.Window.Off; }
     bool WindowLets(bool& ask);  // whether the window lets the next block go now
     void TakeAck(std::uint32_t pos);
     static constexpr int kEchoMs = 3000;
@@ -243,85 +241,102 @@ private:
         }
     }
 
+    // The framing of both directions: the header and subpacket readers, the escaping,
+    // what the current step wrote.
+    struct TFraming {
+        TZModemHeaderState HeaderState = TZModemHeaderState::Hunt;
+        std::uint8_t HeaderFrame[15] = {};
+        int FrameIndex = 0;
+        std::uint8_t HeaderType = 0;
+        std::uint8_t HeaderFormat = 0;
+        std::uint32_t HeaderPos = 0;
+        std::uint8_t RxHeaderData[4] = {};
+        std::uint8_t TxHeaderData[4] = {};
+        TZModemSubpacketState SubpacketState = TZModemSubpacketState::Idle;
+        std::vector<std::uint8_t> Subpacket = std::vector<std::uint8_t>(kMaxSubpacket);
+        int SubpacketLength = 0;
+        bool SubpacketOverlong = false;
+        TZModemFrameEnd SubpacketEnd = TZModemFrameEnd::None;
+        TZModemFrameEnd EndKind = TZModemFrameEnd::None;
+        int CrcBytesLeft = 0;
+        std::uint32_t Crc = 0;
+        bool RxCrc32 = false;
+        bool TxCrc32 = false;
+        int CanCount = 0;
+        bool ZdlePending = false;
+        std::uint8_t LastRawByte = 0;
+        bool TelnetEscaping = false;
+        bool EscapeControls = false;
+        std::uint8_t EscapeKey = 0;  // the settings EscapeClass was built for (0: none yet)
+        std::array<std::uint8_t, 256> EscapeClass{};
+        std::uint8_t LastSentByte = 0;
+        std::string Out;
+    };
+    // The receiver: the file being written and where it goes.
+    struct TReceiving {
+        std::int64_t Pos = 0;
+        TZFile File;
+        bool FileOpen = false;
+        std::string DownloadFolder;
+        std::string ReceivedPath;
+        bool UsePreset = false;
+        int BadHeaders = 0;
+        int BadSubpackets = 0;
+    };
+    // How far a streaming upload may run ahead of the receiver's acknowledgements.
+    struct TStreamWindow {
+        std::int64_t Left = 0;
+        std::int64_t AckedPos = 0;      // the receiver's last acknowledged position
+        std::int64_t NextAsk = 0;       // the block that reaches this position asks for an acknowledgement
+        std::int64_t AskedUpTo = -1;    // the end of the last block that asked
+        std::int64_t FullMs = -1;       // since when the window holds the next block back
+        bool Resumed = false;           // the receiver has acknowledged since our last answer to ZRPOS
+        bool AcksSeen = false;          // the receiver has answered a ZCRCQ during this upload
+        bool Off = false;
+        bool AckMoved = false;          // an acknowledgement opened the window during this input
+    };
+    // The sender: the file being read, its blocks, the restarts and the stream window.
+    struct TSending {
+        std::int64_t Pos = 0;
+        int PeerBufferSize = 0;
+        std::array<std::uint8_t, kTxBufferSize> Buffer{};
+        TZFile File;
+        std::string Path;
+        int BlockSize = kTxBufferSize;
+        int BlockLength = 0;
+        bool Choosing = false;
+        bool TimerRunning = false;
+        bool SendingBlocks = false;
+        bool Restarted = false;         // the data phase has started; from RestartPos last
+        std::uint32_t RestartPos = 0;
+        std::int64_t RestartMs = 0;
+        std::int64_t RestartQuiet = 0;  // bytes that were still on their way then, and a bound
+        TStreamWindow Window;
+    };
+
     TZModemSettings settings_;
+    TZModemEngineState state_ = kRxDone;
+    bool receiving_ = false;
     TZModemOutcome outcome_ = TZModemOutcome::Running;
     std::string outcomeText_;
     TZModemStatus status_;
-    bool cancelled_ = false;
-    bool choosing_ = false;
-
-    // The engine's fields.
     std::string statusText_;
-    std::uint8_t rxHeaderData_[4] = {};
-    std::uint8_t txHeaderData_[4] = {};
-    int canCount_ = 0;
-    bool zdlePending_ = false;
-    std::uint8_t lastRawByte_ = 0;
-    bool telnetEscaping_ = false;
-    std::uint8_t headerFrame_[15] = {};
-    std::uint8_t headerType_ = 0;
-    int frameIndex_ = 0;
-    std::uint8_t headerFormat_ = 0;
-    TZModemSubpacketState subpacketState_ = TZModemSubpacketState::Idle;
-    int subpacketLength_ = 0;
-    int crcBytesLeft_ = 0;
-    std::vector<std::uint8_t> subpacket_;
-    std::uint32_t crc_ = 0;
-    TZModemFrameEnd endKind_ = TZModemFrameEnd::None;
-    TZModemFrameEnd subpacketEnd_ = TZModemFrameEnd::None;
-    bool subpacketOverlong_ = false;
-    std::int64_t rxPos_ = 0;
+    const char* statusTextKey_ = nullptr;
+    bool cancelled_ = false;
+    bool cancelSent_ = false;
+    // The file of the transfer, either way.
+    std::string fileName_ = "noname";
     std::int64_t fileSize_ = 99999;
     std::int32_t fileDate_ = 0;
-    TZFile rxFile_;
-    bool rxFileOpen_ = false;
-    std::string fileName_ = "noname";
     std::int64_t startTime_ = 0;
-    std::string downloadFolder_;
-    std::uint8_t lastSentByte_ = 0;
-    std::int64_t txPos_ = 0;
-    std::uint32_t headerPos_ = 0;
-    int peerBufferSize_ = 0;
-    bool txCrc32_ = false;
-    std::array<std::uint8_t, kTxBufferSize> txBuffer_{};
-    TZFile txFile_;
-    int blockSize_ = kTxBufferSize;
-    int blockLength_ = 0;
-    std::int64_t windowLeft_ = 0;
-    bool rxCrc32_ = false;
-    bool cancelSent_ = false;
-    bool escapeControls_ = false;
-    bool receiving_ = false;
-    TZModemHeaderState headerState_ = TZModemHeaderState::Hunt;
+    // The input of the current call.
     int inputPos_ = 0;
     int inputLength_ = 0;
-    std::string receivedPath_;
-    bool usePreset_ = false;
-    TZModemEngineState state_ = kRxDone;
-    std::string txPath_;
-    int badHeaders_ = 0;
-    int badSubpackets_ = 0;
-
-    std::string out_;
-    const char* statusTextKey_ = nullptr;
-    bool timerRunning_ = false;
     bool inStep_ = false;
-    bool sendingBlocks_ = false;
-    bool restarted_ = false;          // the data phase has started; from restartPos_ last
-    std::uint32_t restartPos_ = 0;
-    std::int64_t restartMs_ = 0;
-    std::int64_t restartQuiet_ = 0;   // bytes that were still on their way then, and a bound
-    std::int64_t ackedPos_ = 0;       // the receiver's last acknowledged position
-    std::int64_t nextAsk_ = 0;        // the block that reaches this position asks for an acknowledgement
-    std::int64_t askedUpTo_ = -1;     // the end of the last block that asked
-    std::int64_t windowFullMs_ = -1;  // since when the window holds the next block back
-    bool resumed_ = false;            // the receiver has acknowledged since our last answer to ZRPOS
-    bool acksSeen_ = false;           // the receiver has answered a ZCRCQ during this upload
-    bool windowOff_ = false;
-    bool ackMoved_ = false;           // an acknowledgement opened the window during this input
-    std::uint8_t escapeKey_ = 0;  // the settings escapeClass_ was built for (0: none yet)
-    std::array<std::uint8_t, 256> escapeClass_{};
     std::int64_t lastHeard_ = 0;
+    TFraming frame_;
+    TReceiving rx_;
+    TSending tx_;
 };
 
 }  // namespace norva

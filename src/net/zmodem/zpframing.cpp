@@ -26,7 +26,7 @@ bool IsFlowControl(std::uint8_t b) { return (b & 0x7F) == 17 || (b & 0x7F) == 19
 
 }  // namespace
 
-TZModemCore::TZModemCore() : subpacket_(kMaxSubpacket) { Reset(); }
+TZModemCore::TZModemCore() { Reset(); }
 
 TZModemCore::~TZModemCore() = default;
 
@@ -37,9 +37,9 @@ std::int64_t TZModemCore::Now() const {
 }
 
 void TZModemCore::Flush() {
-    if (out_.empty()) return;
+    if (frame_.Out.empty()) return;
     if (IsConnected && !IsConnected()) {
-        out_.clear();
+        frame_.Out.clear();
         if (receiving_) {
             if (state_ < kRxError) FailReceive(TZModemOutcome::Failed, "The connection is closed");
         } else if (state_ != kTxDone && state_ != kTxAborted) {
@@ -50,30 +50,30 @@ void TZModemCore::Flush() {
         return;
     }
     std::string data;
-    data.swap(out_);
+    data.swap(frame_.Out);
     if (SendBytes) SendBytes(data);
-    if (out_.empty()) {  // keep the buffer for the next step
+    if (frame_.Out.empty()) {  // keep the buffer for the next step
         data.clear();
-        out_.swap(data);
+        frame_.Out.swap(data);
     }
 }
 
 void TZModemCore::SendRaw(std::uint8_t b) {
     bool telnet = !(IsSSH && IsSSH());
-    out_.push_back(static_cast<char>(b));
+    frame_.Out.push_back(static_cast<char>(b));
     if (telnet) {
-        if (b == 255 && settings_.DoubleIac) out_.push_back(static_cast<char>(255));
-        else if (b == 13) out_.push_back('\0');
+        if (b == 255 && settings_.DoubleIac) frame_.Out.push_back(static_cast<char>(255));
+        else if (b == 13) frame_.Out.push_back('\0');
     }
 }
 
 void TZModemCore::SetHeaderData(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) txHeaderData_[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) frame_.TxHeaderData[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 void TZModemCore::SendHexHeader(std::uint8_t type) {
     for (std::uint8_t b : {ZPAD, ZPAD, ZDLE, ZHEX}) SendRaw(b);
-    std::uint8_t frame[5] = {type, txHeaderData_[0], txHeaderData_[1], txHeaderData_[2], txHeaderData_[3]};
+    std::uint8_t frame[5] = {type, frame_.TxHeaderData[0], frame_.TxHeaderData[1], frame_.TxHeaderData[2], frame_.TxHeaderData[3]};
     auto hex = [this](std::uint8_t v) {
         SendRaw(static_cast<std::uint8_t>(kHex[v >> 4]));
         SendRaw(static_cast<std::uint8_t>(kHex[v & 15]));
@@ -88,10 +88,10 @@ void TZModemCore::SendHexHeader(std::uint8_t type) {
 }
 
 void TZModemCore::SendBinHeader(std::uint8_t type) {
-    std::uint8_t frame[5] = {type, txHeaderData_[0], txHeaderData_[1], txHeaderData_[2], txHeaderData_[3]};
+    std::uint8_t frame[5] = {type, frame_.TxHeaderData[0], frame_.TxHeaderData[1], frame_.TxHeaderData[2], frame_.TxHeaderData[3]};
     SendRaw(ZPAD);
     SendRaw(ZDLE);
-    if (txCrc32_) {
+    if (frame_.TxCrc32) {
         SendRaw(ZBIN32);
         for (std::uint8_t v : frame) SendEscaped(v);
         std::uint32_t crc = ~Crc32Run(frame, 5);
@@ -108,14 +108,14 @@ void TZModemCore::SendBinHeader(std::uint8_t type) {
 
 void TZModemCore::SendEscaped(std::uint8_t b) {
     std::uint8_t low = b & 0x7F;
-    bool escape = (escapeControls_ && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 ||
-                  low == 24 || (low == 13 && (lastSentByte_ & 0x7F) == '@');
+    bool escape = (frame_.EscapeControls && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 ||
+                  low == 24 || (low == 13 && (frame_.LastSentByte & 0x7F) == '@');
     if (escape) {
         SendRaw(ZDLE);
         b ^= 64;
     }
     SendRaw(b);
-    lastSentByte_ = b;
+    frame_.LastSentByte = b;
 }
 
 void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
@@ -123,26 +123,26 @@ void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
     // What SendEscaped does byte by byte, from a table of byte classes built for the
     // settings that change it (the key: built, escaped controls, telnet, doubled 0xFF).
     bool telnet = !(IsSSH && IsSSH());
-    std::uint8_t key = static_cast<std::uint8_t>(1 | (escapeControls_ ? 2 : 0) | (telnet ? 4 : 0) | (settings_.DoubleIac ? 8 : 0));
-    if (escapeKey_ != key) {
-        escapeKey_ = key;
+    std::uint8_t key = static_cast<std::uint8_t>(1 | (frame_.EscapeControls ? 2 : 0) | (telnet ? 4 : 0) | (settings_.DoubleIac ? 8 : 0));
+    if (frame_.EscapeKey != key) {
+        frame_.EscapeKey = key;
         for (int v = 0; v < 256; ++v) {
             auto b = static_cast<std::uint8_t>(v);
             std::uint8_t low = b & 0x7F, k = 0;
-            if ((escapeControls_ && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 || low == 24)
+            if ((frame_.EscapeControls && (b & 0x60) == 0) || low == 16 || low == 17 || low == 19 || low == 24)
                 k = kEscapeAlways;
             else if (low == 13)
                 k = kEscapeAfterAt;
             if (k != kEscapeAlways && telnet && (b == 13 || (b == 255 && settings_.DoubleIac))) k |= kTelnetPair;
-            escapeClass_[v] = k;
+            frame_.EscapeClass[v] = k;
         }
     }
-    std::size_t at = out_.size();
-    out_.resize(at + 2 * static_cast<std::size_t>(length));  // at most two bytes each
-    auto* p = reinterpret_cast<std::uint8_t*>(out_.data() + at);
-    std::uint8_t last = lastSentByte_;
+    std::size_t at = frame_.Out.size();
+    frame_.Out.resize(at + 2 * static_cast<std::size_t>(length));  // at most two bytes each
+    auto* p = reinterpret_cast<std::uint8_t*>(frame_.Out.data() + at);
+    std::uint8_t last = frame_.LastSentByte;
     auto step = [&](std::uint8_t b) {
-        std::uint8_t k = escapeClass_[b];
+        std::uint8_t k = frame_.EscapeClass[b];
         if (k == 0) {
             *p++ = b;
             last = b;
@@ -160,7 +160,7 @@ void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
     // Most bytes go as they are: sixteen at a time are checked and copied, and only a
     // byte the table must see goes through it.
     while (kScan16 && length - i >= 16) {
-        int plain = PlainPrefix16(data + i, {16, 17, 19, 24, 13}, {-1}, escapeControls_);
+        int plain = PlainPrefix16(data + i, {16, 17, 19, 24, 13}, {-1}, frame_.EscapeControls);
         std::memcpy(p, data + i, static_cast<std::size_t>(plain));
         p += plain;
         i += plain;
@@ -168,14 +168,14 @@ void TZModemCore::AppendEscaped(const std::uint8_t* data, int length) {
         if (plain < 16) step(data[i++]);
     }
     for (; i < length; ++i) step(data[i]);
-    lastSentByte_ = last;
-    out_.resize(static_cast<std::size_t>(reinterpret_cast<char*>(p) - out_.data()));
+    frame_.LastSentByte = last;
+    frame_.Out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(p) - frame_.Out.data()));
 }
 
 void TZModemCore::SendSubpacket(const std::uint8_t* data, int length, std::uint8_t end) {
-    out_.reserve(out_.size() + static_cast<std::size_t>(length) * 2 + 16);
+    frame_.Out.reserve(frame_.Out.size() + static_cast<std::size_t>(length) * 2 + 16);
     AppendEscaped(data, length);
-    if (txCrc32_) {
+    if (frame_.TxCrc32) {
         std::uint32_t crc = ~UpdCrc32(end, Crc32Run(data, static_cast<std::size_t>(length)));
         SendRaw(ZDLE);
         SendRaw(end);
@@ -200,12 +200,12 @@ void TZModemCore::SendAbort() {
 }
 
 bool TZModemCore::TakeLineByte(std::uint8_t b) {
-    if (telnetEscaping_ &&
-        ((b == 255 && lastRawByte_ == 255) || (b == 0 && lastRawByte_ == 13 && !settings_.ServerBinary))) {
-        lastRawByte_ = 0;
+    if (frame_.TelnetEscaping &&
+        ((b == 255 && frame_.LastRawByte == 255) || (b == 0 && frame_.LastRawByte == 13 && !settings_.ServerBinary))) {
+        frame_.LastRawByte = 0;
         return false;
     }
-    lastRawByte_ = b;
+    frame_.LastRawByte = b;
     return true;
 }
 
@@ -215,34 +215,34 @@ bool TZModemCore::ReadHeaderByte(std::uint8_t b) {
         CountCancel();
         return true;
     }
-    canCount_ = 0;
+    frame_.CanCount = 0;
     return true;
 }
 
 bool TZModemCore::ReadZdleByte(std::uint8_t b, std::uint8_t& out) {
-    if (!zdlePending_) {
+    if (!frame_.ZdlePending) {
         if (!TakeLineByte(b) || IsFlowControl(b)) return false;
-        endKind_ = TZModemFrameEnd::None;
+        frame_.EndKind = TZModemFrameEnd::None;
         if (b != ZDLE) {
-            canCount_ = 0;
+            frame_.CanCount = 0;
             out = b;
             return true;
         }
-        if (!CountCancel()) zdlePending_ = true;
+        if (!CountCancel()) frame_.ZdlePending = true;
         return false;
     }
     // A flow-control byte the line put between ZDLE and its byte is not part of the data.
     if (IsFlowControl(b)) return false;
-    lastRawByte_ = b;
-    zdlePending_ = false;
-    endKind_ = TZModemFrameEnd::None;
+    frame_.LastRawByte = b;
+    frame_.ZdlePending = false;
+    frame_.EndKind = TZModemFrameEnd::None;
     if (b == ZDLE) {
         CountCancel();
         return false;
     }
-    canCount_ = 0;
+    frame_.CanCount = 0;
     if (b >= ZCRCE && b <= ZCRCW) {
-        endKind_ = static_cast<TZModemFrameEnd>(b - ZCRCE + std::uint8_t(TZModemFrameEnd::ZCRCE));
+        frame_.EndKind = static_cast<TZModemFrameEnd>(b - ZCRCE + std::uint8_t(TZModemFrameEnd::ZCRCE));
         out = b;
     } else if (b == 'l') {
         out = 127;
@@ -255,7 +255,7 @@ bool TZModemCore::ReadZdleByte(std::uint8_t b, std::uint8_t& out) {
 }
 
 bool TZModemCore::CountCancel() {
-    if (++canCount_ < 5) return false;
+    if (++frame_.CanCount < 5) return false;
     SkipRestOfInput();
     if (receiving_) {
         if (state_ < kRxError) {
@@ -266,7 +266,7 @@ bool TZModemCore::CountCancel() {
         state_ = kRxDone;
     } else {
         StopUploadTimer();
-        CloseFileQuiet(txFile_);
+        CloseFileQuiet(tx_.File);
         if (outcome_ == TZModemOutcome::Running)
             SetOutcome(TZModemOutcome::PeerCancelled, "Cancelled by the receiver");
         state_ = kTxDone;
@@ -275,36 +275,36 @@ bool TZModemCore::CountCancel() {
 }
 
 TZModemHeaderState TZModemCore::ReadHeader(std::uint8_t b) {
-    switch (headerState_) {
+    switch (frame_.HeaderState) {
     case TZModemHeaderState::Hunt:
-        if (ReadHeaderByte(b) && b == ZPAD) headerState_ = TZModemHeaderState::Pad;
+        if (ReadHeaderByte(b) && b == ZPAD) frame_.HeaderState = TZModemHeaderState::Pad;
         break;
     case TZModemHeaderState::Pad:
-        if (ReadHeaderByte(b) && b == ZDLE) headerState_ = TZModemHeaderState::Zdle;
+        if (ReadHeaderByte(b) && b == ZDLE) frame_.HeaderState = TZModemHeaderState::Zdle;
         break;
     case TZModemHeaderState::Zdle:
         if (!ReadHeaderByte(b)) break;
         if (b == ZBIN || b == ZHEX || b == ZBIN32) {
-            headerFormat_ = b;
-            frameIndex_ = 0;
-            zdlePending_ = false;
-            headerState_ = TZModemHeaderState::Frame;
+            frame_.HeaderFormat = b;
+            frame_.FrameIndex = 0;
+            frame_.ZdlePending = false;
+            frame_.HeaderState = TZModemHeaderState::Frame;
         } else {  // not a header: hunt on
-            headerState_ = b == ZPAD ? TZModemHeaderState::Pad : TZModemHeaderState::Hunt;
+            frame_.HeaderState = b == ZPAD ? TZModemHeaderState::Pad : TZModemHeaderState::Hunt;
         }
         break;
     case TZModemHeaderState::Frame: {
         std::uint8_t v = 0;
         if (!ReadZdleByte(b, v)) break;
-        if (headerState_ != TZModemHeaderState::Frame) break;  // a cancel ended the transfer
-        int need = headerFormat_ == ZBIN32 ? 9 : headerFormat_ == ZBIN ? 7 : 15;
-        if (frameIndex_ < need) headerFrame_[frameIndex_++] = v;
-        if (frameIndex_ >= need) {
+        if (frame_.HeaderState != TZModemHeaderState::Frame) break;  // a cancel ended the transfer
+        int need = frame_.HeaderFormat == ZBIN32 ? 9 : frame_.HeaderFormat == ZBIN ? 7 : 15;
+        if (frame_.FrameIndex < need) frame_.HeaderFrame[frame_.FrameIndex++] = v;
+        if (frame_.FrameIndex >= need) {
             if (DecodeHeader()) {
-                headerState_ = TZModemHeaderState::Complete;
+                frame_.HeaderState = TZModemHeaderState::Complete;
             } else {
-                ++badHeaders_;
-                headerState_ = TZModemHeaderState::Hunt;
+                ++rx_.BadHeaders;
+                frame_.HeaderState = TZModemHeaderState::Hunt;
             }
         }
         break;
@@ -312,85 +312,85 @@ TZModemHeaderState TZModemCore::ReadHeader(std::uint8_t b) {
     default:
         break;
     }
-    return headerState_;
+    return frame_.HeaderState;
 }
 
 bool TZModemCore::DecodeHeader() {
     std::uint8_t f[7];
-    if (headerFormat_ == ZHEX) {
+    if (frame_.HeaderFormat == ZHEX) {
         for (int i = 0; i < 7; ++i) {
-            int hi = HexValue(headerFrame_[2 * i]), lo = HexValue(headerFrame_[2 * i + 1]);
+            int hi = HexValue(frame_.HeaderFrame[2 * i]), lo = HexValue(frame_.HeaderFrame[2 * i + 1]);
             if (hi < 0 || lo < 0) return false;
             f[i] = static_cast<std::uint8_t>(hi * 16 + lo);
         }
         if (Crc16Of(f, 5) != ((f[5] << 8) | f[6])) return false;
-    } else if (headerFormat_ == ZBIN) {
-        for (int i = 0; i < 7; ++i) f[i] = headerFrame_[i];
+    } else if (frame_.HeaderFormat == ZBIN) {
+        for (int i = 0; i < 7; ++i) f[i] = frame_.HeaderFrame[i];
         if (Crc16Of(f, 5) != ((f[5] << 8) | f[6])) return false;
     } else {
-        if (Crc32Run(headerFrame_, 9) != 0xDEBB20E3u) return false;
-        for (int i = 0; i < 5; ++i) f[i] = headerFrame_[i];
+        if (Crc32Run(frame_.HeaderFrame, 9) != 0xDEBB20E3u) return false;
+        for (int i = 0; i < 5; ++i) f[i] = frame_.HeaderFrame[i];
     }
-    headerType_ = f[0];
-    for (int i = 0; i < 4; ++i) rxHeaderData_[i] = f[i + 1];
-    headerPos_ = static_cast<std::uint32_t>(f[1]) | (static_cast<std::uint32_t>(f[2]) << 8) |
+    frame_.HeaderType = f[0];
+    for (int i = 0; i < 4; ++i) frame_.RxHeaderData[i] = f[i + 1];
+    frame_.HeaderPos = static_cast<std::uint32_t>(f[1]) | (static_cast<std::uint32_t>(f[2]) << 8) |
                 (static_cast<std::uint32_t>(f[3]) << 16) | (static_cast<std::uint32_t>(f[4]) << 24);
     return true;
 }
 
 void TZModemCore::ResetSubpacketReader() {
-    subpacketState_ = TZModemSubpacketState::Idle;
-    subpacketLength_ = 0;
-    subpacketOverlong_ = false;
-    crc_ = 0xFFFFFFFFu;
+    frame_.SubpacketState = TZModemSubpacketState::Idle;
+    frame_.SubpacketLength = 0;
+    frame_.SubpacketOverlong = false;
+    frame_.Crc = 0xFFFFFFFFu;
 }
 
 TZModemSubpacketState TZModemCore::ReadSubpacket(std::uint8_t b) {
     using enum TZModemSubpacketState;
-    if (subpacketState_ == Idle) {
-        crc_ = rxCrc32_ ? 0xFFFFFFFFu : 0;
-        subpacketLength_ = 0;
-        subpacketOverlong_ = false;
-        subpacketState_ = Data;
+    if (frame_.SubpacketState == Idle) {
+        frame_.Crc = frame_.RxCrc32 ? 0xFFFFFFFFu : 0;
+        frame_.SubpacketLength = 0;
+        frame_.SubpacketOverlong = false;
+        frame_.SubpacketState = Data;
     }
-    if (subpacketState_ == Complete) return Complete;
+    if (frame_.SubpacketState == Complete) return Complete;
     std::uint8_t v = 0;
-    if (!ReadZdleByte(b, v)) return subpacketState_;
-    crc_ = rxCrc32_ ? UpdCrc32(v, crc_) : UpdCrc16(v, static_cast<std::uint16_t>(crc_));
-    if (subpacketState_ == Data) {
-        if (endKind_ == TZModemFrameEnd::None) {
-            if (subpacketLength_ < kMaxSubpacket) subpacket_[subpacketLength_++] = v;
-            else subpacketOverlong_ = true;
+    if (!ReadZdleByte(b, v)) return frame_.SubpacketState;
+    frame_.Crc = frame_.RxCrc32 ? UpdCrc32(v, frame_.Crc) : UpdCrc16(v, static_cast<std::uint16_t>(frame_.Crc));
+    if (frame_.SubpacketState == Data) {
+        if (frame_.EndKind == TZModemFrameEnd::None) {
+            if (frame_.SubpacketLength < kMaxSubpacket) frame_.Subpacket[frame_.SubpacketLength++] = v;
+            else frame_.SubpacketOverlong = true;
         } else {
-            subpacketEnd_ = endKind_;
-            subpacketState_ = Checksum;
-            crcBytesLeft_ = rxCrc32_ ? 4 : 2;
+            frame_.SubpacketEnd = frame_.EndKind;
+            frame_.SubpacketState = Checksum;
+            frame_.CrcBytesLeft = frame_.RxCrc32 ? 4 : 2;
         }
     } else {
-        if (endKind_ != TZModemFrameEnd::None) {
-            crcBytesLeft_ = rxCrc32_ ? 4 : 2;
-        } else if (--crcBytesLeft_ == 0) {
-            subpacketState_ = Complete;
+        if (frame_.EndKind != TZModemFrameEnd::None) {
+            frame_.CrcBytesLeft = frame_.RxCrc32 ? 4 : 2;
+        } else if (--frame_.CrcBytesLeft == 0) {
+            frame_.SubpacketState = Complete;
         }
     }
-    return subpacketState_;
+    return frame_.SubpacketState;
 }
 
 bool TZModemCore::SubpacketGood() const {
-    if (subpacketOverlong_) return false;
-    return rxCrc32_ ? crc_ == 0xDEBB20E3u : (crc_ & 0xFFFF) == 0;
+    if (frame_.SubpacketOverlong) return false;
+    return frame_.RxCrc32 ? frame_.Crc == 0xDEBB20E3u : (frame_.Crc & 0xFFFF) == 0;
 }
 
 std::uint32_t TZModemCore::FileCrc() {
     std::uint32_t crc = 0xFFFFFFFFu;
-    if (!SeekFileRecord(txFile_, 0)) return crc;
+    if (!SeekFileRecord(tx_.File, 0)) return crc;
     std::array<std::uint8_t, 4096> buf{};
     std::size_t n = 0;
-    while (ReadFileBlock(txFile_, buf.data(), buf.size(), n) && n > 0) {
+    while (ReadFileBlock(tx_.File, buf.data(), buf.size(), n) && n > 0) {
         crc = Crc32Run(buf.data(), n, crc);
         if (n < buf.size()) break;
     }
-    SeekFileRecord(txFile_, 0);
+    SeekFileRecord(tx_.File, 0);
     return crc;
 }
 

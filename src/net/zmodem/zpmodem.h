@@ -34,11 +34,13 @@ public:
     void SetDownloadPath(const std::string& folder) override { core_.SetDownloadFolder(folder); }
     void Reset() override;
     void StartReceive() override { core_.StartReceive(); }
-    void StartSend() override { core_.StartSend(); }
+    void StartSend() override {
+        Reset();
+        core_.StartSend();
+    }
     void ReceiveData(const char* buf, int len) override { core_.ReceiveData(buf, len); }
     void SendData(const char* buf, int len) override;
     TZModemEngineState State() const override { return core_.State(); }
-    void SetState(TZModemEngineState state) override { core_.SetState(state); }
     bool StatusVisible() const override;
     void ShowStatus() override;
     void CloseStatus() override;

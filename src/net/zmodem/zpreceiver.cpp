@@ -83,42 +83,42 @@ std::string TZModemCore::SafeFileName(const std::string& wireName) {
 }
 
 void TZModemCore::Reset() {
-    canCount_ = 0;
-    zdlePending_ = false;
-    rxPos_ = 0;
+    frame_.CanCount = 0;
+    frame_.ZdlePending = false;
+    rx_.Pos = 0;
     fileSize_ = 99999;
     fileName_ = "noname";
-    receivedPath_.clear();
-    usePreset_ = false;
+    rx_.ReceivedPath.clear();
+    rx_.UsePreset = false;
     ResetHeaderReader();
-    subpacketState_ = TZModemSubpacketState::Idle;
+    frame_.SubpacketState = TZModemSubpacketState::Idle;
     cancelled_ = false;
     cancelSent_ = false;
-    escapeControls_ = false;
-    telnetEscaping_ = !(IsSSH && IsSSH());
+    frame_.EscapeControls = false;
+    frame_.TelnetEscaping = !(IsSSH && IsSSH());
     outcome_ = TZModemOutcome::Running;
     outcomeText_.clear();
-    choosing_ = false;
-    badHeaders_ = 0;
-    badSubpackets_ = 0;
+    tx_.Choosing = false;
+    rx_.BadHeaders = 0;
+    rx_.BadSubpackets = 0;
     lastHeard_ = Now();
 }
 
 void TZModemCore::SetPresetFileName(const std::string& name) {
     if (name.empty()) {
-        usePreset_ = false;
+        rx_.UsePreset = false;
     } else {
-        usePreset_ = true;
-        receivedPath_ = name;
+        rx_.UsePreset = true;
+        rx_.ReceivedPath = name;
     }
 }
 
 void TZModemCore::StartReceive() {
     receiving_ = true;
     status_.Caption = "ZModem Download";
-    txHeaderData_[0] = txHeaderData_[1] = txHeaderData_[2] = 0;
-    txHeaderData_[3] = CANFDX | CANOVIO | CANBRK | CANFC32;  // no buffer limit
-    rxCrc32_ = true;
+    frame_.TxHeaderData[0] = frame_.TxHeaderData[1] = frame_.TxHeaderData[2] = 0;
+    frame_.TxHeaderData[3] = CANFDX | CANOVIO | CANBRK | CANFC32;  // no buffer limit
+    frame_.RxCrc32 = true;
     SendHexHeader(ZRINIT);
     state_ = kRxWaitFile;
     ResetHeaderReader();
@@ -133,7 +133,7 @@ void TZModemCore::ReceiveData(const char* chunk, int length) {
     inStep_ = true;
     auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk);
     while (inputPos_ < inputLength_) {
-        if (state_ == kRxData && subpacketState_ == TZModemSubpacketState::Data && !zdlePending_) {
+        if (state_ == kRxData && frame_.SubpacketState == TZModemSubpacketState::Data && !frame_.ZdlePending) {
             int n = TakeDataRun(bytes + inputPos_, inputLength_ - inputPos_);
             inputPos_ += n;
             if (n > 0) continue;
@@ -153,17 +153,17 @@ int TZModemCore::TakeDataRun(const std::uint8_t* p, int n) {
     // a frame end, a CAN, XON or XOFF or a telnet byte; XON, XOFF and, on telnet, the
     // bytes that start an escape), and right after such a byte the next one goes
     // through the readers too.
-    if (telnetEscaping_ && (lastRawByte_ == 255 || lastRawByte_ == 13)) return 0;
+    if (frame_.TelnetEscaping && (frame_.LastRawByte == 255 || frame_.LastRawByte == 13)) return 0;
     auto special = [this](std::uint8_t b) {
         std::uint8_t low = b & 0x7F;
-        return b == ZDLE || low == 17 || low == 19 || (telnetEscaping_ && (b == 255 || b == 13));
+        return b == ZDLE || low == 17 || low == 19 || (frame_.TelnetEscaping && (b == 255 || b == 13));
     };
-    std::uint8_t* dst = subpacket_.data() + subpacketLength_;
-    int room = kMaxSubpacket - subpacketLength_;
+    std::uint8_t* dst = frame_.Subpacket.data() + frame_.SubpacketLength;
+    int room = kMaxSubpacket - frame_.SubpacketLength;
     int k = 0, w = 0;
     while (k < n && w < room) {
         if (kScan16 && n - k >= 16 && room - w >= 16) {
-            int plain = telnetEscaping_ ? PlainPrefix16(p + k, {17, 19}, {ZDLE, -1, 13}, false)
+            int plain = frame_.TelnetEscaping ? PlainPrefix16(p + k, {17, 19}, {ZDLE, -1, 13}, false)
                                        : PlainPrefix16(p + k, {17, 19}, {ZDLE}, false);
             std::memcpy(dst + w, p + k, static_cast<std::size_t>(plain));
             k += plain;
@@ -173,7 +173,7 @@ int TZModemCore::TakeDataRun(const std::uint8_t* p, int n) {
         std::uint8_t b = p[k];
         if (b == ZDLE) {
             // A pending cancel count (a CAN just before) leaves the pair to the readers.
-            if (k + 1 >= n || (k == 0 && canCount_ != 0)) break;
+            if (k + 1 >= n || (k == 0 && frame_.CanCount != 0)) break;
             std::uint8_t x = p[k + 1];
             if (x == ZDLE || (x >= ZCRCE && x <= ZCRCW) || special(x)) break;
             dst[w++] = x == 'l' ? 127 : x == 'm' ? 255 : static_cast<std::uint8_t>(x ^ 64);
@@ -185,22 +185,22 @@ int TZModemCore::TakeDataRun(const std::uint8_t* p, int n) {
         ++k;
     }
     if (k == 0) return 0;
-    subpacketLength_ += w;
-    if (rxCrc32_) {
-        crc_ = Crc32Run(dst, static_cast<std::size_t>(w), crc_);
+    frame_.SubpacketLength += w;
+    if (frame_.RxCrc32) {
+        frame_.Crc = Crc32Run(dst, static_cast<std::size_t>(w), frame_.Crc);
     } else {
-        auto crc = static_cast<std::uint16_t>(crc_);
+        auto crc = static_cast<std::uint16_t>(frame_.Crc);
         for (int i = 0; i < w; ++i) crc = UpdCrc16(dst[i], crc);
-        crc_ = crc;
+        frame_.Crc = crc;
     }
-    lastRawByte_ = p[k - 1];
-    canCount_ = 0;
-    endKind_ = TZModemFrameEnd::None;
+    frame_.LastRawByte = p[k - 1];
+    frame_.CanCount = 0;
+    frame_.EndKind = TZModemFrameEnd::None;
     return k;
 }
 
 void TZModemCore::SendFin() {
-    SetHeaderData(static_cast<std::uint32_t>(rxPos_));
+    SetHeaderData(static_cast<std::uint32_t>(rx_.Pos));
     SendHexHeader(ZFIN);
 }
 
@@ -210,28 +210,28 @@ void TZModemCore::SetOutcome(TZModemOutcome outcome, const std::string& text) {
 }
 
 std::string TZModemCore::CloseReceivedFile(bool complete) {
-    if (!rxFileOpen_) return {};
-    bool closed = rxFile_.Close();
-    rxFileOpen_ = false;
+    if (!rx_.FileOpen) return {};
+    bool closed = rx_.File.Close();
+    rx_.FileOpen = false;
     if (complete && closed) return {};
     // A partial file keeps its bytes under a name that says so (one that fits the file
     // system: the name is shortened for the suffix), beside any earlier one; nobody takes
     // it as whole. What cannot be renamed is removed rather than left under its full name.
-    const std::string folder = FolderOf(receivedPath_);
-    const std::string name = receivedPath_.substr(folder.size());
+    const std::string folder = FolderOf(rx_.ReceivedPath);
+    const std::string name = rx_.ReceivedPath.substr(folder.size());
     const std::size_t limit = NameLimit(folder);
     std::string part;
     int error = 0;
     for (int i = 0; i < 1000; ++i) {
         part = folder + FittedName(name, i == 0 ? ".part" : ".part" + std::to_string(i), limit);
-        if (::renameat2(AT_FDCWD, receivedPath_.c_str(), AT_FDCWD, part.c_str(), RENAME_NOREPLACE) == 0) {
+        if (::renameat2(AT_FDCWD, rx_.ReceivedPath.c_str(), AT_FDCWD, part.c_str(), RENAME_NOREPLACE) == 0) {
             error = 0;
             break;
         }
         error = errno;
         if (error == EINVAL || error == ENOSYS) {  // a file system without the no-replace rename
             if (::access(part.c_str(), F_OK) == 0) continue;
-            error = std::rename(receivedPath_.c_str(), part.c_str()) == 0 ? 0 : errno;
+            error = std::rename(rx_.ReceivedPath.c_str(), part.c_str()) == 0 ? 0 : errno;
             break;
         }
         if (error != EEXIST) break;
@@ -239,19 +239,19 @@ std::string TZModemCore::CloseReceivedFile(bool complete) {
     std::string note;
     if (error != 0) {
         const std::string why = std::strerror(error);
-        if (::unlink(receivedPath_.c_str()) == 0)
+        if (::unlink(rx_.ReceivedPath.c_str()) == 0)
             note = "the partial file could not be renamed to " + part + " (" + why + ") and is removed";
         else
-            note = "the partial file could not be renamed to " + part + " (" + why + "): " + receivedPath_ +
+            note = "the partial file could not be renamed to " + part + " (" + why + "): " + rx_.ReceivedPath +
                    " is NOT complete";
     }
-    receivedPath_.clear();
+    rx_.ReceivedPath.clear();
     return note;
 }
 
 void TZModemCore::FailReceive(TZModemOutcome outcome, const std::string& text) {
     const std::string note = CloseReceivedFile(false);
-    receivedPath_.clear();
+    rx_.ReceivedPath.clear();
     SetOutcome(outcome, note.empty() ? text : text + "; " + note);
     state_ = kRxError;
 }
@@ -260,22 +260,22 @@ bool TZModemCore::OpenReceivedFile() {
     // Name up to NUL (at most 255 bytes), then the size in decimal; the mtime is not used.
     int i = 0;
     std::string wire;
-    while (i < subpacketLength_ && subpacket_[i] != 0) {
-        if (wire.size() < 255) wire.push_back(static_cast<char>(subpacket_[i]));
+    while (i < frame_.SubpacketLength && frame_.Subpacket[i] != 0) {
+        if (wire.size() < 255) wire.push_back(static_cast<char>(frame_.Subpacket[i]));
         ++i;
     }
     ++i;
     fileSize_ = 0;
-    while (i < subpacketLength_ && subpacket_[i] >= '0' && subpacket_[i] <= '9') {
-        if (fileSize_ < (std::int64_t{1} << 50)) fileSize_ = fileSize_ * 10 + (subpacket_[i] - '0');
+    while (i < frame_.SubpacketLength && frame_.Subpacket[i] >= '0' && frame_.Subpacket[i] <= '9') {
+        if (fileSize_ < (std::int64_t{1} << 50)) fileSize_ = fileSize_ * 10 + (frame_.Subpacket[i] - '0');
         ++i;
     }
     fileName_ = SafeFileName(wire);
 
-    std::string folder = downloadFolder_.empty() ? ProgramFolder() + "zdownload" : downloadFolder_;
+    std::string folder = rx_.DownloadFolder.empty() ? ProgramFolder() + "zdownload" : rx_.DownloadFolder;
     ::mkdir(folder.c_str(), 0755);
     if (folder.back() != '/') folder.push_back('/');
-    if (usePreset_) fileName_ = SafeFileName(receivedPath_);
+    if (rx_.UsePreset) fileName_ = SafeFileName(rx_.ReceivedPath);
 
     // Names that fit the file system: a Big5 name of 255 bytes is longer as UTF-8, and a
     // number added to a taken name needs room too.
@@ -283,29 +283,29 @@ bool TZModemCore::OpenReceivedFile() {
     fileName_ = FittedName(fileName_, "", limit);
     std::string path = folder + fileName_;
     bool ok;
-    if (usePreset_) {
-        ok = CreateFileForWrite(rxFile_, path);
+    if (rx_.UsePreset) {
+        ok = CreateFileForWrite(rx_.File, path);
     } else {
-        ok = CreateNewFileForWrite(rxFile_, path);
+        ok = CreateNewFileForWrite(rx_.File, path);
         for (int n = 1; !ok && errno == EEXIST && n < 1000; ++n) {
             path = folder + FittedName(fileName_, "." + std::to_string(n), limit);
-            ok = CreateNewFileForWrite(rxFile_, path);
+            ok = CreateNewFileForWrite(rx_.File, path);
         }
     }
-    receivedPath_ = path;
+    rx_.ReceivedPath = path;
     return ok;
 }
 
 bool TZModemCore::WriteSubpacket() {
-    if (!WriteFileBlock(rxFile_, subpacket_.data(), static_cast<std::size_t>(subpacketLength_)))
+    if (!WriteFileBlock(rx_.File, frame_.Subpacket.data(), static_cast<std::size_t>(frame_.SubpacketLength)))
         return false;
-    rxPos_ += subpacketLength_;
+    rx_.Pos += frame_.SubpacketLength;
     return true;
 }
 
 void TZModemCore::ReceiveWaitFile(std::uint8_t b) {
     if (!HeaderComplete(b)) return;
-    switch (headerType_) {
+    switch (frame_.HeaderType) {
     case ZRQINIT:
         StartReceive();
         break;
@@ -318,7 +318,7 @@ void TZModemCore::ReceiveWaitFile(std::uint8_t b) {
     case ZFILE:
         state_ = kRxFileInfo;
         InitStatus();
-        rxCrc32_ = headerFormat_ == ZBIN32;
+        frame_.RxCrc32 = frame_.HeaderFormat == ZBIN32;
         ResetSubpacketReader();
         SetStatusText("Wait File...");
         break;
@@ -340,20 +340,20 @@ void TZModemCore::ReceiveFileInfo(std::uint8_t b) {
     SetStatusText("Collect File...");
     if (!SubpacketComplete(b)) return;
     if (!SubpacketGood()) {
-        ++badSubpackets_;
+        ++rx_.BadSubpackets;
         SetHeaderData(0);
         SendHexHeader(ZNAK);
         state_ = kRxWaitFile;
         ResetHeaderReader();
         return;
     }
-    rxFileOpen_ = OpenReceivedFile();
-    rxPos_ = 0;
+    rx_.FileOpen = OpenReceivedFile();
+    rx_.Pos = 0;
     ResetHeaderReader();
     SkipRestOfInput();
-    if (!rxFileOpen_) {
-        SetOutcome(TZModemOutcome::Failed, "Cannot create " + receivedPath_);
-        receivedPath_.clear();
+    if (!rx_.FileOpen) {
+        SetOutcome(TZModemOutcome::Failed, "Cannot create " + rx_.ReceivedPath);
+        rx_.ReceivedPath.clear();
         SetHeaderData(0);
         SendHexHeader(ZSKIP);
         state_ = kRxWaitFile;
@@ -367,9 +367,9 @@ void TZModemCore::ReceiveFileInfo(std::uint8_t b) {
 void TZModemCore::ReceiveWaitData(std::uint8_t b) {
     SetStatusText("Start Data...");
     if (!HeaderComplete(b)) return;
-    switch (headerType_) {
+    switch (frame_.HeaderType) {
     case ZFILE:  // our ZRPOS was lost: ask again
-        SetHeaderData(static_cast<std::uint32_t>(rxPos_));
+        SetHeaderData(static_cast<std::uint32_t>(rx_.Pos));
         SendHexHeader(ZRPOS);
         ResetHeaderReader();
         SkipRestOfInput();
@@ -380,17 +380,17 @@ void TZModemCore::ReceiveWaitData(std::uint8_t b) {
         break;
     case ZDATA:
         ResetHeaderReader();
-        if (headerPos_ != static_cast<std::uint32_t>(rxPos_)) {
-            SetHeaderData(static_cast<std::uint32_t>(rxPos_));
+        if (frame_.HeaderPos != static_cast<std::uint32_t>(rx_.Pos)) {
+            SetHeaderData(static_cast<std::uint32_t>(rx_.Pos));
             SendHexHeader(ZRPOS);
             break;
         }
         state_ = kRxData;
-        rxCrc32_ = headerFormat_ == ZBIN32;
+        frame_.RxCrc32 = frame_.HeaderFormat == ZBIN32;
         ResetSubpacketReader();
         break;
     case ZEOF:
-        if (headerPos_ == static_cast<std::uint32_t>(rxPos_)) {
+        if (frame_.HeaderPos == static_cast<std::uint32_t>(rx_.Pos)) {
             state_ = kRxWaitEof;
             ReceiveStep(b);  // handled as the end of file it is
             return;
@@ -407,8 +407,8 @@ void TZModemCore::ReceiveDataByte(std::uint8_t b) {
     SetStatusText("Collect Data...");
     if (!SubpacketComplete(b)) return;
     if (!SubpacketGood()) {
-        ++badSubpackets_;
-        SetHeaderData(static_cast<std::uint32_t>(rxPos_));
+        ++rx_.BadSubpackets;
+        SetHeaderData(static_cast<std::uint32_t>(rx_.Pos));
         SendHexHeader(ZRPOS);
         state_ = kRxWaitData;
         ResetHeaderReader();
@@ -416,10 +416,10 @@ void TZModemCore::ReceiveDataByte(std::uint8_t b) {
     }
     if (!WriteSubpacket()) {
         SendAbort();
-        FailReceive(TZModemOutcome::Failed, "Cannot write " + receivedPath_);
+        FailReceive(TZModemOutcome::Failed, "Cannot write " + rx_.ReceivedPath);
         return;
     }
-    switch (subpacketEnd_) {
+    switch (frame_.SubpacketEnd) {
     case TZModemFrameEnd::ZCRCE:
         state_ = kRxWaitEof;
         ResetHeaderReader();
@@ -428,12 +428,12 @@ void TZModemCore::ReceiveDataByte(std::uint8_t b) {
         ResetSubpacketReader();
         break;
     case TZModemFrameEnd::ZCRCQ:
-        SetHeaderData(static_cast<std::uint32_t>(rxPos_));
+        SetHeaderData(static_cast<std::uint32_t>(rx_.Pos));
         SendHexHeader(ZACK);
         ResetSubpacketReader();
         break;
     default:  // ZCRCW
-        SetHeaderData(static_cast<std::uint32_t>(rxPos_));
+        SetHeaderData(static_cast<std::uint32_t>(rx_.Pos));
         SendHexHeader(ZACK);
         state_ = kRxWaitData;
         ResetHeaderReader();
@@ -445,9 +445,9 @@ void TZModemCore::ReceiveWaitEof(std::uint8_t b) {
     SetStatusText("Wait EOF...");
     if (!HeaderComplete(b)) return;
     ResetHeaderReader();
-    if (headerType_ == ZEOF && headerPos_ == static_cast<std::uint32_t>(rxPos_)) {
+    if (frame_.HeaderType == ZEOF && frame_.HeaderPos == static_cast<std::uint32_t>(rx_.Pos)) {
         const std::string note = CloseReceivedFile(true);
-        if (!rxFileOpen_ && receivedPath_.empty()) {
+        if (!rx_.FileOpen && rx_.ReceivedPath.empty()) {
             SendAbort();
             FailReceive(TZModemOutcome::Failed,
                         "Cannot close the received file" + (note.empty() ? std::string() : "; " + note));
@@ -460,12 +460,12 @@ void TZModemCore::ReceiveWaitEof(std::uint8_t b) {
             SetOutcome(TZModemOutcome::Cancelled, "Cancelled");
             state_ = kRxDone;
         }
-    } else if (headerType_ == ZDATA && headerPos_ == static_cast<std::uint32_t>(rxPos_)) {
+    } else if (frame_.HeaderType == ZDATA && frame_.HeaderPos == static_cast<std::uint32_t>(rx_.Pos)) {
         state_ = kRxData;
-        rxCrc32_ = headerFormat_ == ZBIN32;
+        frame_.RxCrc32 = frame_.HeaderFormat == ZBIN32;
         ResetSubpacketReader();
     } else {
-        SetHeaderData(static_cast<std::uint32_t>(rxPos_));
+        SetHeaderData(static_cast<std::uint32_t>(rx_.Pos));
         SendHexHeader(ZRPOS);
         state_ = kRxWaitData;
     }
@@ -524,7 +524,7 @@ void TZModemCore::FillStatus(std::int64_t pos) {
 
 void TZModemCore::UpdateReceiveStatus() {
     if (cancelled_ && outcome_ == TZModemOutcome::Running) SetStatusText("Canceling...");
-    FillStatus(rxPos_);
+    FillStatus(rx_.Pos);
     if (OnStatus) OnStatus();
 }
 

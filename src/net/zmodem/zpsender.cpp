@@ -34,14 +34,14 @@ void TZModemCore::Finished() {
 }
 
 void TZModemCore::StartUploadTimer() {
-    if (timerRunning_) return;
-    timerRunning_ = true;
+    if (tx_.TimerRunning) return;
+    tx_.TimerRunning = true;
     if (OnUploadTimer) OnUploadTimer(true);
 }
 
 void TZModemCore::StopUploadTimer() {
-    if (!timerRunning_) return;
-    timerRunning_ = false;
+    if (!tx_.TimerRunning) return;
+    tx_.TimerRunning = false;
     if (OnUploadTimer) OnUploadTimer(false);
 }
 
@@ -57,11 +57,11 @@ void TZModemCore::StartSend() {
     ResetHeaderReader();
     outcome_ = TZModemOutcome::Running;
     outcomeText_.clear();
-    txPos_ = 0;
-    restarted_ = false;
-    acksSeen_ = false;
-    windowOff_ = false;
-    askedUpTo_ = -1;
+    tx_.Pos = 0;
+    tx_.Restarted = false;
+    tx_.Window.AcksSeen = false;
+    tx_.Window.Off = false;
+    tx_.Window.AskedUpTo = -1;
     lastHeard_ = Now();
     Flush();
 }
@@ -71,13 +71,13 @@ void TZModemCore::SendData(const char* chunk, int length) {
     inputPos_ = 0;
     inputLength_ = length;
     inStep_ = true;
-    while (inputPos_ < inputLength_ && !choosing_) {
+    while (inputPos_ < inputLength_ && !tx_.Choosing) {
         SendStep(static_cast<std::uint8_t>(chunk[inputPos_]));
         ++inputPos_;
     }
     // The window opened: the blocks it held back go now rather than at the next tick.
-    if (ackMoved_ && state_ == kTxData && timerRunning_) SendBlocks();
-    ackMoved_ = false;
+    if (tx_.Window.AckMoved && state_ == kTxData && tx_.TimerRunning) SendBlocks();
+    tx_.Window.AckMoved = false;
     inStep_ = false;
     Flush();
     UpdateSendStatus();
@@ -87,19 +87,19 @@ void TZModemCore::FailSend(TZModemOutcome outcome, const std::string& text, bool
     StopUploadTimer();
     if (abort) {
         SendAbort();
-        SetHeaderData(static_cast<std::uint32_t>(txPos_));
+        SetHeaderData(static_cast<std::uint32_t>(tx_.Pos));
         SendBinHeader(ZFIN);
         cancelSent_ = true;
     }
-    CloseFileQuiet(txFile_);
+    CloseFileQuiet(tx_.File);
     if (outcome_ == TZModemOutcome::Running || outcome != TZModemOutcome::Failed)
         SetOutcome(outcome, text);
     state_ = kTxAborted;
 }
 
 void TZModemCore::EndSend() {
-    CloseFileQuiet(txFile_);
-    SetHeaderData(static_cast<std::uint32_t>(txPos_));
+    CloseFileQuiet(tx_.File);
+    SetHeaderData(static_cast<std::uint32_t>(tx_.Pos));
     SendBinHeader(ZFIN);
     state_ = kTxFinishing;
 }
@@ -112,33 +112,33 @@ bool TZModemCore::EchoOfLastRequest(std::uint32_t pos) const {
     // that is a request of its own. Without the window (nothing answers then) a repeat
     // is new once more bytes have gone out since the answer than were on their way.
     // Either way it is new after a while.
-    if (!restarted_ || pos != restartPos_ || resumed_ || Now() - restartMs_ >= kEchoMs) return false;
-    return WindowActive() || txPos_ - static_cast<std::int64_t>(pos) < restartQuiet_;
+    if (!tx_.Restarted || pos != tx_.RestartPos || tx_.Window.Resumed || Now() - tx_.RestartMs >= kEchoMs) return false;
+    return WindowActive() || tx_.Pos - static_cast<std::int64_t>(pos) < tx_.RestartQuiet;
 }
 
 void TZModemCore::TakeAck(std::uint32_t pos) {
     // Only a position between the last one acknowledged and what has gone out moves the
     // window: an older answer may still arrive after a request to go back.
-    acksSeen_ = true;
-    windowOff_ = false;
-    if (restarted_ && pos >= restartPos_ && static_cast<std::int64_t>(pos) <= txPos_) resumed_ = true;
-    if (static_cast<std::int64_t>(pos) <= ackedPos_ || static_cast<std::int64_t>(pos) > txPos_) return;
-    ackedPos_ = pos;
-    ackMoved_ = true;
+    tx_.Window.AcksSeen = true;
+    tx_.Window.Off = false;
+    if (tx_.Restarted && pos >= tx_.RestartPos && static_cast<std::int64_t>(pos) <= tx_.Pos) tx_.Window.Resumed = true;
+    if (static_cast<std::int64_t>(pos) <= tx_.Window.AckedPos || static_cast<std::int64_t>(pos) > tx_.Pos) return;
+    tx_.Window.AckedPos = pos;
+    tx_.Window.AckMoved = true;
 }
 
 bool TZModemCore::WindowLets(bool& ask) {
-    if (!WindowActive() || txPos_ + blockSize_ - ackedPos_ <= settings_.StreamWindow) {
-        windowFullMs_ = -1;
+    if (!WindowActive() || tx_.Pos + tx_.BlockSize - tx_.Window.AckedPos <= settings_.StreamWindow) {
+        tx_.Window.FullMs = -1;
         return true;
     }
     std::int64_t now = Now();
-    if (windowFullMs_ < 0) windowFullMs_ = now;
-    if (now - windowFullMs_ < (acksSeen_ ? settings_.WindowProbeMs : settings_.WindowGiveUpMs)) return false;
-    windowFullMs_ = now;
-    if (!acksSeen_) {
-        windowOff_ = true;  // nothing ever answered: stream on as if there were no window
-        windowFullMs_ = -1;
+    if (tx_.Window.FullMs < 0) tx_.Window.FullMs = now;
+    if (now - tx_.Window.FullMs < (tx_.Window.AcksSeen ? settings_.WindowProbeMs : settings_.WindowGiveUpMs)) return false;
+    tx_.Window.FullMs = now;
+    if (!tx_.Window.AcksSeen) {
+        tx_.Window.Off = true;  // nothing ever answered: stream on as if there were no window
+        tx_.Window.FullMs = -1;
         return true;
     }
     ask = true;  // the answer may have been lost on the way: one more block asks again
@@ -146,24 +146,24 @@ bool TZModemCore::WindowLets(bool& ask) {
 }
 
 void TZModemCore::StartDataPhase(std::uint32_t pos) {
-    restarted_ = true;
-    restartPos_ = pos;
-    restartMs_ = Now();
-    resumed_ = false;
-    restartQuiet_ = Backlog ? Backlog() + static_cast<std::int64_t>(out_.size()) + settings_.BacklogLimit : 0;
-    if (!SeekFileRecord(txFile_, pos)) SendHexHeader(ZFERR);
+    tx_.Restarted = true;
+    tx_.RestartPos = pos;
+    tx_.RestartMs = Now();
+    tx_.Window.Resumed = false;
+    tx_.RestartQuiet = Backlog ? Backlog() + static_cast<std::int64_t>(frame_.Out.size()) + settings_.BacklogLimit : 0;
+    if (!SeekFileRecord(tx_.File, pos)) SendHexHeader(ZFERR);
     SkipRestOfInput();
-    windowLeft_ = peerBufferSize_;
-    txPos_ = pos;
-    ackedPos_ = pos;
-    nextAsk_ = pos + settings_.StreamWindow / 4;
-    askedUpTo_ = -1;
-    windowFullMs_ = -1;
-    SetHeaderData(static_cast<std::uint32_t>(txPos_));
+    tx_.Window.Left = tx_.PeerBufferSize;
+    tx_.Pos = pos;
+    tx_.Window.AckedPos = pos;
+    tx_.Window.NextAsk = pos + settings_.StreamWindow / 4;
+    tx_.Window.AskedUpTo = -1;
+    tx_.Window.FullMs = -1;
+    SetHeaderData(static_cast<std::uint32_t>(tx_.Pos));
     SendBinHeader(ZDATA);
     if (WindowActive()) {
-        SendSubpacket(txBuffer_.data(), 0, ZCRCQ);
-        askedUpTo_ = pos;
+        SendSubpacket(tx_.Buffer.data(), 0, ZCRCQ);
+        tx_.Window.AskedUpTo = pos;
     }
     state_ = kTxData;
     ResetHeaderReader();
@@ -172,27 +172,27 @@ void TZModemCore::StartDataPhase(std::uint32_t pos) {
 
 void TZModemCore::TakeReceiverParameters(std::uint32_t data) {
     const auto flags = static_cast<std::uint8_t>(data >> 24);
-    peerBufferSize_ = static_cast<int>(data & 0xFFFF);
-    txCrc32_ = (flags & CANFC32) != 0;
-    escapeControls_ = (flags & ESCCTL) != 0;
-    blockSize_ = peerBufferSize_ > 0 && peerBufferSize_ < kTxBufferSize ? peerBufferSize_ : kTxBufferSize;
+    tx_.PeerBufferSize = static_cast<int>(data & 0xFFFF);
+    frame_.TxCrc32 = (flags & CANFC32) != 0;
+    frame_.EscapeControls = (flags & ESCCTL) != 0;
+    tx_.BlockSize = tx_.PeerBufferSize > 0 && tx_.PeerBufferSize < kTxBufferSize ? tx_.PeerBufferSize : kTxBufferSize;
 }
 
 void TZModemCore::SendHandshake(std::uint8_t b) {
     SetStatusText("HandShake....");
     if (!HeaderComplete(b)) return;
     ResetHeaderReader();
-    switch (headerType_) {
+    switch (frame_.HeaderType) {
     case ZRINIT:
-        TakeReceiverParameters(headerPos_);
+        TakeReceiverParameters(frame_.HeaderPos);
         SkipRestOfInput();
-        choosing_ = true;
+        tx_.Choosing = true;
         Flush();
         if (OnChooseFile) OnChooseFile();
         else FileChoiceCancelled();
         break;
     case ZCHALLENGE:
-        SetHeaderData(headerPos_);
+        SetHeaderData(frame_.HeaderPos);
         SendHexHeader(ZACK);
         break;
     case ZCOMMAND:
@@ -209,7 +209,7 @@ void TZModemCore::SendCheckFile(std::uint8_t b) {
     SetStatusText("Check File....");
     if (!HeaderComplete(b)) return;
     ResetHeaderReader();
-    switch (headerType_) {
+    switch (frame_.HeaderType) {
     case ZNAK:
     case ZABORT:
     case ZFIN:
@@ -225,7 +225,7 @@ void TZModemCore::SendCheckFile(std::uint8_t b) {
         EndSend();
         break;
     case ZRPOS:
-        StartDataPhase(headerPos_);
+        StartDataPhase(frame_.HeaderPos);
         break;
     default:
         break;
@@ -236,15 +236,15 @@ void TZModemCore::SendDataReply(std::uint8_t b) {
     if (state_ == kTxWindowAck) SetStatusText("Window Ack....");
     if (!HeaderComplete(b)) return;
     ResetHeaderReader();
-    switch (headerType_) {
+    switch (frame_.HeaderType) {
     case ZRPOS:  // the receiver asks for data again from its position
-        if (!EchoOfLastRequest(headerPos_)) StartDataPhase(headerPos_);
+        if (!EchoOfLastRequest(frame_.HeaderPos)) StartDataPhase(frame_.HeaderPos);
         break;
     case ZACK:
-        if (state_ == kTxData) TakeAck(headerPos_);
+        if (state_ == kTxData) TakeAck(frame_.HeaderPos);
         if (state_ == kTxWindowAck) {
-            windowLeft_ = peerBufferSize_;
-            SetHeaderData(static_cast<std::uint32_t>(txPos_));
+            tx_.Window.Left = tx_.PeerBufferSize;
+            SetHeaderData(static_cast<std::uint32_t>(tx_.Pos));
             SendBinHeader(ZDATA);
             state_ = kTxData;
             StartUploadTimer();
@@ -268,21 +268,21 @@ void TZModemCore::SendCheckEof(std::uint8_t b) {
     SetStatusText("Check EOF....");
     if (!HeaderComplete(b)) return;
     ResetHeaderReader();
-    switch (headerType_) {
+    switch (frame_.HeaderType) {
     case ZRINIT:
         SkipRestOfInput();
         if (outcome_ == TZModemOutcome::Running) SetOutcome(TZModemOutcome::Done, "Done");
         EndSend();
         break;
     case ZRPOS:
-        if (!EchoOfLastRequest(headerPos_)) StartDataPhase(headerPos_);
+        if (!EchoOfLastRequest(frame_.HeaderPos)) StartDataPhase(frame_.HeaderPos);
         break;
     case ZACK:
         // The answer to a block that asked before the end: not a request for ZEOF.
-        if (static_cast<std::int64_t>(headerPos_) <= askedUpTo_) break;
+        if (static_cast<std::int64_t>(frame_.HeaderPos) <= tx_.Window.AskedUpTo) break;
         [[fallthrough]];
     case ZNAK:
-        SetHeaderData(static_cast<std::uint32_t>(txPos_));
+        SetHeaderData(static_cast<std::uint32_t>(tx_.Pos));
         SendBinHeader(ZEOF);
         break;
     case ZCAN:
@@ -299,7 +299,7 @@ void TZModemCore::SendStep(std::uint8_t b) {
     case kTxInit:
         SetStatusText("Initialize....");
         if (!HeaderComplete(b)) return;
-        if (headerType_ == ZRINIT || headerType_ == ZACK) {
+        if (frame_.HeaderType == ZRINIT || frame_.HeaderType == ZACK) {
             SkipRestOfInput();
             SetHeaderData(0);
             SendHexHeader(ZRQINIT);
@@ -323,7 +323,7 @@ void TZModemCore::SendStep(std::uint8_t b) {
     case kTxFinishing:
         if (!HeaderComplete(b)) return;
         ResetHeaderReader();
-        if (headerType_ == ZFIN) {
+        if (frame_.HeaderType == ZFIN) {
             SendRaw('O');
             SendRaw('O');
         } else {
@@ -343,13 +343,13 @@ void TZModemCore::SendStep(std::uint8_t b) {
 }
 
 void TZModemCore::FileChosen(const std::string& path) {
-    if (!choosing_) return;
-    choosing_ = false;
-    txPath_ = path;
+    if (!tx_.Choosing) return;
+    tx_.Choosing = false;
+    tx_.Path = path;
     std::string found;
     std::int64_t size = 0;
     std::int32_t date = 0;
-    if (!FindFileInfo(path, found, size, date) || !OpenFileForRead(txFile_, path)) {
+    if (!FindFileInfo(path, found, size, date) || !OpenFileForRead(tx_.File, path)) {
         fileName_ = found.empty() ? path : found;
         FailSend(TZModemOutcome::Failed, "Cannot open " + path, true);
         Flush();
@@ -360,7 +360,7 @@ void TZModemCore::FileChosen(const std::string& path) {
     fileName_ = found;
     fileSize_ = size;
     fileDate_ = date;
-    headerPos_ = 0;
+    frame_.HeaderPos = 0;
     std::string refusal;
     const std::optional<std::string> wire = WireName(found, &refusal);
     if (!wire) {  // offered under another name, the file would arrive as another file
@@ -375,13 +375,13 @@ void TZModemCore::FileChosen(const std::string& path) {
     info.push_back('\0');
     info += std::to_string(size) + " " + FileDateToOctal(date);
     info.push_back('\0');
-    blockLength_ = static_cast<int>(info.size());
-    txBuffer_.fill(0);
-    std::copy(info.begin(), info.end(), txBuffer_.begin());
-    txHeaderData_[0] = txHeaderData_[1] = txHeaderData_[2] = 0;
-    txHeaderData_[3] = 1;  // binary file
+    tx_.BlockLength = static_cast<int>(info.size());
+    tx_.Buffer.fill(0);
+    std::copy(info.begin(), info.end(), tx_.Buffer.begin());
+    frame_.TxHeaderData[0] = frame_.TxHeaderData[1] = frame_.TxHeaderData[2] = 0;
+    frame_.TxHeaderData[3] = 1;  // binary file
     SendBinHeader(ZFILE);
-    SendSubpacket(txBuffer_.data(), blockLength_, ZCRCW);
+    SendSubpacket(tx_.Buffer.data(), tx_.BlockLength, ZCRCW);
     state_ = kTxFileOffered;
     SetStatusText("Check File....");
     ResetHeaderReader();
@@ -391,8 +391,8 @@ void TZModemCore::FileChosen(const std::string& path) {
 }
 
 void TZModemCore::FileChoiceCancelled() {
-    if (!choosing_) return;
-    choosing_ = false;
+    if (!tx_.Choosing) return;
+    tx_.Choosing = false;
     FailSend(TZModemOutcome::Cancelled, "Cancelled", true);
     Flush();
     UpdateSendStatus();
@@ -402,42 +402,42 @@ void TZModemCore::FileChoiceCancelled() {
 void TZModemCore::SendTimer() { SendBlocks(); }
 
 void TZModemCore::LinkDrained() {
-    if (timerRunning_ && !inStep_ && !choosing_) SendBlocks();
+    if (tx_.TimerRunning && !inStep_ && !tx_.Choosing) SendBlocks();
 }
 
 void TZModemCore::SendBlocks() {
-    if (state_ != kTxData || !txFile_.IsOpen() || sendingBlocks_) return;
-    sendingBlocks_ = true;
+    if (state_ != kTxData || !tx_.File.IsOpen() || tx_.SendingBlocks) return;
+    tx_.SendingBlocks = true;
     SetStatusText("Sending Data....");
     for (int k = 0; k < settings_.BlocksPerTick && state_ == kTxData; ++k) {
-        if (Backlog ? Backlog() + static_cast<std::int64_t>(out_.size()) >= settings_.BacklogLimit : k > 0) break;
+        if (Backlog ? Backlog() + static_cast<std::int64_t>(frame_.Out.size()) >= settings_.BacklogLimit : k > 0) break;
         bool ask = false;
         if (!WindowLets(ask)) break;
         std::size_t n = 0;
-        if (!ReadFileBlock(txFile_, txBuffer_.data(), static_cast<std::size_t>(blockSize_), n)) {
-            FailSend(TZModemOutcome::Failed, "Cannot read " + txPath_, true);
+        if (!ReadFileBlock(tx_.File, tx_.Buffer.data(), static_cast<std::size_t>(tx_.BlockSize), n)) {
+            FailSend(TZModemOutcome::Failed, "Cannot read " + tx_.Path, true);
             break;
         }
-        blockLength_ = static_cast<int>(n);
+        tx_.BlockLength = static_cast<int>(n);
         std::uint8_t end = ZCRCG;
-        if (blockLength_ < blockSize_) {
+        if (tx_.BlockLength < tx_.BlockSize) {
             end = ZCRCE;
             state_ = kTxLastBlock;
-        } else if (peerBufferSize_ != 0) {
-            windowLeft_ -= blockLength_;
-            if (windowLeft_ <= 0) {
+        } else if (tx_.PeerBufferSize != 0) {
+            tx_.Window.Left -= tx_.BlockLength;
+            if (tx_.Window.Left <= 0) {
                 end = ZCRCW;
                 state_ = kTxWindowAck;
             }
-        } else if (WindowActive() && (ask || txPos_ + blockLength_ >= nextAsk_)) {
+        } else if (WindowActive() && (ask || tx_.Pos + tx_.BlockLength >= tx_.Window.NextAsk)) {
             end = ZCRCQ;
-            askedUpTo_ = txPos_ + blockLength_;
-            nextAsk_ = askedUpTo_ + settings_.StreamWindow / 4;
+            tx_.Window.AskedUpTo = tx_.Pos + tx_.BlockLength;
+            tx_.Window.NextAsk = tx_.Window.AskedUpTo + settings_.StreamWindow / 4;
         }
-        SendSubpacket(txBuffer_.data(), blockLength_, end);
-        txPos_ += blockLength_;
+        SendSubpacket(tx_.Buffer.data(), tx_.BlockLength, end);
+        tx_.Pos += tx_.BlockLength;
         if (end == ZCRCE) {
-            SetHeaderData(static_cast<std::uint32_t>(txPos_));
+            SetHeaderData(static_cast<std::uint32_t>(tx_.Pos));
             SendBinHeader(ZEOF);
             state_ = kTxEofSent;
             ResetHeaderReader();
@@ -450,7 +450,7 @@ void TZModemCore::SendBlocks() {
         }
     }
     Flush();
-    sendingBlocks_ = false;
+    tx_.SendingBlocks = false;
     UpdateSendStatus();
     if (!Active() && !inStep_) Finished();
 }
@@ -464,7 +464,7 @@ void TZModemCore::UserCancel() {
         Flush();
         UpdateReceiveStatus();
     } else {
-        choosing_ = false;
+        tx_.Choosing = false;
         FailSend(TZModemOutcome::Cancelled, "Cancelled", true);
         Flush();
         UpdateSendStatus();
@@ -474,7 +474,7 @@ void TZModemCore::UserCancel() {
 
 bool TZModemCore::CheckTimeout() {
     // While data streams the receiver need not answer, unless the window waits for it.
-    if (!Active() || choosing_ || (!receiving_ && state_ == kTxData && windowFullMs_ < 0)) return false;
+    if (!Active() || tx_.Choosing || (!receiving_ && state_ == kTxData && tx_.Window.FullMs < 0)) return false;
     if (Now() - lastHeard_ < settings_.InactivityMs) return false;
     if (receiving_) {
         SendAbort();
@@ -492,7 +492,7 @@ bool TZModemCore::CheckTimeout() {
 
 bool TZModemCore::LinkLost() {
     // A file chosen from here on belongs to no link: the choice is withdrawn.
-    choosing_ = false;
+    tx_.Choosing = false;
     if (!Active()) return false;
     const char* text = "The connection was closed";
     if (receiving_) {
@@ -502,7 +502,7 @@ bool TZModemCore::LinkLost() {
         FailSend(TZModemOutcome::Failed, text, false);
         UpdateSendStatus();
     }
-    out_.clear();   // nowhere to send it
+    frame_.Out.clear();   // nowhere to send it
     Finished();
     return true;
 }
@@ -515,7 +515,7 @@ void TZModemCore::UpdateSendStatus() {
         if (OnStatus) OnStatus();
         return;
     }
-    FillStatus(txPos_);
+    FillStatus(tx_.Pos);
     if (OnStatus) OnStatus();
 }
 

@@ -23,11 +23,10 @@ public:
     void SetDownloadPath(const std::string& f) override { log += "path=" + f + " "; }
     void Reset() override { log += "reset "; }
     void StartReceive() override { log += "startrx "; state = kRxWaitFile; }
-    void StartSend() override { log += "starttx "; }
+    void StartSend() override { log += "starttx "; state = kTxInit; }
     void ReceiveData(const char*, int len) override { log += "rx" + std::to_string(len) + " "; Step(); }
     void SendData(const char*, int len) override { log += "tx" + std::to_string(len) + " "; Step(); }
     TZModemEngineState State() const override { return state; }
-    void SetState(TZModemEngineState s) override { log += "state=" + std::to_string(int(s)) + " "; state = s; }
     bool StatusVisible() const override { return visible; }
     void ShowStatus() override { log += "show "; visible = true; }
     void CloseStatus() override { log += "close "; visible = false; }
@@ -208,7 +207,7 @@ TEST(ZModemFilter, FailedDownloadWaitsForCancelOnlyUntilStopped) {
 TEST(ZModemFilter, UploadHandsChunksToTheEngine) {
     Rig r({kTxFileOffered, kTxDone});
     EXPECT_EQ(r.Chunk(ZRINIT), "<taken>");
-    EXPECT_EQ(r.log, "starttx reset SZBegin state=0 ");
+    EXPECT_EQ(r.log, "starttx SZBegin ");
     EXPECT_EQ(r.f.State(), fsSending);
     r.log.clear();
     EXPECT_EQ(r.Chunk("ack1"), "<taken>");

@@ -123,11 +123,10 @@ public:
     void SetDownloadPath(const std::string&) override {}
     void Reset() override {}
     void StartReceive() override {}
-    void StartSend() override {}
+    void StartSend() override { state = TZModemEngineState::kTxInit; }
     void ReceiveData(const char*, int) override { state = TZModemEngineState::kRxError; }
     void SendData(const char*, int) override {}
     TZModemEngineState State() const override { return state; }
-    void SetState(TZModemEngineState s) override { state = s; }
     bool StatusVisible() const override { return visible; }
     void ShowStatus() override { visible = true; }
     void CloseStatus() override { visible = false; }

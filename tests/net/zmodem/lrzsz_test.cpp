@@ -300,9 +300,8 @@ class Upload : public ::testing::TestWithParam<UploadCase> {};
 
 void StartUpload(TZModemCore& core, const std::string& path) {
     core.OnChooseFile = [&core, path] { core.FileChosen(path); };
-    core.StartSend();
     core.Reset();
-    core.SetState(kTxInit);
+    core.StartSend();
 }
 
 TEST_P(Upload, ArrivesWhole) {

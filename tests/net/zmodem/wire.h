@@ -55,9 +55,8 @@ inline void SendHeaderTo(Wire& w, std::uint8_t type, std::uint32_t data) {
 // An upload started as the connection starts it, up to the receiver's second ZRINIT:
 // the core asks for the file then.
 inline void StartUpload(Wire& w, int peerBuffer = 0) {
-    w.core.StartSend();
     w.core.Reset();
-    w.core.SetState(kTxInit);
+    w.core.StartSend();
     SendHeaderTo(w, ZRINIT, ReadyData(peerBuffer));
     SendHeaderTo(w, ZRINIT, ReadyData(peerBuffer));
 }

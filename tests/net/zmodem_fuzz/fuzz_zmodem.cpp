@@ -42,8 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sending) {
         core.OnChooseFile = [&] { core.FileChosen(Folder() + "/up.bin"); };
         core.StartSend();
-        core.Reset();
-        core.SetState(norva::kTxInit);
     } else {
         core.SetDownloadFolder(Folder() + "/");
         core.SetPresetFileName((data[0] & 4) ? "" : "in.bin");
