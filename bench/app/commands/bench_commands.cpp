@@ -78,7 +78,7 @@ int WindowFigures() {
     QObject::connect(&listener, &QTcpServer::newConnection, [&] {
         while (QTcpSocket* s = listener.nextPendingConnection()) callers.push_back(s);
     });
-    TTelnetForm form;
+    TTelnetForm form{TheDesktop()};
     form.show();
     Pump(50);
     form.CurrentSite.Host = "127.0.0.1";

@@ -168,7 +168,7 @@ void QuickConnectFigure() {
 }
 
 void EditorFigure() {
-    TTelnetForm window;
+    TTelnetForm window{TheDesktop()};
     ClearHotkeyList();
     for (int i = 0; i < 500; ++i) {
         auto obj = std::make_unique<TScriptObj>();

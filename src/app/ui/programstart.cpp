@@ -60,7 +60,7 @@ int RunNorva(int argc, char** argv) {
     case THandOver::Start: break;
     }
     StartStep("hand-over");
-    TTelnetForm form(targets);
+    TTelnetForm form(TheDesktop(), targets);
     StartStep("main window made");
     ServeInstance(channel, form);
     // The program ends with its main window, also one closed from the tray menu while it

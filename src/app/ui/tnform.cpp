@@ -32,7 +32,7 @@
 
 namespace norva {
 
-TTelnetForm::TTelnetForm(QStringList args, Desktop& desktop, QWidget* parent)
+TTelnetForm::TTelnetForm(Desktop& desktop, QStringList args, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TTelnetForm>()), desktop_(desktop), args_(std::move(args)) {
     InitFormResources();
     ui_->setupUi(this);

@@ -61,7 +61,7 @@ class TTelnetForm : public QMainWindow, public SettingsWindow {
     Q_OBJECT
 public:
     // args: the command line after the program name (the first one is the start target).
-    explicit TTelnetForm(QStringList args = {}, Desktop& desktop = TheDesktop(), QWidget* parent = nullptr);
+    explicit TTelnetForm(Desktop& desktop, QStringList args = {}, QWidget* parent = nullptr);
     ~TTelnetForm() override;
     // The desktop this window and the dialogs it opens reach.
     Desktop& GetDesktop() const { return desktop_; }

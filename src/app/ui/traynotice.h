@@ -54,7 +54,6 @@ public:
     void SetImage(int image);
     void SetTrayImage(int image);
     int Image() const { return image_; }
-    int TrayImage() const { return trayImage_; }
 
     // A balloon at the icon (only while in the tray), remembering the tab it is for.
     // False when nothing was shown.

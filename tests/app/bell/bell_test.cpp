@@ -50,7 +50,7 @@ protected:
     void SetUp() override {
         QFile::remove(QString::fromStdString(ProgramFolder() + "norva.ini"));
         QFile::remove(QString::fromStdString(ProgramFolder() + "norva.str"));
-        form = std::make_unique<TTelnetForm>();
+        form = std::make_unique<TTelnetForm>(TheDesktop());
         form->show();
         form->MediaPlayer1()->OnSound = [this](const QString& path) {
             sounds << (path.isEmpty() ? QStringLiteral("beep") : QFileInfo(path).fileName());

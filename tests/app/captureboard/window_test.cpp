@@ -30,7 +30,7 @@ TEST(CaptureWindow, CommandsCaptureOnTheCurrentTabAndTheReaderFollowsIt) {
     for (const char* f : {"norva.ini", "norva.str"}) QFile::remove(QString::fromStdString(ProgramFolder() + f));
     FakeBoard board("articles", "big5", {"--board", "kind=0,pages=2,last=scroll"});
     ASSERT_GT(board.Port(), 0);
-    TTelnetForm w;
+    TTelnetForm w{TheDesktop()};
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     TAnsiReadForm reader;
@@ -123,7 +123,7 @@ TEST(CaptureWindow, ABatchCommandWhileABatchRunsIsRefusedWhole) {
         QDir(QString::fromStdString(ProgramFolder() + "archive")).removeRecursively();
         FakeBoard board("articles", "big5", {"--board", "kind=0,pages=1,articles=6"});
         ASSERT_GT(board.Port(), 0);
-        TTelnetForm w;
+        TTelnetForm w{TheDesktop()};
         w.show();
         TAnsiReadForm reader;
         w.CurrentSite = paneltest::BoardSite(board.Port());

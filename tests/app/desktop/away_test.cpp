@@ -35,7 +35,7 @@ TEST(DesktopAway, AwayModeEndsAtTheUsersInputWhileAShellTabIsInFront) {
     paneltest::FakeBoard shell("quiet");
     ASSERT_GT(board.Port(), 0);
     ASSERT_GT(shell.Port(), 0);
-    TTelnetForm w;
+    TTelnetForm w{TheDesktop()};
     // The X server's last input; what came before the test counts as three minutes old, so
     // the window is away at once and the test's own input is the user's return.
     const uint32_t start = TickCount();

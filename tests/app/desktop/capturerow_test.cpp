@@ -122,7 +122,7 @@ TEST(DesktopCaptureRow, TheRightClickedRowBelongsToTheMenusCommandAlone) {
         }
         paneltest::FakeBoard board("articles", "big5", {"--board", options});
         ASSERT_GT(board.Port(), 0);
-        TTelnetForm w;
+        TTelnetForm w{TheDesktop()};
         w.show();
         ASSERT_TRUE(testkit::WaitFor([&] { return w.isVisible() && w.windowHandle()->isExposed(); }, 20000));
         TAnsiReadForm reader;

@@ -285,7 +285,7 @@ TEST_F(ComeBackOnDesktop, AnotherUsersSocketFolderTurnsTheHandOverOffAndSaysSo) 
         TSingleInstance channel(home.path(), nullptr, "norva");
         ASSERT_EQ(ActivateOtherInstance(channel, true, QString()), THandOver::Start);
         EXPECT_FALSE(channel.Listening());
-        TTelnetForm form;
+        TTelnetForm form{TheDesktop()};
         ServeInstance(channel, form);
         form.show();
         const auto refused = TSingleInstance::RefusedSocketFolder();

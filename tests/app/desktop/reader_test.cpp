@@ -29,7 +29,7 @@ bool Shown(QWidget* w) {
 TEST(DesktopReader, BatchDialogsAreCentredOnTheMainWindow) {
     if (!g_desktop->Ok()) GTEST_SKIP() << "needs Xvfb, openbox, trayer and xdotool";
     QFile::remove(QString::fromStdString(ProgramFolder() + "norva.ini"));
-    TTelnetForm form;
+    TTelnetForm form{TheDesktop()};
     form.setGeometry(560, 300, 560, 420);
     form.show();
     ASSERT_TRUE(Shown(&form));

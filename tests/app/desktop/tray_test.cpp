@@ -48,12 +48,15 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write("[Application]\r\nHOTKEYCHAR=f\r\nSingleInstance=1\r\n[View]\r\nMiniToTray=1\r\n");
         ini.close();
-        form = std::make_unique<TTelnetForm>();
+        form = std::make_unique<TTelnetForm>(TheDesktop());
         form->installEventFilter(&trace);
         form->show();
         ASSERT_TRUE(testkit::WaitFor([&] { return form->isVisible() && form->windowHandle()->isExposed(); }, 20000));
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override {
+        channel.reset();
+        form.reset();
+    }
 
     TTrayNotice* Tray() const { return form->TnTrayIcon(); }
     // The window manager's word on the window (WM_STATE): 0 withdrawn or none, 1 normal,
@@ -214,8 +217,24 @@ protected:
             return false;
         }
     } trace;
+    // The norva program is built: a second start can hand over to this window.
+    static bool HaveProgram() { return QFileInfo(NORVA_BIN_DIR "/norva").isExecutable(); }
+    // A second start of the program, run to its end: its exit code.
+    static int SecondStart() {
+        QProcess b;
+        b.start(NORVA_BIN_DIR "/norva", {});
+        testkit::WaitFor([&] { return b.waitForFinished(10); }, 30000);
+        return b.exitCode();
+    }
+    // The window takes the hand-overs of second starts from now on.
+    void ServeHandOvers() {
+        channel = std::make_unique<TSingleInstance>(QString::fromStdString(ProgramFolder()), nullptr, "norva");
+        ASSERT_EQ(ActivateOtherInstance(*channel, true, QString()), THandOver::Start);
+        ServeInstance(*channel, *form);
+    }
     paneltest::RecordingDesktop seam;
     std::unique_ptr<TTelnetForm> form;
+    std::unique_ptr<TSingleInstance> channel;
 };
 
 }  // namespace
@@ -316,24 +335,15 @@ TEST_F(DesktopTest, BalloonClickRestoresItsTab) {
 }
 
 TEST_F(DesktopTest, HandOverRaisesTheWindow) {
-    const QString exe = NORVA_BIN_DIR "/norva";
-    if (!QFileInfo(exe).isExecutable()) GTEST_SKIP() << "the norva program is not built";
-    TSingleInstance channel(QString::fromStdString(ProgramFolder()), nullptr, "norva");
-    ASSERT_EQ(ActivateOtherInstance(channel, true, QString()), THandOver::Start);
-    ServeInstance(channel, *form);
-    auto handOver = [&] {
-        QProcess b;
-        b.start(exe, {});
-        testkit::WaitFor([&] { return b.waitForFinished(10); }, 30000);
-        return b.exitCode();
-    };
+    if (!HaveProgram()) GTEST_SKIP() << "the norva program is not built";
+    ASSERT_NO_FATAL_FAILURE(ServeHandOvers());
     QWidget cover;
     cover.resize(form->size() + QSize(100, 100));
     cover.move(form->pos());
     cover.show();
     cover.activateWindow();
     ASSERT_TRUE(testkit::WaitFor([&] { return QApplication::activeWindow() == &cover; }, 10000));
-    EXPECT_EQ(handOver(), 0);
+    EXPECT_EQ(SecondStart(), 0);
     EXPECT_TRUE(testkit::WaitFor([&] { return QApplication::activeWindow() == form.get(); }, 10000))
         << "a covered window comes to the front";
     EXPECT_EQ(Xdotool({"getactivewindow"}).toULongLong(), form->winId());
@@ -341,11 +351,11 @@ TEST_F(DesktopTest, HandOverRaisesTheWindow) {
     MiniToTray = false;
     form->ApplyMiniToTray();
     ASSERT_TRUE(Minimize(false));
-    EXPECT_TRUE(RestoredBy([&] { EXPECT_EQ(handOver(), 0); })) << "a minimised one is restored";
+    EXPECT_TRUE(RestoredBy([&] { EXPECT_EQ(SecondStart(), 0); })) << "a minimised one is restored";
     MiniToTray = true;
     form->ApplyMiniToTray();
     ASSERT_TRUE(Minimize(true));
-    EXPECT_TRUE(RestoredBy([&] { EXPECT_EQ(handOver(), 0); })) << "and one in the tray comes out of it";
+    EXPECT_TRUE(RestoredBy([&] { EXPECT_EQ(SecondStart(), 0); })) << "and one in the tray comes out of it";
 }
 
 TEST_F(DesktopTest, WithoutATrayTheWindowOnlyMinimises) {
@@ -367,17 +377,9 @@ TEST_F(DesktopTest, WithoutATrayTheWindowOnlyMinimises) {
 // and a board's bell with 訊息跳轉 on.
 TEST_F(DesktopTest, RestoringKeepsTheMaximisedState) {
     ASSERT_TRUE(form->ActivateHotKey()->Registered());
-    const QString exe = NORVA_BIN_DIR "/norva";
-    const bool haveExe = QFileInfo(exe).isExecutable();
-    TSingleInstance channel(QString::fromStdString(ProgramFolder()), nullptr, "norva");
-    ASSERT_EQ(ActivateOtherInstance(channel, true, QString()), THandOver::Start);
-    ServeInstance(channel, *form);
-    auto handOver = [&] {
-        QProcess b;
-        b.start(exe, {});
-        testkit::WaitFor([&] { return b.waitForFinished(10); }, 30000);
-        EXPECT_EQ(b.exitCode(), 0);
-    };
+    const bool haveExe = HaveProgram();
+    ASSERT_NO_FATAL_FAILURE(ServeHandOvers());
+    auto handOver = [] { EXPECT_EQ(SecondStart(), 0); };
     paneltest::FakeBoard board("messages");
     ASSERT_GT(board.Port(), 0);
     form->CurrentSite = paneltest::BoardSite(board.Port());
@@ -433,11 +435,8 @@ TEST_F(DesktopTest, RestoringKeepsTheMaximisedState) {
 // on the screen.
 TEST_F(DesktopTest, MinimisingAfterARestoreHidesTheWindowAgain) {
     ASSERT_TRUE(form->ActivateHotKey()->Registered());
-    const QString exe = NORVA_BIN_DIR "/norva";
-    const bool haveExe = QFileInfo(exe).isExecutable();
-    TSingleInstance channel(QString::fromStdString(ProgramFolder()), nullptr, "norva");
-    ASSERT_EQ(ActivateOtherInstance(channel, true, QString()), THandOver::Start);
-    ServeInstance(channel, *form);
+    const bool haveExe = HaveProgram();
+    ASSERT_NO_FATAL_FAILURE(ServeHandOvers());
     MiniToTray = true;
     form->ApplyMiniToTray();
     auto hotKey = [] { Xdotool({"key", "ctrl+alt+f"}); };
@@ -456,14 +455,7 @@ TEST_F(DesktopTest, MinimisingAfterARestoreHidesTheWindowAgain) {
              ClickBalloon();
          },
          false},
-        {"a second start's hand-over",
-         [&] {
-             QProcess b;
-             b.start(exe, {});
-             testkit::WaitFor([&] { return b.waitForFinished(10); }, 30000);
-             EXPECT_EQ(b.exitCode(), 0);
-         },
-         true},
+        {"a second start's hand-over", [] { EXPECT_EQ(SecondStart(), 0); }, true},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);

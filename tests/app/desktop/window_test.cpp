@@ -79,7 +79,7 @@ TEST(DesktopWindow, RightPressOnABoardRowOpensTheTabMenuThereAndItsCaptureTakesT
     WriteIni("[Mouse]\r\nOn=1\r\n");
     paneltest::FakeBoard board("articles", "big5", {"--board", "kind=0,pages=2,last=scroll"});
     ASSERT_GT(board.Port(), 0);
-    TTelnetForm w;
+    TTelnetForm w{TheDesktop()};
     w.show();
     ASSERT_TRUE(Shown(&w));
     TAnsiReadForm reader;
@@ -125,7 +125,7 @@ TEST(DesktopWindow, BarsComeBackInTheOrderTheUserDraggedThemTo) {
     for (const Move& m : {Move{"the key bar ahead of the tool bar in its row", true},
                           Move{"the tool bar into a row below the key bar", false}}) {
         SCOPED_TRACE(m.what);
-        auto form = std::make_unique<TTelnetForm>();
+        auto form = std::make_unique<TTelnetForm>(TheDesktop());
         form->show();
         ASSERT_TRUE(Shown(form.get()));
         QToolBar* tools = form->ToolBar2();
@@ -160,7 +160,7 @@ TEST(DesktopWindow, BarsComeBackInTheOrderTheUserDraggedThemTo) {
         form.reset();
 
         // The next start lays the bars out as they were left.
-        auto again = std::make_unique<TTelnetForm>();
+        auto again = std::make_unique<TTelnetForm>(TheDesktop());
         again->show();
         ASSERT_TRUE(Shown(again.get()));
         QToolBar* tools2 = again->ToolBar2();

@@ -25,7 +25,7 @@ TEST_F(InstanceTest, HandOverWaitsForTheFirstShowAndModalDialogs) {
     TSingleInstance channel(home.path(), nullptr, "norva");
     ASSERT_EQ(ActivateOtherInstance(channel, true, QString()), THandOver::Start);
     SingleInstance = true;
-    TTelnetForm form;
+    TTelnetForm form{TheDesktop()};
     ServeInstance(channel, form);
 
     QProcess* b = Start({url});
@@ -85,7 +85,7 @@ TEST_F(InstanceTest, TargetsOpenAsAddressesOrSiteNames) {
         }
         ASSERT_TRUE(book.SaveBook());
     }
-    TTelnetForm form;
+    TTelnetForm form{TheDesktop()};
     form.show();
     auto withCredentials = [&] {
         TSiteRecord& s = form.CurrentSite;

@@ -100,7 +100,7 @@ TEST(MainWindowLook, BoardShellAndClosedTabs) {
     ini.write("[LastHost]\r\nHOST1=closed\r\n");
     ini.close();
 
-    TTelnetForm w;
+    TTelnetForm w{TheDesktop()};
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     auto open = [&](const std::string& name) {

@@ -12,7 +12,7 @@
 using namespace norva;
 
 TEST(MainWindowMenus, SixMenusAndTheDialogCommandsAreLive) {
-    TTelnetForm w;
+    TTelnetForm w{TheDesktop()};
     QStringList titles;
     for (QAction* a : w.menuBar()->actions()) titles << a->text();
     ASSERT_EQ(titles.size(), 6) << titles.join(u',').toStdString();
@@ -31,7 +31,7 @@ TEST(MainWindowMenus, SixMenusAndTheDialogCommandsAreLive) {
 }
 
 TEST(MainWindowMenus, PicturesOfTheWindowAndItsMenus) {
-    TTelnetForm w;
+    TTelnetForm w{TheDesktop()};
     w.show();
     w.grab().save(QStringLiteral(NORVA_BIN_DIR "/../menus-window.png"));
     const auto menus = w.menuBar()->actions();

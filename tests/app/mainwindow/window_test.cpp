@@ -119,7 +119,7 @@ protected:
     // The window as the program shows it, with HOST1 naming the site of the first tab.
     TTelnetForm& Show(const std::string& host1) {
         WriteFile(Home() + "norva.ini", "[LastHost]\r\nHOST1=" + host1 + "\r\n");
-        form_ = std::make_unique<TTelnetForm>();
+        form_ = std::make_unique<TTelnetForm>(TheDesktop());
         form_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         return *form_;
@@ -468,7 +468,7 @@ TEST_F(MainWindow, ASettingsFileThatIsNotARegularFileIsSetAsideAndSaid) {
         errors_.clear();
         for (const std::string& f : {ini, ini + ".bad"}) ::unlink(f.c_str());
         ASSERT_TRUE(k.make(ini)) << k.name;
-        form_ = std::make_unique<TTelnetForm>();
+        form_ = std::make_unique<TTelnetForm>(TheDesktop());
         form_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get())) << k.name;
         EXPECT_EQ(Tabs(), 1) << k.name;

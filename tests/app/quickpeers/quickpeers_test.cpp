@@ -74,7 +74,7 @@ protected:
             return def;
         };
         displayName_ = QGuiApplication::applicationDisplayName();
-        form_ = std::make_unique<TTelnetForm>();
+        form_ = std::make_unique<TTelnetForm>(TheDesktop());
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     }

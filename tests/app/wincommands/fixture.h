@@ -60,7 +60,7 @@ protected:
     // The window shown with an ini of its own (sections as the program writes them).
     norva::TTelnetForm& Show(const std::string& ini = {}) {
         WriteFile(norva::ProgramFolder() + "norva.ini", ini);
-        form = std::make_unique<norva::TTelnetForm>();
+        form = std::make_unique<norva::TTelnetForm>(norva::TheDesktop());
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         return *form;
