@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     d.ShowError = [](QWidget*, const QString&, const QString& text) {
         std::fprintf(stderr, "error box: %s\n", text.toUtf8().constData());
     };
-    TTelnetForm form;
+    TTelnetForm form{TheDesktop()};
     form.show();
     Pump(50);
     form.CurrentSite.Host = "127.0.0.1";

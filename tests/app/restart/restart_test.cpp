@@ -36,7 +36,7 @@ std::unique_ptr<TTelnetForm> Restart(std::unique_ptr<TTelnetForm>& form) {
     AutoReplyText.clear();
     AntiIdleScript.clear();
     ClearHotkeyList();
-    auto next = std::make_unique<TTelnetForm>();
+    auto next = std::make_unique<TTelnetForm>(TheDesktop());
     next->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(next.get()));
     return next;
@@ -199,7 +199,7 @@ TEST_F(Window, FilesKeptAsLinksStayLinksAfterASave) {
         ASSERT_EQ(::rename((here + c.file).c_str(), (there + c.file).c_str()), 0);
         ASSERT_EQ(::symlink((there + c.file).c_str(), (here + c.file).c_str()), 0);
         const QStringList namesHere = Names(QString::fromStdString(here)), namesThere = Names(synced.path());
-        form = std::make_unique<TTelnetForm>();
+        form = std::make_unique<TTelnetForm>(TheDesktop());
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         c.save(*form);
