@@ -125,10 +125,9 @@ struct Program {
     std::unique_ptr<TAnsiReadForm> reader;
 
     explicit Program(bool autoSave = true) {
-        desk.RealSleep = true;
         TheDesktop().ShowError = [this](QWidget*, const QString&, const QString& text) { errors.push_back(text); };
         FreshFolder(autoSave);
-        w = std::make_unique<TTelnetForm>();
+        w = std::make_unique<TTelnetForm>(TheDesktop());
         w->move(0, 30);
         w->show();
         testkit::WaitFor([&] { return w->isVisible() && w->windowHandle()->isExposed(); }, 20000);
