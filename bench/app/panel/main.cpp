@@ -251,7 +251,6 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    TheDesktop().Sleep = [](int) {};
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) > 0) std::printf("load average %.1f on %u threads\n", load[0], std::thread::hardware_concurrency());
 
